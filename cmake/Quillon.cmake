@@ -1,0 +1,44 @@
+# Project helpers: one static library per folder, tests registered with CTest.
+
+set(QN_PCH ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+
+# qn_library(name SOURCES ... LIBS ...)
+function(qn_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_precompile_headers(${name} PRIVATE ${QN_PCH})
+endfunction()
+
+# Environment every test runs with: no display, no sandbox, no stray network.
+set(QN_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "QTWEBENGINE_DISABLE_SANDBOX=1"
+  "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-background-networking --disable-component-update --disable-sync --no-first-run"
+  "QN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+  "QN_PROGRAM_DIR=${QN_PROGRAM_DIR}"
+  "LC_ALL=C.UTF-8")
+
+# qn_test(name SOURCES ... LIBS ... [TIMEOUT s])
+function(qn_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test qn_testsupport ${A_LIBS})
+  target_precompile_headers(${name} PRIVATE ${QN_PCH} <QtTest>)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QN_TEST_ENV}" TIMEOUT ${A_TIMEOUT})
+endfunction()
+
+# qn_bench(name SOURCES ... LIBS ...): built with everything, never run by ctest.
+function(qn_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_precompile_headers(${name} PRIVATE ${QN_PCH})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

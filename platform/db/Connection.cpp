@@ -1,0 +1,257 @@
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Sql.h"
+#include "platform/db/SqliteFunctions.h"
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+QString errorText(const QSqlError &e)
+{
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.text();
+    if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
+        t += QLatin1Char(' ') + e.driverText();
+    return t.trimmed();
+}
+
+} // namespace
+
+QVariant Sql::bindable(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    return v;
+}
+
+Connection::Connection(const QString &name) : m_name(name) {}
+
+Connection::~Connection()
+{
+    close();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::open(const Params &params)
+{
+    close();
+    m_params = params;
+    m_lastError.clear();
+    const bool sqlite = params.driver == QLatin1String("QSQLITE");
+    if (sqlite && !QFileInfo(params.databaseName).isFile()) {
+        // Never create an empty database in place of a missing one.
+        m_lastError = QStringLiteral("数据库文件不存在: %1").arg(params.databaseName);
+        return false;
+    }
+    if (!QSqlDatabase::isDriverAvailable(params.driver)) {
+        m_lastError = QStringLiteral("数据库驱动 %1 不可用").arg(params.driver);
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(params.driver, m_name);
+    db.setDatabaseName(params.databaseName);
+    db.setUserName(params.userName);
+    db.setPassword(params.password);
+    QString options = params.options;
+    if (sqlite && !options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
+        options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        m_lastError = errorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        return false;
+    }
+    // SQLite opens lazily: read the catalogue now so a damaged or foreign file
+    // fails at connection time with its cause.
+    QSqlQuery probe(db);
+    if (!probe.exec(params.dialect->tableListSql())) {
+        m_lastError = errorText(probe.lastError());
+        probe = QSqlQuery();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        return false;
+    }
+    probe = QSqlQuery();
+    if (sqlite)
+        registerSqliteFunctions(db);
+    return true;
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_txDepth = 0;
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
+
+int Connection::exec(const QString &sql)
+{
+    return exec(sql, {});
+}
+
+int Connection::exec(const QString &sql, const QVariantMap &namedValues)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库未连接"), sql);
+    QSqlQuery q(database());
+    if (namedValues.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError(errorText(q.lastError()), sql);
+    } else {
+        if (!q.prepare(sql))
+            throw DbError(errorText(q.lastError()), sql);
+        for (auto it = namedValues.cbegin(); it != namedValues.cend(); ++it)
+            q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), Sql::bindable(it.value()));
+        if (!q.exec())
+            throw DbError(errorText(q.lastError()), sql);
+    }
+    return q.numRowsAffected();
+}
+
+QVariant Connection::scalar(const QString &sql)
+{
+    return scalar(sql, {});
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantMap &namedValues)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库未连接"), sql);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    bool ok;
+    if (namedValues.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (auto it = namedValues.cbegin(); it != namedValues.cend(); ++it)
+                q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), Sql::bindable(it.value()));
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        throw DbError(errorText(q.lastError()), sql);
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+QStringList Connection::tables()
+{
+    if (!isOpen())
+        return {};
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    const QString sql = dialect().tableListSql();
+    if (!q.exec(sql))
+        throw DbError(errorText(q.lastError()), sql);
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+bool Connection::tableExists(const QString &name)
+{
+    const QString bare = Sql::unbracket(name);
+    if (bare.isEmpty() || !isOpen())
+        return false;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    const QString sql = dialect().tableExistsSql(bare);
+    if (!q.exec(sql))
+        throw DbError(errorText(q.lastError()), sql);
+    return q.next();
+}
+
+QStringList Connection::columns(const QString &table)
+{
+    const QString bare = Sql::unbracket(table);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    const QString sql = dialect().limit(QStringLiteral("SELECT * FROM [%1]").arg(bare), 0);
+    if (!q.exec(sql))
+        throw DbError(errorText(q.lastError()), sql);
+    const QSqlRecord r = q.record();
+    QStringList out;
+    for (int i = 0; i < r.count(); ++i)
+        out << r.fieldName(i);
+    return out;
+}
+
+void Connection::beginTransaction()
+{
+    if (m_txDepth++ > 0)
+        return;
+    if (!database().transaction()) {
+        m_txDepth = 0;
+        throw DbError(errorText(database().lastError()));
+    }
+}
+
+void Connection::commit()
+{
+    if (m_txDepth == 0)
+        return;
+    if (--m_txDepth > 0)
+        return;
+    if (!database().commit()) {
+        const QString e = errorText(database().lastError());
+        database().rollback();
+        throw DbError(e);
+    }
+}
+
+void Connection::rollback()
+{
+    if (m_txDepth == 0)
+        return;
+    m_txDepth = 0;
+    database().rollback();
+}
+
+Transaction::Transaction(Connection &c) : m_conn(c)
+{
+    m_owner = !c.inTransaction();
+    c.beginTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        // An inner scope that fails takes the whole transaction down with it.
+        m_conn.rollback();
+    }
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_conn.commit();
+}

@@ -1,0 +1,72 @@
+#pragma once
+#include "platform/db/Dialect.h"
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The program's one database connection. Wraps a named QSqlDatabase and knows the
+// dialect to speak. Statements run here throw DbError on failure.
+class Connection {
+public:
+    struct Params {
+        QString driver = QStringLiteral("QSQLITE");   // "QSQLITE" or "QODBC"
+        QString databaseName;   // SQLite file, or the ODBC connection string
+        QString userName;
+        QString password;
+        QString options;        // QSqlDatabase connect options
+        const Dialect *dialect = &Dialect::sqlite();
+    };
+
+    explicit Connection(const QString &name = QStringLiteral("quillon"));
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // False with lastError() set when the database cannot be opened; an SQLite file
+    // that is not a database, or is locked, fails here rather than later.
+    bool open(const Params &params);
+    void close();
+    bool isOpen() const;
+    QString lastError() const { return m_lastError; }
+    QString name() const { return m_name; }
+    const Dialect &dialect() const { return *m_params.dialect; }
+    const Params &params() const { return m_params; }
+    QSqlDatabase database() const;
+
+    // Runs one statement; returns the number of affected rows.
+    int exec(const QString &sql);
+    // Runs a statement with positional or named bound values.
+    int exec(const QString &sql, const QVariantMap &namedValues);
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString &sql);
+    QVariant scalar(const QString &sql, const QVariantMap &namedValues);
+
+    QStringList tables();                  // user tables, as stored
+    bool tableExists(const QString &name); // brackets ignored, case-insensitive
+    QStringList columns(const QString &table); // names in table order
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_txDepth > 0; }
+
+private:
+    QString m_name;
+    Params m_params;
+    QString m_lastError;
+    int m_txDepth = 0;
+};
+
+// A transaction that rolls back unless committed; nests by joining the outer one.
+class Transaction {
+public:
+    explicit Transaction(Connection &c);
+    ~Transaction();
+    void commit();
+
+private:
+    Connection &m_conn;
+    bool m_owner = false;
+    bool m_done = false;
+};

@@ -1,0 +1,141 @@
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Sql.h"
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSql : public QObject {
+    Q_OBJECT
+private slots:
+    void quoting_data();
+    void quoting();
+    void numbersRefuseInjection_data();
+    void numbersRefuseInjection();
+    void rewriteToSqlite_data();
+    void rewriteToSqlite();
+    void limitPerDialect();
+    void sqliteFunctionsAndMissingFile();
+};
+
+void TestSql::quoting_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("plain") << "abc" << "'abc'";
+    QTest::newRow("quote") << "O'Neil" << "'O''Neil'";
+    QTest::newRow("empty") << "" << "''";
+    QTest::newRow("chinese") << QString::fromUtf8("张三'") << QString::fromUtf8("'张三'''");
+}
+
+void TestSql::quoting()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(Sql::quote(in), out);
+}
+
+void TestSql::numbersRefuseInjection_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("int") << "12" << true;
+    QTest::newRow("neg decimal") << "-3.5" << true;
+    QTest::newRow("injection") << "0) OR 1=1 --" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("two points") << "1.2.3" << false;
+}
+
+void TestSql::numbersRefuseInjection()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QCOMPARE(Sql::isNumber(text), ok);
+    bool threw = false;
+    try {
+        Sql::number(text);
+    } catch (const DbError &) {
+        threw = true;
+    }
+    QCOMPARE(threw, !ok);
+}
+
+void TestSql::rewriteToSqlite_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("access date") << "SELECT * FROM Fee WHERE Create_Date >= #2024-01-02#"
+                                 << "SELECT * FROM Fee WHERE Create_Date >= '2024-01-02'";
+    QTest::newRow("top") << "SELECT TOP 1 * FROM [Order]" << "SELECT * FROM [Order] LIMIT 1";
+    QTest::newRow("getdate") << "SELECT GETDATE() AS s_Date" << "SELECT datetime('now','localtime') AS s_Date";
+    QTest::newRow("now") << "SELECT Now AS s_Date" << "SELECT datetime('now','localtime') AS s_Date";
+    QTest::newRow("truncate") << "TrunCate Table dbo.[Address]" << "DELETE FROM [Address]";
+    QTest::newRow("delete star") << "DELETE * FROM Fee" << "DELETE FROM Fee";
+    QTest::newRow("left") << "SELECT LEFT(PrintBatch, 6) FROM [Order]" << "SELECT substr(PrintBatch, 1, 6) FROM [Order]";
+    QTest::newRow("isnull nested") << "SELECT ISNULL(SUM(Qty), 0) FROM T" << "SELECT ifnull(SUM(Qty), 0) FROM T";
+    QTest::newRow("literal untouched") << "SELECT 'TOP 1 #x# Now' AS a" << "SELECT 'TOP 1 #x# Now' AS a";
+    QTest::newRow("identity") << "CREATE TABLE [dbo].[T] ([ID] [int] IDENTITY (1, 1) NOT NULL , a int) ON [PRIMARY]"
+                              << "CREATE TABLE [T] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT , a int)";
+}
+
+void TestSql::rewriteToSqlite()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(Dialect::sqlite().rewrite(in), out);
+    QCOMPARE(Dialect::sqlServer().rewrite(in), in);
+}
+
+void TestSql::limitPerDialect()
+{
+    QCOMPARE(Dialect::sqlite().limit("SELECT * FROM T", 1), QString("SELECT * FROM T LIMIT 1"));
+    QCOMPARE(Dialect::sqlServer().limit("SELECT * FROM T", 1), QString("SELECT TOP 1 * FROM T"));
+    QCOMPARE(Dialect::sqlServer().limit("select distinct a from T", 5), QString("select distinct TOP 5 a from T"));
+}
+
+void TestSql::sqliteFunctionsAndMissingFile()
+{
+    QTemporaryDir dir;
+    Connection missing(QStringLiteral("t_missing"));
+    Connection::Params p;
+    p.databaseName = dir.filePath("nope.db");
+    QVERIFY(!missing.open(p));
+    QVERIFY(!QFile::exists(p.databaseName));
+
+    QFile garbage(dir.filePath("garbage.db"));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    Connection bad(QStringLiteral("t_bad"));
+    p.databaseName = garbage.fileName();
+    QVERIFY(!bad.open(p));
+    QVERIFY(!bad.lastError().isEmpty());
+    QCOMPARE(garbage.size(), qint64(4096));
+
+    // An empty file is a valid new SQLite database.
+    QFile empty(dir.filePath("empty.db"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    Connection c(QStringLiteral("t_ok"));
+    p.databaseName = empty.fileName();
+    QVERIFY2(c.open(p), qPrintable(c.lastError()));
+    c.exec("CREATE TABLE T (a TEXT COLLATE NOCASE, n REAL)");
+    c.exec("INSERT INTO T VALUES ('ab  ', 2.7)");
+    QCOMPARE(c.scalar("SELECT LEN(a) FROM T").toInt(), 2);
+    QCOMPARE(c.scalar("SELECT INT(n) FROM T").toInt(), 2);
+    QCOMPARE(c.scalar(Dialect::sqlite().rewrite("SELECT ISNULL(NULL, 'x')")).toString(), QString("x"));
+    QCOMPARE(c.scalar(Dialect::sqlite().rewrite("SELECT LEFT('abcdef', 2)")).toString(), QString("ab"));
+    QVERIFY(c.tableExists("[t]"));
+    QVERIFY(!c.tableExists("U"));
+    QCOMPARE(c.columns("T"), QStringList({"a", "n"}));
+    bool threw = false;
+    try {
+        c.exec("SELECT * FROM Missing");
+    } catch (const DbError &e) {
+        threw = e.message().contains("Missing");
+    }
+    QVERIFY(threw);
+}
+
+QTEST_GUILESS_MAIN(TestSql)
+#include "tst_sql.moc"
