@@ -1,0 +1,158 @@
+#pragma once
+#include "platform/db/Field.h"
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Thrown by an event handler to stop the operation quietly (no message shown).
+struct AbortOperation {};
+
+// Rows held in memory with a current record, the way every window of the program
+// reads and edits data. Query (SQL) and MemTable (in memory) derive from it.
+//
+// Batch mode: posts stay in memory with a row status until applyUpdates() writes
+// them all in one transaction or cancelUpdates() drops them.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum State { Inactive, Browse, Edit, Insert };
+    enum UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+    enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+    struct SortKey {
+        QString field;
+        bool descending = false;
+    };
+    using Bookmark = quint64;
+    using Handler = std::function<void(DataSet &)>;
+
+    explicit DataSet(QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // Fields
+    int fieldCount() const;
+    Field &field(int index) const;
+    Field &fieldByName(const QString &name) const;   // throws DbError when missing
+    Field *findField(const QString &name) const;     // case-insensitive, nullptr when missing
+    QList<Field *> fields() const;
+    QStringList fieldNames() const;
+    Field &addCalculatedField(const QString &name, Field::Type type, int size = 0);
+    Field &addLookupField(const QString &name, Field::Type type, int size, DataSet *lookup,
+                          const QString &keyFields, const QString &lookupKeyFields, const QString &resultField);
+
+    // Lifecycle
+    void open();
+    void close();
+    bool isActive() const { return m_state != Inactive; }
+    State state() const { return m_state; }
+    void refresh();   // reopens and returns to the same record where it still exists
+
+    // Navigation over the visible (filtered, sorted) records
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const;
+    int recordCount() const;
+    int recNo() const;            // 1-based, 0 when empty
+    void setRecNo(int recNo);
+    bool locate(const QString &keyFields, const QVariantList &values, LocateOptions options = NoLocateOptions);
+    QVariant lookup(const QString &keyFields, const QVariantList &values, const QString &resultField) const;
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark b) const;
+    bool gotoBookmark(Bookmark b);
+
+    // Editing
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+    void appendRecord(const QVariantList &values);
+    bool modified() const;        // the current record has unposted changes
+    bool canModify() const { return !readOnly; }
+    bool readOnly = false;
+
+    // Filter and sort
+    void setFilter(std::function<bool(const DataSet &)> predicate);
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+    void setSort(const QList<SortKey> &keys);
+    QList<SortKey> sort() const { return m_sort; }
+
+    // Batch mode
+    void setBatchMode(bool on) { m_batchMode = on; }
+    bool batchMode() const { return m_batchMode; }
+    UpdateStatus updateStatus() const;   // of the current record
+    int changeCount() const;             // pending inserted, modified and deleted rows
+    bool hasPendingUpdates() const { return changeCount() > 0; }
+    void applyUpdates();                 // one transaction; throws DbError and keeps the changes on failure
+    void cancelUpdates();
+
+    // Screen updates
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_controlsDisabled > 0; }
+
+    // Recordset files of our own format (all rows with their update status)
+    void saveToFile(const QString &path) const;
+    void loadFromFile(const QString &path);
+
+    // Raw row access for models and printing: value of visible record `row` (0-based).
+    QVariant valueAt(int row, int fieldIndex) const;
+    UpdateStatus statusAt(int row) const;
+
+    // Events, in the order the forms rely on
+    Handler beforeOpen, afterOpen, beforeClose, afterClose;
+    Handler beforeInsert, afterInsert, onNewRecord;
+    Handler beforeEdit, afterEdit, beforePost, afterPost, beforeCancel, afterCancel;
+    Handler beforeDelete, afterDelete, beforeScroll, afterScroll, onCalcFields;
+
+signals:
+    void layoutReset();              // records or fields changed wholesale
+    void recordChanged(int row);     // values of visible record `row` changed
+    void currentChanged(int row);    // current record moved
+    void stateChanged(DataSet::State state);
+
+protected:
+    struct Row {
+        QVector<QVariant> values;
+        QVector<QVariant> original;
+        UpdateStatus status = Unmodified;
+        Bookmark id = 0;
+    };
+
+    // Subclasses load their rows here (defineField then addLoadedRow for each row).
+    virtual void doOpen() = 0;
+    virtual void doClose() {}
+    // Writes one changed row to the store; for Inserted rows the store may fill
+    // generated values into row.values. Called inside applyUpdates' transaction
+    // or, outside batch mode, at each post/delete.
+    virtual void writeRow(Row &row) { Q_UNUSED(row); }
+    virtual void beginWrite() {}
+    virtual void commitWrite() {}
+    virtual void rollbackWrite() {}
+
+    Field &defineField(const QString &name, Field::Type type, int size = 0);
+    void clearFields();
+    void addLoadedRow(QVector<QVariant> values);
+
+private:
+    friend class Field;
+    class Private;
+    std::unique_ptr<Private> d;
+    State m_state = Inactive;
+    bool m_filtered = false;
+    bool m_batchMode = false;
+    int m_controlsDisabled = 0;
+    QList<SortKey> m_sort;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)
