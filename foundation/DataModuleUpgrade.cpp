@@ -1,0 +1,63 @@
+#include "foundation/DataModule.h"
+#include "platform/db/DbError.h"
+
+namespace {
+
+struct Addition {
+    const char *table;
+    const char *columns; // "name type; name type; ..."
+};
+
+// Columns that older databases may lack, in the order they were introduced.
+const Addition kAdditions[] = {
+    {"SysParam", "PNO_QZ varchar(20); PNO_HZ varchar(20); Color_QZ varchar(20); Color_HZ varchar(20); "
+                 "Spec_QZ varchar(20); Spec_HZ varchar(20); CantDownloadPic bit; isUpdateSellTag bit; isP_Memo bit; "
+                 "isP_ProductName bit; isCJPNameForBJBB bit; isRecWBQ_NO bit; isP_ProductText1 bit; isP_ProductNO1 bit; "
+                 "isP_ProductName1 bit; isP_Color1 bit; isP_Spec1 bit; isP_StockAddr1 bit; UniteKind int; isRidCity bit"},
+    {"[Product]", "ProductText varchar(100); Num_iid varchar(30); Weight float; kcQty float; xsQty float; "
+                  "Pic_ID varchar(100); BigPic_ID varchar(100); Cid varchar(20); seller_nick varchar(30); StockAddr varchar(30)"},
+    {"[Product_Stock]", "StockAddr varchar(30); Num_iid varchar(30); Sku_id varchar(30)"},
+    {"[Order]", "IsGet1 bit; ProductID int; Country varchar(20); Pic_ID varchar(100); BigPic_ID varchar(100); "
+                "SellerID varchar(30); FH_Error varchar(100); OrderStateNO int; Weight float; ExpressCost float; "
+                "Bank varchar(20); isHK bit; UserID varchar(10); ListNO varchar(30); BuyTimes int; ProductName varchar(100); "
+                "ProviderName varchar(50); CostPrice float; Product varchar(80); ProductTextAll varchar(200); "
+                "MoneyText varchar(100); PrintBatch varchar(30); CjBatch varchar(30); Agents varchar(100); OrderKind int; "
+                "PayDate datetime; Profit float; StockAddr varchar(30)"},
+    {"[SaleMemo]", "CLState varchar(50); TaobaoName varchar(30); OrderNO varchar(30); ReceiveDate datetime"},
+    {"[CJRuleConfig]", "DefaultValue varchar(50); toSub bit; isCalcu bit; isAdd bit; isSaveM bit; isGG bit; OneTimes bit"},
+    {"[CJRule]", "Web2CompleteSign varchar(120); TableType int; TDSign varchar(50); TDSign1 varchar(50); "
+                 "TableName varchar(20); KeyWordName varchar(10); KeyWordName1 varchar(10); CheckColorExist bit; isCjHuoHao bit"},
+    {"[UserInfo]", "isKDPrint bit"},
+    {"[Address]", "EmployeeName varchar(50)"},
+    {"[Account]", "AppKey varchar(50); AppSecret varchar(100); SessionKey varchar(100)"},
+};
+
+const char *const kDrops[][2] = {
+    {"[SysParam]", "DefaultCompanyID"}, {"[SysParam]", "isAutologin"}, {"[Product]", "TaoID"},
+    {"[Product_Stock]", "TaoID"},       {"[Product_Stock]", "DetailNO"}, {"[Order]", "CjDate"},
+};
+
+} // namespace
+
+QStringList TDM::UpgradeSchema()
+{
+    for (const Addition &a : kAdditions) {
+        const QString table = QString::fromLatin1(a.table);
+        for (const QString &col : QString::fromLatin1(a.columns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString c = col.trimmed();
+            const int space = c.indexOf(QLatin1Char(' '));
+            AddColumnIfMissing(table, c.left(space), c.mid(space + 1).trimmed());
+        }
+    }
+    // A drop the engine refuses (an index or constraint on the column) must not
+    // stop every start: the column is merely unused from now on.
+    QStringList refused;
+    for (const auto &drop : kDrops) {
+        try {
+            DropColumnIfExists(QString::fromLatin1(drop[0]), QString::fromLatin1(drop[1]));
+        } catch (const DbError &e) {
+            refused << QStringLiteral("%1.%2: %3").arg(QString::fromLatin1(drop[0]), QString::fromLatin1(drop[1]), e.message());
+        }
+    }
+    return refused;
+}
