@@ -1,0 +1,71 @@
+#include "platform/text/Gbk.h"
+
+#include <memory>
+#include <unicode/ucnv.h>
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+
+// One converter per thread: ICU converters keep state and are not shareable,
+// and opening one per call would dominate the cost of short texts.
+UConverter *converter()
+{
+    thread_local std::unique_ptr<UConverter, ConverterCloser> conv = [] {
+        UErrorCode err = U_ZERO_ERROR;
+        // ICU resolves "GBK" to windows-936-2000, the table Windows uses (0x80 is the euro sign).
+        std::unique_ptr<UConverter, ConverterCloser> c(ucnv_open("GBK", &err));
+        if (U_FAILURE(err))
+            qFatal("ICU has no GBK converter: %s", u_errorName(err));
+        err = U_ZERO_ERROR;
+        ucnv_setSubstChars(c.get(), "?", 1, &err);
+        return c;
+    }();
+    ucnv_reset(conv.get());
+    return conv.get();
+}
+
+} // namespace
+
+namespace Gbk {
+
+QByteArray fromUnicode(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    // A UTF-16 unit never yields more than 2 bytes (a surrogate pair yields one '?').
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(converter(), out.data(), int32_t(out.size()),
+                                      reinterpret_cast<const UChar *>(text.utf16()),
+                                      int32_t(text.size()), &err);
+    if (U_FAILURE(err))
+        return {};
+    out.truncate(n);
+    return out;
+}
+
+QString toUnicode(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    // Every byte yields at most one UTF-16 unit.
+    QString out(bytes.size(), Qt::Uninitialized);
+    UErrorCode err = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(converter(), reinterpret_cast<UChar *>(out.data()),
+                                    int32_t(out.size()), bytes.constData(),
+                                    int32_t(bytes.size()), &err);
+    if (U_FAILURE(err))
+        return {};
+    out.truncate(n);
+    return out;
+}
+
+int byteLength(const QString &text)
+{
+    return int(fromUnicode(text).size());
+}
+
+} // namespace Gbk

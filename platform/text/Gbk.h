@@ -1,0 +1,20 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// The code page of the shops' pages, the settings files and every byte-counted
+// length: GBK (Windows code page 936). A Chinese character is 2 bytes.
+namespace Gbk {
+
+// To GBK; characters GBK cannot hold become '?'.
+QByteArray fromUnicode(const QString &text);
+// From GBK; malformed bytes become U+FFFD, never an error.
+QString toUnicode(const QByteArray &bytes);
+// Length of the text in GBK bytes.
+int byteLength(const QString &text);
+
+// Byte classes of the double-byte encoding.
+constexpr bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
+} // namespace Gbk
