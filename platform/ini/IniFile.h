@@ -1,0 +1,89 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// A settings file as the program has always kept them: GBK text with CRLF line
+// ends, "[section]" headers and "key=value" lines. Section and key names match
+// without regard to case; the file keeps its order, its comments and its blank
+// lines when written back.
+//
+// The file is read once, when the object is made. Each write saves the whole file
+// at once (atomically, so a crash leaves the old file or the new one, never half),
+// unless write-through is switched off for a batch of writes ended by save().
+//
+// Reading is lenient: LF or CRLF, a UTF-8 byte-order mark (the rest is then read as
+// UTF-8), lines that are no header and hold no "=" are kept as they stand but are no
+// keys, and keys before the first section are unreachable. Keys and values are
+// trimmed. When a section occurs twice, the later one's lines join the first; when
+// a key occurs twice in a section, the first one counts.
+class IniFile {
+public:
+    using Values = QList<QPair<QString, QString>>;
+
+    explicit IniFile(const QString &path);   // a missing or unreadable file reads as empty
+    static IniFile fromBytes(const QByteArray &bytes); // in memory only: save() writes nothing
+
+    QString fileName() const { return m_path; }
+
+    QString readString(const QString &section, const QString &key, const QString &def = {}) const;
+    // Decimal integer; a missing key or a malformed value gives def.
+    int readInteger(const QString &section, const QString &key, int def = 0) const;
+    // An integer, non-zero meaning true; a missing key or a malformed value gives def.
+    bool readBool(const QString &section, const QString &key, bool def = false) const;
+
+    // Line breaks in a name or value would break the file into lines of their own;
+    // they are written as blanks.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value); // "1" or "0"
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+    Values readSectionValues(const QString &section) const; // in file order
+
+    void deleteKey(const QString &section, const QString &key);
+    void eraseSection(const QString &section);
+
+    // On by default. Off: writes only change the object until save().
+    void setWriteThrough(bool on) { m_writeThrough = on; }
+    // Writes the file (GBK, CRLF); false when it cannot, with the reason in errorString().
+    bool save();
+    QString errorString() const { return m_error; }
+
+    QByteArray toBytes() const;
+
+private:
+    struct Line {
+        bool isEntry = false;
+        QString key;    // entries only
+        QString value;  // entries only
+        QString raw;    // the line as read; empty for entries written by us
+        bool isBlank() const { return !isEntry && raw.trimmed().isEmpty(); }
+    };
+    struct Section {
+        QString name;
+        QString header; // the header line as read
+        QList<Line> lines;
+    };
+
+    IniFile() = default;
+    void parse(const QByteArray &bytes);
+    const Section *findSection(const QString &name) const;
+    Section *findSection(const QString &name);
+    static int findKey(const Section &s, const QString &key);
+    // After the section's last line with content: new keys go there, so the blank
+    // lines between sections stay between them.
+    static qsizetype contentEnd(const Section &s);
+    void changed();
+
+    QString m_path;
+    QList<Line> m_preamble; // lines before the first section
+    QList<Section> m_sections;
+    bool m_writeThrough = true;
+    QString m_error;
+};

@@ -1,0 +1,256 @@
+#include "platform/ini/IniFile.h"
+#include "platform/text/Gbk.h"
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray gbk(const char *utf8) { return Gbk::fromUnicode(QString::fromUtf8(utf8)); }
+
+// A settings file with the things real ones hold: comments, blank lines, padding,
+// Chinese names, lines that are no keys, duplicates.
+const char *const kSample =
+    "; workstation settings\r\n"
+    "Orphan=1\r\n"
+    "[USER SETTING]\r\n"
+    "DBType=ACCESS\r\n"
+    "  PassWord = 9C2E57A0D41B86F3  \r\n"
+    "WindowState=1\r\n"
+    "\r\n"
+    "[打印预览]\r\n"
+    "联系方式=电话：020-1234\r\n"
+    "订单=0\r\n"
+    "garbage line without equals\r\n"
+    "=no key\r\n"
+    ";Comment=x\r\n"
+    "Dup=first\r\n"
+    "Dup=second\r\n"
+    "\r\n"
+    "[user setting]\r\n"
+    "Extra=merged\r\n";
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestIni : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void reads_data();
+    void reads();
+    void lenientFiles_data();
+    void lenientFiles();
+    void numbers_data();
+    void numbers();
+    void writesKeepTheFileLayout();
+    void writesAreSavedAtOnce();
+    void batchWritesWaitForSave();
+    void lineBreaksCannotAddKeys();
+    void saveFailureIsReported();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestIni::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_path = m_dir.filePath("Setting.INI");
+    QFile::remove(m_path);
+    writeFile(m_path, gbk(kSample));
+}
+
+void TestIni::reads_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value"); // "<def>" when the default comes back
+    QTest::newRow("plain") << "USER SETTING" << "DBType" << "ACCESS";
+    QTest::newRow("names ignore case") << "user setting" << "DBTYPE" << "ACCESS";
+    QTest::newRow("padding trimmed") << "USER SETTING" << "password" << "9C2E57A0D41B86F3";
+    QTest::newRow("chinese names") << QString::fromUtf8("打印预览") << QString::fromUtf8("联系方式")
+                                   << QString::fromUtf8("电话：020-1234");
+    QTest::newRow("duplicate key: first") << QString::fromUtf8("打印预览") << "dup" << "first";
+    QTest::newRow("duplicate section merged") << "USER SETTING" << "Extra" << "merged";
+    QTest::newRow("missing key") << "USER SETTING" << "User" << "<def>";
+    QTest::newRow("missing section") << "None" << "DBType" << "<def>";
+    QTest::newRow("key before any section") << "" << "Orphan" << "<def>";
+    QTest::newRow("comment is no key") << QString::fromUtf8("打印预览") << ";Comment" << "<def>";
+    QTest::newRow("line without =") << QString::fromUtf8("打印预览") << "garbage line without equals" << "<def>";
+}
+
+void TestIni::reads()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    IniFile ini(m_path);
+    QCOMPARE(ini.readString(section, key, "<def>"), value);
+    QCOMPARE(ini.valueExists(section, key), value != "<def>");
+}
+
+void TestIni::lenientFiles_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("value"); // of [S] K
+    QTest::newRow("LF line ends") << QByteArray("[S]\nK=v\nL=w\n") << "v";
+    QTest::newRow("no final line end") << QByteArray("[S]\r\nK=v") << "v";
+    QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBF[S]\r\nK=") + QString::fromUtf8("中文").toUtf8()
+                                << QString::fromUtf8("中文");
+    QTest::newRow("GBK text") << QByteArray("[S]\r\nK=") + gbk("中文") << QString::fromUtf8("中文");
+    QTest::newRow("broken header before") << QByteArray("[T\r\nK=x\r\n[S]\r\nK=v\r\n") << "v";
+    QTest::newRow("garbage bytes") << QByteArrayLiteral("\x00\xFF\x81\r\n\x01=\x02\r\n[S]\r\nK=v\r\n\xFE") << "v";
+    QTest::newRow("value with =") << QByteArray("[S]\r\nK=a=b\r\n") << "a=b";
+    QTest::newRow("empty file") << QByteArray() << "<def>";
+    QTest::newRow("empty value") << QByteArray("[S]\r\nK=\r\n") << "";
+}
+
+void TestIni::lenientFiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, value);
+    writeFile(m_path, file);
+    QCOMPARE(IniFile(m_path).readString("S", "K", "<def>"), value);
+    QCOMPARE(IniFile::fromBytes(file).readString("s", "k", "<def>"), value);
+}
+
+void TestIni::numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("integer"); // default 7
+    QTest::addColumn<bool>("boolean"); // default true
+    QTest::newRow("one") << "1" << 1 << true;
+    QTest::newRow("zero") << "0" << 0 << false;
+    QTest::newRow("negative") << "-3" << -3 << true;
+    QTest::newRow("two is true") << "2" << 2 << true;
+    QTest::newRow("word") << "False" << 7 << true;
+    QTest::newRow("empty") << "" << 7 << true;
+    QTest::newRow("too large") << "99999999999" << 7 << true;
+    QTest::newRow("trailing text") << "5px" << 7 << true;
+}
+
+void TestIni::numbers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, integer);
+    QFETCH(bool, boolean);
+    IniFile ini = IniFile::fromBytes("[S]\r\nK=" + text.toLatin1() + "\r\n");
+    QCOMPARE(ini.readInteger("S", "K", 7), integer);
+    QCOMPARE(ini.readBool("S", "K", true), boolean);
+    QCOMPARE(ini.readInteger("S", "missing", 7), 7);
+    QCOMPARE(ini.readBool("S", "missing", false), false);
+}
+
+void TestIni::writesKeepTheFileLayout()
+{
+    IniFile ini(m_path);
+    ini.writeString("user setting", "windowstate", "0");     // existing key, other case
+    ini.writeString(QString::fromUtf8("打印预览"), "New", "1"); // new key in a section
+    ini.writeInteger(QString::fromUtf8("圆通"), "Left", -12);  // new section
+    // The repeated section's header goes; its key joins the first one.
+    const QByteArray expected = gbk(
+        "; workstation settings\r\n"
+        "Orphan=1\r\n"
+        "[USER SETTING]\r\n"
+        "DBType=ACCESS\r\n"
+        "  PassWord = 9C2E57A0D41B86F3  \r\n"
+        "WindowState=0\r\n"
+        "Extra=merged\r\n"
+        "\r\n"
+        "[打印预览]\r\n"
+        "联系方式=电话：020-1234\r\n"
+        "订单=0\r\n"
+        "garbage line without equals\r\n"
+        "=no key\r\n"
+        ";Comment=x\r\n"
+        "Dup=first\r\n"
+        "Dup=second\r\n"
+        "New=1\r\n"
+        "\r\n"
+        "[圆通]\r\n"
+        "Left=-12\r\n");
+    QCOMPARE(readFile(m_path), expected);
+
+    const IniFile again(m_path);
+    QCOMPARE(again.sections(), QStringList({"USER SETTING", QString::fromUtf8("打印预览"), QString::fromUtf8("圆通")}));
+    QCOMPARE(again.keys("USER SETTING"), QStringList({"DBType", "PassWord", "WindowState", "Extra"}));
+    QCOMPARE(again.readInteger(QString::fromUtf8("圆通"), "left"), -12);
+}
+
+void TestIni::writesAreSavedAtOnce()
+{
+    QFile::remove(m_path);
+    {
+        IniFile ini(m_path); // missing file reads as empty
+        QVERIFY(ini.sections().isEmpty());
+        ini.writeBool("S", "On", true);
+        ini.writeBool("S", "Off", false);
+        ini.writeString("S", "Name", QString::fromUtf8("张三"));
+        ini.writeString("T", "X", "1");
+        ini.writeString("T", "Y", "2");
+    }
+    QCOMPARE(readFile(m_path), QByteArray("[S]\r\nOn=1\r\nOff=0\r\nName=") + gbk("张三")
+                                   + "\r\n\r\n[T]\r\nX=1\r\nY=2\r\n");
+
+    IniFile ini(m_path);
+    QCOMPARE(ini.readSectionValues("s"),
+             IniFile::Values({{"On", "1"}, {"Off", "0"}, {"Name", QString::fromUtf8("张三")}}));
+    ini.deleteKey("S", "off");
+    ini.eraseSection("t");
+    const IniFile after(m_path);
+    QCOMPARE(after.keys("S"), QStringList({"On", "Name"}));
+    QVERIFY(!after.sectionExists("T"));
+    QVERIFY(after.sectionExists("s"));
+
+    ini.deleteKey("S", "On");
+    ini.deleteKey("S", "Name");
+    QVERIFY(!IniFile(m_path).sectionExists("S")); // a header without keys holds no settings
+    QCOMPARE(IniFile(m_path).sections(), QStringList({"S"}));
+}
+
+void TestIni::batchWritesWaitForSave()
+{
+    const QByteArray before = readFile(m_path);
+    IniFile ini(m_path);
+    ini.setWriteThrough(false);
+    ini.writeString("USER SETTING", "UserId", "admin");
+    QCOMPARE(readFile(m_path), before);
+    QVERIFY(ini.save());
+    QCOMPARE(IniFile(m_path).readString("USER SETTING", "UserId"), "admin");
+}
+
+void TestIni::lineBreaksCannotAddKeys()
+{
+    IniFile(m_path).writeString("S", "K", "a\r\nB=evil\n[USER SETTING]\nDBType=MSSQL");
+    const IniFile ini(m_path);
+    QVERIFY(!ini.valueExists("S", "B"));
+    QCOMPARE(ini.readString("USER SETTING", "DBType"), "ACCESS");
+    QVERIFY(ini.readString("S", "K").startsWith("a  B=evil"));
+}
+
+void TestIni::saveFailureIsReported()
+{
+    IniFile ini(m_dir.filePath("no such folder/x.ini"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot write .*x\\.ini"));
+    ini.writeString("S", "K", "v");
+    QCOMPARE(ini.readString("S", "K"), "v"); // kept in memory
+    QVERIFY(!ini.save());
+    QVERIFY(!ini.errorString().isEmpty());
+    QVERIFY(!QFile::exists(m_dir.filePath("no such folder/x.ini")));
+}
+
+QTEST_GUILESS_MAIN(TestIni)
+#include "tst_ini.moc"
