@@ -1,0 +1,202 @@
+#include "platform/sheet/WorkbookReader.h"
+#include "platform/sheet/SheetError.h"
+#include <QHash>
+#include <QXmlStreamReader>
+#include <unzip.h>
+
+namespace {
+
+// The parts of the archive we read, by name.
+class ZipParts {
+public:
+    explicit ZipParts(const QString &path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        m_zip = unzOpen64(p.constData());
+    }
+    ~ZipParts()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+    }
+    bool isOpen() const { return m_zip != nullptr; }
+
+    // Contents of one part; a null array when it is absent.
+    QByteArray read(const QString &name)
+    {
+        const QByteArray n = name.toUtf8();
+        if (unzLocateFile(m_zip, n.constData(), 0) != UNZ_OK)
+            return {};
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return {};
+        QByteArray out;
+        char buf[65536];
+        int got = 0;
+        while ((got = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0)
+            out.append(buf, got);
+        unzCloseCurrentFile(m_zip);
+        if (got < 0)
+            throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(name));
+        if (out.isNull())
+            out = QByteArray("");
+        return out;
+    }
+
+private:
+    unzFile m_zip = nullptr;
+};
+
+QStringList readSharedStrings(const QByteArray &xml)
+{
+    QStringList out;
+    QXmlStreamReader r(xml);
+    QString current;
+    int phoneticDepth = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            if (r.name() == QLatin1String("si"))
+                current.clear();
+            else if (r.name() == QLatin1String("rPh"))
+                ++phoneticDepth;
+            else if (r.name() == QLatin1String("t") && phoneticDepth == 0)
+                current += r.readElementText();
+        } else if (r.isEndElement()) {
+            if (r.name() == QLatin1String("si"))
+                out << current;
+            else if (r.name() == QLatin1String("rPh"))
+                --phoneticDepth;
+        }
+    }
+    return out;
+}
+
+// Sheet names in workbook order with their relation ids.
+QList<QPair<QString, QString>> readSheetList(const QByteArray &xml)
+{
+    QList<QPair<QString, QString>> out;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+            QString rid;
+            for (const auto &a : r.attributes())
+                if (a.name() == QLatin1String("id"))
+                    rid = a.value().toString();
+            out.append({r.attributes().value(QLatin1String("name")).toString(), rid});
+        }
+    }
+    return out;
+}
+
+QString relationTarget(const QByteArray &xml, const QString &id)
+{
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("Relationship")
+            && r.attributes().value(QLatin1String("Id")) == id)
+            return r.attributes().value(QLatin1String("Target")).toString();
+    }
+    return {};
+}
+
+} // namespace
+
+int WorkbookReader::columnIndex(const QString &cellRef)
+{
+    int col = 0;
+    int letters = 0;
+    for (QChar c : cellRef) {
+        const char16_t u = c.toUpper().unicode();
+        if (u < 'A' || u > 'Z')
+            break;
+        col = col * 26 + (u - 'A' + 1);
+        ++letters;
+    }
+    return letters ? col - 1 : -1;
+}
+
+WorkbookReader::WorkbookReader(const QString &path)
+{
+    ZipParts zip(path);
+    if (!zip.isOpen())
+        throw SheetError(QStringLiteral("无法打开工作簿 %1").arg(path));
+    const QByteArray book = zip.read(QStringLiteral("xl/workbook.xml"));
+    if (book.isNull())
+        throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
+    const auto sheets = readSheetList(book);
+    for (const auto &s : sheets)
+        m_sheetNames << s.first;
+
+    QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    if (!sheets.isEmpty()) {
+        QString target = relationTarget(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")), sheets.first().second);
+        if (!target.isEmpty())
+            sheetPart = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+    }
+    const QStringList shared = readSharedStrings(zip.read(QStringLiteral("xl/sharedStrings.xml")));
+    const QByteArray sheet = zip.read(sheetPart);
+    if (sheet.isNull())
+        throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
+
+    QXmlStreamReader r(sheet);
+    int rowIndex = -1;
+    int nextCol = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == QLatin1String("row")) {
+            bool ok = false;
+            const int n = r.attributes().value(QLatin1String("r")).toInt(&ok);
+            rowIndex = ok ? n - 1 : rowIndex + 1;
+            while (m_rows.size() <= rowIndex)
+                m_rows.append(QVariantList());
+            nextCol = 0;
+        } else if (r.name() == QLatin1String("c") && rowIndex >= 0) {
+            const auto attrs = r.attributes();
+            int col = columnIndex(attrs.value(QLatin1String("r")).toString());
+            if (col < 0)
+                col = nextCol;
+            nextCol = col + 1;
+            const QString type = attrs.value(QLatin1String("t")).toString();
+            QString raw;
+            bool hasValue = false;
+            while (!(r.isEndElement() && r.name() == QLatin1String("c")) && !r.atEnd()) {
+                r.readNext();
+                if (r.isStartElement() && (r.name() == QLatin1String("v") || r.name() == QLatin1String("t"))) {
+                    raw += r.readElementText();
+                    hasValue = true;
+                }
+            }
+            if (!hasValue)
+                continue;
+            QVariant v;
+            if (type == QLatin1String("s")) {
+                const int i = raw.toInt();
+                v = i >= 0 && i < shared.size() ? shared.at(i) : QString();
+            } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")
+                       || type == QLatin1String("e")) {
+                v = raw;
+            } else if (type == QLatin1String("b")) {
+                v = raw.trimmed() == QLatin1String("1") ? 1.0 : 0.0;
+            } else {
+                v = raw.toDouble();
+            }
+            QVariantList &row = m_rows[rowIndex];
+            while (row.size() <= col)
+                row.append(QVariant());
+            row[col] = v;
+        }
+    }
+    if (r.hasError())
+        throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
+}
+
+QVariant WorkbookReader::cell(int row, int col) const
+{
+    if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_rows.at(row).size())
+        return {};
+    return m_rows.at(row).at(col);
+}
