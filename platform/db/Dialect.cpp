@@ -106,6 +106,11 @@ QString Dialect::concat() const
     return isSqlite() ? QStringLiteral("||") : QStringLiteral("+");
 }
 
+QString Dialect::lockForUpdate() const
+{
+    return isSqlite() ? QString() : QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
+}
+
 namespace {
 
 // Splits SQL into alternating code and quoted-literal pieces so that rewrites

@@ -39,6 +39,10 @@ public:
     QString tableListSql() const;
     // Concatenation operator.
     QString concat() const;
+    // Table hint after a table name in FROM: holds what a transaction read until it
+    // ends, so keys taken as maximum + 1 are never drawn twice (" WITH (UPDLOCK,
+    // HOLDLOCK)"; SQLite locks the whole file on the first write and needs none).
+    QString lockForUpdate() const;
 
     // Rewrites the SQL Server / Access forms of a statement that came from outside
     // (user reports, update packages) into this dialect. Identity on SQL Server.

@@ -1,0 +1,182 @@
+#include "platform/net/HttpClient.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace {
+
+QString statusText(int status, const QByteArray &reason)
+{
+    QString t = QStringLiteral("服务器返回错误：%1").arg(status);
+    if (!reason.isEmpty())
+        t += QLatin1Char(' ') + QString::fromLatin1(reason);
+    return t;
+}
+
+} // namespace
+
+QByteArray HttpClient::Response::header(const QByteArray &name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return {};
+}
+
+HttpClient::HttpClient() = default;
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setRawHeader(const QByteArray &name, const QByteArray &value)
+{
+    for (auto &h : m_headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+            h.second = value;
+            return;
+        }
+    }
+    m_headers.append({name, value});
+}
+
+QNetworkAccessManager &HttpClient::manager()
+{
+    if (!m_manager)
+        m_manager = std::make_unique<QNetworkAccessManager>();
+    return *m_manager;
+}
+
+QByteArray HttpClient::formBody(const Form &fields)
+{
+    QByteArray body;
+    for (const auto &f : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(f.first) + '=' + QUrl::toPercentEncoding(f.second);
+    }
+    return body;
+}
+
+HttpClient::Response HttpClient::get(const QUrl &url)
+{
+    return run("GET", url, {}, {}, nullptr);
+}
+
+HttpClient::Response HttpClient::getToFile(const QUrl &url, const QString &filePath)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        Response r;
+        r.error = FileError;
+        r.errorText = QStringLiteral("无法写入文件：%1").arg(filePath);
+        return r;
+    }
+    Response r = run("GET", url, {}, {}, &file);
+    if (!r.ok()) {
+        file.cancelWriting();
+        return r;
+    }
+    if (!file.commit()) {
+        r.error = FileError;
+        r.errorText = QStringLiteral("无法写入文件：%1").arg(filePath);
+    }
+    return r;
+}
+
+HttpClient::Response HttpClient::postForm(const QUrl &url, const Form &fields)
+{
+    return run("POST", url, formBody(fields), "application/x-www-form-urlencoded; charset=utf-8", nullptr);
+}
+
+HttpClient::Response HttpClient::post(const QUrl &url, const QByteArray &body, const QByteArray &contentType)
+{
+    return run("POST", url, body, contentType, nullptr);
+}
+
+HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                                     const QByteArray &contentType, QIODevice *sink)
+{
+    Response r;
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        r.error = InvalidUrl;
+        r.errorText = QStringLiteral("网址无效：%1").arg(url.toString());
+        return r;
+    }
+    if (!QCoreApplication::instance()) {
+        r.error = NetworkError;
+        r.errorText = QStringLiteral("网络出错：程序未初始化");
+        return r;
+    }
+
+    QNetworkRequest request(url);
+    for (const auto &h : m_headers)
+        request.setRawHeader(h.first, h.second);
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+
+    QNetworkReply *reply = manager().sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QTimer silence;
+    silence.setSingleShot(true);
+    bool timedOut = false;
+    bool sinkFailed = false;
+    QObject::connect(&silence, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    auto alive = [&] { silence.start(m_timeoutMs); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, alive);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, alive);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, alive);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        alive();
+        if (sink && sink->write(reply->readAll()) < 0) {
+            sinkFailed = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    alive();
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    silence.stop();
+
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.headers = reply->rawHeaderPairs();
+    const QByteArray rest = reply->readAll();
+    if (!sink)
+        r.body = rest;
+    else if (!rest.isEmpty() && sink->write(rest) < 0)
+        sinkFailed = true;
+
+    const QNetworkReply::NetworkError e = reply->error();
+    if (timedOut) {
+        r.error = Timeout;
+        r.errorText = QStringLiteral("连接超时，服务器没有响应");
+    } else if (sinkFailed) {
+        r.error = FileError;
+        r.errorText = QStringLiteral("无法写入文件");
+    } else if (r.status >= 400) {
+        r.error = HttpStatus;
+        r.errorText = statusText(r.status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    } else if (e == QNetworkReply::ConnectionRefusedError) {
+        r.error = ConnectionRefused;
+        r.errorText = QStringLiteral("无法连接服务器：连接被拒绝");
+    } else if (e == QNetworkReply::HostNotFoundError) {
+        r.error = HostNotFound;
+        r.errorText = QStringLiteral("找不到服务器：%1").arg(url.host());
+    } else if (e != QNetworkReply::NoError) {
+        r.error = NetworkError;
+        r.errorText = QStringLiteral("网络出错：%1").arg(reply->errorString());
+    } else if (r.status == 0) {
+        r.error = NetworkError;
+        r.errorText = QStringLiteral("网络出错：服务器没有回答");
+    }
+    reply->deleteLater();
+    return r;
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <memory>
+
+class QIODevice;
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+// The program's HTTP client: one synchronous request at a time, waited for in a
+// local event loop (user input is held back meanwhile, painting goes on). A request
+// that stays silent longer than the time-out is given up.
+class HttpClient {
+public:
+    enum Error { NoError, InvalidUrl, HostNotFound, ConnectionRefused, Timeout, HttpStatus, FileError, NetworkError };
+
+    struct Response {
+        int status = 0;                                  // HTTP status; 0 when no answer came
+        QList<QPair<QByteArray, QByteArray>> headers;    // as received
+        QByteArray body;                                 // empty for downloads into a file
+        Error error = NoError;
+        QString errorText;                               // for the user; empty on success
+
+        bool ok() const { return error == NoError; }
+        QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    };
+    using Form = QList<QPair<QString, QString>>;
+
+    static constexpr int DefaultTimeoutMs = 30000;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    // Longest wait without any data moving, in milliseconds.
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    int timeout() const { return m_timeoutMs; }
+    // Sent with every request of this client.
+    void setRawHeader(const QByteArray &name, const QByteArray &value);
+
+    Response get(const QUrl &url);
+    // Streams the body into the file; the file is replaced only when the whole body
+    // arrived with a success status, and is left alone otherwise.
+    Response getToFile(const QUrl &url, const QString &filePath);
+    // application/x-www-form-urlencoded, names and values as UTF-8.
+    Response postForm(const QUrl &url, const Form &fields);
+    Response post(const QUrl &url, const QByteArray &body, const QByteArray &contentType);
+
+    // The encoded form body as postForm sends it.
+    static QByteArray formBody(const Form &fields);
+
+private:
+    Response run(const QByteArray &verb, const QUrl &url, const QByteArray &body,
+                 const QByteArray &contentType, QIODevice *sink);
+    QNetworkAccessManager &manager();
+
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    int m_timeoutMs = DefaultTimeoutMs;
+};
