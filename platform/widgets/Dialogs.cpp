@@ -1,4 +1,5 @@
 #include "platform/widgets/Dialogs.h"
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace {
