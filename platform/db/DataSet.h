@@ -16,6 +16,13 @@ struct AbortOperation {};
 //
 // Batch mode: posts stay in memory with a row status until applyUpdates() writes
 // them all in one transaction or cancelUpdates() drops them.
+//
+// Handlers run in the order the forms were written for: insert/append fire
+// beforeInsert, beforeScroll, onNewRecord, afterInsert, afterScroll; moving fires
+// beforeScroll and, when the record changed, afterScroll. Moving away from an edited
+// record posts it first (a new record nobody typed into is cancelled instead).
+// AbortOperation thrown by a handler stops the operation and leaves this class
+// unchanged; it propagates to the caller, whose top-level action ignores it.
 class DataSet : public QObject {
     Q_OBJECT
 public:
@@ -44,7 +51,7 @@ public:
     Field &addLookupField(const QString &name, Field::Type type, int size, DataSet *lookup,
                           const QString &keyFields, const QString &lookupKeyFields, const QString &resultField);
 
-    // Lifecycle
+    // Lifecycle (open throws DbError when the rows cannot be read)
     void open();
     void close();
     bool isActive() const { return m_state != Inactive; }
@@ -62,6 +69,8 @@ public:
     int recordCount() const;
     int recNo() const;            // 1-based, 0 when empty
     void setRecNo(int recNo);
+    // keyFields "A;B" with one value each. Without options values compare typed
+    // (text exactly); the options compare the display text.
     bool locate(const QString &keyFields, const QVariantList &values, LocateOptions options = NoLocateOptions);
     QVariant lookup(const QString &keyFields, const QVariantList &values, const QString &resultField) const;
     Bookmark bookmark() const;
@@ -75,16 +84,20 @@ public:
     void post();
     void cancel();
     void deleteRecord();
-    void appendRecord(const QVariantList &values);
+    void appendRecord(const QVariantList &values);   // data fields in order; invalid values skipped
     bool modified() const;        // the current record has unposted changes
     bool canModify() const { return !readOnly; }
     bool readOnly = false;
 
-    // Filter and sort
+    // Filter and sort. The predicate reads the candidate record through the fields.
+    // Sorting is stable; NULL comes first ascending; numbers and dates compare as
+    // such, text ignoring case like the database's NOCASE columns.
+    // A record edited later keeps its place until the filter or sort is set again.
     void setFilter(std::function<bool(const DataSet &)> predicate);
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
     void setSort(const QList<SortKey> &keys);
+    void setSort(const QString &sortText);   // "A, B DESC"; empty removes the sort
     QList<SortKey> sort() const { return m_sort; }
 
     // Batch mode
@@ -105,8 +118,10 @@ public:
     void saveToFile(const QString &path) const;
     void loadFromFile(const QString &path);
 
-    // Raw row access for models and printing: value of visible record `row` (0-based).
+    // Raw row access for models and printing: value of visible record `row` (0-based),
+    // as Field::value and Field::displayText would give it on that record.
     QVariant valueAt(int row, int fieldIndex) const;
+    QString displayTextAt(int row, int fieldIndex) const;
     UpdateStatus statusAt(int row) const;
 
     // Events, in the order the forms rely on
@@ -116,8 +131,15 @@ public:
     Handler beforeDelete, afterDelete, beforeScroll, afterScroll, onCalcFields;
 
 signals:
+    // None of these is sent while controls are disabled; enableControls sends one layoutReset.
     void layoutReset();              // records or fields changed wholesale
-    void recordChanged(int row);     // values of visible record `row` changed
+    void recordChanged(int row);     // values of visible record `row` changed; -1: of every record
+    // Around a record coming into or leaving the view at visible position `row`
+    // (the pairs of Qt's models).
+    void rowAboutToBeInserted(int row);
+    void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
     void currentChanged(int row);    // current record moved
     void stateChanged(DataSet::State state);
 
@@ -127,6 +149,7 @@ protected:
         QVector<QVariant> original;
         UpdateStatus status = Unmodified;
         Bookmark id = 0;
+        bool removed = false;   // gone for good (written delete, cancelled insert)
     };
 
     // Subclasses load their rows here (defineField then addLoadedRow for each row).
@@ -139,10 +162,22 @@ protected:
     virtual void beginWrite() {}
     virtual void commitWrite() {}
     virtual void rollbackWrite() {}
+    // Fields whose values find the current record again after refresh().
+    virtual QStringList identityFields() const { return {}; }
 
+    // doOpen defines the data fields: clearFields() once, then defineField per column;
+    // a field of the same name as before keeps its object and settings.
     Field &defineField(const QString &name, Field::Type type, int size = 0);
     void clearFields();
+    // One loaded row, values in data-field order, each already in the field's type
+    // (see storedValue).
     void addLoadedRow(QVector<QVariant> values);
+    void reserveRows(int n);
+    // Drops every row (pending changes too); the dataset stays open.
+    void clearRows();
+    // A value in the form rows hold for a field of `type`; throws DbError on bad text.
+    static QVariant storedValue(Field::Type type, const QVariant &v);
+    int dataFieldCount() const;
 
 private:
     friend class Field;

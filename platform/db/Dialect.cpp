@@ -111,6 +111,11 @@ QString Dialect::lockForUpdate() const
     return isSqlite() ? QString() : QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
 }
 
+QString Dialect::lastIdentitySql() const
+{
+    return isSqlite() ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT @@IDENTITY");
+}
+
 namespace {
 
 // Splits SQL into alternating code and quoted-literal pieces so that rewrites

@@ -22,14 +22,19 @@ public:
     int size() const { return m_size; }
     bool isNumeric() const { return m_type == Integer || m_type == Float || m_type == AutoInc; }
 
-    // Value of the current record.
+    // Value of the current record; NULL is an invalid QVariant. Date-times come as
+    // QDateTime, dates as QDate.
     QVariant value() const;
-    void setValue(const QVariant &v);   // dataset must be in edit or insert state
+    // Dataset must be in edit or insert state; the value is converted to the field's
+    // type (text is parsed; invalid text throws DbError).
+    void setValue(const QVariant &v);
     bool isNull() const;
     void clear() { setValue(QVariant()); }
     QVariant oldValue() const;           // value as last read from or written to the store
 
     // Typed access as the forms use it: NULL reads as "", 0, 0.0, false, invalid date.
+    // Text that is no number reads as 0. asString gives a date-time as
+    // "yyyy-MM-dd HH:mm:ss", a float with up to 15 significant digits.
     QString asString() const;
     qint64 asInteger() const;
     double asFloat() const;
@@ -37,7 +42,9 @@ public:
     QDateTime asDateTime() const;
     void setAsString(const QString &s) { setValue(s); }
 
-    // Display text: the getText hook when set, else asString with displayFormat.
+    // Display text: the getText hook when set, else the value with displayFormat
+    // (a number picture "#,##0.00", a Qt date format, "是;否" for a Boolean); without a
+    // format a date-time at midnight shows as its date.
     QString displayText() const;
     // Parses and stores typed text: the setText hook when set, else the text converted to the type.
     void setText(const QString &text);
@@ -49,21 +56,32 @@ public:
     bool visible = true;
     bool readOnly = false;
     bool required = false;
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;   // numbers default to the right
+    int tag = 0;             // 8: technical field, left out of saved grid layouts
 
     // Lookup fields: value of lookupResultField in lookupDataSet where lookupKeyFields = keyFields.
     DataSet *lookupDataSet = nullptr;
     QString keyFields, lookupKeyFields, lookupResultField;
+
+    // Where the values of a data field come from, when the driver tells (a query's
+    // write-back uses it); unknown for fields defined in code or read from a file.
+    bool hasOrigin() const { return m_originKnown; }
+    QString originTable() const { return m_originTable; }    // empty: an expression
+    QString originColumn() const { return m_originColumn; }
+    void setOrigin(const QString &table, const QString &column);
 
     std::function<QString(const Field &)> onGetText;
     std::function<void(Field &, const QString &)> onSetText;
     std::function<void(Field &)> onChange;   // after the value of the current record changed
 
 private:
+    friend class DataSet;
     DataSet *m_owner;
     int m_index;
     QString m_name;
     Type m_type;
     int m_size;
     Kind m_kind;
+    bool m_originKnown = false;
+    QString m_originTable, m_originColumn;
 };

@@ -1,0 +1,592 @@
+// DataSet: fields, opening and closing, navigation, row access for models.
+// Editing and batches are in DataSetEdit.cpp; filter, sort and search in DataSetView.cpp.
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetPrivate.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FieldValue.h"
+
+DataSet::Private::~Private()
+{
+    qDeleteAll(fields);
+    qDeleteAll(staleFields);
+}
+
+void DataSet::Private::reindex()
+{
+    byName.clear();
+    for (int i = 0; i < fields.size(); ++i) {
+        fields[i]->m_index = i;
+        byName.insert(fields[i]->fieldName().toCaseFolded(), fields[i]);
+    }
+}
+
+void DataSet::Private::checkActive() const
+{
+    if (!q->isActive())
+        throw DbError(QStringLiteral("数据集未打开，不能执行此操作"));
+}
+
+void DataSet::Private::checkCanModify() const
+{
+    if (q->readOnly)
+        throw DbError(QStringLiteral("数据集为只读，不能修改"));
+}
+
+void DataSet::Private::setState(State s)
+{
+    if (q->m_state == s)
+        return;
+    q->m_state = s;
+    if (!quiet())
+        emit q->stateChanged(s);
+}
+
+void DataSet::Private::checkBrowseMode()
+{
+    checkActive();
+    if (!editing())
+        return;
+    if (modified)
+        q->post();
+    else
+        q->cancel();
+}
+
+void DataSet::Private::scrolled(int oldRow)
+{
+    const int now = currentRow();
+    if (now == oldRow)
+        return;
+    // Calculated fields are worked out afresh as a record becomes current.
+    calcCache.remove(now);
+    emitCurrent();
+    fire(q->afterScroll);
+}
+
+void DataSet::Private::moveTo(int pos, bool atEof, bool atBof)
+{
+    const int n = int(view.size());
+    cur = n == 0 ? -1 : qBound(0, pos, n - 1);
+    eof = n == 0 || atEof;
+    bof = n == 0 || atBof;
+}
+
+void DataSet::Private::clearRows()
+{
+    rows.clear();
+    order.clear();
+    view.clear();
+    calcCache.clear();
+    cur = -1;
+    eof = bof = true;
+    modified = false;
+    backupValues.clear();
+    backupOriginal.clear();
+}
+
+QVariant DataSet::Private::read(const Field &f)
+{
+    checkActive();
+    const int r = activeRow();
+    if (r < 0)
+        return {};
+    switch (f.kind()) {
+    case Field::Data:
+        return rows[size_t(r)].values.value(f.index());
+    case Field::Calculated:
+        if (ctxCalc)
+            return ctxCalc->value(f.index() - dataCount);
+        return calcValues(r).value(f.index() - dataCount);
+    case Field::Lookup:
+        return lookupValue(f);
+    }
+    return {};
+}
+
+QVariant DataSet::Private::readOld(const Field &f)
+{
+    if (f.kind() != Field::Data)
+        return read(f);
+    checkActive();
+    const int r = activeRow();
+    if (r < 0)
+        return {};
+    const Row &row = rows[size_t(r)];
+    return (row.original.isEmpty() ? row.values : row.original).value(f.index());
+}
+
+QVector<QVariant> DataSet::Private::calcValues(int row)
+{
+    const auto it = calcCache.constFind(row);
+    if (it != calcCache.constEnd())
+        return *it;
+    QVector<QVariant> out(fields.size() - dataCount);
+    if (q->onCalcFields) {
+        RowContext ctx(this, row, &out);
+        q->onCalcFields(*q);
+    }
+    calcCache.insert(row, out);
+    return out;
+}
+
+QVariant DataSet::Private::lookupValue(const Field &f)
+{
+    DataSet *other = f.lookupDataSet;
+    if (!other || !other->isActive())
+        return {};
+    QVariantList keys;
+    for (const QString &name : f.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keys << q->fieldByName(name.trimmed()).value();
+    return FieldValue::tryStore(f.type(), other->lookup(f.lookupKeyFields, keys, f.lookupResultField));
+}
+
+void DataSet::Private::write(Field &f, const QVariant &v)
+{
+    if (ctxCalc) {
+        // Inside onCalcFields only calculated fields take values.
+        if (f.kind() != Field::Calculated)
+            throw DbError(QStringLiteral("计算字段事件中不能修改字段 %1").arg(f.fieldName()));
+        (*ctxCalc)[f.index() - dataCount] = FieldValue::store(f.type(), v);
+        return;
+    }
+    checkActive();
+    if (f.kind() != Field::Data)
+        throw DbError(QStringLiteral("字段 %1 不能修改").arg(f.fieldName()));
+    if (!editing())
+        throw DbError(QStringLiteral("数据集不在编辑或插入状态"));
+    if (f.readOnly)
+        throw DbError(QStringLiteral("字段 %1 为只读，不能修改").arg(f.fieldName()));
+    const QVariant stored = FieldValue::store(f.type(), v);
+    const int r = currentRow();
+    rows[size_t(r)].values[f.index()] = stored;
+    modified = true;
+    calcCache.remove(r);
+    emitRecord(cur);
+    if (f.onChange)
+        f.onChange(f);
+}
+
+// ---------------------------------------------------------------------------
+
+DataSet::DataSet(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
+
+DataSet::~DataSet() = default;
+
+int DataSet::fieldCount() const
+{
+    return d->fields.size();
+}
+
+Field &DataSet::field(int index) const
+{
+    if (index < 0 || index >= d->fields.size())
+        throw DbError(QStringLiteral("字段序号 %1 超出范围").arg(index));
+    return *d->fields.at(index);
+}
+
+Field &DataSet::fieldByName(const QString &name) const
+{
+    Field *f = findField(name);
+    if (!f)
+        throw DbError(QStringLiteral("字段 '%1' 不存在").arg(name));
+    return *f;
+}
+
+Field *DataSet::findField(const QString &name) const
+{
+    return d->byName.value(name.toCaseFolded());
+}
+
+QList<Field *> DataSet::fields() const
+{
+    return d->fields;
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList out;
+    for (const Field *f : d->fields)
+        out << f->fieldName();
+    return out;
+}
+
+int DataSet::dataFieldCount() const
+{
+    return d->dataCount;
+}
+
+Field &DataSet::addCalculatedField(const QString &name, Field::Type type, int size)
+{
+    if (findField(name))
+        throw DbError(QStringLiteral("字段名 %1 重复").arg(name));
+    auto *f = new Field(this, d->fields.size(), name, type, size, Field::Calculated);
+    d->fields.append(f);
+    d->reindex();
+    d->calcCache.clear();
+    d->emitReset();
+    return *f;
+}
+
+Field &DataSet::addLookupField(const QString &name, Field::Type type, int size, DataSet *lookup,
+                               const QString &keyFields, const QString &lookupKeyFields, const QString &resultField)
+{
+    if (findField(name))
+        throw DbError(QStringLiteral("字段名 %1 重复").arg(name));
+    auto *f = new Field(this, d->fields.size(), name, type, size, Field::Lookup);
+    f->lookupDataSet = lookup;
+    f->keyFields = keyFields;
+    f->lookupKeyFields = lookupKeyFields;
+    f->lookupResultField = resultField;
+    d->fields.append(f);
+    d->reindex();
+    d->emitReset();
+    return *f;
+}
+
+void DataSet::clearFields()
+{
+    if (isActive())
+        throw DbError(QStringLiteral("数据集已打开，不能重新定义字段"));
+    QList<Field *> rest;
+    for (Field *f : std::as_const(d->fields))
+        (f->kind() == Field::Data ? d->staleFields : rest).append(f);
+    d->fields = rest;
+    d->dataCount = 0;
+    d->reindex();
+}
+
+Field &DataSet::defineField(const QString &name, Field::Type type, int size)
+{
+    if (isActive())
+        throw DbError(QStringLiteral("数据集已打开，不能增加字段"));
+    // Duplicate column names of a join become Name_1, Name_2, ...
+    QString unique = name.isEmpty() ? QStringLiteral("Column%1").arg(d->dataCount + 1) : name;
+    for (int n = 1; Field *other = findField(unique); ++n) {
+        if (other->kind() != Field::Data)
+            throw DbError(QStringLiteral("字段名 %1 重复").arg(unique));
+        unique = name + QLatin1Char('_') + QString::number(n);
+    }
+    Field *f = nullptr;
+    for (int i = 0; i < d->staleFields.size(); ++i)
+        if (d->staleFields.at(i)->fieldName().compare(unique, Qt::CaseInsensitive) == 0) {
+            f = d->staleFields.takeAt(i);
+            f->m_name = unique;
+            f->m_type = type;
+            f->m_size = size;
+            f->m_originKnown = false;
+            f->m_originTable.clear();
+            f->m_originColumn.clear();
+            break;
+        }
+    if (!f) {
+        f = new Field(this, 0, unique, type, size, Field::Data);
+        // Auto numbers belong to the database.
+        f->readOnly = type == Field::AutoInc;
+    }
+    d->fields.insert(d->dataCount++, f);
+    d->reindex();
+    return *f;
+}
+
+void DataSet::addLoadedRow(QVector<QVariant> values)
+{
+    values.resize(d->dataCount);
+    Row row;
+    row.values = std::move(values);
+    row.id = d->rows.size() + 1;
+    d->rows.push_back(std::move(row));
+}
+
+void DataSet::reserveRows(int n)
+{
+    d->rows.reserve(size_t(qMax(0, n)));
+}
+
+QVariant DataSet::storedValue(Field::Type type, const QVariant &v)
+{
+    return FieldValue::store(type, v);
+}
+
+// ---------------------------------------------------------------------------
+
+void DataSet::open()
+{
+    if (isActive())
+        return;
+    d->fire(beforeOpen);
+    d->clearRows();
+    try {
+        if (d->pendingLoad) {
+            const RecordsetFile::Content content = std::move(*d->pendingLoad);
+            d->pendingLoad.reset();
+            clearFields();
+            for (const auto &c : content.columns)
+                defineField(c.name, c.type, c.size);
+            d->rows.reserve(content.records.size());
+            for (const auto &rec : content.records) {
+                Row row;
+                row.values = rec.values;
+                row.original = rec.original;
+                row.status = rec.status;
+                row.id = d->rows.size() + 1;
+                d->rows.push_back(std::move(row));
+            }
+        } else {
+            doOpen();
+        }
+    } catch (...) {
+        qDeleteAll(d->staleFields);
+        d->staleFields.clear();
+        d->clearRows();
+        throw;
+    }
+    qDeleteAll(d->staleFields);
+    d->staleFields.clear();
+    d->order.resize(d->rows.size());
+    for (size_t i = 0; i < d->rows.size(); ++i)
+        d->order[i] = int(i);
+    // A sort on a column the new result lacks is dropped.
+    QList<SortKey> keys;
+    for (const SortKey &k : std::as_const(m_sort))
+        if (findField(k.field))
+            keys << k;
+    m_sort = keys;
+    d->setState(Browse);
+    d->rebuildView();
+    d->moveTo(0, false, true);
+    d->emitReset();
+    d->emitCurrent();
+    d->fire(afterOpen);
+    if (!isEmpty())
+        d->fire(afterScroll);
+}
+
+void DataSet::close()
+{
+    if (!isActive())
+        return;
+    d->fire(beforeClose);
+    doClose();
+    d->clearRows();
+    d->setState(Inactive);
+    d->emitReset();
+    d->fire(afterClose);
+}
+
+void DataSet::refresh()
+{
+    d->checkBrowseMode();
+    const QStringList keys = identityFields();
+    QVariantList values;
+    for (const QString &k : keys)
+        values << fieldByName(k).value();
+    const int oldRecNo = recNo();
+    close();
+    open();
+    if (keys.isEmpty() || !locate(keys.join(QLatin1Char(';')), values))
+        setRecNo(oldRecNo);
+}
+
+void DataSet::saveToFile(const QString &path) const
+{
+    d->checkActive();
+    RecordsetFile::Content c;
+    for (int i = 0; i < d->dataCount; ++i) {
+        const Field *f = d->fields.at(i);
+        c.columns << RecordsetFile::Column{f->fieldName(), f->type(), f->size()};
+    }
+    // The file holds posted rows: a record being edited goes as it was before the edit.
+    const int editedRow = d->editing() ? d->currentRow() : -1;
+    c.records.reserve(d->rows.size());
+    for (const int r : d->order) {
+        const Row &row = d->rows[size_t(r)];
+        if (row.removed)
+            continue;
+        RecordsetFile::Record rec{row.values, row.original, row.status};
+        if (r == editedRow) {
+            if (m_state == Insert)
+                continue;
+            rec = {d->backupValues, d->backupOriginal, d->backupStatus};
+        }
+        c.records.push_back(std::move(rec));
+    }
+    RecordsetFile::write(path, c);
+}
+
+void DataSet::loadFromFile(const QString &path)
+{
+    // Read first, so a bad file leaves the dataset as it was.
+    RecordsetFile::Content content = RecordsetFile::read(path);
+    close();
+    d->pendingLoad = std::move(content);
+    try {
+        open();
+    } catch (...) {
+        d->pendingLoad.reset();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void DataSet::first()
+{
+    const int old = d->currentRow();
+    d->checkBrowseMode();
+    d->fire(beforeScroll);
+    d->moveTo(0, false, true);
+    d->scrolled(old);
+}
+
+void DataSet::last()
+{
+    const int old = d->currentRow();
+    d->checkBrowseMode();
+    d->fire(beforeScroll);
+    d->moveTo(int(d->view.size()) - 1, true, false);
+    d->scrolled(old);
+}
+
+void DataSet::next()
+{
+    const int old = d->currentRow();
+    d->checkBrowseMode();
+    d->fire(beforeScroll);
+    if (d->cur + 1 < int(d->view.size()))
+        d->moveTo(d->cur + 1);
+    else
+        d->moveTo(d->cur, true, false);
+    d->scrolled(old);
+}
+
+void DataSet::prior()
+{
+    const int old = d->currentRow();
+    d->checkBrowseMode();
+    d->fire(beforeScroll);
+    if (d->cur > 0)
+        d->moveTo(d->cur - 1);
+    else
+        d->moveTo(d->cur, false, true);
+    d->scrolled(old);
+}
+
+bool DataSet::eof() const
+{
+    return !isActive() || d->eof;
+}
+
+bool DataSet::bof() const
+{
+    return !isActive() || d->bof;
+}
+
+bool DataSet::isEmpty() const
+{
+    return d->view.empty();
+}
+
+int DataSet::recordCount() const
+{
+    return int(d->view.size());
+}
+
+int DataSet::recNo() const
+{
+    return d->cur + 1;
+}
+
+void DataSet::setRecNo(int recNo)
+{
+    const int old = d->currentRow();
+    d->checkBrowseMode();
+    if (isEmpty() || (recNo == d->cur + 1 && d->currentRow() == old))
+        return;
+    d->fire(beforeScroll);
+    d->moveTo(recNo - 1);
+    d->scrolled(old);
+}
+
+DataSet::Bookmark DataSet::bookmark() const
+{
+    const int r = d->currentRow();
+    return r < 0 ? 0 : d->rows[size_t(r)].id;
+}
+
+bool DataSet::bookmarkValid(Bookmark b) const
+{
+    if (b == 0 || b > d->rows.size())
+        return false;
+    const int r = int(b - 1);
+    return std::find(d->view.begin(), d->view.end(), r) != d->view.end();
+}
+
+bool DataSet::gotoBookmark(Bookmark b)
+{
+    const int old = d->currentRow();
+    d->checkBrowseMode();
+    if (b == 0 || b > d->rows.size())
+        return false;
+    const auto it = std::find(d->view.begin(), d->view.end(), int(b - 1));
+    if (it == d->view.end())
+        return false;
+    d->fire(beforeScroll);
+    d->moveTo(int(it - d->view.begin()));
+    d->scrolled(old);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void DataSet::disableControls()
+{
+    if (m_controlsDisabled++ == 0)
+        d->stateAtDisable = m_state;
+}
+
+void DataSet::enableControls()
+{
+    if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
+        return;
+    d->calcCache.clear();
+    if (m_state != d->stateAtDisable)
+        emit stateChanged(m_state);
+    emit layoutReset();
+    emit currentChanged(d->cur);
+}
+
+QVariant DataSet::valueAt(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= int(d->view.size()) || fieldIndex < 0 || fieldIndex >= d->fields.size())
+        return {};
+    const Field *f = d->fields.at(fieldIndex);
+    const int r = d->view[size_t(row)];
+    if (f->kind() == Field::Data)
+        return FieldValue::external(f->type(), d->rows[size_t(r)].values.value(fieldIndex));
+    Private::RowContext ctx(d.get(), r);
+    return FieldValue::external(f->type(), d->read(*f));
+}
+
+QString DataSet::displayTextAt(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= int(d->view.size()) || fieldIndex < 0 || fieldIndex >= d->fields.size())
+        return {};
+    Private::RowContext ctx(d.get(), d->view[size_t(row)]);
+    return d->fields.at(fieldIndex)->displayText();
+}
+
+DataSet::UpdateStatus DataSet::statusAt(int row) const
+{
+    if (row < 0 || row >= int(d->view.size()))
+        return Unmodified;
+    return d->rows[size_t(d->view[size_t(row)])].status;
+}
+
+void DataSet::clearRows()
+{
+    d->checkActive();
+    cancel();
+    d->clearRows();
+    d->emitReset();
+    d->emitCurrent();
+}

@@ -1,0 +1,78 @@
+#include "platform/db/Field.h"
+#include "platform/db/DataSetPrivate.h"
+#include "platform/db/FieldValue.h"
+
+Field::Field(DataSet *owner, int index, const QString &name, Type type, int size, Kind kind)
+    : m_owner(owner), m_index(index), m_name(name), m_type(type), m_size(size), m_kind(kind)
+{
+    if (isNumeric())
+        alignment = Qt::AlignRight | Qt::AlignVCenter;
+}
+
+QVariant Field::value() const
+{
+    return FieldValue::external(m_type, m_owner->d->read(*this));
+}
+
+void Field::setValue(const QVariant &v)
+{
+    m_owner->d->write(*this, v);
+}
+
+bool Field::isNull() const
+{
+    const QVariant v = m_owner->d->read(*this);
+    return !v.isValid() || v.isNull();
+}
+
+QVariant Field::oldValue() const
+{
+    return FieldValue::external(m_type, m_owner->d->readOld(*this));
+}
+
+QString Field::asString() const
+{
+    return FieldValue::toText(m_type, m_owner->d->read(*this));
+}
+
+qint64 Field::asInteger() const
+{
+    return FieldValue::toInteger(m_type, m_owner->d->read(*this));
+}
+
+double Field::asFloat() const
+{
+    return FieldValue::toFloat(m_type, m_owner->d->read(*this));
+}
+
+bool Field::asBoolean() const
+{
+    return FieldValue::toBoolean(m_type, m_owner->d->read(*this));
+}
+
+QDateTime Field::asDateTime() const
+{
+    return FieldValue::toDateTime(m_type, m_owner->d->read(*this));
+}
+
+QString Field::displayText() const
+{
+    if (onGetText)
+        return onGetText(*this);
+    return FieldValue::display(m_type, m_owner->d->read(*this), displayFormat);
+}
+
+void Field::setText(const QString &text)
+{
+    if (onSetText)
+        onSetText(*this, text);
+    else
+        setValue(text);
+}
+
+void Field::setOrigin(const QString &table, const QString &column)
+{
+    m_originKnown = true;
+    m_originTable = table;
+    m_originColumn = column;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Internals of Query shared by its source files; not for use outside platform/db.
+#include "platform/db/Query.h"
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVector>
+
+// The update table as the database describes it.
+struct Query::TableInfo {
+    QString name;              // as the database spells it
+    QStringList columns;
+    QStringList primaryKey;
+    QString autoColumn;        // filled by the database on INSERT; empty when none
+    QString column(const QString &name) const;   // case-insensitive; empty when absent
+};
+
+// Which data field goes to which column, and the key of a write.
+struct Query::WriteMap {
+    QString table;
+    QVector<QString> columns;  // per data field: its column, empty when not written
+    QVector<int> keys;         // data fields of the key; empty: every column with a value
+    int autoField = -1;        // data field that takes the generated number
+};
+
+struct Query::WriteState {
+    WriteMap map;
+    QHash<QString, QSqlQuery> statements;   // prepared once per batch
+};
+
+namespace QueryDetail {
+// The driver's text of an error, database part first.
+QString errorText(const QSqlError &e);
+// The sqlite3 handle of a QSQLITE connection, else nullptr.
+void *sqliteHandle(const QSqlDatabase &db);
+// A value read from the database in the field type's stored form; text that does
+// not convert stays text for date-times (shown as stored) and is NULL otherwise.
+QVariant loaded(Field::Type type, const QVariant &raw);
+} // namespace QueryDetail

@@ -1,0 +1,254 @@
+// Query on SQLite: rows are read straight from the engine, which also tells each
+// column's declared type and the table and column it comes from, and a text of
+// several statements runs them all.
+#include "platform/db/Query.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FieldValue.h"
+#include "platform/db/QueryPrivate.h"
+#include "platform/db/Sql.h"
+#include <cmath>
+#include <sqlite3.h>
+
+namespace {
+
+class Statement {
+public:
+    Statement() = default;
+    ~Statement() { sqlite3_finalize(m_st); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    sqlite3_stmt **out() { return &m_st; }
+    sqlite3_stmt *get() const { return m_st; }
+
+private:
+    sqlite3_stmt *m_st = nullptr;
+};
+
+[[noreturn]] void fail(sqlite3 *db, const QString &sql)
+{
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+}
+
+void bind(sqlite3_stmt *st, int index, const QVariant &raw)
+{
+    const QVariant v = Sql::bindable(raw);
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+void bindParams(sqlite3_stmt *st, const QVariantMap &params)
+{
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        const char *name = sqlite3_bind_parameter_name(st, i);
+        if (!name || !*name)
+            continue;
+        const QString key = QString::fromUtf8(name + 1);   // past ':', '@' or '$'
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0) {
+                bind(st, i, it.value());
+                break;
+            }
+    }
+}
+
+QString text(sqlite3_stmt *st, int i)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
+}
+
+// One cell in the stored form of `type`; `type` < 0: as the engine holds it.
+QVariant cell(sqlite3_stmt *st, int i, int type)
+{
+    const int storage = sqlite3_column_type(st, i);
+    if (storage == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case Field::Integer:
+    case Field::AutoInc:
+        if (storage == SQLITE_INTEGER)
+            return qlonglong(sqlite3_column_int64(st, i));
+        if (storage == SQLITE_FLOAT)
+            return qlonglong(std::llround(sqlite3_column_double(st, i)));
+        return FieldValue::tryStore(Field::Integer, text(st, i));
+    case Field::Float:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return sqlite3_column_double(st, i);
+        return FieldValue::tryStore(Field::Float, text(st, i));
+    case Field::Boolean:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return sqlite3_column_double(st, i) != 0;
+        return FieldValue::tryStore(Field::Boolean, text(st, i));
+    case Field::DateTime:
+    case Field::Date: {
+        const QString t = text(st, i);
+        // The stored form is the database's own; only other spellings are converted.
+        const int want = type == Field::Date ? 10 : 19;
+        if (t.size() == want && t.at(4) == QLatin1Char('-') && (want == 10 || t.at(10) == QLatin1Char(' ')))
+            return t;
+        return QueryDetail::loaded(Field::Type(type), t);
+    }
+    case Field::Blob:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    case Field::String:
+    case Field::Memo:
+        if (storage == SQLITE_INTEGER)
+            return QString::number(sqlite3_column_int64(st, i));
+        if (storage == SQLITE_FLOAT)
+            return QString::number(sqlite3_column_double(st, i), 'g', 15);
+        return text(st, i);
+    default:
+        switch (storage) {
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(st, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(st, i);
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+        default:
+            return text(st, i);
+        }
+    }
+}
+
+} // namespace
+
+void Query::openSqlite(void *handle)
+{
+    auto *db = static_cast<sqlite3 *>(handle);
+    const QByteArray sql = m_sql.toUtf8();
+    Statement st;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), st.out(), nullptr) != SQLITE_OK)
+        fail(db, m_sql);
+    const int n = st.get() ? sqlite3_column_count(st.get()) : 0;
+    if (n == 0)
+        throw DbError(QStringLiteral("CommandText does not return a result set"), m_sql);
+    bindParams(st.get(), m_params);
+
+    struct Column {
+        QString name, table, origin;
+        int type = -1;   // Field::Type, -1 until the values tell
+        int size = 0;
+        bool isInt = false, isFloat = false, isText = false, isBlob = false;
+    };
+    std::vector<Column> cols(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        Column &c = cols[size_t(i)];
+        c.name = QString::fromUtf8(sqlite3_column_name(st.get(), i));
+        c.table = QString::fromUtf8(sqlite3_column_table_name(st.get(), i));
+        c.origin = QString::fromUtf8(sqlite3_column_origin_name(st.get(), i));
+        const char *decl = sqlite3_column_decltype(st.get(), i);
+        if (decl && *decl) {
+            c.type = typeFromDeclared(QString::fromUtf8(decl), &c.size);
+            int autoinc = 0;
+            if (c.type == Field::Integer && !c.table.isEmpty()
+                && sqlite3_table_column_metadata(db, sqlite3_column_database_name(st.get(), i),
+                                                 sqlite3_column_table_name(st.get(), i),
+                                                 sqlite3_column_origin_name(st.get(), i), nullptr, nullptr, nullptr,
+                                                 nullptr, &autoinc) == SQLITE_OK
+                && autoinc)
+                c.type = Field::AutoInc;
+        }
+    }
+
+    std::vector<QVector<QVariant>> rows;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        QVector<QVariant> values(n);
+        for (int i = 0; i < n; ++i) {
+            Column &c = cols[size_t(i)];
+            values[i] = cell(st.get(), i, c.type);
+            if (c.type < 0) {
+                switch (sqlite3_column_type(st.get(), i)) {
+                case SQLITE_INTEGER: c.isInt = true; break;
+                case SQLITE_FLOAT: c.isFloat = true; break;
+                case SQLITE_TEXT: c.isText = true; break;
+                case SQLITE_BLOB: c.isBlob = true; break;
+                default: break;
+                }
+            }
+        }
+        rows.push_back(std::move(values));
+    }
+    if (rc != SQLITE_DONE)
+        fail(db, m_sql);
+
+    // Expressions have no declared type: their values decide.
+    for (int i = 0; i < n; ++i) {
+        Column &c = cols[size_t(i)];
+        if (c.type >= 0)
+            continue;
+        c.type = c.isText ? Field::String : c.isBlob ? Field::Blob : c.isFloat ? Field::Float : c.isInt ? Field::Integer : Field::String;
+        if (c.isFloat && c.isInt && !c.isText && !c.isBlob)
+            for (auto &r : rows)
+                if (r[i].typeId() == QMetaType::LongLong)
+                    r[i] = r[i].toDouble();
+        if (c.isText && (c.isInt || c.isFloat || c.isBlob))
+            for (auto &r : rows)
+                r[i] = FieldValue::tryStore(Field::String, r[i]);
+    }
+    for (const Column &c : cols) {
+        Field &f = defineField(c.name, Field::Type(c.type), c.size);
+        f.setOrigin(c.table, c.origin);
+    }
+    reserveRows(int(rows.size()));
+    for (auto &r : rows)
+        addLoadedRow(std::move(r));
+}
+
+int Query::execSqlite(void *handle)
+{
+    auto *db = static_cast<sqlite3 *>(handle);
+    const QByteArray sql = m_sql.toUtf8();
+    const char *rest = sql.constData();
+    const char *end = rest + sql.size();
+    int changes = 0;
+    while (rest < end) {
+        Statement st;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(db, rest, int(end - rest), st.out(), &tail) != SQLITE_OK)
+            fail(db, m_sql);
+        rest = tail ? tail : end;
+        if (!st.get())
+            continue;   // blanks or a comment
+        bindParams(st.get(), m_params);
+        const int before = sqlite3_total_changes(db);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE)
+            fail(db, m_sql);
+        // DDL changes no rows and leaves sqlite3_changes() at the previous statement's count.
+        if (!sqlite3_stmt_readonly(st.get()) && sqlite3_total_changes(db) != before)
+            changes += sqlite3_changes(db);
+    }
+    return changes;
+}

@@ -1,0 +1,305 @@
+// Query: writing changed rows back to the update table.
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/FieldValue.h"
+#include "platform/db/Query.h"
+#include "platform/db/QueryPrivate.h"
+#include "platform/db/Sql.h"
+#include <QMap>
+#include <QSqlField>
+#include <QSqlIndex>
+#include <QSqlRecord>
+
+using namespace QueryDetail;
+
+namespace {
+
+QString bracket(const QString &name)
+{
+    if (name.contains(QLatin1Char(']')))
+        throw DbError(QStringLiteral("无效的名称: %1").arg(name));
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+bool isNull(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// NULL with the column's type, so drivers that bind by type (ODBC) know it.
+QVariant bound(Field::Type type, const QVariant &stored)
+{
+    if (!isNull(stored))
+        return Sql::bindable(stored);
+    switch (type) {
+    case Field::Integer:
+    case Field::AutoInc:
+        return QVariant(QMetaType::fromType<qlonglong>());
+    case Field::Float:
+        return QVariant(QMetaType::fromType<double>());
+    case Field::Boolean:
+        return QVariant(QMetaType::fromType<int>());
+    case Field::Blob:
+        return QVariant(QMetaType::fromType<QByteArray>());
+    default:
+        return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+// The words of the original class library, which the exception translator knows.
+const char *const RowNotFound = "Row cannot be located for updating. Some values may have been changed since it was last read.";
+
+} // namespace
+
+QString Query::TableInfo::column(const QString &name) const
+{
+    for (const QString &c : columns)
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return {};
+}
+
+const Query::TableInfo &Query::tableInfo() const
+{
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("没有可以写回的表"), m_sql);
+    const QString name = Sql::identifier(table);
+    if (m_table && m_table->name.compare(name, Qt::CaseInsensitive) == 0)
+        return *m_table;
+    if (!m_connection || !m_connection->isOpen())
+        throw DbError(QStringLiteral("数据库未连接"));
+    auto info = std::make_unique<TableInfo>();
+    info->name = name;
+    QSqlDatabase db = m_connection->database();
+    if (m_connection->dialect().isSqlite()) {
+        QSqlQuery q(db);
+        const QString sql = QStringLiteral("PRAGMA table_info(%1)").arg(Sql::quote(name));
+        if (!q.exec(sql))
+            throw DbError(errorText(q.lastError()), sql);
+        QMap<int, QString> pk;
+        QString pkType;
+        while (q.next()) {
+            const QString col = q.value(1).toString();
+            info->columns << col;
+            if (const int pos = q.value(5).toInt(); pos > 0) {
+                pk.insert(pos, col);
+                pkType = q.value(2).toString().trimmed();
+            }
+        }
+        info->primaryKey = pk.values();
+        // A lone INTEGER PRIMARY KEY is the row id, which SQLite numbers itself.
+        if (pk.size() == 1 && pkType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            info->autoColumn = pk.first();
+    } else {
+        const QSqlRecord rec = db.record(name);
+        for (int i = 0; i < rec.count(); ++i) {
+            info->columns << rec.fieldName(i);
+            if (rec.field(i).isAutoValue())
+                info->autoColumn = rec.fieldName(i);
+        }
+        const QSqlIndex pk = db.primaryIndex(name);
+        for (int i = 0; i < pk.count(); ++i)
+            info->primaryKey << pk.fieldName(i);
+    }
+    if (info->columns.isEmpty())
+        throw DbError(QStringLiteral("找不到要写回的表 %1").arg(name));
+    m_table = std::move(info);
+    return *m_table;
+}
+
+Query::WriteMap Query::writeMap() const
+{
+    const TableInfo &t = tableInfo();
+    WriteMap m;
+    m.table = t.name;
+    const int n = dataFieldCount();
+    m.columns.resize(n);
+    auto fieldOf = [&m](const QString &column) {
+        for (int i = 0; i < m.columns.size(); ++i)
+            if (!column.isEmpty() && m.columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    for (int i = 0; i < n; ++i) {
+        const Field &f = field(i);
+        QString col;
+        if (!f.hasOrigin())
+            col = t.column(f.fieldName());
+        else if (f.originTable().compare(t.name, Qt::CaseInsensitive) == 0)
+            col = t.column(f.originColumn());
+        // A column selected twice is written once.
+        if (fieldOf(col) < 0)
+            m.columns[i] = col;
+    }
+    if (!m_keyFields.isEmpty()) {
+        for (const QString &k : m_keyFields) {
+            const Field *f = findField(k.trimmed());
+            if (!f || f->kind() != Field::Data || m.columns.at(f->index()).isEmpty())
+                throw DbError(QStringLiteral("关键字段 %1 不是表 %2 的列").arg(k, t.name));
+            m.keys << f->index();
+        }
+    } else {
+        for (const QString &col : t.primaryKey) {
+            const int i = fieldOf(col);
+            if (i < 0) {
+                m.keys.clear();
+                break;
+            }
+            m.keys << i;
+        }
+        if (m.keys.isEmpty())
+            if (const int id = fieldOf(QStringLiteral("ID")); id >= 0)
+                m.keys << id;
+    }
+    if (!t.autoColumn.isEmpty())
+        m.autoField = fieldOf(t.autoColumn);
+    else if (m.keys.size() == 1 && field(m.keys.first()).type() == Field::AutoInc)
+        m.autoField = m.keys.first();
+    return m;
+}
+
+QStringList Query::keyFields() const
+{
+    if (!m_keyFields.isEmpty())
+        return m_keyFields;
+    try {
+        QStringList out;
+        for (const int i : writeMap().keys)
+            out << field(i).fieldName();
+        return out;
+    } catch (const DbError &) {
+        return {};
+    }
+}
+
+QStringList Query::identityFields() const
+{
+    return isActive() ? keyFields() : QStringList();
+}
+
+void Query::beginWrite()
+{
+    if (!m_connection || !m_connection->isOpen())
+        throw DbError(QStringLiteral("数据库未连接"));
+    auto state = std::make_unique<WriteState>();
+    state->map = writeMap();
+    m_connection->beginTransaction();
+    m_write = std::move(state);
+}
+
+void Query::commitWrite()
+{
+    m_write.reset();
+    m_connection->commit();
+}
+
+void Query::rollbackWrite()
+{
+    m_write.reset();
+    if (m_connection)
+        m_connection->rollback();
+}
+
+void Query::writeRow(Row &row)
+{
+    if (!m_write)
+        throw DbError(QStringLiteral("写回数据前没有开始事务"));
+    const WriteMap &m = m_write->map;
+    const QString table = bracket(m.table);
+    QSqlDatabase db = m_connection->database();
+
+    auto run = [&](const QString &sql, const QVariantList &values) -> QSqlQuery & {
+        auto it = m_write->statements.find(sql);
+        if (it == m_write->statements.end()) {
+            it = m_write->statements.insert(sql, QSqlQuery(db));
+            if (!it->prepare(sql))
+                throw DbError(errorText(it->lastError()), sql);
+        }
+        for (int i = 0; i < values.size(); ++i)
+            it->bindValue(i, values.at(i));
+        if (!it->exec())
+            throw DbError(errorText(it->lastError()), sql);
+        return *it;
+    };
+    // WHERE clause finding the row by its values as read.
+    auto where = [&](QVariantList &values) {
+        QVector<int> keys = m.keys;
+        if (keys.isEmpty())
+            for (int i = 0; i < m.columns.size(); ++i) {
+                const Field::Type t = field(i).type();
+                if (!m.columns.at(i).isEmpty() && !isNull(row.original.value(i)) && t != Field::Memo && t != Field::Blob)
+                    keys << i;
+            }
+        if (keys.isEmpty())
+            throw DbError(QStringLiteral("表 %1 没有可以定位记录的关键字段").arg(m.table));
+        QStringList terms;
+        for (const int i : keys) {
+            const QVariant v = row.original.value(i);
+            if (isNull(v)) {
+                terms << bracket(m.columns.at(i)) + QStringLiteral(" IS NULL");
+            } else {
+                terms << bracket(m.columns.at(i)) + QStringLiteral(" = ?");
+                values << bound(field(i).type(), v);
+            }
+        }
+        return terms.join(QStringLiteral(" AND "));
+    };
+
+    switch (row.status) {
+    case Inserted: {
+        QStringList cols, marks;
+        QVariantList values;
+        for (int i = 0; i < m.columns.size(); ++i)
+            if (!m.columns.at(i).isEmpty() && !isNull(row.values.at(i))) {
+                cols << bracket(m.columns.at(i));
+                marks << QStringLiteral("?");
+                values << bound(field(i).type(), row.values.at(i));
+            }
+        const QString sql = cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        QSqlQuery &q = run(sql, values);
+        if (m.autoField >= 0 && isNull(row.values.at(m.autoField))) {
+            QVariant id;
+            if (db.driverName() == QLatin1String("QSQLITE")) {
+                id = q.lastInsertId();
+            } else {
+                QSqlQuery last(db);
+                if (last.exec(m_connection->dialect().lastIdentitySql()) && last.next())
+                    id = last.value(0);
+            }
+            row.values[m.autoField] = FieldValue::tryStore(field(m.autoField).type(), id);
+        }
+        break;
+    }
+    case Modified: {
+        QStringList sets;
+        QVariantList values;
+        for (int i = 0; i < m.columns.size(); ++i) {
+            const QVariant &now = row.values.at(i), &was = row.original.value(i);
+            const bool same = isNull(now) ? isNull(was) : (!isNull(was) && FieldValue::equal(field(i).type(), now, was));
+            if (!m.columns.at(i).isEmpty() && !same) {
+                sets << bracket(m.columns.at(i)) + QStringLiteral(" = ?");
+                values << bound(field(i).type(), now);
+            }
+        }
+        if (sets.isEmpty())
+            return;
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table, sets.join(QStringLiteral(", ")));
+        const QString cond = where(values);
+        if (run(sql + cond, values).numRowsAffected() != 1)
+            throw DbError(QString::fromLatin1(RowNotFound), sql + cond);
+        break;
+    }
+    case Deleted: {
+        QVariantList values;
+        const QString sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + where(values);
+        if (run(sql, values).numRowsAffected() != 1)
+            throw DbError(QString::fromLatin1(RowNotFound), sql);
+        break;
+    }
+    case Unmodified:
+        break;
+    }
+}

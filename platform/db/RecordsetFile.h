@@ -1,0 +1,44 @@
+#pragma once
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+// Our recordset file: a dataset's data fields and rows with their update status,
+// so a saved batch can be loaded and applied later. Layout (QDataStream, Qt 6.0
+// encoding, big-endian):
+//
+//   quint32 magic "QNRS", quint16 version (1)
+//   qint32 field count; per field: QString name, quint8 type code, qint32 size
+//   qint32 row count; per row: quint8 status, the values, and for modified and
+//   deleted rows the original values as well
+//   a value: quint8 1 for NULL, else 0 followed by the value in its type's form:
+//   text QString, integer qint64, float double (bit-exact), Boolean bool,
+//   date-time/date QString ("yyyy-MM-dd HH:mm:ss" / "yyyy-MM-dd"), blob QByteArray
+namespace RecordsetFile {
+
+struct Column {
+    QString name;
+    Field::Type type = Field::String;
+    int size = 0;
+};
+
+struct Record {
+    QVector<QVariant> values;     // stored forms, one per column
+    QVector<QVariant> original;   // empty unless Modified or Deleted
+    DataSet::UpdateStatus status = DataSet::Unmodified;
+};
+
+struct Content {
+    QList<Column> columns;
+    std::vector<Record> records;
+};
+
+// Both throw DbError: the file cannot be written or read, is no recordset file,
+// is of a newer version, or is cut short.
+void write(const QString &path, const Content &content);
+Content read(const QString &path);
+
+} // namespace RecordsetFile
