@@ -1,0 +1,515 @@
+// Query on a small SQLite file (and once through ODBC): types, parameters,
+// write-back by key in batches and at once, atomicity, keys of every kind.
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char *const Schema[] = {
+    "CREATE TABLE [Order] (OrderID INTEGER PRIMARY KEY AUTOINCREMENT, OrderNO varchar(50) COLLATE NOCASE UNIQUE,"
+    " EmployeeName text(50) COLLATE NOCASE, Qty float, Price float, IsGet bit, OrderDate datetime, Memo text,"
+    " ProductID int, Pic blob)",
+    "CREATE TABLE Product (ProductID int PRIMARY KEY, ProductName varchar(100), Price float)",
+    "CREATE TABLE NoKey (ID int, Name varchar(20))",
+    "CREATE TABLE Loose (A varchar(10), B int, M text)",
+    "INSERT INTO [Order] (OrderNO, EmployeeName, Qty, Price, IsGet, OrderDate, Memo, ProductID) VALUES"
+    " ('A-1', '张三', 1, 10.5, 1, '2024-05-01 08:00:00', '备注', 1),"
+    " ('A-2', '李四', 2, 3, 0, '2024-05-02 09:30:00', NULL, 2),"
+    " ('B-1', 'O''Neil', 3, 0.1, 0, NULL, NULL, NULL)",
+    "INSERT INTO Product VALUES (1, '手机', 999), (2, '耳机', 59)",
+    "INSERT INTO NoKey VALUES (1, 'one'), (2, 'two')",
+    "INSERT INTO Loose VALUES ('x', 1, 'm'), ('y', NULL, 'm')",
+};
+
+QString dbErrorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+// A fresh database file in its own folder, with the schema above.
+struct Fixture {
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("test.db"));
+    Connection conn{QStringLiteral("tst_query_%1").arg(++serial)};
+    static inline int serial = 0;
+
+    Fixture()
+    {
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.close();
+        Connection::Params p;
+        p.databaseName = file;
+        if (!conn.open(p))
+            qFatal("cannot open %s: %s", qPrintable(file), qPrintable(conn.lastError()));
+        for (const char *sql : Schema)
+            conn.exec(QString::fromUtf8(sql));
+    }
+    QVariant value(const QString &sql) { return conn.scalar(sql); }
+    int count(const QString &table) { return conn.scalar(QStringLiteral("SELECT count(*) FROM ") + table).toInt(); }
+};
+
+} // namespace
+
+class TestQuery : public QObject {
+    Q_OBJECT
+private slots:
+    void typeFromDeclared_data();
+    void typeFromDeclared();
+    void firstTable_data();
+    void firstTable();
+    void openReadsTypes();
+    void parametersAndErrors();
+    void batchWritesBack();
+    void batchIsAtomic();
+    void cancelUpdatesRestores();
+    void postWritesAtOnce();
+    void joinWritesOwnColumnsOnly();
+    void keyFallbacks();
+    void execSqlRunsEveryStatement();
+    void refreshKeepsRecord();
+    void odbcPath();
+};
+
+void TestQuery::typeFromDeclared_data()
+{
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::newRow("bit") << "bit" << int(Field::Boolean) << 0;
+    QTest::newRow("boolean") << "BOOLEAN" << int(Field::Boolean) << 0;
+    QTest::newRow("datetime") << "datetime" << int(Field::DateTime) << 0;
+    QTest::newRow("date") << "date" << int(Field::DateTime) << 0;
+    QTest::newRow("int") << "int" << int(Field::Integer) << 0;
+    QTest::newRow("integer") << "INTEGER" << int(Field::Integer) << 0;
+    QTest::newRow("float") << "float" << int(Field::Float) << 0;
+    QTest::newRow("money") << "money" << int(Field::Float) << 0;
+    QTest::newRow("double precision") << "double precision" << int(Field::Float) << 0;
+    QTest::newRow("varchar") << "varchar(30)" << int(Field::String) << 30;
+    QTest::newRow("nvarchar spaced") << "nvarchar ( 50 )" << int(Field::String) << 50;
+    QTest::newRow("text n") << "text(160)" << int(Field::String) << 160;
+    QTest::newRow("text blank n") << "text 16" << int(Field::String) << 16;
+    QTest::newRow("text") << "text" << int(Field::Memo) << 0;
+    QTest::newRow("memo") << "memo" << int(Field::Memo) << 0;
+    QTest::newRow("varchar max") << "varchar(max)" << int(Field::Memo) << 0;
+    QTest::newRow("blob") << "blob" << int(Field::Blob) << 0;
+    QTest::newRow("image") << "image" << int(Field::Blob) << 0;
+    QTest::newRow("counter") << "counter" << int(Field::AutoInc) << 0;
+}
+
+void TestQuery::typeFromDeclared()
+{
+    QFETCH(QString, declared);
+    int size = -1;
+    QTEST(int(Query::typeFromDeclared(declared, &size)), "type");
+    QTEST(size, "size");
+}
+
+void TestQuery::firstTable_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("brackets") << "SELECT * FROM [Order]" << "Order";
+    QTest::newRow("owner and alias") << "select a from dbo.[Order] o where x=1" << "Order";
+    QTest::newRow("lines") << "SELECT *\nFROM\tPostage\nOrder by Sheng" << "Postage";
+    QTest::newRow("subquery first") << "SELECT (SELECT max(ID) FROM T2) AS m, * FROM T1" << "T1";
+    QTest::newRow("literal") << "SELECT 'from x' AS a FROM T_System" << "T_System";
+    QTest::newRow("word containing from") << "SELECT fromage FROM Cheese" << "Cheese";
+    QTest::newRow("none") << "SELECT 1" << "";
+}
+
+void TestQuery::firstTable()
+{
+    QFETCH(QString, sql);
+    QTEST(Query::firstTable(sql), "table");
+}
+
+void TestQuery::openReadsTypes()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM [Order] ORDER BY OrderID"));
+    q.open();
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(q.updateTable(), QStringLiteral("Order"));
+    QCOMPARE(q.keyFields(), QStringList{QStringLiteral("OrderID")});
+    const struct {
+        const char *name;
+        Field::Type type;
+        int size;
+    } expected[] = {{"OrderID", Field::AutoInc, 0}, {"OrderNO", Field::String, 50}, {"EmployeeName", Field::String, 50},
+                    {"Qty", Field::Float, 0},       {"IsGet", Field::Boolean, 0},  {"OrderDate", Field::DateTime, 0},
+                    {"Memo", Field::Memo, 0},       {"Pic", Field::Blob, 0}};
+    for (const auto &e : expected) {
+        const Field &f = q.fieldByName(QString::fromLatin1(e.name));
+        QCOMPARE(f.type(), e.type);
+        QCOMPARE(f.size(), e.size);
+    }
+    QVERIFY(q.fieldByName(QStringLiteral("OrderID")).readOnly);
+    QCOMPARE(q.fieldByName(QStringLiteral("EmployeeName")).asString(), QStringLiteral("张三"));
+    QCOMPARE(q.fieldByName(QStringLiteral("IsGet")).value(), QVariant(true));
+    QCOMPARE(q.fieldByName(QStringLiteral("OrderDate")).asDateTime(), QDateTime(QDate(2024, 5, 1), QTime(8, 0)));
+    QCOMPARE(q.fieldByName(QStringLiteral("Qty")).value().typeId(), int(QMetaType::Double));
+    q.last();
+    QVERIFY(q.fieldByName(QStringLiteral("OrderDate")).isNull());
+    QCOMPARE(q.fieldByName(QStringLiteral("Price")).asFloat(), 0.1);
+
+    // Expressions take their type from the values.
+    q.setSql(QStringLiteral("SELECT count(*) AS N, sum(Qty) / 4 AS F, max(OrderNO) AS S, NULL AS Z FROM [Order]"));
+    q.open();
+    QCOMPARE(q.fieldByName(QStringLiteral("N")).type(), Field::Integer);
+    QCOMPARE(q.fieldByName(QStringLiteral("F")).type(), Field::Float);
+    QCOMPARE(q.fieldByName(QStringLiteral("S")).type(), Field::String);
+    QCOMPARE(q.fieldByName(QStringLiteral("F")).asFloat(), 1.5);
+    QVERIFY(q.fieldByName(QStringLiteral("Z")).isNull());
+}
+
+void TestQuery::parametersAndErrors()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT OrderNO FROM [Order] WHERE EmployeeName = :Name"));
+    q.setParam(QStringLiteral(":Name"), QStringLiteral("O'Neil"));
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.fieldByName(QStringLiteral("OrderNO")).asString(), QStringLiteral("B-1"));
+
+    // Without parameters a colon inside a literal is just text.
+    q.clearParams();
+    q.setSql(QStringLiteral("SELECT 'a:b' AS x"));
+    q.open();
+    QCOMPARE(q.fieldByName(QStringLiteral("x")).asString(), QStringLiteral("a:b"));
+
+    q.setSql(QStringLiteral("UPDATE [Order] SET Qty = 1"));
+    QCOMPARE(dbErrorOf([&] { q.open(); }), QStringLiteral("CommandText does not return a result set"));
+    QVERIFY(!q.isActive());
+    QCOMPARE(db.value(QStringLiteral("SELECT sum(Qty) FROM [Order]")).toInt(), 6);   // not run
+    q.setSql(QStringLiteral("SELECT x FROM Nowhere"));
+    const QString error = dbErrorOf([&] { q.open(); });
+    QVERIFY2(error.contains(QLatin1String("Nowhere")), qPrintable(error));
+}
+
+void TestQuery::batchWritesBack()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM [Order] ORDER BY OrderID"));
+    q.setBatchMode(true);
+    q.open();
+    Field &qty = q.fieldByName(QStringLiteral("Qty"));
+    Field &memo = q.fieldByName(QStringLiteral("Memo"));
+
+    // Someone else changes the memo of A-2 after we read it; we change only its Qty.
+    db.conn.exec(QStringLiteral("UPDATE [Order] SET Memo = 'theirs' WHERE OrderNO = 'A-2'"));
+    q.setRecNo(2);
+    q.edit();
+    qty.setValue(20);
+    q.post();
+    q.first();
+    q.edit();
+    memo.setValue(QStringLiteral("新的'备注"));
+    q.fieldByName(QStringLiteral("OrderDate")).setValue(QDateTime(QDate(2024, 6, 1), QTime(12, 0)));
+    q.post();
+    q.last();
+    q.deleteRecord();
+    q.append();
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("C-1"));
+    q.fieldByName(QStringLiteral("Pic")).setValue(QByteArray("\x89PNG\0", 5));
+    q.post();
+    q.append();
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("C-2"));
+    q.post();
+    QCOMPARE(q.changeCount(), 5);
+    QCOMPARE(db.count(QStringLiteral("[Order]")), 3);   // nothing written yet
+
+    q.applyUpdates();
+    QCOMPARE(q.changeCount(), 0);
+    QCOMPARE(db.count(QStringLiteral("[Order]")), 4);
+    QCOMPARE(db.value(QStringLiteral("SELECT Qty FROM [Order] WHERE OrderNO = 'A-2'")).toInt(), 20);
+    QCOMPARE(db.value(QStringLiteral("SELECT Memo FROM [Order] WHERE OrderNO = 'A-2'")).toString(), QStringLiteral("theirs"));
+    QCOMPARE(db.value(QStringLiteral("SELECT Memo FROM [Order] WHERE OrderNO = 'A-1'")).toString(), QStringLiteral("新的'备注"));
+    QCOMPARE(db.value(QStringLiteral("SELECT OrderDate FROM [Order] WHERE OrderNO = 'A-1'")).toString(),
+             QStringLiteral("2024-06-01 12:00:00"));
+    QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM [Order] WHERE OrderNO = 'B-1'")).toInt(), 0);
+    QCOMPARE(db.value(QStringLiteral("SELECT Pic FROM [Order] WHERE OrderNO = 'C-1'")).toByteArray(), QByteArray("\x89PNG\0", 5));
+
+    // New rows know their numbers, so they can be changed again.
+    QVERIFY(q.locate(QStringLiteral("OrderNO"), {QStringLiteral("C-2")}));
+    const qint64 id = q.fieldByName(QStringLiteral("OrderID")).asInteger();
+    QCOMPARE(id, db.value(QStringLiteral("SELECT OrderID FROM [Order] WHERE OrderNO = 'C-2'")).toLongLong());
+    q.edit();
+    qty.setValue(7);
+    q.post();
+    q.applyUpdates();
+    QCOMPARE(db.value(QStringLiteral("SELECT Qty FROM [Order] WHERE OrderID = %1").arg(id)).toInt(), 7);
+}
+
+void TestQuery::batchIsAtomic()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM [Order] ORDER BY OrderID"));
+    q.setBatchMode(true);
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("Qty")).setValue(99);
+    q.post();
+    q.append();
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("X-1"));
+    q.post();
+    q.append();
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("a-1"));   // taken (NOCASE UNIQUE)
+    q.post();
+
+    QVERIFY(dbErrorOf([&] { q.applyUpdates(); }).contains(QLatin1String("UNIQUE")));
+    QCOMPARE(db.count(QStringLiteral("[Order]")), 3);
+    QCOMPARE(db.value(QStringLiteral("SELECT Qty FROM [Order] WHERE OrderNO = 'A-1'")).toInt(), 1);
+    QVERIFY(!db.conn.inTransaction());
+    QCOMPARE(q.changeCount(), 3);
+    QCOMPARE(q.statusAt(0), DataSet::Modified);
+    QVERIFY(q.valueAt(3, 0).isNull());   // the failed batch gave out no numbers
+    QCOMPARE(q.valueAt(0, q.fieldByName(QStringLiteral("Qty")).index()).toInt(), 99);
+
+    // Fixed, the same batch goes through.
+    q.last();
+    q.edit();
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("X-2"));
+    q.post();
+    q.applyUpdates();
+    QCOMPARE(db.count(QStringLiteral("[Order]")), 5);
+    QCOMPARE(db.value(QStringLiteral("SELECT Qty FROM [Order] WHERE OrderNO = 'A-1'")).toInt(), 99);
+
+    // A row deleted by someone else cannot be updated: nothing of the batch is written.
+    q.first();
+    q.edit();
+    q.fieldByName(QStringLiteral("Qty")).setValue(5);
+    q.post();
+    q.last();
+    q.edit();
+    q.fieldByName(QStringLiteral("Qty")).setValue(6);
+    q.post();
+    db.conn.exec(QStringLiteral("DELETE FROM [Order] WHERE OrderNO = 'X-2'"));
+    QVERIFY(dbErrorOf([&] { q.applyUpdates(); }).startsWith(QLatin1String("Row cannot be located for updating")));
+    QCOMPARE(db.value(QStringLiteral("SELECT Qty FROM [Order] WHERE OrderNO = 'A-1'")).toInt(), 99);
+    QCOMPARE(q.changeCount(), 2);
+}
+
+void TestQuery::cancelUpdatesRestores()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM [Order] ORDER BY OrderID"));
+    q.setBatchMode(true);
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("EmployeeName")).setValue(QStringLiteral("王五"));
+    q.post();
+    q.next();
+    q.deleteRecord();
+    q.append();
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("N-1"));
+    q.post();
+    q.cancelUpdates();
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(q.changeCount(), 0);
+    QCOMPARE(q.valueAt(0, q.fieldByName(QStringLiteral("EmployeeName")).index()).toString(), QStringLiteral("张三"));
+    QCOMPARE(q.valueAt(1, q.fieldByName(QStringLiteral("OrderNO")).index()).toString(), QStringLiteral("A-2"));
+    q.applyUpdates();   // nothing pending, nothing written
+    QCOMPARE(db.count(QStringLiteral("[Order]")), 3);
+}
+
+void TestQuery::postWritesAtOnce()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM [Order] ORDER BY OrderID"));
+    q.open();
+    q.append();
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("N-1"));
+    q.fieldByName(QStringLiteral("IsGet")).setValue(true);
+    q.post();
+    const qint64 id = q.fieldByName(QStringLiteral("OrderID")).asInteger();
+    QVERIFY(id > 0);
+    QCOMPARE(db.value(QStringLiteral("SELECT IsGet FROM [Order] WHERE OrderID = %1").arg(id)).toInt(), 1);
+    q.edit();
+    q.fieldByName(QStringLiteral("Qty")).setValue(4.25);
+    q.post();
+    QCOMPARE(db.value(QStringLiteral("SELECT Qty FROM [Order] WHERE OrderID = %1").arg(id)).toDouble(), 4.25);
+    QCOMPARE(q.updateStatus(), DataSet::Unmodified);
+    q.deleteRecord();
+    QCOMPARE(db.count(QStringLiteral("[Order]")), 3);
+
+    // A refused row stays in insert state with what was typed.
+    q.append();
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("A-1"));
+    QVERIFY(!dbErrorOf([&] { q.post(); }).isEmpty());
+    QCOMPARE(q.state(), DataSet::Insert);
+    QVERIFY(q.fieldByName(QStringLiteral("OrderID")).isNull());
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("A-9"));
+    q.post();
+    QCOMPARE(db.count(QStringLiteral("[Order]")), 4);
+}
+
+void TestQuery::joinWritesOwnColumnsOnly()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT o.OrderID, o.OrderNO, o.Qty, o.Price, p.ProductName, p.Price, o.Qty * o.Price AS Amount"
+                            " FROM [Order] o LEFT JOIN Product p ON p.ProductID = o.ProductID ORDER BY o.OrderID"));
+    q.setBatchMode(true);
+    q.open();
+    QCOMPARE(q.fieldNames().mid(4), (QStringList{"ProductName", "Price_1", "Amount"}));
+    q.edit();
+    q.fieldByName(QStringLiteral("Qty")).setValue(8);
+    q.fieldByName(QStringLiteral("Price")).setValue(1.25);
+    q.fieldByName(QStringLiteral("ProductName")).setValue(QStringLiteral("改名"));
+    q.fieldByName(QStringLiteral("Price_1")).setValue(1);
+    q.fieldByName(QStringLiteral("Amount")).setValue(0);
+    q.post();
+    q.applyUpdates();
+    QCOMPARE(db.value(QStringLiteral("SELECT Qty * Price FROM [Order] WHERE OrderNO = 'A-1'")).toDouble(), 10.0);
+    QCOMPARE(db.value(QStringLiteral("SELECT ProductName FROM Product WHERE ProductID = 1")).toString(), QStringLiteral("手机"));
+    QCOMPARE(db.value(QStringLiteral("SELECT Price FROM Product WHERE ProductID = 1")).toInt(), 999);
+
+    // The same through another update table.
+    q.setSql(QStringLiteral("SELECT o.OrderNO, p.* FROM [Order] o JOIN Product p ON p.ProductID = o.ProductID"));
+    q.setUpdateTable(QStringLiteral("[Product]"));
+    q.setBatchMode(true);
+    q.open();
+    QCOMPARE(q.keyFields(), QStringList{QStringLiteral("ProductID")});
+    q.edit();
+    q.fieldByName(QStringLiteral("ProductName")).setValue(QStringLiteral("新手机"));
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("ignored"));
+    q.post();
+    q.applyUpdates();
+    QCOMPARE(db.value(QStringLiteral("SELECT ProductName FROM Product WHERE ProductID = 1")).toString(), QStringLiteral("新手机"));
+    QCOMPARE(db.value(QStringLiteral("SELECT count(*) FROM [Order] WHERE OrderNO = 'ignored'")).toInt(), 0);
+}
+
+void TestQuery::keyFallbacks()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setBatchMode(true);
+
+    q.setSql(QStringLiteral("SELECT * FROM NoKey"));   // no primary key: the ID column
+    q.open();
+    QCOMPARE(q.keyFields(), QStringList{QStringLiteral("ID")});
+    q.last();
+    q.edit();
+    q.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("TWO"));
+    q.post();
+    q.applyUpdates();
+    QCOMPARE(db.value(QStringLiteral("SELECT group_concat(Name) FROM NoKey")).toString(), QStringLiteral("one,TWO"));
+
+    q.setSql(QStringLiteral("SELECT * FROM Loose"));   // neither: every original value but the memo
+    q.open();
+    QVERIFY(q.keyFields().isEmpty());
+    q.last();
+    q.edit();
+    q.fieldByName(QStringLiteral("B")).setValue(5);
+    q.post();
+    q.first();
+    q.deleteRecord();
+    q.applyUpdates();
+    QCOMPARE(db.count(QStringLiteral("Loose")), 1);
+    QCOMPARE(db.value(QStringLiteral("SELECT B FROM Loose WHERE A = 'y'")).toInt(), 5);
+
+    // An explicit key.
+    q.setSql(QStringLiteral("SELECT OrderNO, Qty FROM [Order]"));
+    q.setKeyFields({QStringLiteral("OrderNO")});
+    q.open();
+    QCOMPARE(q.keyFields(), QStringList{QStringLiteral("OrderNO")});
+    q.edit();
+    q.fieldByName(QStringLiteral("Qty")).setValue(11);
+    q.post();
+    q.applyUpdates();
+    QCOMPARE(db.value(QStringLiteral("SELECT Qty FROM [Order] WHERE OrderNO = 'A-1'")).toInt(), 11);
+    q.setKeyFields({QStringLiteral("Nothing")});
+    q.edit();
+    q.fieldByName(QStringLiteral("Qty")).setValue(12);
+    q.post();
+    QVERIFY(!dbErrorOf([&] { q.applyUpdates(); }).isEmpty());
+}
+
+void TestQuery::execSqlRunsEveryStatement()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("UPDATE [Order] SET Qty = Qty + :Add WHERE OrderNO LIKE 'A%';\n"
+                            "DELETE FROM [Order] WHERE OrderNO = :No; -- last one\n"
+                            "CREATE TABLE Extra (ID int)"));
+    q.setParam(QStringLiteral("Add"), 10);
+    q.setParam(QStringLiteral("No"), QStringLiteral("B-1"));
+    QCOMPARE(q.execSql(), 3);
+    QCOMPARE(db.value(QStringLiteral("SELECT sum(Qty) FROM [Order]")).toInt(), 23);
+    QVERIFY(db.conn.tableExists(QStringLiteral("Extra")));
+    q.setSql(QStringLiteral("DELETE FROM Nowhere"));
+    QVERIFY(!dbErrorOf([&] { q.execSql(); }).isEmpty());
+}
+
+void TestQuery::refreshKeepsRecord()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM [Order] ORDER BY OrderNO DESC"));
+    q.open();
+    QVERIFY(q.locate(QStringLiteral("OrderNO"), {QStringLiteral("A-2")}));
+    db.conn.exec(QStringLiteral("INSERT INTO [Order] (OrderNO) VALUES ('Z-1')"));
+    db.conn.exec(QStringLiteral("UPDATE [Order] SET Qty = 42 WHERE OrderNO = 'A-2'"));
+    q.refresh();
+    QCOMPARE(q.recordCount(), 4);
+    QCOMPARE(q.fieldByName(QStringLiteral("OrderNO")).asString(), QStringLiteral("A-2"));
+    QCOMPARE(q.fieldByName(QStringLiteral("Qty")).asInteger(), 42);
+}
+
+void TestQuery::odbcPath()
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
+        QSKIP("QODBC driver not installed");
+    Fixture db;
+    db.conn.close();
+    Connection odbc(QStringLiteral("tst_query_odbc"));
+    Connection::Params p;
+    p.driver = QStringLiteral("QODBC");
+    p.databaseName = QStringLiteral("DRIVER={SQLite3};Database=%1").arg(db.file);
+    p.dialect = &Dialect::sqlite();
+    QVERIFY2(odbc.open(p), qPrintable(odbc.lastError()));
+
+    Query q(&odbc);
+    q.setSql(QStringLiteral("SELECT * FROM [Order] ORDER BY OrderID"));
+    q.setBatchMode(true);
+    q.open();
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(q.fieldByName(QStringLiteral("EmployeeName")).asString(), QStringLiteral("张三"));
+    QCOMPARE(q.fieldByName(QStringLiteral("Price")).asFloat(), 10.5);
+    QVERIFY(q.fieldByName(QStringLiteral("IsGet")).asBoolean());
+    QCOMPARE(q.fieldByName(QStringLiteral("OrderDate")).asString(), QStringLiteral("2024-05-01 08:00:00"));
+    QCOMPARE(q.keyFields(), QStringList{QStringLiteral("OrderID")});
+
+    q.edit();
+    q.fieldByName(QStringLiteral("EmployeeName")).setValue(QStringLiteral("赵六"));
+    q.fieldByName(QStringLiteral("OrderDate")).setValue(QDateTime(QDate(2024, 7, 1), QTime(6, 30)));
+    q.post();
+    q.append();
+    q.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("O-1"));
+    q.post();
+    q.applyUpdates();
+    const qint64 id = q.fieldByName(QStringLiteral("OrderID")).asInteger();
+    QVERIFY(id > 3);
+    QCOMPARE(odbc.scalar(QStringLiteral("SELECT OrderNO FROM [Order] WHERE OrderID = %1").arg(id)).toString(), QStringLiteral("O-1"));
+    QCOMPARE(odbc.scalar(QStringLiteral("SELECT EmployeeName || '|' || OrderDate FROM [Order] WHERE OrderID = 1")).toString(),
+             QStringLiteral("赵六|2024-07-01 06:30:00"));
+}
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"
