@@ -125,6 +125,9 @@ QVector<QVariant> DataSet::Private::calcValues(int row)
         RowContext ctx(this, row, &out);
         q->onCalcFields(*q);
     }
+    // Screens read a few dozen rows; a sort on a calculated field must not keep them all.
+    if (calcCache.size() >= 10000)
+        calcCache.clear();
     calcCache.insert(row, out);
     return out;
 }
@@ -375,6 +378,10 @@ void DataSet::close()
 
 void DataSet::refresh()
 {
+    if (!isActive()) {
+        open();
+        return;
+    }
     d->checkBrowseMode();
     const QStringList keys = identityFields();
     QVariantList values;

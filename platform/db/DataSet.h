@@ -18,11 +18,18 @@ struct AbortOperation {};
 // them all in one transaction or cancelUpdates() drops them.
 //
 // Handlers run in the order the forms were written for: insert/append fire
-// beforeInsert, beforeScroll, onNewRecord, afterInsert, afterScroll; moving fires
-// beforeScroll and, when the record changed, afterScroll. Moving away from an edited
-// record posts it first (a new record nobody typed into is cancelled instead).
-// AbortOperation thrown by a handler stops the operation and leaves this class
-// unchanged; it propagates to the caller, whose top-level action ignores it.
+// beforeInsert, beforeScroll, onNewRecord, afterInsert, afterScroll; edit fires
+// beforeEdit, afterEdit; post beforePost, afterPost; delete beforeDelete,
+// beforeScroll, afterDelete, afterScroll; moving fires beforeScroll and, when the
+// record changed, afterScroll; open ends with afterOpen and afterScroll. Moving away
+// from an edited record posts it first (a new record nobody typed into is cancelled
+// instead). AbortOperation thrown by a handler stops the operation and leaves the
+// dataset as it was; it propagates to the caller, whose top-level action ignores it.
+//
+// onCalcFields sets the calculated fields (setValue) of the record it is called
+// for: as a record becomes current, and when a model reads a record; the values
+// are kept until that record changes. Lookup fields are read from their dataset
+// each time.
 class DataSet : public QObject {
     Q_OBJECT
 public:
@@ -56,7 +63,9 @@ public:
     void close();
     bool isActive() const { return m_state != Inactive; }
     State state() const { return m_state; }
-    void refresh();   // reopens and returns to the same record where it still exists
+    // Reopens (pending changes are dropped) and returns to the same record where it
+    // still exists: by key for a query, else by position.
+    void refresh();
 
     // Navigation over the visible (filtered, sorted) records
     void first();
@@ -70,8 +79,9 @@ public:
     int recNo() const;            // 1-based, 0 when empty
     void setRecNo(int recNo);
     // keyFields "A;B" with one value each. Without options values compare typed
-    // (text exactly); the options compare the display text.
+    // (text exactly); with options as text (asString), ignoring case or by prefix.
     bool locate(const QString &keyFields, const QVariantList &values, LocateOptions options = NoLocateOptions);
+    // Value of resultField in the first record matching exactly; does not move.
     QVariant lookup(const QString &keyFields, const QVariantList &values, const QString &resultField) const;
     Bookmark bookmark() const;
     bool bookmarkValid(Bookmark b) const;
@@ -100,7 +110,7 @@ public:
     void setSort(const QString &sortText);   // "A, B DESC"; empty removes the sort
     QList<SortKey> sort() const { return m_sort; }
 
-    // Batch mode
+    // Batch mode. Outside it, post and deleteRecord write the row at once.
     void setBatchMode(bool on) { m_batchMode = on; }
     bool batchMode() const { return m_batchMode; }
     UpdateStatus updateStatus() const;   // of the current record

@@ -53,12 +53,20 @@ void DataSet::Private::rebuildView()
         for (const SortKey &k : std::as_const(q->m_sort)) {
             const Field &f = q->fieldByName(k.field);
             Key key{f.kind() == Field::Data ? f.index() : -1, f.type(), k.descending, {}};
-            if (key.dataIndex < 0) {
+            // Text is folded once here rather than in every comparison.
+            const bool text = f.type() == Field::String || f.type() == Field::Memo;
+            if (key.dataIndex < 0 || text) {
                 key.computed.resize(rows.size());
                 for (const int r : view) {
                     RowContext ctx(this, r);
-                    key.computed[size_t(r)] = read(f);
+                    QVariant v = read(f);
+                    if (text && v.isValid() && !v.isNull())
+                        v = v.toString().toCaseFolded();
+                    key.computed[size_t(r)] = std::move(v);
                 }
+                key.dataIndex = -1;
+                if (text)
+                    key.type = Field::DateTime;   // compared as plain text from here on
             }
             keys.push_back(std::move(key));
         }

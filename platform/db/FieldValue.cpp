@@ -387,6 +387,19 @@ QString display(Field::Type type, const QVariant &stored, const QString &format)
     }
 }
 
+namespace {
+
+// The text of a variant without copying it when it already holds one (sorting
+// 100,000 rows compares millions of times).
+int compareText(const QVariant &a, const QVariant &b, Qt::CaseSensitivity cs)
+{
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return QString::compare(*static_cast<const QString *>(a.constData()), *static_cast<const QString *>(b.constData()), cs);
+    return QString::compare(a.toString(), b.toString(), cs);
+}
+
+} // namespace
+
 int compare(Field::Type type, const QVariant &a, const QVariant &b)
 {
     const bool na = isEmpty(a), nb = isEmpty(b);
@@ -408,13 +421,13 @@ int compare(Field::Type type, const QVariant &a, const QVariant &b)
         return int(a.toBool()) - int(b.toBool());
     case Field::DateTime:
     case Field::Date:
-        return QString::compare(a.toString(), b.toString());
+        return compareText(a, b, Qt::CaseSensitive);
     case Field::Blob: {
         const QByteArray x = a.toByteArray(), y = b.toByteArray();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     default:
-        return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+        return compareText(a, b, Qt::CaseInsensitive);
     }
 }
 
