@@ -35,6 +35,12 @@ bool isNumberType(const QVariant &v)
     }
 }
 
+// Float to integer as the original class library rounded: halves to the even number.
+qint64 roundHalfEven(double d)
+{
+    return qint64(std::nearbyint(d));   // the default rounding mode is to nearest, ties to even
+}
+
 bool isTextType(Field::Type t)
 {
     return t == Field::String || t == Field::Memo;
@@ -168,7 +174,7 @@ QVariant store(Field::Type type, const QVariant &v)
             const double d = v.toDouble();
             if (!std::isfinite(d))
                 invalid(v.toString(), "integer value");
-            return qlonglong(std::llround(d));
+            return qlonglong(roundHalfEven(d));
         }
         if (isNumberType(v) || id == QMetaType::Bool)
             return v.toLongLong();
@@ -285,7 +291,7 @@ qint64 toInteger(Field::Type type, const QVariant &stored)
     case Field::AutoInc:
         return stored.toLongLong();
     case Field::Float:
-        return std::llround(stored.toDouble());
+        return roundHalfEven(stored.toDouble());
     case Field::Boolean:
         return stored.toBool() ? 1 : 0;
     case Field::String:
@@ -296,7 +302,7 @@ qint64 toInteger(Field::Type type, const QVariant &stored)
         if (ok)
             return n;
         const double d = t.toDouble(&ok);
-        return ok && std::isfinite(d) ? std::llround(d) : 0;
+        return ok && std::isfinite(d) ? roundHalfEven(d) : 0;
     }
     default:
         return 0;

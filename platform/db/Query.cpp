@@ -86,6 +86,23 @@ Field::Type typeOf(const QSqlField &f, int *size)
     }
 }
 
+// Prepares `sql` and binds the parameters it names; without parameters the text
+// runs as it stands (a colon in it is no placeholder).
+bool run(QSqlQuery &q, const QString &sql, const QVariantMap &params)
+{
+    if (params.isEmpty())
+        return q.exec(sql);
+    if (!q.prepare(sql))
+        return false;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QRegularExpression used(QStringLiteral(":%1\\b").arg(QRegularExpression::escape(it.key())),
+                                      QRegularExpression::CaseInsensitiveOption);
+        if (used.match(sql).hasMatch())
+            q.bindValue(QLatin1Char(':') + it.key(), Sql::bindable(it.value()));
+    }
+    return q.exec();
+}
+
 } // namespace
 
 Query::Query(Connection *connection, QObject *parent) : DataSet(parent), m_connection(connection) {}
@@ -143,19 +160,7 @@ void Query::openGeneric()
 {
     QSqlQuery q(m_connection->database());
     q.setForwardOnly(true);
-    bool ok;
-    if (m_params.isEmpty()) {
-        ok = q.exec(m_sql);
-    } else {
-        ok = q.prepare(m_sql);
-        for (auto it = m_params.cbegin(); ok && it != m_params.cend(); ++it) {
-            const QRegularExpression used(QStringLiteral(":%1\\b").arg(QRegularExpression::escape(it.key())),
-                                          QRegularExpression::CaseInsensitiveOption);
-            if (used.match(m_sql).hasMatch())
-                q.bindValue(QLatin1Char(':') + it.key(), Sql::bindable(it.value()));
-        }
-        ok = ok && q.exec();
-    }
+    const bool ok = run(q, m_sql, m_params);
     if (!ok)
         throw DbError(errorText(q.lastError()), m_sql);
     if (!q.isSelect())
@@ -185,16 +190,7 @@ int Query::execSql()
     if (void *h = sqliteHandle(m_connection->database()))
         return execSqlite(h);
     QSqlQuery q(m_connection->database());
-    bool ok;
-    if (m_params.isEmpty()) {
-        ok = q.exec(m_sql);
-    } else {
-        ok = q.prepare(m_sql);
-        for (auto it = m_params.cbegin(); ok && it != m_params.cend(); ++it)
-            if (m_sql.contains(QLatin1Char(':') + it.key(), Qt::CaseInsensitive))
-                q.bindValue(QLatin1Char(':') + it.key(), Sql::bindable(it.value()));
-        ok = ok && q.exec();
-    }
+    const bool ok = run(q, m_sql, m_params);
     if (!ok)
         throw DbError(errorText(q.lastError()), m_sql);
     return q.numRowsAffected();

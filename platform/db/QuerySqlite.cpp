@@ -98,7 +98,7 @@ QVariant cell(sqlite3_stmt *st, int i, int type)
         if (storage == SQLITE_INTEGER)
             return qlonglong(sqlite3_column_int64(st, i));
         if (storage == SQLITE_FLOAT)
-            return qlonglong(std::llround(sqlite3_column_double(st, i)));
+            return qlonglong(std::nearbyint(sqlite3_column_double(st, i)));   // ties to even, as FieldValue
         return FieldValue::tryStore(Field::Integer, text(st, i));
     case Field::Float:
         if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)

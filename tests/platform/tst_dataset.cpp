@@ -99,8 +99,8 @@ void TestDataSet::fieldTypes_data()
     QTest::newRow("integer null") << int(Field::Integer) << QVariant("") << "" << "" << qint64(0) << 0.0 << false << "";
     QTest::newRow("integer format") << int(Field::Integer) << QVariant(1234567) << "#,##0" << "1234567" << qint64(1234567) << 1234567.0 << true << "1,234,567";
     QTest::newRow("float plain") << int(Field::Float) << QVariant(0.1) << "" << "0.1" << qint64(0) << 0.1 << true << "0.1";
-    QTest::newRow("float rounds") << int(Field::Float) << QVariant("2.5") << "0.00" << "2.5" << qint64(3) << 2.5 << true << "2.50";
-    QTest::newRow("float money") << int(Field::Float) << QVariant(-1234.5) << "#,##0.00" << "-1234.5" << qint64(-1235) << -1234.5 << true << "-1,234.50";
+    QTest::newRow("float rounds half to even") << int(Field::Float) << QVariant("2.5") << "0.00" << "2.5" << qint64(2) << 2.5 << true << "2.50";
+    QTest::newRow("float money") << int(Field::Float) << QVariant(-1234.5) << "#,##0.00" << "-1234.5" << qint64(-1234) << -1234.5 << true << "-1,234.50";
     QTest::newRow("float optional digits") << int(Field::Float) << QVariant(3.0) << "0.##" << "3" << qint64(3) << 3.0 << true << "3";
     QTest::newRow("float zero section") << int(Field::Float) << QVariant(0.0) << "0.00;-0.00;零" << "0" << qint64(0) << 0.0 << false << "零";
     QTest::newRow("float literal") << int(Field::Float) << QVariant(8.0) << "¥0.00元" << "8" << qint64(8) << 8.0 << true << "¥8.00元";
