@@ -72,6 +72,17 @@ void fill(Connection &conn)
     tx.commit();
 }
 
+// Resident memory of this process in MB (Linux).
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    f.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
 double ms(QElapsedTimer &t)
 {
     const double v = t.nsecsElapsed() / 1e6;
@@ -101,10 +112,13 @@ int main(int argc, char **argv)
 
     Query q(&conn);
     q.setSql(QStringLiteral("SELECT * FROM [Order]"));
+    const double before = residentMb();
+    t.restart();
     q.open();
     const double open = ms(t);
-    std::printf("open SELECT * FROM [Order]       %8.1f ms  (%d rows, %d fields; target <= 1000)\n", open,
-                q.recordCount(), q.fieldCount());
+    std::printf("open SELECT * FROM [Order]       %8.1f ms  (%d rows, %d fields, %.0f MB; target <= 1000)\n", open,
+                q.recordCount(), q.fieldCount(), residentMb() - before);
+    t.restart();
 
     Field &orderNo = q.fieldByName(QStringLiteral("OrderNO"));
     Field &name = q.fieldByName(QStringLiteral("EmployeeName"));
