@@ -10,8 +10,8 @@ class Connection;
 // Write-back: only fields that are columns of the update table are written (on
 // SQLite the driver tells which table a column of a join comes from; otherwise
 // names are matched). The key is keyFields() if set, else the table's primary key,
-// else an ID column, else every original non-NULL column value except memos and
-// blobs. A new row gets its generated auto number back. An UPDATE or DELETE that
+// else its auto-number column, else an ID column, else every original non-NULL
+// column value except memos and blobs. A new row gets its generated auto number back. An UPDATE or DELETE that
 // does not hit exactly one row throws DbError, and the batch is rolled back.
 class Query : public DataSet {
     Q_OBJECT

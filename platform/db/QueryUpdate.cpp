@@ -139,7 +139,14 @@ Query::WriteMap Query::writeMap() const
                 throw DbError(QStringLiteral("关键字段 %1 不是表 %2 的列").arg(k, t.name));
             m.keys << f->index();
         }
-    } else {
+    }
+    // The database's own numbering: from the table, else from the result's field types.
+    if (!t.autoColumn.isEmpty())
+        m.autoField = fieldOf(t.autoColumn);
+    for (int i = 0; i < n && m.autoField < 0; ++i)
+        if (field(i).type() == Field::AutoInc && !m.columns.at(i).isEmpty())
+            m.autoField = i;
+    if (m_keyFields.isEmpty()) {
         for (const QString &col : t.primaryKey) {
             const int i = fieldOf(col);
             if (i < 0) {
@@ -148,14 +155,12 @@ Query::WriteMap Query::writeMap() const
             }
             m.keys << i;
         }
+        if (m.keys.isEmpty() && m.autoField >= 0)
+            m.keys << m.autoField;
         if (m.keys.isEmpty())
             if (const int id = fieldOf(QStringLiteral("ID")); id >= 0)
                 m.keys << id;
     }
-    if (!t.autoColumn.isEmpty())
-        m.autoField = fieldOf(t.autoColumn);
-    else if (m.keys.size() == 1 && field(m.keys.first()).type() == Field::AutoInc)
-        m.autoField = m.keys.first();
     return m;
 }
 
