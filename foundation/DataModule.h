@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include <QDate>
 #include <QObject>
 #include <QStringList>
 
@@ -68,6 +69,33 @@ public:
 
     // Settings row
     void LoadSysParams();
+
+    // Text extraction: positions and lengths in GBK bytes (foundation/TextExtract.h)
+    static QString GetMidText(const QString &text, int maxLen, const QString &beginMark, const QString &endMark);
+    static QString CutMidText(const QString &text, int maxLen, const QString &beginMark, const QString &endMark,
+                              QString &rest, bool keepEndMark, bool keepBefore);
+    static QString SplitAtMarkers(const QString &text, const QString &mark1, const QString &mark2,
+                                  const QString &mark3, const QString &mark4, QString &right, bool keepMarkInRight);
+    static int LastPos(const QString &subStr, const QString &s);
+    static int LastPosBefore(const QString &subStr, const QString &before, const QString &s);
+    static bool DownloadFile(const QString &url, const QString &fileName);
+
+    // Address book
+    int GetAddressId(const QString &addr, const QString &employeeName);
+    void ParseAddressText(const QString &text, DataSet &dataSet);
+
+    // Open-platform API: account keys and answer readers (the client is TApi, foundation/Api.h)
+    void OpenApiKeyByAppKey(const QString &appKey);
+    void OpenApiKeyBySeller(const QString &sellerName);
+    static int GetApiPageCount(const QString &xml, int pageSize, int &total);
+    static bool GetApiError(const QString &xml, QString &msg);
+
+    // Capital numerals and the next cheque number (foundation/CapitalNumerals.h)
+    static QString AmountToCapitals(const QString &amountText);
+    static QString YearToCapitals(const QDate &date);
+    static QString MonthToCapitals(const QDate &date);
+    static QString DayToCapitals(const QDate &date);
+    QString GetNextChequeNO();
 
 private:
     QStringList m_refusedDrops;

@@ -148,7 +148,7 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
 
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.headers = reply->rawHeaderPairs();
-    const QByteArray rest = reply->readAll();
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     if (!sink)
         r.body = rest;
     else if (!rest.isEmpty() && sink->write(rest) < 0)

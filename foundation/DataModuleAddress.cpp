@@ -1,0 +1,79 @@
+#include "foundation/DataModule.h"
+#include "foundation/TextExtract.h"
+#include "platform/db/Sql.h"
+
+namespace {
+
+// Looks the pair up on the query; 0 when the address book has no such row.
+qint64 findAddressId(Query &q, const QString &where)
+{
+    q.close();
+    q.setSql(QStringLiteral("SELECT ID FROM [Address]\n") + where);
+    q.open();
+    const qint64 id = q.isEmpty() ? 0 : q.fieldByName(QStringLiteral("ID")).asInteger();
+    q.close();
+    return id;
+}
+
+} // namespace
+
+int TDM::GetAddressId(const QString &addr, const QString &employeeName)
+{
+    QString a = addr;
+    a.remove(QLatin1Char(' '));
+    if (a.isEmpty())
+        return 0;
+    const QString where = QStringLiteral("WHERE (Addr = ") + Sql::quote(a) + QStringLiteral(") AND (EmployeeName=")
+        + Sql::quote(employeeName) + QStringLiteral(")");
+    if (const qint64 id = findAddressId(qryShare, where))
+        return int(id);
+
+    // The maximum is read under lock and written in the same transaction, so two
+    // workstations adding at once cannot hand out the same parcel key; the pair is
+    // looked up again in case the other one has just added it.
+    Transaction tx(ADOConnection1);
+    const qint64 maxId = ADOConnection1
+                             .scalar(QStringLiteral("SELECT MAX(ID) AS ID FROM [Address]") + dialect().lockForUpdate())
+                             .toLongLong();
+    qint64 id = findAddressId(qryShare, where);
+    if (id == 0) {
+        id = maxId + 1;
+        ADOConnection1.exec(QStringLiteral("INSERT INTO [Address] (ID, Addr, EmployeeName)\nVALUES (")
+                            + Sql::number(id) + QLatin1Char(',') + Sql::quote(a) + QLatin1Char(',')
+                            + Sql::quote(employeeName) + QLatin1Char(')'));
+    }
+    tx.commit();
+    return int(id);
+}
+
+void TDM::ParseAddressText(const QString &text, DataSet &dataSet)
+{
+    if (dataSet.state() == DataSet::Browse)
+        dataSet.edit();
+    // name，mobile，telephone，address，post code
+    const GbkString comma = GbkString::fromUnicode(QStringLiteral("，"));
+    GbkString rest = comma + GbkString::fromUnicode(text);
+    for (const char *name : {"EmployeeName", "Mobile", "Tel", "Addr"}) {
+        const GbkString value = TextExtract::cutMidText(rest, 300, comma, comma, rest, true, false);
+        dataSet.fieldByName(QLatin1String(name)).setAsString(value.toUnicode());
+    }
+    const int c = rest.indexOf(comma);
+    const GbkString postCode = c < 0 ? GbkString() : rest.mid(c + comma.size(), 6);
+    dataSet.fieldByName(QStringLiteral("PostCode")).setAsString(postCode.toUnicode());
+
+    const QString address = dataSet.fieldByName(QStringLiteral("Addr")).asString();
+    dataSet.fieldByName(QStringLiteral("RecNO"))
+        .setValue(GetAddressId(address, dataSet.fieldByName(QStringLiteral("EmployeeName")).asString()));
+
+    QString right;
+    const QString sheng = SplitAtMarkers(address, QStringLiteral("省"), QStringLiteral("自治区"),
+                                         QStringLiteral("特别行政区"), QStringLiteral(" "), right, false);
+    const QString shi = SplitAtMarkers(right, QStringLiteral("市"), QStringLiteral("自治州"), QStringLiteral("地区"),
+                                       QStringLiteral("县"), right, false);
+    const QString qu = SplitAtMarkers(right, QStringLiteral(" "), QStringLiteral("区"), QStringLiteral("自治县"),
+                                      QStringLiteral("县"), right, false);
+    dataSet.fieldByName(QStringLiteral("Sheng")).setAsString(sheng);
+    dataSet.fieldByName(QStringLiteral("Shi")).setAsString(shi);
+    dataSet.fieldByName(QStringLiteral("Qu")).setAsString(qu);
+    dataSet.fieldByName(QStringLiteral("Addr1")).setAsString(right);
+}

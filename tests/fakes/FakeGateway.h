@@ -1,0 +1,94 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A stand-in for the shop platform's open-API gateway and for any web server a
+// test needs: HTTP/1.1 on 127.0.0.1 at an ephemeral port, one request per
+// connection. API posts to apiPath() are decoded, checked (UTF-8, signature) and
+// answered with the XML set for their method; other paths answer from routes.
+// It runs in the test's thread: the client's local event loop drives it.
+class FakeGateway : public QObject {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray verb;
+        QByteArray path;       // without the query
+        QByteArray query;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QList<QPair<QString, QString>> form;   // decoded form fields, in body order
+        bool formUtf8 = true;                  // every form name and value was valid UTF-8
+        bool signatureValid = false;           // "sign" matches the configured secret
+        QString apiMethod;                     // the form field "method"
+
+        QByteArray header(const QByteArray &name) const;   // case-insensitive
+        QString field(const QString &name) const;          // form field; empty when absent
+        bool hasField(const QString &name) const;
+    };
+
+    explicit FakeGateway(QObject *parent = nullptr);
+    ~FakeGateway() override;
+
+    bool listen();
+    quint16 port() const;
+    QUrl url(const QString &path = apiPath()) const;
+    static QString apiPath() { return QStringLiteral("/router/rest"); }
+
+    // API answers. A post whose signature does not match the secret gets an
+    // error_response; a method without an answer gets one too.
+    void setSecret(const QString &secret) { m_secret = secret; }
+    void setAnswer(const QString &method, const QByteArray &xml) { m_answers.insert(method, xml); }
+    // Every recorded answer of tests/fakes/answers/<method>.xml.
+    void loadRecordedAnswers();
+    static QByteArray recordedAnswer(const QString &fileName);
+    void setApiStatus(int status) { m_apiStatus = status; }
+
+    // Other paths (downloads, update lists).
+    void setRoute(const QString &path, const QByteArray &body, int status = 200,
+                  const QByteArray &contentType = "application/octet-stream");
+
+    // Requests are read and recorded, but never answered.
+    void setStall(bool on) { m_stall = on; }
+    // Written as it stands instead of an HTTP answer.
+    void setRawReply(const QByteArray &bytes) { m_rawReply = bytes; }
+
+    const QList<Request> &requests() const { return m_requests; }
+    Request lastRequest() const { return m_requests.isEmpty() ? Request() : m_requests.last(); }
+    void clearRequests() { m_requests.clear(); }
+
+    // The signature the gateway expects for these form fields ("sign" left out).
+    static QString signatureOf(const QList<QPair<QString, QString>> &form, const QString &secret);
+
+signals:
+    void requestReceived();
+
+private:
+    struct Route {
+        QByteArray body;
+        int status = 200;
+        QByteArray contentType;
+    };
+
+    void onReadyRead(QTcpSocket *socket);
+    void handle(QTcpSocket *socket, Request request);
+    void reply(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body);
+    QByteArray apiAnswer(const Request &request) const;
+
+    QTcpServer *m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QString, QByteArray> m_answers;
+    QHash<QString, Route> m_routes;
+    QList<Request> m_requests;
+    QString m_secret;
+    QByteArray m_rawReply;
+    int m_apiStatus = 200;
+    bool m_stall = false;
+};
