@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include <QDate>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 // Program-wide state that the windows exchange through the data module.
@@ -24,6 +25,21 @@ namespace SettingKeys {
 inline const QString UserSection = QStringLiteral("USER SETTING");
 }
 QString SettingFilePath();       // AppPath + "Setting.INI"
+
+// Search dialogs: the last search of either dialog and the combined condition
+struct TLastFind {
+    int FieldIndex = 0;       // position in the open dialog's field list
+    int OperatorIndex = 0;
+    QString Text;             // at most 100 characters
+    bool WholeWord = false;
+    bool FromFirst = false;
+};
+extern TLastFind LastFind;
+extern QString FindWhere;        // "Where ..." built by the combined search; empty after cancel
+
+// List windows: report name, layout file
+extern QString CurrentModuleName;  // module name of the active list window, the report name
+extern QString UserConfigFile;     // the user's layout file, AppPath + "UserConfig/<UserId>.qzv"
 
 // The data module: owns the one connection, the shared scratch queries and the
 // shared in-memory tables, and offers the services every window uses.
@@ -96,6 +112,14 @@ public:
     static QString MonthToCapitals(const QDate &date);
     static QString DayToCapitals(const QDate &date);
     QString GetNextChequeNO();
+
+    // List windows: print sources, export and print-preview flag
+    QPointer<DataSet> dsPrintItem;   // rows to print and export: the active list's query
+    QPointer<DataSet> dsMaster;
+    void SaveGridToExcel();
+    void ExportPrintItemsToXls(const QString &fileName, bool showFile);
+    bool GetPrintPreviewFlag(const QString &iniFileName);
+    void SetPrintPreviewFlag(const QString &iniFileName, bool value);
 
 private:
     QStringList m_refusedDrops;

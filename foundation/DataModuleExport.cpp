@@ -1,0 +1,49 @@
+#include "foundation/DataModule.h"
+#include "foundation/BusyCursor.h"
+#include "foundation/ListExport.h"
+#include "platform/widgets/Dialogs.h"
+#include <QFile>
+
+QString CurrentModuleName;
+QString UserConfigFile;
+
+void TDM::SaveGridToExcel()
+{
+    const QString desktop = GetSpecialFolder(0);
+    QString folder = desktop;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString typed = ListExport::askSaveName(folder + CurrentModuleName + QStringLiteral(".xlsx"));
+    if (typed.isEmpty())
+        return;
+    const QString name = ListExport::fileNameFor(typed);
+    if (QFile::exists(name)) {
+        if (Dialogs::message(QStringLiteral("文件已存在，是否覆盖原文件？"), QStringLiteral("系统提示"),
+                             Dialogs::Question, Dialogs::Yes | Dialogs::No, Dialogs::Yes) != Dialogs::Yes)
+            return;
+        QFile::remove(name);
+    }
+    ExportPrintItemsToXls(name, true);
+}
+
+void TDM::ExportPrintItemsToXls(const QString &fileName, bool showFile)
+{
+    if (!dsPrintItem)
+        return;
+    {
+        BusyCursor busy;
+        ListExport::writeDataSet(*dsPrintItem, fileName, CurrentModuleName);
+    }
+    if (showFile)
+        ListExport::openFile(fileName);
+}
+
+bool TDM::GetPrintPreviewFlag(const QString &iniFileName)
+{
+    return ListExport::previewFlag(iniFileName, CurrentModuleName);
+}
+
+void TDM::SetPrintPreviewFlag(const QString &iniFileName, bool value)
+{
+    ListExport::setPreviewFlag(iniFileName, CurrentModuleName, value);
+}

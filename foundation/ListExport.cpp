@@ -1,0 +1,103 @@
+#include "foundation/ListExport.h"
+#include "platform/db/DataSet.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sheet/WorkbookWriter.h"
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace ListExport {
+
+namespace {
+const QString PreviewSection = QStringLiteral("打印预览");
+AskSaveName g_askSaveName;
+OpenFile g_openFile;
+} // namespace
+
+QString fileNameFor(const QString &typed)
+{
+    if (typed.contains(QLatin1String(".xlsx")))
+        return typed;
+    return typed + QStringLiteral(".xlsx");
+}
+
+void writeDataSet(DataSet &ds, const QString &path, const QString &sheetTitle)
+{
+    QList<Field *> fields;
+    for (Field *f : ds.fields())
+        if (f->visible)
+            fields << f;
+
+    ds.disableControls();
+    const bool hadRecord = ds.isActive() && !ds.isEmpty();
+    const DataSet::Bookmark mark = hadRecord ? ds.bookmark() : 0;
+    auto restore = [&] {
+        if (hadRecord && ds.bookmarkValid(mark))
+            ds.gotoBookmark(mark);
+        ds.enableControls();
+    };
+    try {
+        WorkbookWriter w(path);
+        w.addSheet(sheetTitle);
+        for (int c = 0; c < fields.size(); ++c) {
+            const QString label = fields.at(c)->displayLabel.trimmed();
+            w.writeText(0, c, label.isEmpty() ? fields.at(c)->fieldName() : label);
+        }
+        const int rows = ds.isActive() ? ds.recordCount() : 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < fields.size(); ++c) {
+                const Field *f = fields.at(c);
+                QVariant v = ds.valueAt(r, f->index());
+                if (f->type() == Field::DateTime || f->type() == Field::Date) {
+                    // Stored dates may arrive as text; a value that is no date stays text.
+                    const QDateTime dt = v.toDateTime();
+                    if (dt.isValid())
+                        v = dt;
+                } else if (f->type() == Field::Boolean && !v.isNull()) {
+                    v = v.toBool();
+                } else if (f->isNumeric() && !v.isNull()) {
+                    v = v.toDouble();
+                }
+                w.write(r + 1, c, v);
+            }
+        }
+        w.close();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+bool previewFlag(const QString &iniPath, const QString &module)
+{
+    return IniFile(iniPath).readBool(PreviewSection, module, true);
+}
+
+void setPreviewFlag(const QString &iniPath, const QString &module, bool on)
+{
+    IniFile(iniPath).writeBool(PreviewSection, module, on);
+}
+
+void setAskSaveName(AskSaveName f) { g_askSaveName = std::move(f); }
+void setOpenFile(OpenFile f) { g_openFile = std::move(f); }
+
+QString askSaveName(const QString &proposedPath)
+{
+    if (g_askSaveName)
+        return g_askSaveName(proposedPath);
+    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("将数据导出到Excel中"), proposedPath,
+                                        QStringLiteral("Excel文件(*.xlsx)"), nullptr,
+                                        // The overwrite question is ours, asked after the extension is added.
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+void openFile(const QString &path)
+{
+    if (g_openFile)
+        g_openFile(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace ListExport

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+
+// What the toolbar of a list window offers, and how the user's rights string for
+// the module narrows it. The list windows grant an operation only when its
+// position holds "1"; a missing position denies.
+
+bool RightGranted(const QString &rights, int position);   // position counted from 1
+
+// The enabled state of a list window's commands.
+struct ListCommands {
+    bool add = true, edit = true, del = true, save = true, cancel = true;
+    bool refresh = true, find = true, saveAs = true;
+    bool printSetup = true, print = true, printPreview = true;
+    bool prints = true;          // the print drop-down
+    bool gridEditable = true;
+
+    bool operator==(const ListCommands &) const = default;
+};
+
+enum class ListKind {
+    Editable,   // add, edit, delete, save: positions add/edit, delete, find, export, print setup, print
+    Browse      // read-only: positions find, export, print setup, print
+};
+
+// The toolbar after switching to browsing or editing: save and cancel follow the
+// editing state, refresh, find and print the browsing state; then each denied
+// right disables its commands. Rights never enable anything, so a command a
+// window switched off stays off.
+ListCommands UpdateListCommands(ListCommands current, ListKind kind, const QString &rights, bool editing);
