@@ -3,9 +3,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/Processes.h"
 #include <QDir>
 #include <QFileInfo>
-#include <unistd.h>
 
 QString AppPath;
 QString TempPath;
@@ -192,25 +192,7 @@ void TDM::SetJetMaxLocks()
 
 bool TDM::IsProcessRunning(const QString &exeName)
 {
-    const QString wanted = exeName.toUpper();
-    const uid_t me = getuid();
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        pid.toInt(&isPid);
-        if (!isPid)
-            continue;
-        const QFileInfo exe(proc.filePath(pid + QStringLiteral("/exe")));
-        if (exe.ownerId() != me)
-            continue;
-        const QString target = exe.symLinkTarget();
-        if (!target.isEmpty() && QFileInfo(target).fileName().toUpper() == wanted)
-            return true;
-        QFile comm(proc.filePath(pid + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(comm.readAll()).trimmed().toUpper() == wanted)
-            return true;
-    }
-    return false;
+    return Processes::isRunning(exeName);
 }
 
 bool TDM::TableExists(const QString &table)

@@ -26,6 +26,24 @@ inline const QString UserSection = QStringLiteral("USER SETTING");
 }
 QString SettingFilePath();       // AppPath + "Setting.INI"
 
+// Users, rights and operation log
+extern QString CurrentUserId;
+extern QString CurrentUserName;
+extern bool CurrentUserIsKDPrint;
+extern int DefaultSenderId;
+extern QString LocalIPAddress;
+extern QString LocalMacAddresses;
+QString GetComputerInfo();       // host name; refreshes LocalIPAddress and LocalMacAddresses
+QString GetMacAddresses();
+
+// Numbering and small data-module services
+extern QString WaitShipStateNO;
+extern QString ShippedStateNO;
+
+// Main window: background picture of the logged-in user
+extern QString BackgroundPicturePath;
+extern bool BackgroundStretch;
+
 // Search dialogs: the last search of either dialog and the combined condition
 struct TLastFind {
     int FieldIndex = 0;       // position in the open dialog's field list
@@ -85,6 +103,41 @@ public:
 
     // Settings row
     void LoadSysParams();
+
+    // Users, rights and operation log. Passwords are passed in clear: UserInfo
+    // keeps salted hashes, so there is no enciphered form to compare.
+    bool CheckUserPassword(const QString &userId, const QString &password);
+    QString GetUserName(const QString &userId);
+    bool ChangePassword(const QString &userId, const QString &password);
+    bool AutoLogin();
+    QString GetModuleRights(const QString &moduleNO);
+    bool WriteOperationLog(const QString &moduleName, const QString &operation);
+
+    // Numbering and small data-module services
+    static QString GetUniqueNo();
+    QString GetNextListNO();
+    void ResetListNOCounter();
+    static QString IncCodeNumber(const QString &code, int n);
+    qint64 GetNextProductID();
+    static QDate FirstDayOfMonth(const QDate &date);
+    static int GetYear(const QDate &date) { return date.year(); }
+    static int GetMonth(const QDate &date) { return date.month(); }
+    static void ActivateIme(const QString &imeName);
+    static QString GetSpecialFolder(int csidl);
+    static QString GetDecimalMask(int decimals);
+    static QString ZeroText(int n);
+    QString GetOrderStateNO(const QString &stateName, bool useLike);
+    QString MatchOrderStateNO(const QString &statusText);
+    QString GetTradeStatusCode(const QString &statusName);
+    static bool IsMainOrderNO(const QString &orderNO);
+    // The entries of a collection-batch box: each day's prefix with "%", then each batch.
+    QStringList CollectBatches();
+    template <class ComboBox> void FillCollectBatches(ComboBox *box)
+    {
+        box->clear();
+        box->addItems(CollectBatches());
+    }
+    static void WriteTextFile(const QString &text, const QString &fileName);
 
     // Text extraction: positions and lengths in GBK bytes (foundation/TextExtract.h)
     static QString GetMidText(const QString &text, int maxLen, const QString &beginMark, const QString &endMark);

@@ -3,21 +3,42 @@
 #include "foundation/Des.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/Processes.h"
+#include "platform/os/SingleInstance.h"
 #include "platform/widgets/Dialogs.h"
-#include <QApplication>
+#include "shell/ExceptionTranslator.h"
+#include "shell/Login.h"
+#include "shell/Main.h"
+#include "shell/MakerInfo.h"
+#include "shell/Shadow.h"
 #include <QDir>
 #include <QFile>
-#include <QMainWindow>
 
 namespace {
-const char *const kAppTitle = "Tollan网店管理系统";
+
+// Message number with which a second start wakes the first.
+constexpr int kSecondInstanceMessage = 1124;
+
+QString managerPath()
+{
+    return AppPath + QStringLiteral("MSSQL/SQLManager.exe");
 }
 
-ProgramStart::ProgramStart(const QString &appPath) : m_appPath(appPath) {}
+const QString kUpgradeSection = QStringLiteral("Upgrade");
+const QString kReportedDropsKey = QStringLiteral("ReportedDrops");
+
+} // namespace
+
+ProgramStart::ProgramStart(const QString &appPath) : m_appPath(appPath)
+{
+    isServerDateSame = [] { return DM->IsServerDateSame(); };
+    runLoginDialog = [](TfrmLogin &dialog) { return dialog.exec(); };
+}
 
 ProgramStart::~ProgramStart()
 {
-    delete m_mainWindow;
+    delete m_shadow;
+    m_main.reset();
     delete DM;
 }
 
@@ -25,11 +46,75 @@ bool ProgramStart::connect()
 {
     if (DM->ConnectDatabase())
         return true;
-    QString text = QStringLiteral("连接数据库失败，请检查网络是否连通！");
-    if (!DM->ConnectError().isEmpty())
-        text += QStringLiteral("\n\n") + DM->ConnectError();
-    Dialogs::warning(text);
+    if (QFile::exists(managerPath())) {
+        Dialogs::information(QStringLiteral("请先在屏幕右下角找到SQL Server服务管理并将其启动。\r待数据库服务启动后再重新打开本系统！  "),
+                             QStringLiteral("未开启SQL server服务"));
+    } else {
+        QString text = QStringLiteral("连接数据库失败，请检查网络是否连通！");
+        // The driver's own words tell the administrator where to look.
+        if (!DM->ConnectError().isEmpty())
+            text += QStringLiteral("\n\n") + DM->ConnectError();
+        Dialogs::warning(text);
+    }
+    DM->ADOConnection1.close();
     return false;
+}
+
+void ProgramStart::reportRefusedDrops(const QStringList &refused)
+{
+    // Each refused drop is told once; the workstation remembers which it told.
+    IniFile ini(SettingFilePath());
+    QStringList reported = ini.readString(kUpgradeSection, kReportedDropsKey).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList fresh;
+    for (const QString &r : refused) {
+        const QString column = r.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (!reported.contains(column, Qt::CaseInsensitive)) {
+            fresh << r;
+            reported << column;
+        }
+    }
+    if (fresh.isEmpty())
+        return;
+    Dialogs::warning(QStringLiteral("数据库升级时，以下字段无法删除，已忽略：\n") + fresh.join(QLatin1Char('\n')));
+    ini.writeString(kUpgradeSection, kReportedDropsKey, reported.join(QLatin1Char(';')));
+}
+
+bool ProgramStart::upgrade()
+{
+    try {
+        reportRefusedDrops(DM->UpgradeSchema());
+        // The post-update installer (Run.txt) runs here once its service exists.
+    } catch (const DbError &e) {
+        Dialogs::error(QStringLiteral("数据库升级失败：\n") + e.message());
+        return false;
+    }
+    return true;
+}
+
+bool ProgramStart::login()
+{
+    if (DM->AutoLogin())
+        return true;
+    m_shadow->hide();
+    TfrmLogin dialog;
+    return runLoginDialog(dialog) == QDialog::Accepted;
+}
+
+void ProgramStart::AfterLogin()
+{
+    m_shadow->ShowProgress(QStringLiteral("正在获取操作员权限..."), 2, 50);
+    DM->LoadSysParams();
+    m_main->setWindowTitle(MakerInfo::productName());
+    m_main->setWindowState(Qt::WindowNoState);
+    m_main->resize(990, 730);
+    const bool maximized = IniFile(SettingFilePath()).readInteger(SettingKeys::UserSection, QStringLiteral("WindowState"), 1) != 0;
+    // Rights are applied before the window is seen, so an unfiltered menu never shows.
+    m_main->FormShow();
+    if (maximized)
+        m_main->showMaximized();
+    else
+        m_main->show();
+    // The browser script and shortcuts are installed here once their service exists.
 }
 
 bool ProgramStart::start()
@@ -37,36 +122,64 @@ bool ProgramStart::start()
     AppPath = QDir::cleanPath(m_appPath) + QLatin1Char('/');
     TempPath = AppPath + QStringLiteral("Temp/");
     QFile::remove(QDir::current().filePath(QStringLiteral("MainMenu.ini")));
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kAppTitle));
+    QApplication::setApplicationDisplayName(MakerInfo::productName());
+    // The key text of the user passwords is a setting with the old text as default.
     DesSetUserKeyText(IniFile(SettingFilePath()).readString(SettingKeys::UserSection, QStringLiteral("CipherKeyText"),
                                                             DesUserKeyText()));
 
+    delete DM;
     DM = new TDM;
-    DM->SetJetMaxLocks();
-    if (!connect())
-        return false;
-    try {
-        if (!DM->IsServerDateSame()) {
-            Dialogs::warning(QStringLiteral("本机日期是\"%1\"，与服务器上的日期不一致，请改正！")
-                                 .arg(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)));
-            return false;
-        }
-        const QStringList refused = DM->UpgradeSchema();
-        if (!refused.isEmpty())
-            Dialogs::warning(QStringLiteral("数据库升级时，以下字段无法删除，已忽略：\n") + refused.join(QLatin1Char('\n')));
-        DM->LoadSysParams();
-    } catch (const DbError &e) {
-        Dialogs::error(QStringLiteral("数据库升级失败：\n") + e.message());
-        return false;
-    }
+    m_main = std::make_unique<TfrmMain>();
+    m_shadow = new TfrmShadow;
+    m_shadow->ShowProgress(QStringLiteral("正在连接数据库..."), 3, 100);
 
-    auto *w = new QMainWindow;
-    w->setWindowTitle(QString::fromUtf8(kAppTitle));
-    w->resize(990, 730);
-    m_mainWindow = w;
-    if (IniFile(SettingFilePath()).readInteger(SettingKeys::UserSection, QStringLiteral("WindowState"), 1) != 0)
-        w->showMaximized();
-    else
-        w->show();
-    return true;
+    bool ok = false;
+    try {
+        ok = [this] {
+            if (QFile::exists(managerPath()) && !DM->IsProcessRunning(QStringLiteral("SQLManager.exe"))) {
+                Processes::startDetached(managerPath());
+                Dialogs::information(QStringLiteral("正在开启SQL Server数据库，稍后请重新打开本软件！  "), QStringLiteral("正在开启数据库..."));
+                return false;
+            }
+            DM->SetJetMaxLocks();
+            if (!connect())
+                return false;
+            if (!isServerDateSame()) {
+                Dialogs::warning(QStringLiteral("本机日期是\"%1\"，与服务器上的日期不一致，请改正！")
+                                     .arg(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)));
+                return false;
+            }
+            if (!upgrade() || !login())
+                return false;
+            AfterLogin();
+            return true;
+        }();
+    } catch (const DbError &e) {
+        AppException(e.message());
+        ok = false;
+    }
+    delete m_shadow;
+    m_shadow = nullptr;
+    if (!ok)
+        m_main.reset();
+    return ok;
+}
+
+int RunProgram(int argc, char *argv[])
+{
+    SingleInstance instance(SingleInstance::programKey());
+    if (!instance.claim()) {
+        instance.sendMessage(kSecondInstanceMessage);
+        return 0;
+    }
+    QuillonApplication app(argc, argv);
+    instance.listen();
+    ProgramStart start(QCoreApplication::applicationDirPath());
+    if (!start.start())
+        return 1;
+    QObject::connect(&instance, &SingleInstance::messageReceived, start.mainWindow(), [&start](int message) {
+        if (message == kSecondInstanceMessage && start.mainWindow())
+            start.mainWindow()->WMSecondInstance();
+    });
+    return app.exec();
 }

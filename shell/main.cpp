@@ -1,11 +1,12 @@
+#include "masterdata/MasterDataModules.h"
+#include "orders/OrderModules.h"
 #include "shell/ProgramStart.h"
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    ProgramStart start(QCoreApplication::applicationDirPath());
-    if (!start.start())
-        return 1;
-    return app.exec();
+    // The windows of the subsystems register their menu commands here
+    // (ModuleRegistry) before the program starts.
+    registerOrderModules();
+    registerMasterDataModules();
+    return RunProgram(argc, argv);
 }

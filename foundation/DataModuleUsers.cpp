@@ -1,0 +1,164 @@
+#include "foundation/DataModule.h"
+#include "foundation/Des.h"
+#include "foundation/PasswordHash.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/NetworkInfo.h"
+
+QString CurrentUserId;
+QString CurrentUserName;
+bool CurrentUserIsKDPrint = false;
+int DefaultSenderId = 0;
+QString LocalIPAddress;
+QString LocalMacAddresses;
+
+QString BackgroundPicturePath;
+bool BackgroundStretch = false;
+
+namespace {
+
+// Widths of the OperationLog columns: SQL Server refuses a longer value, and
+// the log row must not be lost for a long host name or module caption.
+QString fit(const QString &text, int width)
+{
+    return text.left(width);
+}
+
+// Whole addresses only: a cut address would name a different adapter.
+QString fitAddresses(const QString &joined, int width)
+{
+    if (joined.size() <= width)
+        return joined;
+    const int cut = joined.left(width + 1).lastIndexOf(QLatin1Char(';'));
+    return cut < 0 ? QString() : joined.left(cut);
+}
+
+} // namespace
+
+QString GetMacAddresses()
+{
+    return NetworkInfo::macAddresses();
+}
+
+QString GetComputerInfo()
+{
+    LocalMacAddresses = GetMacAddresses();
+    // Read from the adapters rather than by resolving the name: no name server
+    // is asked, and a workstation without one still logs.
+    const QString ip = NetworkInfo::firstIPv4Address();
+    if (!ip.isEmpty())
+        LocalIPAddress = ip;
+    return NetworkInfo::hostName();
+}
+
+bool TDM::CheckUserPassword(const QString &userId, const QString &password)
+{
+    qryShare.close();
+    qryShare.clearParams();
+    qryShare.setSql(QStringLiteral("select * from UserInfo where UserId=:UserId"));
+    qryShare.setParam(QStringLiteral("UserId"), userId);
+    qryShare.open();
+    if (qryShare.isEmpty()) {
+        CurrentUserIsKDPrint = false;
+        qryShare.close();
+        return false;
+    }
+    CurrentUserIsKDPrint = qryShare.fieldByName(QStringLiteral("isKDPrint")).asBoolean();
+    const QString stored = qryShare.fieldByName(QStringLiteral("UserPassword")).asString();
+    const QString storedId = qryShare.fieldByName(QStringLiteral("UserId")).asString();
+    qryShare.close();
+    if (PasswordHash::isHash(stored))
+        return PasswordHash::verify(password, stored);
+    // A password from before the hashes: enciphered text, compared exactly.
+    if (stored != DesEncryptHex(password, DesUserKeyText()))
+        return false;
+    try {
+        ADOConnection1.exec(QStringLiteral("update UserInfo set UserPassword=:newPW where UserId=:id"),
+                            {{QStringLiteral("newPW"), PasswordHash::make(password)}, {QStringLiteral("id"), storedId}});
+    } catch (const DbError &) {
+        // The login stands; the hash is written at the next one.
+    }
+    return true;
+}
+
+QString TDM::GetUserName(const QString &userId)
+{
+    return ADOConnection1
+        .scalar(QStringLiteral("select UserName from UserInfo where UserId=:UserId"), {{QStringLiteral("UserId"), userId}})
+        .toString();
+}
+
+bool TDM::ChangePassword(const QString &userId, const QString &password)
+{
+    try {
+        ADOConnection1.exec(QStringLiteral("update UserInfo set UserPassword=:newPW where UserId=:id"),
+                            {{QStringLiteral("newPW"), PasswordHash::make(password)}, {QStringLiteral("id"), userId}});
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+bool TDM::AutoLogin()
+{
+    const IniFile ini(SettingFilePath());
+    const QString sec = SettingKeys::UserSection;
+    DefaultSenderId = ini.readInteger(sec, QStringLiteral("DefaultCompanyID"), 1);
+    CurrentUserId = ini.readString(sec, QStringLiteral("UserId"), QStringLiteral("system"));
+    const QString userPW = ini.readString(sec, QStringLiteral("UserPW"), QString());
+    // Only a text the login dialog enciphered counts: an empty or damaged one
+    // would otherwise decipher to the empty password.
+    if (userPW.isEmpty())
+        return false;
+    const QString password = DesDecryptHex(userPW, DesUserKeyText());
+    if (DesEncryptHex(password, DesUserKeyText()) != userPW)
+        return false;
+    if (!CheckUserPassword(CurrentUserId, password))
+        return false;
+    CurrentUserName = GetUserName(CurrentUserId);
+    return true;
+}
+
+QString TDM::GetModuleRights(const QString &moduleNO)
+{
+    qryShare.close();
+    qryShare.clearParams();
+    qryShare.setSql(QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE IsBrowse <>0 AND ModuleNO =") + Sql::number(moduleNO.trimmed()));
+    qryShare.addSql(QStringLiteral("AND RoleID IN (SELECT Roleid FROM Popedom WHERE IsHave<>0 and UserId =") + Sql::quote(CurrentUserId) + QStringLiteral(")"));
+    qryShare.addSql(QStringLiteral("Order By ") + dialect().length(QStringLiteral("Popedom")) + QStringLiteral(" DESC"));
+    qryShare.open();
+    QStringList rows;
+    for (qryShare.first(); !qryShare.eof(); qryShare.next())
+        rows << qryShare.fieldByName(QStringLiteral("Popedom")).asString();
+    qryShare.close();
+    // The longest row sets the length; a shorter row reads "0" past its end.
+    const int length = rows.isEmpty() ? 0 : int(rows.first().size());
+    if (length == 0)
+        return QStringLiteral("000000000000000000");
+    QString result(length, QLatin1Char('0'));
+    for (const QString &r : rows)
+        for (int i = 0; i < length && i < r.size(); ++i)
+            if (r.at(i) == QLatin1Char('1'))
+                result[i] = QLatin1Char('1');
+    return result;
+}
+
+bool TDM::WriteOperationLog(const QString &moduleName, const QString &operation)
+{
+    try {
+        const QString computer = GetComputerInfo();
+        ADOConnection1.exec(
+            QStringLiteral("INSERT INTO OperationLog (UserName, ComputerName, MAC, IPAddr, ModuleName, Operation) "
+                           "VALUES (:UserName,:ComputerName,:MAC,:IPAddr,:ModuleName,:Operation)"),
+            {{QStringLiteral("UserName"), fit(QStringLiteral("(") + CurrentUserId + QStringLiteral(") ") + CurrentUserName, 30)},
+             {QStringLiteral("ComputerName"), fit(computer, 50)},
+             {QStringLiteral("MAC"), fitAddresses(LocalMacAddresses, 200)},
+             {QStringLiteral("IPAddr"), fit(LocalIPAddress, 50)},
+             {QStringLiteral("ModuleName"), fit(moduleName, 20)},
+             {QStringLiteral("Operation"), fit(operation, 50)}});
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}

@@ -1,0 +1,118 @@
+#include "shell/ExceptionTranslator.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include <initializer_list>
+
+namespace {
+
+bool containsAny(const QString &text, std::initializer_list<const char *> needles)
+{
+    for (const char *n : needles)
+        if (text.contains(QLatin1String(n)))
+            return true;
+    return false;
+}
+
+// The text before `phrase` with the blank that starts the phrase; empty when absent.
+QString partBefore(const QString &message, const QString &phrase)
+{
+    const qsizetype at = message.indexOf(phrase);
+    return at < 0 ? QString() : message.left(at + 1);
+}
+
+} // namespace
+
+TranslatedError TranslateException(const QString &m)
+{
+    TranslatedError t{m, Dialogs::defaultCaption(), Dialogs::Information, true};
+    auto set = [&t](const QString &text, Dialogs::Icon icon) {
+        t.message = text;
+        t.icon = icon;
+        return t;
+    };
+    auto silent = [&t] {
+        t.message = QStringLiteral(".");
+        t.show = false;
+        return t;
+    };
+
+    // Besides the original texts, each case lists what our database layer says
+    // for it: SQLite, and SQL Server through ODBC/FreeTDS.
+    if (m.contains(QStringLiteral("连接失败"))
+        || containsAny(m, {"Communication link failure", "Unable to connect", "Adaptive Server connection failed",
+                           "Adaptive Server is unavailable", "Server closed connection", "Read from the server failed",
+                           "Write to the server failed"})
+        || m.contains(QStringLiteral("数据库未连接"))) {
+        t.caption = QStringLiteral("连接失败");
+        return set(QStringLiteral("客户端连接数据库服务器中断。\r\n\r\n网络可能出现间歇性断开，或SQL数据库服务被关闭。\r\n"
+                                  "也有可能服务器（计算机）被关机或正在重启。\r\n\r\n请先关闭软件，并尝试重新打开。"),
+                   Dialogs::Critical);
+    }
+    if (m.contains(QLatin1String("Invalid value for field")))
+        return set(m.mid(24) + QStringLiteral(" 字段的值输入错误，请重新输入！"), Dialogs::Information);
+    if (m.contains(QLatin1String("is not a valid date")))
+        return set(partBefore(m, QStringLiteral(" is not a valid date and time"))
+                       + QStringLiteral("不是一个有效的日期，请重新输入！\r  正确格式：2011-10-01"),
+                   Dialogs::Information);
+    if (m.contains(QLatin1String("is not a valid integer value")))
+        return set(partBefore(m, QStringLiteral(" is not a valid integer value")) + QStringLiteral("不是一个有效的整数，请重新输入！"),
+                   Dialogs::Information);
+    if (m.contains(QLatin1String("not a valid floating point value")))
+        return set(partBefore(m, QStringLiteral(" is not a valid floating point value")) + QStringLiteral("不是一个有效的小数，请重新输入！"),
+                   Dialogs::Information);
+    if (m.contains(QLatin1String("Invalid input value.  Use escape key to abandon changes")))
+        return set(QStringLiteral("数据输入错误，请按Esc键后重输！"), Dialogs::Information);
+    if (containsAny(m, {"insert the value NULL into", "NOT NULL constraint failed"}))
+        return set(QStringLiteral("数据不完整。"), Dialogs::Information);
+    if (containsAny(m, {"PRIMARY KEY", "UNIQUE constraint failed", "UNIQUE KEY constraint", "Cannot insert duplicate key"}))
+        return set(QStringLiteral("主键值输入重复，请检查！"), Dialogs::Information);
+    if (const qsizetype end = m.indexOf(QLatin1String("must have a value")); end >= 0) {
+        const qsizetype field = m.indexOf(QLatin1String("Field"));
+        const qsizetype start = field < 0 ? 5 : field + 6;
+        return set(m.mid(start, qMax<qsizetype>(0, end - start)) + QStringLiteral("不能为空，请重新输入。"), Dialogs::Warning);
+    }
+    if (containsAny(m, {"Record locked by another user", "database is locked", "database table is locked",
+                        "Lock request time out period exceeded"}))
+        return set(QStringLiteral("你现在不能修改这笔资料,因为其它用户正在修改该笔资料。"), Dialogs::Information);
+    if (m.contains(QLatin1String("no default printer")))
+        return set(QStringLiteral("没有默认打印机，请检查打印机设置！"), Dialogs::Warning);
+    if (m.contains(QLatin1String("IMFNT5.DLL")))
+        return set(QStringLiteral("请检查打印机是否正常连接！"), Dialogs::Warning);
+    if (m.contains(QLatin1String("Printer is not currently printing")))
+        return silent();
+    if (m.contains(QLatin1String("Value out of bounds")))
+        return set(QStringLiteral("数据超出范围，请重新输入。"), Dialogs::Warning);
+    // There is no client-dataset library to register here; the case stays silent.
+    if (m.contains(QLatin1String("Error loading MIDAS.DLL")))
+        return silent();
+    if (m.contains(QLatin1String("does not return a result set")) || m.contains(QStringLiteral("您已进行过相关操作了")))
+        return silent();
+    return t;
+}
+
+void AppException(const QString &message, QWidget *parent)
+{
+    const TranslatedError t = TranslateException(message);
+    if (!t.show)
+        return;
+    try {
+        Dialogs::message(t.message, t.caption, t.icon, Dialogs::Ok, Dialogs::Ok, parent);
+    } catch (...) {
+        // Nothing may leave the handler of last resort.
+    }
+}
+
+QuillonApplication::QuillonApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool QuillonApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const AbortOperation &) {
+    } catch (const DbError &e) {
+        AppException(e.message());
+    } catch (const std::exception &e) {
+        AppException(QString::fromUtf8(e.what()));
+    }
+    return false;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/widgets/Dialogs.h"
+#include <QApplication>
+#include <QString>
+
+// What the user is told about an error nobody handled where it arose: the
+// English texts of the data layer, the editors, the printers and the database
+// servers become Chinese sentences for shop staff; a few expected errors are
+// not shown at all; anything else is shown as it stands.
+struct TranslatedError {
+    QString message;
+    QString caption;
+    Dialogs::Icon icon = Dialogs::Information;
+    bool show = true;
+};
+
+TranslatedError TranslateException(const QString &message);
+
+// Translates and shows (at most one box). Never throws.
+void AppException(const QString &message, QWidget *parent = nullptr);
+
+// The application object of the main program: errors thrown out of any event
+// handler end up here and reach the user through AppException instead of
+// ending the program. AbortOperation stops an operation without a word.
+class QuillonApplication : public QApplication {
+    Q_OBJECT
+public:
+    QuillonApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};

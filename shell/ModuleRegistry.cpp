@@ -1,0 +1,42 @@
+#include "shell/ModuleRegistry.h"
+#include <QHash>
+
+namespace {
+
+struct Entry {
+    ModuleRegistry::ChildFactory child;
+    ModuleRegistry::Command command;
+};
+
+QHash<int, Entry> &entries()
+{
+    static QHash<int, Entry> e;
+    return e;
+}
+
+} // namespace
+
+void ModuleRegistry::registerMdiChild(int tag, ChildFactory factory)
+{
+    entries()[tag] = Entry{std::move(factory), {}};
+}
+
+void ModuleRegistry::registerCommand(int tag, Command command)
+{
+    entries()[tag] = Entry{{}, std::move(command)};
+}
+
+void ModuleRegistry::unregister(int tag)
+{
+    entries().remove(tag);
+}
+
+ModuleRegistry::ChildFactory ModuleRegistry::childFactory(int tag)
+{
+    return entries().value(tag).child;
+}
+
+ModuleRegistry::Command ModuleRegistry::command(int tag)
+{
+    return entries().value(tag).command;
+}

@@ -1,0 +1,38 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The windows behind the main window's menu commands, by the Tag (module
+// number) of the menu item. A window registers itself once at program start,
+// before the main window is shown; the executable's main() calls each
+// subsystem's registration function (e.g. registerMasterDataModules()).
+//
+// An MDI child, e.g. the lookup dictionary behind "基础资料设定" (Tag 501):
+//     ModuleRegistry::registerMdiChild(501, [] { return new TfrmBaseInfo; });
+// The main window sets the child's caption to the menu item's caption before it
+// shows it, and brings an open child of that caption to the front instead of
+// making a second one. The child deletes itself when closed.
+//
+// A modal dialog or any other command, e.g. the password dialog (Tag 101):
+//     ModuleRegistry::registerCommand(101, [](QWidget *owner) { TfrmPassword d(owner); d.exec(); });
+//
+// A Tag without an entry does nothing. Registering a Tag again replaces its entry.
+namespace ModuleRegistry {
+
+using ChildFactory = std::function<QWidget *()>;
+using Command = std::function<void(QWidget *owner)>;
+
+// The compact-and-repair item has no module number; its command registers
+// under this key.
+inline constexpr int CompactDatabaseCommand = -1;
+
+void registerMdiChild(int tag, ChildFactory factory);
+void registerCommand(int tag, Command command);
+void unregister(int tag);
+
+ChildFactory childFactory(int tag);   // empty when none
+Command command(int tag);             // empty when none
+
+} // namespace ModuleRegistry

@@ -1,0 +1,233 @@
+#include "shell/Login.h"
+#include "shell/Main.h"
+#include "shell/ProgramStart.h"
+#include "ShellFixture.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Dialogs::Icon)
+
+using namespace ShellFixture;
+
+namespace {
+
+// A stand-in for the SQL Server service manager: a script that leaves a mark
+// when it is started, and optionally keeps running.
+void writeManager(const ProgramFolder &pf, bool keepRunning)
+{
+    QDir().mkpath(pf.filePath(QStringLiteral("MSSQL")));
+    QFile f(pf.filePath(QStringLiteral("MSSQL/SQLManager.exe")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+    if (keepRunning)
+        f.write("sleep 30\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
+}
+
+} // namespace
+
+class TestProgramStart : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void failures_data();
+    void failures();
+    void autoLoginSkipsDialog();
+    void dialogLoginAfterFailedAutoLogin();
+    void windowState_data();
+    void windowState();
+    void refusedDropIsReportedOnce();
+
+private:
+    QProcess m_manager;
+};
+
+void TestProgramStart::init()
+{
+    CurrentUserId.clear();
+    CurrentUserName.clear();
+}
+
+void TestProgramStart::failures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<Dialogs::Icon>("icon");
+    QTest::addColumn<int>("boxes");
+
+    QTest::newRow("no connection") << "connection" << "连接数据库失败，请检查网络是否连通！" << "系统提示" << Dialogs::Warning << 1;
+    QTest::newRow("manager not running") << "manager idle" << "正在开启SQL Server数据库，稍后请重新打开本软件！  " << "正在开启数据库..."
+                                         << Dialogs::Information << 1;
+    QTest::newRow("no connection, manager running")
+        << "manager running" << "请先在屏幕右下角找到SQL Server服务管理并将其启动。\r待数据库服务启动后再重新打开本系统！  "
+        << "未开启SQL server服务" << Dialogs::Information << 1;
+    QTest::newRow("date differs") << "date" << "本机日期是\"" << "系统提示" << Dialogs::Warning << 1;
+    QTest::newRow("upgrade fails") << "upgrade" << "数据库升级失败：" << "系统提示" << Dialogs::Critical << 1;
+    QTest::newRow("login cancelled") << "cancel" << QString() << QString() << Dialogs::Information << 0;
+    QTest::newRow("three wrong passwords") << "three" << "请重新输入密码，密码的字母必须使用正确的大小写！" << "Tollan网店管理系统"
+                                           << Dialogs::Critical << 3;
+}
+
+void TestProgramStart::failures()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    QFETCH(Dialogs::Icon, icon);
+    QFETCH(int, boxes);
+
+    ProgramFolder pf;
+    QVERIFY(pf.isValid());
+    if (kind == "connection" || kind == "manager running")
+        pf.writeSettings({QStringLiteral("[USER SETTING]"), QStringLiteral("DBType=ACCESS"), QStringLiteral("DBAddress=.\\DataBase\\Gone.db")});
+    if (kind == "manager idle")
+        writeManager(pf, false);
+    if (kind == "manager running") {
+        writeManager(pf, true);
+        m_manager.start(pf.filePath(QStringLiteral("MSSQL/SQLManager.exe")), {});
+        QVERIFY(m_manager.waitForStarted());
+        QTRY_VERIFY(QFile::exists(pf.filePath(QStringLiteral("MSSQL/started"))));
+        QFile::remove(pf.filePath(QStringLiteral("MSSQL/started")));
+    }
+    if (kind == "upgrade") {
+        // An addition the engine refuses: the table has become a view.
+        exec(pf, {QStringLiteral("ALTER TABLE [Address] RENAME TO Address_old"),
+                  QStringLiteral("CREATE VIEW [Address] AS SELECT ID, Addr FROM Address_old")});
+    }
+
+    ScriptedDialogs sd;
+    bool dialogShown = false;
+    {
+        ProgramStart start(pf.path());
+        if (kind == "date")
+            start.isServerDateSame = [] { return false; };
+        start.runLoginDialog = [&](TfrmLogin &d) {
+            dialogShown = true;
+            QTimer::singleShot(0, &d, [&d, kind] {
+                if (kind == "cancel") {
+                    d.BitBtnExit->click();
+                    return;
+                }
+                for (int i = 0; i < 3; ++i) {
+                    d.txtUserPW->setText(QStringLiteral("wrong"));
+                    d.BitBtnlogin->click();
+                }
+            });
+            return d.exec();
+        };
+        QCOMPARE(start.start(), false);
+        QVERIFY(!start.mainWindow());
+    }
+    m_manager.kill();
+    m_manager.waitForFinished();
+
+    QCOMPARE(int(sd.shown().size()), boxes);
+    if (boxes > 0) {
+        QVERIFY2(sd.shown().first().text.startsWith(message), qPrintable(sd.shown().first().text));
+        QCOMPARE(sd.shown().first().caption, caption);
+        QCOMPARE(sd.shown().first().icon, icon);
+    }
+    QCOMPARE(dialogShown, kind == "cancel" || kind == "three");
+    if (kind == "connection")
+        QVERIFY(sd.shown().first().text.contains(QStringLiteral("Gone.db")));   // the driver's cause
+    if (kind == "manager idle")
+        QTRY_VERIFY(QFile::exists(pf.filePath(QStringLiteral("MSSQL/started"))));
+    if (kind == "manager running")
+        QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("MSSQL/started"))));
+    if (kind == "date")
+        QVERIFY(sd.shown().first().text.endsWith(QStringLiteral("\"，与服务器上的日期不一致，请改正！")));
+}
+
+void TestProgramStart::autoLoginSkipsDialog()
+{
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    ScriptedDialogs sd;
+    ProgramStart start(pf.path());
+    bool dialogShown = false;
+    start.runLoginDialog = [&](TfrmLogin &) {
+        dialogShown = true;
+        return int(QDialog::Rejected);
+    };
+    QVERIFY(start.start());
+    QVERIFY(!dialogShown);
+    QVERIFY(sd.shown().isEmpty());
+    QVERIFY(start.mainWindow());
+    QVERIFY(start.mainWindow()->isVisible());
+    QCOMPARE(start.mainWindow()->windowTitle(), QStringLiteral("Tollan网店管理系统"));
+    QCOMPARE(CurrentUserId, QStringLiteral("system"));
+    QCOMPARE(CurrentUserName, QStringLiteral("管理员"));
+    // The legacy password of the shipped administrator has become a hash.
+    QVERIFY(PasswordHash::isHash(DM->ADOConnection1.scalar(QStringLiteral("SELECT UserPassword FROM UserInfo WHERE UserId='system'")).toString()));
+}
+
+void TestProgramStart::dialogLoginAfterFailedAutoLogin()
+{
+    ProgramFolder pf;
+    exec(pf, roleRows(2, {{701, 7, true, QStringLiteral("11111")}}) + userRows(QStringLiteral("clerk"), QStringLiteral("小王"), QStringLiteral("pw"), {2}));
+    // A stored password that no longer fits: the dialog takes over.
+    settings(pf, autoLogin(QStringLiteral("clerk"), QStringLiteral("old")));
+    ScriptedDialogs sd;
+    ProgramStart start(pf.path());
+    start.runLoginDialog = [](TfrmLogin &d) {
+        QTimer::singleShot(0, &d, [&d] {
+            d.txtUserPW->setText(QStringLiteral("pw"));
+            d.BitBtnlogin->click();
+        });
+        return d.exec();
+    };
+    QVERIFY(start.start());
+    QVERIFY(sd.shown().isEmpty());
+    QCOMPARE(CurrentUserName, QStringLiteral("小王"));
+    QVERIFY(start.mainWindow()->isVisible());
+}
+
+void TestProgramStart::windowState_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("absent") << QStringList() << true;
+    QTest::newRow("maximized") << QStringList{"WindowState=1"} << true;
+    QTest::newRow("normal") << QStringList{"WindowState=0"} << false;
+}
+
+void TestProgramStart::windowState()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(bool, maximized);
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()) + lines);
+    ScriptedDialogs sd;
+    ProgramStart start(pf.path());
+    QVERIFY(start.start());
+    QCOMPARE(start.mainWindow()->isMaximized(), maximized);
+    if (!maximized)
+        QCOMPARE(start.mainWindow()->size(), QSize(990, 730));
+}
+
+void TestProgramStart::refusedDropIsReportedOnce()
+{
+    ProgramFolder pf;
+    // SQLite refuses to drop an indexed column.
+    exec(pf, {QStringLiteral("ALTER TABLE Product ADD TaoID int"), QStringLiteral("CREATE INDEX IX_TaoID ON Product (TaoID)")});
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    for (int run = 0; run < 2; ++run) {
+        ScriptedDialogs sd;
+        ProgramStart start(pf.path());
+        QVERIFY(start.start());
+        if (run == 0) {
+            QCOMPARE(sd.shown().size(), 1);
+            QVERIFY(sd.lastText().contains(QStringLiteral("[Product].TaoID")));
+            QCOMPARE(sd.shown().first().icon, Dialogs::Warning);
+        } else {
+            QVERIFY2(sd.shown().isEmpty(), qPrintable(sd.lastText()));
+        }
+    }
+}
+
+QTEST_MAIN(TestProgramStart)
+#include "tst_programstart.moc"

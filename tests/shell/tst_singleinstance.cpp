@@ -1,0 +1,105 @@
+#include "platform/os/SingleInstance.h"
+#include <QHostInfo>
+#include <QtTest>
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private slots:
+    void secondStartHandsOverToFirst();
+    void lockOfDeadProcessIsTakenOver();
+    void releasedWhenFirstEnds();
+    void secondProgramStartEndsAndWakesFirst();
+    void noFirstInstanceToWake();
+
+private:
+    static QString uniqueKey() { return QStringLiteral("qn-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++s_counter); }
+    static int s_counter;
+};
+
+int TestSingleInstance::s_counter = 0;
+
+void TestSingleInstance::secondStartHandsOverToFirst()
+{
+    const QString key = uniqueKey();
+    SingleInstance first(key);
+    QVERIFY(first.claim());
+    QVERIFY(first.listen());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+    SingleInstance second(key);
+    QVERIFY(!second.claim());
+    QVERIFY(!second.isFirst());
+    QVERIFY(!second.listen());
+    QVERIFY(second.sendMessage(1124));
+    QVERIFY(received.wait(3000));
+    QCOMPARE(received.first().first().toInt(), 1124);
+
+    // Two starts in quick succession each reach the first.
+    SingleInstance third(key);
+    QVERIFY(!third.claim());
+    QVERIFY(third.sendMessage(1124));
+    QVERIFY(second.sendMessage(1124));
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 3, 3000);
+}
+
+void TestSingleInstance::lockOfDeadProcessIsTakenOver()
+{
+    const QString key = uniqueKey();
+    // A crash leaves the lock file behind with a process id nobody runs under.
+    QFile lock(QDir::temp().filePath(key + QStringLiteral(".lock")));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray("2147483646\nQuillon\n") + QHostInfo::localHostName().toUtf8() + "\n");
+    lock.close();
+    SingleInstance first(key);
+    QVERIFY(first.claim());
+    QVERIFY(first.listen());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    SingleInstance second(key);
+    QVERIFY(!second.claim());
+    QVERIFY(second.sendMessage(1124));
+    QVERIFY(received.wait(3000));
+}
+
+void TestSingleInstance::releasedWhenFirstEnds()
+{
+    const QString key = uniqueKey();
+    {
+        SingleInstance first(key);
+        QVERIFY(first.claim());
+    }
+    SingleInstance next(key);
+    QVERIFY(next.claim());
+}
+
+void TestSingleInstance::secondProgramStartEndsAndWakesFirst()
+{
+    // This process plays the running program; the real executable starts second.
+    const QString program = qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Quillon");
+    if (!QFileInfo(program).isExecutable())
+        QSKIP("the program has not been built");
+    SingleInstance running(SingleInstance::programKey());
+    if (!running.claim())
+        QSKIP("the program is already running for this user");
+    QVERIFY(running.listen());
+    QSignalSpy received(&running, &SingleInstance::messageReceived);
+
+    QProcess second;
+    second.start(program, {});
+    QVERIFY(second.waitForStarted(5000));
+    QVERIFY(received.wait(10000));
+    QCOMPARE(received.first().first().toInt(), 1124);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    // It showed nothing and created nothing.
+    QCOMPARE(second.readAllStandardError().trimmed(), QByteArray());
+}
+
+void TestSingleInstance::noFirstInstanceToWake()
+{
+    SingleInstance lonely(uniqueKey());
+    QVERIFY(!lonely.sendMessage(1124, 200));
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_singleinstance.moc"
