@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/GridLayout.h"
 #include "foundation/SysParams.h"
 #include "platform/db/Connection.h"
 #include "platform/db/MemTable.h"
@@ -126,6 +127,8 @@ public:
     static QString GetSpecialFolder(int csidl);
     static QString GetDecimalMask(int decimals);
     static QString ZeroText(int n);
+    // Columns 0..lastIndex (-1: all) shown (visible) or hidden plus technical (not visible).
+    static int CountGridColumns(const GridColumns &columns, int lastIndex, bool visible);
     QString GetOrderStateNO(const QString &stateName, bool useLike);
     QString MatchOrderStateNO(const QString &statusText);
     QString GetTradeStatusCode(const QString &statusName);

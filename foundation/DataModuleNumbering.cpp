@@ -130,6 +130,11 @@ QString TDM::ZeroText(int n)
     return n < 1 ? QString() : QString(n, QLatin1Char('0'));
 }
 
+int TDM::CountGridColumns(const GridColumns &columns, int lastIndex, bool visible)
+{
+    return GridLayout::countColumns(columns, lastIndex, visible);
+}
+
 QString TDM::GetOrderStateNO(const QString &stateName, bool useLike)
 {
     ADOTemp.close();

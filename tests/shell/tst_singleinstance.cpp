@@ -1,4 +1,9 @@
+#include "foundation/DataModule.h"
+#include "foundation/Des.h"
+#include "foundation/PasswordHash.h"
+#include "platform/db/Connection.h"
 #include "platform/os/SingleInstance.h"
+#include "tests/support/ProgramFolder.h"
 #include <QHostInfo>
 #include <QtTest>
 
@@ -10,6 +15,7 @@ private slots:
     void releasedWhenFirstEnds();
     void secondProgramStartEndsAndWakesFirst();
     void noFirstInstanceToWake();
+    void runningProgramReceivesSecondStart();
 
 private:
     static QString uniqueKey() { return QStringLiteral("qn-test-%1-%2").arg(QCoreApplication::applicationPid()).arg(++s_counter); }
@@ -99,6 +105,54 @@ void TestSingleInstance::noFirstInstanceToWake()
 {
     SingleInstance lonely(uniqueKey());
     QVERIFY(!lonely.sendMessage(1124, 200));
+}
+
+void TestSingleInstance::runningProgramReceivesSecondStart()
+{
+    // The real program runs first from its own folder and logs in by itself; a
+    // later start, ours or the program's, only wakes it.
+    const QString built = qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Quillon");
+    if (!QFileInfo(built).isExecutable())
+        QSKIP("the program has not been built");
+    {
+        SingleInstance probe(SingleInstance::programKey());
+        if (!probe.claim())
+            QSKIP("the program is already running for this user");
+    }
+    ProgramFolder pf({QStringLiteral("UserPW=") + DesEncryptHex(QString(), DesUserKeyText())});
+    QVERIFY(pf.isValid());
+    const QString program = pf.filePath(QStringLiteral("Quillon"));
+    QVERIFY(QFile::copy(built, program));
+
+    QProcess first;
+    first.start(program, {});
+    QVERIFY(first.waitForStarted(5000));
+    auto stop = qScopeGuard([&first] {
+        first.kill();
+        first.waitForFinished(5000);
+    });
+    // Up when its automatic login has replaced the shipped administrator's password.
+    auto loggedIn = [&pf] {
+        Connection c(QStringLiteral("probe"));
+        Connection::Params p;
+        p.databaseName = pf.databasePath();
+        if (!c.open(p))
+            return false;
+        return PasswordHash::isHash(c.scalar(QStringLiteral("SELECT UserPassword FROM UserInfo WHERE UserId='system'")).toString());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(loggedIn(), 15000);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    SingleInstance later(SingleInstance::programKey());
+    QVERIFY(!later.claim());
+    QVERIFY(later.sendMessage(1124));
+
+    QProcess second;
+    second.start(program, {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), 0);
+    QTest::qWait(200);
+    QCOMPARE(first.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
