@@ -1,0 +1,123 @@
+#include "foundation/Api.h"
+#include "foundation/DataModule.h"
+#include "platform/ini/IniFile.h"
+#include "platform/net/HttpClient.h"
+#include "platform/widgets/Dialogs.h"
+
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <algorithm>
+
+namespace {
+
+QString apiKeyField(const char *name)
+{
+    if (!DM || !DM->ADOApiKey.isActive() || DM->ADOApiKey.isEmpty())
+        return {};
+    return DM->ADOApiKey.fieldByName(QLatin1String(name)).asString();
+}
+
+} // namespace
+
+QString ApiGatewayAddress()
+{
+    const QString v = IniFile(SettingFilePath()).readString(SettingKeys::UserSection, ApiSettings::GatewayKey).trimmed();
+    return v.isEmpty() ? ApiSettings::DefaultGateway : v;
+}
+
+TApi::TApi(const QString &method)
+    : m_method(method)
+    , m_timeoutMs(HttpClient::DefaultTimeoutMs)
+{
+    AddParam(QStringLiteral("app_key"), apiKeyField("AppKey"));
+    AddParam(QStringLiteral("session"), apiKeyField("SessionKey"));
+    AddParam(QStringLiteral("timestamp"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    AddParam(QStringLiteral("method"), method);
+    AddParam(QStringLiteral("format"), QStringLiteral("xml"));
+    AddParam(QStringLiteral("v"), QStringLiteral("2.0"));
+    AddParam(QStringLiteral("sign_method"), QStringLiteral("md5"));
+    AddParam(QStringLiteral("partner_id"), QStringLiteral("top-apitools"));
+}
+
+void TApi::AddParam(const QString &name, const QString &value)
+{
+    if (value.trimmed().isEmpty())
+        return;
+    for (auto &p : m_params) {
+        if (p.first == name) {
+            p.second = value;
+            return;
+        }
+    }
+    m_params.append({name, value});
+}
+
+QString TApi::param(const QString &name) const
+{
+    for (const auto &p : m_params) {
+        if (p.first == name)
+            return p.second;
+    }
+    return {};
+}
+
+TApi::Params TApi::sortedParams() const
+{
+    Params sorted;
+    for (const auto &p : m_params) {
+        if (p.first != QLatin1String("sign"))
+            sorted.append(p);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    return sorted;
+}
+
+void TApi::Sign(QString &sign, const QString &secret, QString &query) const
+{
+    // Signed exactly as sent: whole names and values, each name once.
+    QString s = secret;
+    query.clear();
+    for (const auto &p : sortedParams()) {
+        s += p.first + p.second;
+        query += QLatin1Char('&') + p.first + QLatin1Char('=') + p.second;
+    }
+    s += secret;
+    sign = QString::fromLatin1(QCryptographicHash::hash(s.toUtf8(), QCryptographicHash::Md5).toHex().toUpper());
+}
+
+void TApi::Execute(QString &result)
+{
+    QString sign, query;
+    Sign(sign, apiKeyField("AppSecret"), query);
+    AddParam(QStringLiteral("sign"), sign);
+    result.clear();
+
+    const QString gateway = ApiGatewayAddress();
+    HttpClient http;
+    http.setTimeout(m_timeoutMs);
+    const HttpClient::Response answer = http.postForm(QUrl(gateway), m_params);
+    if (!answer.ok()) {
+        Dialogs::message(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"), Dialogs::Critical,
+                         Dialogs::Ok);
+        return;
+    }
+
+    // The request line keeps the parameters readable for analysis, but neither the
+    // session key nor the signature: the dump is written to files and copied around.
+    QString shownQuery;
+    for (const auto &p : sortedParams()) {
+        const bool secret = p.first == QLatin1String("session");
+        shownQuery += QLatin1Char('&') + p.first + QLatin1Char('=') + (secret ? maskText() : p.second);
+    }
+    const QString requestLine = gateway + QStringLiteral("?sign=") + maskText() + shownQuery;
+    result = m_method + QStringLiteral(";\r\n") + requestLine + QStringLiteral("\r\nSellerID:<")
+        + apiKeyField("UserName") + QStringLiteral(">\r\n") + QString::fromUtf8(answer.body);
+
+    if (SysParams.isSaveWeb) {
+        TDM::WriteTextFile(result, TempPath + m_method + QStringLiteral(".txt"));
+        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            app->clipboard()->setText(requestLine);
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Setting.INI, section USER SETTING: the address of the shop platform's open-API
+// gateway (http or https).
+namespace ApiSettings {
+inline const QString GatewayKey = QStringLiteral("ApiGateway");
+inline const QString DefaultGateway = QStringLiteral("http://gw.api.taobao.com/router/rest");
+}
+QString ApiGatewayAddress();   // read at each call
+
+// One call of the shop platform's open REST API: created for a method, given its
+// parameters, signed with the keys of the account DM->ADOApiKey stands on and
+// posted. Execute returns the dump: method, request line, seller line, answer.
+class TApi {
+public:
+    using Params = QList<QPair<QString, QString>>;
+
+    explicit TApi(const QString &method);
+
+    // A blank value is ignored; a name set twice keeps its place and takes the new value.
+    void AddParam(const QString &name, const QString &value);
+    // Signs the parameters as they will be sent ("sign" itself excepted): MD5 of
+    // secret + name1 + value1 + ... + secret, 32 upper-case hex digits; query gets
+    // "&name=value..." in the same (name) order.
+    void Sign(QString &sign, const QString &secret, QString &query) const;
+    // Posts; result is empty after a network failure, which has been reported to the user.
+    void Execute(QString &result);
+
+    QString method() const { return m_method; }
+    QString param(const QString &name) const;
+    const Params &params() const { return m_params; }   // in the order they are posted
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+
+    // The dump's request line shows this in place of the session key and the signature.
+    static QString maskText() { return QStringLiteral("******"); }
+
+private:
+    Params sortedParams() const;
+
+    QString m_method;
+    Params m_params;
+    int m_timeoutMs;
+};
