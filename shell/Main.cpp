@@ -54,7 +54,7 @@ const MenuDef kMenus[] = {
       {"参数设置", 105, true}, {"操作日志", 106, false}, {"退出(&X)", kExitTag, true}}},
     {"工具(&T)", 2,
      {{"报表设计(&E)", 201, false}, {"设置输入法", 203, false},
-      // Our own report designer; the module row keeps its old name.
+      // Our own report designer; databases made before it name the module row "FastReport".
       {"报表设计器", 204, false, "FastReport"},
       {"系统初始化", 208, true}, {"数据库备份", 209, true}, {"数据库还原", 210, false},
       {"压缩和修复数据库", ModuleRegistry::CompactDatabaseCommand, false}, {"采集规则设计", 212, true},

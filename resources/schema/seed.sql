@@ -36,7 +36,7 @@ INSERT INTO [Module] (ModuleNO, ModuleName, Operation) VALUES (106, '操作日�
 INSERT INTO [Module] (ModuleNO, ModuleName, Operation) VALUES (110, '退出(&X)', '');
 INSERT INTO [Module] (ModuleNO, ModuleName, Operation) VALUES (201, '报表设计(&E)', '');
 INSERT INTO [Module] (ModuleNO, ModuleName, Operation) VALUES (203, '设置输入法', '');
-INSERT INTO [Module] (ModuleNO, ModuleName, Operation) VALUES (204, 'FastReport', '');
+INSERT INTO [Module] (ModuleNO, ModuleName, Operation) VALUES (204, '报表设计器', '');
 INSERT INTO [Module] (ModuleNO, ModuleName, Operation) VALUES (208, '系统初始化', '');
 INSERT INTO [Module] (ModuleNO, ModuleName, Operation) VALUES (209, '数据库备份', '');
 INSERT INTO [Module] (ModuleNO, ModuleName, Operation) VALUES (210, '数据库还原', '');
