@@ -1,0 +1,306 @@
+#include "platform/widgets/DataGridParts.h"
+#include "platform/db/DataSetModel.h"
+#include "platform/db/FieldValue.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/FieldBinding.h"
+#include "platform/widgets/UiError.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+
+// ---- DataGridHeader ---------------------------------------------------------
+
+DataGridHeader::DataGridHeader(DataGrid *grid, QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void DataGridHeader::setFilterHeight(int height)
+{
+    if (m_filterHeight == height)
+        return;
+    m_filterHeight = height;
+    updateGeometry();
+    viewport()->update();
+}
+
+QSize DataGridHeader::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.rheight() += m_filterHeight;
+    return s;
+}
+
+void DataGridHeader::mousePressEvent(QMouseEvent *event)
+{
+    m_pressModifiers = event->modifiers();
+    QHeaderView::mousePressEvent(event);
+}
+
+void DataGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    const QRect titleRect = rect.adjusted(0, 0, 0, -m_filterHeight);
+    const DataGridColumn *column = m_grid->columnForSection(logicalIndex);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = titleRect;
+    opt.section = logicalIndex;
+    opt.position = QStyleOptionHeader::Middle;
+    opt.textAlignment = Qt::AlignCenter;
+    opt.text = column ? column->title() : model()->headerData(logicalIndex, Qt::Horizontal).toString();
+    if (column && column->sortMarker() != DataGridColumn::NotSorted) {
+        // Qt's header draws "SortDown" for ascending order.
+        opt.sortIndicator = column->sortMarker() == DataGridColumn::Ascending ? QStyleOptionHeader::SortDown
+                                                                               : QStyleOptionHeader::SortUp;
+    }
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+
+    // With several sort keys each marked title shows its place among them.
+    const QList<int> keys = m_grid->sortColumns();
+    if (column && keys.size() > 1) {
+        const int place = keys.indexOf(column->index());
+        if (place >= 0) {
+            QFont f = painter->font();
+            f.setPointSizeF(f.pointSizeF() * 0.75);
+            painter->setFont(f);
+            painter->setPen(palette().color(QPalette::ButtonText));
+            painter->drawText(titleRect.adjusted(2, 1, -3, 0), Qt::AlignRight | Qt::AlignTop, QString::number(place + 1));
+        }
+    }
+    if (m_filterHeight > 0)
+        painter->fillRect(QRect(rect.left(), titleRect.bottom() + 1, rect.width(), m_filterHeight), palette().base());
+}
+
+// ---- DataGridIndicator ------------------------------------------------------
+
+DataGridIndicator::DataGridIndicator(DataGrid *grid)
+    : QHeaderView(Qt::Vertical, grid), m_grid(grid)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize DataGridIndicator::sizeHint() const
+{
+    return QSize(fontMetrics().height() * 3 / 4 + 4, QHeaderView::sizeHint().height());
+}
+
+void DataGridIndicator::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logicalIndex;
+    opt.position = QStyleOptionHeader::Middle;
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid() || current.row() != logicalIndex)
+        return;
+    const DataSet *ds = m_grid->dataSet();
+    painter->setPen(palette().color(QPalette::ButtonText));
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (ds && (ds->state() == DataSet::Insert || ds->state() == DataSet::Edit)) {
+        painter->drawText(rect, Qt::AlignCenter, ds->state() == DataSet::Insert ? QStringLiteral("*") : QStringLiteral("I"));
+        return;
+    }
+    const int h = qMin(rect.height(), rect.width()) / 2;
+    const QPointF c = QRectF(rect).center();
+    QPainterPath arrow;
+    arrow.moveTo(c.x() - h / 3.0, c.y() - h / 2.0);
+    arrow.lineTo(c.x() + h / 2.0, c.y());
+    arrow.lineTo(c.x() - h / 3.0, c.y() + h / 2.0);
+    arrow.closeSubpath();
+    painter->fillPath(arrow, palette().color(QPalette::ButtonText));
+}
+
+// ---- DataGridFrozenView -----------------------------------------------------
+
+DataGridFrozenView::DataGridFrozenView(DataGrid *grid)
+    : QTableView(grid), m_grid(grid)
+{
+    setHorizontalHeader(new DataGridHeader(grid, this));
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusProxy(grid);
+    setItemDelegate(new DataGridDelegate(grid, this));
+    setWordWrap(false);
+    hide();
+}
+
+DataGridHeader *DataGridFrozenView::header() const
+{
+    return static_cast<DataGridHeader *>(horizontalHeader());
+}
+
+void DataGridFrozenView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool moveOn = hint == QAbstractItemDelegate::SubmitModelCache || hint == QAbstractItemDelegate::EditNextItem;
+    QTableView::closeEditor(editor, moveOn ? QAbstractItemDelegate::NoHint : hint);
+    if (moveOn)
+        m_grid->moveToNextCell();
+}
+
+// ---- DataGridFooter ---------------------------------------------------------
+
+DataGridFooter::DataGridFooter(DataGrid *grid)
+    : QWidget(grid), m_grid(grid)
+{
+    setAutoFillBackground(false);
+}
+
+int DataGridFooter::rowHeight() const
+{
+    return fontMetrics().height() + 8;
+}
+
+void DataGridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    const QColor line = palette().color(QPalette::Mid);
+    p.setPen(line);
+    p.drawLine(0, 0, width(), 0);
+
+    const int ox = m_grid->viewport()->geometry().left() - x();   // viewport x in footer coordinates
+    const int frozenRight = ox + m_grid->frozenWidth();
+    const QHeaderView *main = m_grid->horizontalHeader();
+    const QHeaderView *frozen = m_grid->m_frozen->horizontalHeader();
+    for (int i = 0; i < m_grid->columnCount(); ++i) {
+        const DataGridColumn &c = m_grid->column(i);
+        const int s = c.section();
+        if (main->isSectionHidden(s))
+            continue;
+        const bool isFrozen = m_grid->isSectionFrozen(s);
+        const int cx = ox + (isFrozen ? frozen->sectionViewportPosition(s) : main->sectionViewportPosition(s));
+        const QRect r(cx, 1, main->sectionSize(s), height() - 1);
+        p.save();
+        if (!isFrozen)
+            p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
+        if (c.footerColor().isValid())
+            p.fillRect(r.adjusted(0, 0, -1, 0), c.footerColor());
+        p.setPen(palette().color(QPalette::WindowText));
+        const Qt::Alignment h = c.alignment() & Qt::AlignHorizontal_Mask;
+        p.drawText(r.adjusted(3, 0, -4, 0), int(h | Qt::AlignVCenter), m_grid->footerValue(i));
+        p.setPen(line);
+        p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+        p.restore();
+    }
+}
+
+// ---- DataGridDelegate -------------------------------------------------------
+
+DataGridDelegate::DataGridDelegate(DataGrid *grid, QObject *parent)
+    : QStyledItemDelegate(parent), m_grid(grid)
+{
+}
+
+void DataGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const DataGridColumn *column = m_grid->columnForSection(index.column());
+    if (!column)
+        return;
+    option->displayAlignment = column->alignment();
+    if (column->isCheckBox()) {
+        option->features |= QStyleOptionViewItem::HasCheckIndicator;
+        option->checkState = index.data(Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked;
+        option->text.clear();
+        option->displayAlignment = Qt::AlignCenter;
+    } else if (column->hasOwnDisplayFormat()) {
+        if (const Field *f = column->field()) {
+            const QVariant stored = FieldValue::tryStore(f->type(), index.data(Qt::EditRole));
+            option->text = FieldValue::display(f->type(), stored, column->displayFormat());
+        }
+    }
+    if (column->color().isValid())
+        option->backgroundBrush = column->color();
+    const QColor statusColor = m_grid->statusColor(DataSet::UpdateStatus(index.data(DataSetModel::UpdateStatusRole).toInt()));
+    if (statusColor.isValid())
+        option->palette.setColor(QPalette::Text, statusColor);
+    if (m_grid->cellParams)
+        m_grid->cellParams(index.row(), *column, *option);
+}
+
+QWidget *DataGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const DataGridColumn *column = m_grid->columnForSection(index.column());
+    if (!column || column->isCheckBox() || !m_grid->isColumnEditable(*column))
+        return nullptr;
+    if (!column->pickList().isEmpty()) {
+        auto *box = new QComboBox(parent);
+        box->setEditable(true);
+        box->setFrame(false);
+        box->addItems(column->pickList());
+        return box;
+    }
+    auto *edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    const Field *f = column->field();
+    if (f && (f->type() == Field::String) && f->size() > 0)
+        edit->setMaxLength(f->size());
+    return edit;
+}
+
+void DataGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QString text = fieldEditText(index.data(Qt::EditRole));
+    if (auto *box = qobject_cast<QComboBox *>(editor))
+        box->setEditText(text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        edit->setText(text);
+}
+
+void DataGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    QString text;
+    if (auto *box = qobject_cast<QComboBox *>(editor))
+        text = box->currentText();
+    else if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        text = edit->text();
+    else
+        return;
+    // Leaving a cell without changing it must not start an edit of the record.
+    if (text == fieldEditText(index.data(Qt::EditRole)))
+        return;
+    UiError::guard([&] { model->setData(index, text, Qt::EditRole); });
+}
+
+bool DataGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    const DataGridColumn *column = m_grid->columnForSection(index.column());
+    if (!column || !column->isCheckBox())
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!m_grid->isColumnEditable(*column))
+        return false;
+    bool toggle = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto *me = static_cast<QMouseEvent *>(event);
+        toggle = me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint());
+        break;
+    }
+    case QEvent::MouseButtonDblClick: return true;   // the release before it toggled already
+    case QEvent::KeyPress: toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space; break;
+    default: break;
+    }
+    if (!toggle)
+        return false;
+    const bool checked = index.data(Qt::EditRole).toBool();
+    UiError::guard([&] { model->setData(index, !checked, Qt::EditRole); });
+    return true;
+}

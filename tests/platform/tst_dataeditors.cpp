@@ -1,0 +1,362 @@
+#include "platform/db/MemTable.h"
+#include "platform/widgets/EnterMovesFocus.h"
+#include "platform/widgets/FieldBinding.h"
+#include "platform/widgets/ListToolBar.h"
+#include "platform/widgets/UiError.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// Name, Qty, Price, Done (Boolean), Flag (text "True"/"False"), Day (DateTime), Note (Memo), TypeID.
+void fill(MemTable &t)
+{
+    t.addField("Name", Field::String, 20);
+    t.addField("Qty", Field::Integer);
+    t.addField("Price", Field::Float);
+    t.addField("Done", Field::Boolean);
+    t.addField("Flag", Field::String, 5);
+    t.addField("Day", Field::DateTime);
+    t.addField("Note", Field::Memo);
+    t.addField("TypeID", Field::Integer);
+    t.createDataSet();
+    t.appendRecord({"first", 3, 1.5, true, "True", "2024-05-01 09:30:00", "line one", 2});
+    t.appendRecord({"second", 8, 2.25, false, "False", QVariant(), "", 1});
+    t.first();
+}
+
+// Types 1 "房租", 2 "电费".
+void fillTypes(MemTable &t)
+{
+    t.addField("ID", Field::Integer);
+    t.addField("TypeName", Field::String, 20);
+    t.createDataSet();
+    t.appendRecord({1, QString::fromUtf8("房租")});
+    t.appendRecord({2, QString::fromUtf8("电费")});
+}
+
+} // namespace
+
+class TestDataEditors : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { UiError::setHandler([this](std::exception_ptr) { ++m_errors; }); m_errors = 0; }
+    void cleanup() { UiError::setHandler({}); }
+
+    void showsAndFollowsRecord();
+    void writesBackOnFinish_data();
+    void writesBackOnFinish();
+    void unchangedEditorLeavesRecordAlone();
+    void refusedTextRestoresValue();
+    void readOnlyWhenDataOrBindingIs();
+    void lookupComboWritesKey();
+    void enterMovesToNextControl();
+    void toolBarCommandsByName();
+
+private:
+    int m_errors = 0;
+};
+
+void TestDataEditors::showsAndFollowsRecord()
+{
+    MemTable t;
+    fill(t);
+    QLineEdit name;
+    QSpinBox qty;
+    QCheckBox done;
+    QDateEdit day;
+    QPlainTextEdit note;
+    FieldBinding::bind(&name, &t, "Name");
+    FieldBinding::bind(&qty, &t, "Qty");
+    FieldBinding::bind(&done, &t, "Done");
+    FieldBinding::bind(&day, &t, "Day");
+    FieldBinding::bind(&note, &t, "Note");
+    QCOMPARE(name.text(), QString("first"));
+    QCOMPARE(qty.value(), 3);
+    QVERIFY(done.isChecked());
+    QCOMPARE(day.date(), QDate(2024, 5, 1));
+    QCOMPARE(note.toPlainText(), QString("line one"));
+
+    t.next();
+    QCOMPARE(name.text(), QString("second"));
+    QCOMPARE(qty.value(), 8);
+    QVERIFY(!done.isChecked());
+    QCOMPARE(day.dateTime(), day.minimumDateTime());   // no date
+    QCOMPARE(note.toPlainText(), QString());
+
+    // A value changed by the program shows at once.
+    t.edit();
+    t.fieldByName("Name").setValue("changed");
+    QCOMPARE(name.text(), QString("changed"));
+    t.cancel();
+    QCOMPARE(name.text(), QString("second"));
+}
+
+void TestDataEditors::writesBackOnFinish_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("expected");
+    QTest::newRow("line edit") << "line" << "Name" << QVariant("typed");
+    QTest::newRow("line edit into a number") << "line" << "Qty" << QVariant(42);
+    QTest::newRow("spin box") << "spin" << "Qty" << QVariant(42);
+    QTest::newRow("double spin box") << "double" << "Price" << QVariant(4.75);
+    QTest::newRow("check box, Boolean field") << "check" << "Done" << QVariant(false);
+    QTest::newRow("check box, text field") << "check" << "Flag" << QVariant("False");
+    QTest::newRow("date edit keeps the time") << "date" << "Day" << QVariant(QDateTime(QDate(2024, 6, 2), QTime(9, 30)));
+    QTest::newRow("plain text") << "plain" << "Note" << QVariant("two\nlines");
+    QTest::newRow("combo box") << "combo" << "Name" << QVariant("picked");
+}
+
+void TestDataEditors::writesBackOnFinish()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, field);
+    QFETCH(QVariant, expected);
+    MemTable t;
+    fill(t);
+    t.setBatchMode(true);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    QWidget *editor = nullptr;
+    QLineEdit *other = new QLineEdit;   // somewhere for the focus to go
+    if (kind == "line") {
+        auto *e = new QLineEdit;
+        editor = e;
+    } else if (kind == "spin") {
+        editor = new QSpinBox;
+    } else if (kind == "double") {
+        editor = new QDoubleSpinBox;
+    } else if (kind == "check") {
+        editor = new QCheckBox;
+    } else if (kind == "date") {
+        editor = new QDateEdit;
+    } else if (kind == "plain") {
+        editor = new QPlainTextEdit;
+    } else {
+        auto *c = new QComboBox;
+        c->addItems({"first", "picked"});
+        editor = c;
+    }
+    layout->addWidget(editor);
+    layout->addWidget(other);
+    FieldBinding::bind(editor, &t, field);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    editor->setFocus();
+    QVERIFY(editor->hasFocus());
+
+    if (kind == "line") {
+        auto *e = static_cast<QLineEdit *>(editor);
+        e->selectAll();
+        QTest::keyClicks(e, expected.toString());
+        QTest::keyClick(e, Qt::Key_Return);
+    } else if (kind == "spin" || kind == "double") {
+        auto *s = static_cast<QAbstractSpinBox *>(editor);
+        s->selectAll();
+        QTest::keyClicks(s, expected.toString());
+        QTest::keyClick(s, Qt::Key_Return);
+    } else if (kind == "check") {
+        QTest::keyClick(editor, Qt::Key_Space);
+    } else if (kind == "date") {
+        auto *d = static_cast<QDateEdit *>(editor);
+        d->setDate(QDate(2024, 6, 2));
+        QTest::keyClick(d, Qt::Key_Return);
+    } else if (kind == "plain") {
+        auto *p = static_cast<QPlainTextEdit *>(editor);
+        p->selectAll();
+        QTest::keyClicks(p, "two");
+        QTest::keyClick(p, Qt::Key_Return);
+        QTest::keyClicks(p, "lines");
+        other->setFocus();
+    } else {
+        auto *c = static_cast<QComboBox *>(editor);
+        c->setCurrentIndex(1);
+        emit c->activated(1);
+    }
+
+    // Finishing the edit puts the dataset into edit state with the new value;
+    // posting writes it into the batch.
+    QCOMPARE(t.state(), DataSet::Edit);
+    QCOMPARE(t.fieldByName(field).value(), expected);
+    t.post();
+    QCOMPARE(t.updateStatus(), DataSet::Modified);
+    QCOMPARE(t.fieldByName(field).value(), expected);
+    QCOMPARE(m_errors, 0);
+}
+
+void TestDataEditors::unchangedEditorLeavesRecordAlone()
+{
+    MemTable t;
+    fill(t);
+    t.next();   // a record with no date: the empty date editor must not write one
+    QLineEdit name;
+    QDateEdit day;
+    FieldBinding *b = FieldBinding::bind(&name, &t, "Name");
+    FieldBinding *d = FieldBinding::bind(&day, &t, "Day");
+    emit name.editingFinished();
+    emit day.editingFinished();
+    b->commit();
+    d->commit();
+    QCOMPARE(t.state(), DataSet::Browse);
+    QVERIFY(t.fieldByName("Day").isNull());
+}
+
+void TestDataEditors::refusedTextRestoresValue()
+{
+    MemTable t;
+    fill(t);
+    QLineEdit qty;
+    FieldBinding *b = FieldBinding::bind(&qty, &t, "Qty");
+    qty.setText("many");
+    b->commit();
+    QCOMPARE(m_errors, 1);
+    QCOMPARE(t.fieldByName("Qty").asInteger(), 3);
+    QCOMPARE(qty.text(), QString("3"));
+}
+
+void TestDataEditors::readOnlyWhenDataOrBindingIs()
+{
+    MemTable t;
+    fill(t);
+    QWidget page;
+    auto *name = new QLineEdit(&page);
+    auto *done = new QCheckBox(&page);
+    FieldBinding *bn = FieldBinding::bind(name, &t, "Name");
+    FieldBinding::bind(done, &t, "Done");
+    QVERIFY(!name->isReadOnly());
+    QVERIFY(done->isEnabled());
+
+    FieldBinding::setReadOnly(&page, true);   // a detail page without the edit right
+    QVERIFY(name->isReadOnly());
+    QVERIFY(!done->isEnabled());
+    name->setText("nope");
+    bn->commit();
+    QCOMPARE(t.state(), DataSet::Browse);
+    FieldBinding::setReadOnly(&page, false);
+    QVERIFY(!name->isReadOnly());
+
+    t.fieldByName("Name").readOnly = true;
+    bn->refresh();
+    QVERIFY(name->isReadOnly());
+    t.fieldByName("Name").readOnly = false;
+
+    t.close();   // nothing to show
+    QVERIFY(name->isReadOnly());
+    QVERIFY(name->text().isEmpty());
+}
+
+void TestDataEditors::lookupComboWritesKey()
+{
+    MemTable t;
+    fill(t);
+    MemTable types;
+    fillTypes(types);
+    LookupComboBox box;
+    box.setList(&types, "ID", "TypeName");
+    QCOMPARE(box.count(), 2);
+    FieldBinding::bind(&box, &t, "TypeID");
+    QCOMPARE(box.currentText(), QString::fromUtf8("电费"));
+    t.next();
+    QCOMPARE(box.currentText(), QString::fromUtf8("房租"));
+
+    box.setCurrentIndex(1);
+    emit box.activated(1);
+    QCOMPARE(t.state(), DataSet::Edit);
+    QCOMPARE(t.fieldByName("TypeID").asInteger(), 2);
+
+    // A type added to the list shows in the drop-down.
+    types.appendRecord({3, QString::fromUtf8("网费")});
+    QCOMPARE(box.count(), 3);
+    QCOMPARE(box.currentKey(), QVariant(qlonglong(2)));
+}
+
+void TestDataEditors::enterMovesToNextControl()
+{
+    QWidget panel;
+    auto *layout = new QVBoxLayout(&panel);
+    auto *first = new QLineEdit;
+    auto *combo = new QComboBox;
+    combo->addItems({"a", "b"});
+    auto *spin = new QSpinBox;
+    auto *memo = new QPlainTextEdit;
+    auto *button = new QPushButton("go");
+    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(combo), static_cast<QWidget *>(spin),
+                       static_cast<QWidget *>(memo), static_cast<QWidget *>(button)})
+        layout->addWidget(w);
+    EnterMovesFocus::install(&panel);
+    auto *late = new QLineEdit;   // added after the filter was installed
+    layout->addWidget(late);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    QSignalSpy clicked(button, &QPushButton::clicked);
+
+    first->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), combo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(spin->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == spin);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    // A multi-line text keeps its Enter for a new line.
+    QTest::keyClicks(memo, "x");
+    QTest::keyClick(memo, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), memo);
+    QCOMPARE(memo->toPlainText(), QString("x\n"));
+    // A button that takes Enter is pressed by it; one that does not is left.
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), late);
+    QCOMPARE(clicked.count(), 0);
+    button->setAutoDefault(true);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    late->setFocus();
+    QTest::keyClick(late, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), first);   // round to the first again
+}
+
+void TestDataEditors::toolBarCommandsByName()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *bar = new ListToolBar(QString::fromUtf8("工具栏"));
+    layout->addWidget(bar);
+    QAction *add = bar->addCommand("bbAdd", QString::fromUtf8("新增"), QKeySequence("Ctrl+A"));
+    QMenu printMenu;
+    printMenu.addAction(QString::fromUtf8("打印设置"));
+    QAction *prints = bar->addMenuCommand("bbPrints", QString::fromUtf8("打印"), &printMenu);
+    QCOMPARE(bar->command("bbAdd"), add);
+    QCOMPARE(add->objectName(), QString("bbAdd"));
+    QCOMPARE(prints->menu(), &printMenu);
+    QVERIFY(!bar->command("bbNone"));
+
+    bar->setCommandEnabled("bbAdd", false);
+    QVERIFY(!bar->isCommandEnabled("bbAdd"));
+    QVERIFY(!add->isEnabled());
+    bar->setCommandEnabled("bbAdd", true);
+
+    // The shortcut works while another control of the window has the focus.
+    auto *other = new QPushButton("other");
+    layout->addWidget(other);
+    QSignalSpy triggered(add, &QAction::triggered);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 1);
+}
+
+QTEST_MAIN(TestDataEditors)
+#include "tst_dataeditors.moc"

@@ -1,0 +1,540 @@
+#include "platform/db/DataSetModel.h"
+#include "platform/db/MemTable.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/UiError.h"
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+// ID, Name, Qty, Money, Flag, Made; six rows, one Qty NULL.
+void fill(MemTable &t)
+{
+    t.addField("ID", Field::Integer);
+    t.addField("Name", Field::String, 20);
+    t.addField("Qty", Field::Integer);
+    t.addField("Money", Field::Float);
+    t.addField("Flag", Field::Boolean);
+    t.addField("Made", Field::DateTime);
+    t.createDataSet();
+    t.appendRecord({1, "apple", 5, 10.5, true, "2024-05-01 10:00:00"});
+    t.appendRecord({2, "Banana", 12, 3.25, false, "2024-05-03 00:00:00"});
+    t.appendRecord({3, "cherry", 7, 100.0, true, "2024-06-01 08:30:00"});
+    t.appendRecord({4, "apricot", 20, 0.75, false, "2024-04-30 23:59:59"});
+    t.appendRecord({5, "date", 12, 8.0, true, "2024-05-15 12:00:00"});
+    t.appendRecord({6, "Elder", QVariant(), 1.0, false, QVariant()});
+    t.first();
+}
+
+QList<int> ids(const DataSet &ds)
+{
+    QList<int> out;
+    const int id = ds.fieldByName("ID").index();
+    for (int r = 0; r < ds.recordCount(); ++r)
+        out << ds.valueAt(r, id).toInt();
+    return out;
+}
+
+QPoint titlePoint(DataGrid &g, int column)
+{
+    const QHeaderView *h = g.horizontalHeader();
+    const int s = g.column(column).section();
+    return QPoint(h->sectionViewportPosition(s) + h->sectionSize(s) / 2, 4);
+}
+
+void clickTitle(DataGrid &g, int column, Qt::KeyboardModifiers mods = {})
+{
+    QTest::mouseClick(g.horizontalHeader()->viewport(), Qt::LeftButton, mods, titlePoint(g, column));
+}
+
+QRect cellRect(DataGrid &g, int row, int column)
+{
+    return g.visualRect(g.model()->index(row, g.column(column).section()));
+}
+
+QLineEdit *cellEditor(DataGrid &g)
+{
+    return g.viewport()->findChild<QLineEdit *>();
+}
+
+struct Fixture {
+    MemTable table;
+    DataGrid grid;
+    Fixture()
+    {
+        fill(table);
+        grid.setDataSet(&table);
+        grid.resize(900, 400);
+        grid.show();
+    }
+};
+
+} // namespace
+
+class TestDataGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { UiError::setHandler([this](std::exception_ptr) { ++m_errors; }); m_errors = 0; }
+    void cleanup() { UiError::setHandler({}); }
+
+    void columnsFollowFields();
+    void footerSumsAndRecompute();
+    void frozenCountBeyondShownIgnored_data();
+    void frozenCountBeyondShownIgnored();
+    void frozenOverlayKeptInStep();
+    void titleSortSeveralColumns();
+    void layoutSurvivesSortAndReopen();
+    void filterRowNarrows_data();
+    void filterRowNarrows();
+    void filterRowKeepsBaseFilter();
+    void hideShowAndVisualOrder();
+    void columnMenuTogglesColumns();
+    void currentRowInStep();
+    void enterMovesToNextCell();
+    void enterInEditorWritesAndMovesOn();
+    void readOnlyGridDoesNotEdit();
+    void checkBoxColumnToggles();
+    void statusColours();
+
+private:
+    int m_errors = 0;
+};
+
+void TestDataGrid::columnsFollowFields()
+{
+    Fixture f;
+    QCOMPARE(f.grid.columnCount(), 6);
+    QCOMPARE(f.grid.column(2).fieldName(), QString("Qty"));
+    f.table.fieldByName("Qty").displayLabel = QString::fromUtf8("数量");
+    QCOMPARE(f.grid.column("qty").title(), QString::fromUtf8("数量"));   // names ignore case
+    f.grid.column("Qty").setTitle("Q");
+    QCOMPARE(f.grid.column("Qty").title(), QString("Q"));
+    QVERIFY(f.grid.column("Flag").isCheckBox());
+    QVERIFY(!f.grid.findColumn("Nope"));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, f.grid.column("Nope"));
+}
+
+void TestDataGrid::footerSumsAndRecompute()
+{
+    Fixture f;
+    f.grid.setFooterVisible(true);
+    f.grid.column("Name").setFooter(DataGridColumn::FooterText, QString::fromUtf8("合计"));
+    f.grid.column("ID").setFooter(DataGridColumn::FooterCount);
+    f.grid.column("Qty").setFooter(DataGridColumn::FooterSum);
+    f.grid.column("Money").setFooter(DataGridColumn::FooterSum).setDisplayFormat("0.00")
+        .setColor(DataGrid::MoneyGreen).setFooterColor(DataGrid::MoneyGreen);
+    QCOMPARE(f.grid.footerValue(1), QString::fromUtf8("合计"));
+    QCOMPARE(f.grid.footerValue(0), QString("6"));
+    QCOMPARE(f.grid.footerValue(2), QString("56"));   // the NULL counts nothing
+    QCOMPARE(f.grid.footerValue(3), QString("123.50"));
+    QCOMPARE(f.grid.footerValue(5), QString());
+    QCOMPARE(f.grid.cellOption(0, 3).backgroundBrush.color(), DataGrid::MoneyGreen);
+    QCOMPARE(f.grid.cellOption(0, 3).text, QString("10.50"));
+
+    // An edit through the dataset and one typed into the grid both show in the sums.
+    f.table.first();
+    f.table.edit();
+    f.table.fieldByName("Qty").setValue(105);
+    f.table.post();
+    QCOMPARE(f.grid.footerValue(2), QString("156"));
+    f.grid.setCurrentIndex(f.grid.model()->index(1, f.grid.column("Money").section()));
+    QTest::keyClick(&f.grid, Qt::Key_4);
+    QLineEdit *editor = cellEditor(f.grid);
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(f.grid.footerValue(3), QString("124.25"));
+
+    // Sums cover the visible records only.
+    f.grid.setFilterText(2, ">10");
+    QCOMPARE(f.grid.footerValue(0), QString("4"));
+    QCOMPARE(f.grid.footerValue(2), QString("149"));
+    QCOMPARE(m_errors, 0);
+}
+
+void TestDataGrid::frozenCountBeyondShownIgnored_data()
+{
+    QTest::addColumn<int>("hidden");   // columns hidden first
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("frozen");
+    QTest::newRow("none") << 0 << 0 << 0;
+    QTest::newRow("two") << 0 << 2 << 2;
+    QTest::newRow("all but one") << 0 << 5 << 5;
+    QTest::newRow("all shown") << 0 << 6 << 0;
+    QTest::newRow("beyond") << 0 << 9 << 0;
+    QTest::newRow("negative") << 0 << -1 << 0;
+    QTest::newRow("hidden columns do not count") << 2 << 4 << 0;
+    QTest::newRow("below shown with hidden") << 2 << 3 << 3;
+}
+
+void TestDataGrid::frozenCountBeyondShownIgnored()
+{
+    QFETCH(int, hidden);
+    QFETCH(int, count);
+    QFETCH(int, frozen);
+    Fixture f;
+    for (int i = 0; i < hidden; ++i)
+        f.grid.setColumnVisible(i + 1, false);
+    f.grid.setFrozenCount(count);
+    QCOMPARE(f.grid.frozenCount(), frozen);
+    int width = 0, seen = 0;
+    for (const DataGridColumn *c : f.grid.visualColumns()) {
+        if (c->isVisible() && seen < frozen) {
+            width += c->width();
+            ++seen;
+            QVERIFY(f.grid.isSectionFrozen(c->section()));
+        } else {
+            QVERIFY(!f.grid.isSectionFrozen(c->section()));
+        }
+    }
+    QCOMPARE(f.grid.frozenWidth(), width);
+}
+
+void TestDataGrid::frozenOverlayKeptInStep()
+{
+    MemTable t;
+    fill(t);
+    for (int i = 0; i < 200; ++i)
+        t.appendRecord({100 + i, QString("row %1").arg(i), i, 1.0, false, QVariant()});
+    DataGrid g;
+    g.setDataSet(&t);
+    g.resize(300, 200);   // narrower than the columns, so it scrolls sideways
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setFrozenCount(2);
+    auto *overlay = g.findChild<QTableView *>();
+    QVERIFY(overlay && overlay->isVisible());
+    QCOMPARE(overlay->width(), g.frozenWidth());
+    QCOMPARE(overlay->selectionModel(), g.selectionModel());
+
+    g.verticalScrollBar()->setValue(50);
+    QCOMPARE(overlay->verticalScrollBar()->value(), 50);
+    QCOMPARE(overlay->rowViewportPosition(60), g.rowViewportPosition(60));
+
+    // A scrolled cell is brought out from under the frozen columns.
+    g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum());
+    g.scrollTo(g.model()->index(60, g.column(2).section()));
+    QVERIFY(g.columnViewportPosition(g.column(2).section()) >= g.frozenWidth());
+
+    // Hiding columns until the frozen ones would be all that is shown unfreezes.
+    for (int i = 5; i >= 2; --i)
+        g.setColumnVisible(i, false);
+    QCOMPARE(g.frozenCount(), 0);
+    QVERIFY(!overlay->isVisible());
+}
+
+void TestDataGrid::titleSortSeveralColumns()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+    clickTitle(f.grid, 2);   // Qty ascending; NULL first, equal Qty keeps the loaded order
+    QCOMPARE(ids(f.table), (QList<int>{6, 1, 3, 2, 5, 4}));
+    QCOMPARE(f.grid.column(2).sortMarker(), DataGridColumn::Ascending);
+
+    clickTitle(f.grid, 2);   // again: descending
+    QCOMPARE(ids(f.table), (QList<int>{4, 2, 5, 3, 1, 6}));
+    QCOMPARE(f.grid.column(2).sortMarker(), DataGridColumn::Descending);
+
+    clickTitle(f.grid, 0, Qt::ControlModifier);   // Ctrl adds ID as second key
+    clickTitle(f.grid, 0, Qt::ControlModifier);   // and turns it descending
+    QCOMPARE(f.table.sort().size(), 2);
+    QCOMPARE(f.table.sort().at(0).field, QString("Qty"));
+    QVERIFY(f.table.sort().at(0).descending);
+    QCOMPARE(f.table.sort().at(1).field, QString("ID"));
+    QVERIFY(f.table.sort().at(1).descending);
+    QCOMPARE(ids(f.table), (QList<int>{4, 5, 2, 3, 1, 6}));
+    QCOMPARE(f.grid.sortColumns(), (QList<int>{2, 0}));
+
+    clickTitle(f.grid, 1);   // a plain click starts over with one key
+    QCOMPARE(f.table.sort().size(), 1);
+    QCOMPARE(ids(f.table), (QList<int>{1, 4, 2, 3, 5, 6}));   // text ignores case
+    QCOMPARE(f.grid.column(2).sortMarker(), DataGridColumn::NotSorted);
+    QCOMPARE(f.grid.column(0).sortMarker(), DataGridColumn::NotSorted);
+}
+
+void TestDataGrid::layoutSurvivesSortAndReopen()
+{
+    Fixture f;
+    f.grid.column("Money").setWidth(137);
+    f.grid.moveColumn(3, 0);
+    f.grid.setColumnVisible(1, false);
+    f.grid.column("Qty").setFooter(DataGridColumn::FooterSum);
+    f.grid.sortByColumn(0, false);
+    QCOMPARE(f.grid.column("Money").width(), 137);
+    QCOMPARE(f.grid.visualPosition(3), 0);
+    QVERIFY(!f.grid.column(1).isVisible());
+
+    f.table.close();
+    f.table.open();
+    QCOMPARE(f.grid.column("Money").width(), 137);
+    QCOMPARE(f.grid.visualPosition(3), 0);
+    QVERIFY(!f.grid.column(1).isVisible());
+    QCOMPARE(f.grid.column("Qty").footer(), DataGridColumn::FooterSum);
+}
+
+void TestDataGrid::filterRowNarrows_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("text contains, any case") << "Name" << "AP" << QList<int>{1, 4};
+    QTest::newRow("text equal") << "Name" << "=date" << QList<int>{5};
+    QTest::newRow("text not equal") << "Name" << "<>apple" << QList<int>{2, 3, 4, 5, 6};
+    QTest::newRow("number equal") << "Qty" << "12" << QList<int>{2, 5};
+    QTest::newRow("number greater") << "Qty" << ">10" << QList<int>{2, 4, 5};
+    QTest::newRow("number at most") << "Qty" << "<= 7" << QList<int>{1, 3};
+    QTest::newRow("number not equal keeps NULL") << "Qty" << "<>12" << QList<int>{1, 3, 4, 6};
+    QTest::newRow("no number") << "Qty" << "abc" << QList<int>{};
+    QTest::newRow("float") << "Money" << ">=8" << QList<int>{1, 3, 5};
+    QTest::newRow("boolean") << "Flag" << "1" << QList<int>{1, 3, 5};
+    QTest::newRow("date text") << "Made" << "2024-05" << QList<int>{1, 2, 5};
+    QTest::newRow("date day") << "Made" << "=2024-05-01" << QList<int>{1};
+    QTest::newRow("date before") << "Made" << "<2024-05-01" << QList<int>{4};
+}
+
+void TestDataGrid::filterRowNarrows()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, expected);
+    Fixture f;
+    f.grid.setFilterRowVisible(true);
+    QLineEdit *editor = f.grid.filterEditor(f.grid.columnIndex(field));
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->geometry().top() > 0);   // under the titles
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(ids(f.table), expected);
+
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(f.table.recordCount(), 6);
+}
+
+void TestDataGrid::filterRowKeepsBaseFilter()
+{
+    Fixture f;
+    // A window's own filter set before the filter row is used stays in force.
+    f.table.setFilter([](const DataSet &ds) { return ds.fieldByName("Flag").asBoolean(); });
+    f.table.setFiltered(true);
+    f.grid.setFilterText(2, "");
+    QCOMPARE(ids(f.table), (QList<int>{1, 3, 5}));
+
+    f.grid.setBaseFilter([](const DataSet &ds) { return ds.fieldByName("Flag").asBoolean(); });
+    f.grid.setFilterText(1, "a");
+    QCOMPARE(ids(f.table), (QList<int>{1, 5}));
+    f.grid.clearFilters();
+    QCOMPARE(ids(f.table), (QList<int>{1, 3, 5}));
+    f.grid.setBaseFilter({});
+    QCOMPARE(f.table.recordCount(), 6);
+}
+
+void TestDataGrid::hideShowAndVisualOrder()
+{
+    Fixture f;
+    QSignalSpy changed(&f.grid, &DataGrid::columnsChanged);
+    f.grid.setColumnVisible(1, false);
+    f.grid.moveColumn(3, 0);   // Money to the front
+    QCOMPARE(f.grid.shownColumnCount(), 5);
+    QCOMPARE(changed.count(), 0);   // what the program does is no user change
+
+    const QList<DataGrid::ColumnState> states = f.grid.columnStates();
+    QStringList order;
+    for (const auto &s : states)
+        order << s.fieldName + (s.visible ? "" : "-");
+    QCOMPARE(order, (QStringList{"Money", "ID", "Name-", "Qty", "Flag", "Made"}));
+    QCOMPARE(states.at(0).width, f.grid.column("Money").width());
+
+    // A user dragging a title is a change the layout code hears of.
+    QHeaderView *h = f.grid.horizontalHeader();
+    h->moveSection(h->visualIndex(f.grid.column("Made").section()), 1);
+    QCOMPARE(changed.count(), 1);
+
+    // Applying saved states brings the saved arrangement back; a field that
+    // vanished is reported and the rest still applied.
+    QList<DataGrid::ColumnState> saved{{"Qty", 80, true}, {"Gone", 50, true}, {"Name", 120, false}, {"ID", 40, true}};
+    QVERIFY(!f.grid.applyColumnStates(saved));
+    order.clear();
+    for (const auto &s : f.grid.columnStates())
+        order << s.fieldName + (s.visible ? "" : "-");
+    QCOMPARE(order.mid(0, 3), (QStringList{"Qty", "Name-", "ID"}));
+    QCOMPARE(f.grid.column("Qty").width(), 80);
+    QCOMPARE(f.grid.column("Name").width(), 120);
+    QVERIFY(f.grid.applyColumnStates({{"ID", 40, true}}));
+}
+
+void TestDataGrid::columnMenuTogglesColumns()
+{
+    Fixture f;
+    f.grid.moveColumn(4, 0);
+    QMenu menu;
+    QSignalSpy toggled(&f.grid, &DataGrid::columnMenuToggled);
+    QSignalSpy changed(&f.grid, &DataGrid::columnsChanged);
+    const QList<QAction *> items = f.grid.fillColumnMenu(&menu);
+    QCOMPARE(items.size(), 6);
+    QCOMPARE(items.at(0)->objectName(), QString("Pinor_0"));
+    QCOMPARE(items.at(0)->toolTip(), QString("Flag"));   // visual order
+    QVERIFY(items.at(1)->isChecked());
+    items.at(1)->trigger();   // ID off
+    QVERIFY(!f.grid.column("ID").isVisible());
+    QCOMPARE(toggled.count(), 1);
+    QCOMPARE(toggled.at(0).at(0).toInt(), 0);
+    QCOMPARE(toggled.at(0).at(1).toBool(), false);
+    QCOMPARE(changed.count(), 1);
+    items.at(1)->trigger();
+    QVERIFY(f.grid.column("ID").isVisible());
+}
+
+void TestDataGrid::currentRowInStep()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+    f.table.setRecNo(4);
+    QCOMPARE(f.grid.currentIndex().row(), 3);
+
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cellRect(f.grid, 1, 2).center());
+    QCOMPARE(f.table.recNo(), 2);
+    QCOMPARE(f.table.fieldByName("ID").asInteger(), 2);
+    QCOMPARE(f.grid.currentColumn(), 2);
+
+    // Sorting keeps the same record current, and the grid goes with it.
+    f.grid.sortByColumn(3, false);   // Money ascending: ID 2 (3.25) is third
+    QCOMPARE(f.table.fieldByName("ID").asInteger(), 2);
+    QCOMPARE(f.grid.currentIndex().row(), f.table.recNo() - 1);
+
+    f.table.last();
+    QCOMPARE(f.grid.currentIndex().row(), 5);
+}
+
+void TestDataGrid::enterMovesToNextCell()
+{
+    Fixture f;
+    f.grid.setColumnVisible(2, false);   // hidden columns are skipped
+    f.grid.setCurrentIndex(f.grid.model()->index(0, f.grid.column(1).section()));
+    QTest::keyClick(&f.grid, Qt::Key_Return);
+    QCOMPARE(f.grid.currentColumn(), 3);
+    f.grid.setCurrentColumn(5);
+    QTest::keyClick(&f.grid, Qt::Key_Enter);   // last column: first column of the next row
+    QCOMPARE(f.grid.currentColumn(), 0);
+    QCOMPARE(f.table.recNo(), 2);
+
+    // Past the last cell of the last row an editable grid starts a new record.
+    f.table.last();
+    f.grid.setCurrentColumn(5);
+    QTest::keyClick(&f.grid, Qt::Key_Return);
+    QCOMPARE(f.table.state(), DataSet::Insert);
+    QCOMPARE(f.table.recordCount(), 7);
+    QCOMPARE(f.grid.currentIndex().row(), 6);
+    QCOMPARE(f.grid.currentColumn(), 0);
+    f.table.cancel();
+    QCOMPARE(f.table.recordCount(), 6);
+
+    // Without the right to add, the last cell stays where it is.
+    f.grid.setAppendAllowed(false);
+    f.table.last();
+    f.grid.setCurrentColumn(5);
+    QTest::keyClick(&f.grid, Qt::Key_Return);
+    QTest::keyClick(&f.grid, Qt::Key_Down);
+    QCOMPARE(f.table.recordCount(), 6);
+    QCOMPARE(f.table.state(), DataSet::Browse);
+}
+
+void TestDataGrid::enterInEditorWritesAndMovesOn()
+{
+    Fixture f;
+    f.grid.setCurrentIndex(f.grid.model()->index(2, f.grid.column("Name").section()));
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QLineEdit *editor = cellEditor(f.grid);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QString("cherry"));
+    editor->selectAll();
+    QTest::keyClicks(editor, "fig");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(f.grid.currentColumn(), 2);
+    QCOMPARE(f.table.state(), DataSet::Edit);
+    QCOMPARE(f.table.fieldByName("Name").asString(), QString("fig"));
+
+    // Text that is no number is refused with a message and the value stays.
+    QTest::keyClick(&f.grid, Qt::Key_X);
+    editor = cellEditor(f.grid);
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m_errors, 1);
+    QCOMPARE(f.table.fieldByName("Qty").asInteger(), 7);
+
+    // Moving to another row posts the record.
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cellRect(f.grid, 0, 0).center());
+    QCOMPARE(f.table.state(), DataSet::Browse);
+    QCOMPARE(f.table.valueAt(2, 1).toString(), QString("fig"));
+}
+
+void TestDataGrid::readOnlyGridDoesNotEdit()
+{
+    Fixture f;
+    f.grid.setReadOnly(true);
+    f.grid.setCurrentIndex(f.grid.model()->index(0, f.grid.column("Name").section()));
+    QTest::keyClick(&f.grid, Qt::Key_Z);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QVERIFY(!cellEditor(f.grid));
+    f.table.last();
+    QTest::keyClick(&f.grid, Qt::Key_Down);
+    QCOMPARE(f.table.state(), DataSet::Browse);
+    QCOMPARE(f.table.recordCount(), 6);
+
+    f.grid.setReadOnly(false);
+    f.table.first();
+    f.grid.setCurrentColumn(1);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QVERIFY(cellEditor(f.grid));
+}
+
+void TestDataGrid::checkBoxColumnToggles()
+{
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.grid));
+    const QStyleOptionViewItem opt = f.grid.cellOption(1, 4);
+    QCOMPARE(opt.checkState, Qt::Unchecked);
+    QVERIFY(opt.text.isEmpty());
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cellRect(f.grid, 1, 4).center());
+    QCOMPARE(f.table.recNo(), 2);
+    QCOMPARE(f.table.state(), DataSet::Edit);
+    QVERIFY(f.table.fieldByName("Flag").asBoolean());
+    QCOMPARE(f.grid.cellOption(1, 4).checkState, Qt::Checked);
+    QTest::keyClick(&f.grid, Qt::Key_Space);
+    QVERIFY(!f.table.fieldByName("Flag").asBoolean());
+}
+
+void TestDataGrid::statusColours()
+{
+    Fixture f;
+    f.table.setBatchMode(true);
+    f.grid.setStatusColor(DataSet::Inserted, QColor(0, 0, 255));
+    f.table.setRecNo(2);
+    f.table.edit();
+    f.table.fieldByName("Qty").setValue(1);
+    f.table.post();
+    f.table.append();
+    f.table.fieldByName("ID").setValue(7);
+    f.table.post();
+
+    QCOMPARE(f.grid.model()->index(1, 0).data(DataSetModel::UpdateStatusRole).toInt(), int(DataSet::Modified));
+    QCOMPARE(f.grid.cellOption(1, 1).palette.color(QPalette::Text), DataGrid::ModifiedColor);
+    QCOMPARE(f.grid.cellOption(1, 1).palette.color(QPalette::Text), QColor(198, 0, 198));
+    QCOMPARE(f.grid.cellOption(6, 1).palette.color(QPalette::Text), QColor(0, 0, 255));
+    QCOMPARE(f.grid.cellOption(0, 1).palette.color(QPalette::Text), f.grid.palette().color(QPalette::Text));
+
+    // A window hook colours single cells after the grid's own colours.
+    f.grid.cellParams = [](int row, const DataGridColumn &c, QStyleOptionViewItem &o) {
+        if (row == 0 && c.fieldName() == "Name")
+            o.backgroundBrush = QColor(Qt::yellow);
+    };
+    QCOMPARE(f.grid.cellOption(0, 1).backgroundBrush.color(), QColor(Qt::yellow));
+    QVERIFY(f.grid.cellOption(0, 2).backgroundBrush.style() == Qt::NoBrush);
+}
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
