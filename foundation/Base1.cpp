@@ -1,0 +1,157 @@
+#include "foundation/Base1.h"
+#include "foundation/BusyCursor.h"
+#include "foundation/DataModule.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Dialogs.h"
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+
+QString Base1SQL;
+
+TfrmBase1::TfrmBase1(QWidget *parent)
+    : ListFormBase(ListKind::Editable, parent)
+{
+    CurrentModuleName.clear();
+    Base1SQL.clear();
+
+    StatusPanel1->setText(QStringLiteral("[Ctrl+A：新增]  [F7：修改]  [Ctrl+D：删除]  [Ctrl+S：保存]  [Ctrl+Z：取消]  "
+                                         "[F5：刷新]  [Ctrl+F：查找记录]  [Ctrl+P：打印]..."));
+    DBGrid1->setMultiSelect(true);
+
+    auto wire = [this](QAction *a, void (TfrmBase1::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
+    };
+    wire(bbAdd, &TfrmBase1::bbAddClick);
+    wire(bbEdit, &TfrmBase1::bbEditClick);
+    wire(bbDel, &TfrmBase1::bbDelClick);
+    wire(bbSave, &TfrmBase1::bbSaveClick);
+    wire(bbCancel, &TfrmBase1::bbCancelClick);
+    connect(AdoItem, &DataSet::stateChanged, this, [this] { run([this] { DataSource1StateChange(); }); });
+}
+
+void TfrmBase1::FormShow()
+{
+    CurrentModuleName = Caption();
+    FRights = DM->GetModuleRights(QString::number(Tag));
+    bbIsPrintPreview->setChecked(DM->GetPrintPreviewFlag(UserConfigFile));
+    RefreshData();
+    TDM::ActivateIme(CurrentImeName);
+}
+
+void TfrmBase1::FormActivate()
+{
+    DM->dsPrintItem = AdoItem;
+    DM->dsMaster = nullptr;
+    CurrentModuleName = Caption();
+    Base1SQL.clear();
+}
+
+void TfrmBase1::RefreshData()
+{
+    {
+        BusyCursor busy;
+        AdoItem->close();
+        AdoItem->clearParams();
+        if (!Base1SQL.isEmpty())
+            AdoItem->setSql(Base1SQL);
+        AdoItem->open();
+    }
+    UpdateButtons(false);
+}
+
+void TfrmBase1::bbAddClick()
+{
+    AdoItem->append();
+    writeLog(QStringLiteral("新增数据"));
+    UpdateButtons(true);
+}
+
+void TfrmBase1::bbEditClick()
+{
+    AdoItem->edit();
+    UpdateButtons(true);
+}
+
+void TfrmBase1::bbDelClick()
+{
+    try {
+        if (AdoItem->recordCount() >= 1)
+            AdoItem->deleteRecord();
+    } catch (...) {
+        // A refused delete leaves the list as it was; nothing to tell.
+    }
+    UpdateButtons(true);
+}
+
+void TfrmBase1::saveBatch()
+{
+    if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
+        AdoItem->post();
+    AdoItem->applyUpdates();
+}
+
+void TfrmBase1::bbSaveClick()
+{
+    saveBatch();
+    RefreshData();
+    writeLog(QStringLiteral("保存数据"));
+    UpdateButtons(false);
+}
+
+void TfrmBase1::bbCancelClick()
+{
+    cancelRow();
+    AdoItem->cancelUpdates();
+    UpdateButtons(false);
+}
+
+void TfrmBase1::DataSource1StateChange()
+{
+    UpdateButtons(true);
+}
+
+void TfrmBase1::DataSource1DataChange()
+{
+    // A user without the add right must not keep a row made by moving below the
+    // last one. Checked once the grid's own handling of the key is over.
+    if (AdoItem->state() == DataSet::Insert && !bbAdd->isEnabled()) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (AdoItem->state() == DataSet::Insert && !bbAdd->isEnabled()
+                && (AdoItem->eof() || AdoItem->recNo() == AdoItem->recordCount()))
+                run([this] { cancelRow(); });
+        }, Qt::QueuedConnection);
+    }
+    ListFormBase::DataSource1DataChange();
+}
+
+void TfrmBase1::DBGrid1TitleClick(int column)
+{
+    // Sorting moves rows about; the row being typed goes into the batch first.
+    if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
+        AdoItem->post();
+    ListFormBase::DBGrid1TitleClick(column);
+}
+
+void TfrmBase1::FormClose(QCloseEvent *event)
+{
+    if (bbRefresh->isEnabled()) {
+        event->accept();
+        return;
+    }
+    const Dialogs::Button answer = Dialogs::message(
+        QStringLiteral("是否保存对窗口 [") + Caption() + QStringLiteral("] 的更改？"), QStringLiteral("Tollan网店管理系统"),
+        Dialogs::Warning, Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes, this);
+    if (answer == Dialogs::Yes) {
+        saveBatch();
+        event->accept();
+    } else if (answer == Dialogs::No) {
+        event->accept();
+    } else {
+        // The changes stay pending; the window gets out of the way.
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            frame->showMinimized();
+        else
+            showMinimized();
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include "foundation/ListFormBase.h"
+
+// The SQL override of the editable list windows: a window writes its SQL here
+// and calls RefreshData; cleared at creation and at every activation, so it only
+// serves the refresh right after it was set.
+extern QString Base1SQL;
+
+// The editable list window: rows of one query in a grid, added, changed and
+// deleted in batch mode and written together on save. A window built on it:
+//
+//   class TfrmOrderState : public TfrmBase1 {
+//   public:
+//       TfrmOrderState() {
+//           Tag = 504;
+//           setWindowTitle("订单状态设置");
+//           AdoItem->setSql("SELECT *\nFROM OrderState");
+//           setFieldDisplay("OrderStateNO", "状态编号", 9);
+//       }
+//   };
+//
+// Overrides call the base handler where they want its behaviour: FormShow last
+// (it runs the query), AdoItemAfterOpen before or after their own set-up.
+class TfrmBase1 : public ListFormBase {
+    Q_OBJECT
+public:
+    explicit TfrmBase1(QWidget *parent = nullptr);
+
+    void RefreshData() override;
+
+    void FormShow() override;
+    void FormActivate() override;
+    void FormClose(QCloseEvent *event) override;
+    virtual void bbAddClick();
+    virtual void bbEditClick();
+    virtual void bbDelClick();
+    virtual void bbSaveClick();
+    virtual void bbCancelClick();
+    virtual void DataSource1StateChange();
+    void DataSource1DataChange() override;
+    void DBGrid1TitleClick(int column) override;
+
+protected:
+    // Writes the pending rows (a row still being edited is posted first).
+    void saveBatch();
+};

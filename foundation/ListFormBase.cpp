@@ -1,0 +1,438 @@
+#include "foundation/ListFormBase.h"
+#include "foundation/BusyCursor.h"
+#include "foundation/DataModule.h"
+#include "foundation/FindRecord.h"
+#include "foundation/ListPrinting.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/UiError.h"
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+void ListQuery::doOpen()
+{
+    Query::doOpen();
+    if (onFieldsDefined)
+        onFieldsDefined();
+}
+
+ListFormBase::ListFormBase(ListKind kind, QWidget *parent)
+    : QWidget(parent)
+    , m_kind(kind)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+
+    AdoItem = new ListQuery(&DM->ADOConnection1, this);
+    AdoItem->setObjectName(QStringLiteral("AdoItem"));
+    AdoItem->setBatchMode(kind == ListKind::Editable);
+    ADOQuery1 = new Query(&DM->ADOConnection1, this);
+    ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
+
+    buildToolBar();
+
+    DBGrid1 = new DataGrid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSet(AdoItem);
+    DBGrid1->setStatusColor(DataSet::Modified, DataGrid::ModifiedColor);
+
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    QPalette pal = Panel1->palette();
+    pal.setColor(QPalette::Window, QColor(244, 244, 240));
+    Panel1->setPalette(pal);
+    Panel1->hide();
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->addWidget(DBGrid1);
+    Splitter1->addWidget(Panel1);
+    Splitter1->setStretchFactor(0, 1);
+    setCentralArea(Splitter1);
+
+    StatusBar1 = new QStatusBar;
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel0 = new QLabel;
+    StatusPanel0->setFixedWidth(100);
+    StatusPanel1 = new QLabel;
+    StatusPanel1->setMinimumWidth(400);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    m_layout->addWidget(StatusBar1);
+
+    buildGridMenu();
+
+    AdoItem->onFieldsDefined = [this] { applyFieldDisplays(); };
+    AdoItem->afterOpen = [this](DataSet &) { AdoItemAfterOpen(); };
+    auto dataChange = [this] { run([this] { DataSource1DataChange(); }); };
+    connect(AdoItem, &DataSet::currentChanged, this, dataChange);
+    connect(AdoItem, &DataSet::recordChanged, this, dataChange);
+    connect(AdoItem, &DataSet::layoutReset, this, dataChange);
+    connect(AdoItem, &DataSet::rowInserted, this, dataChange);
+    connect(AdoItem, &DataSet::rowRemoved, this, dataChange);
+    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int section) {
+        if (const DataGridColumn *c = DBGrid1->columnForSection(section))
+            run([this, c] { DBGrid1TitleClick(c->index()); });
+    });
+    connect(DBGrid1, &DataGrid::columnMenuToggled, this,
+            [this](int column, bool shown) { run([=, this] { ColumnMenuItemClick(column, shown); }); });
+}
+
+ListFormBase::~ListFormBase()
+{
+    if (DM) {
+        if (DM->dsPrintItem == AdoItem)
+            DM->dsPrintItem = nullptr;
+    }
+    // The grid goes before the dataset it watches.
+    delete DBGrid1;
+    DBGrid1 = nullptr;
+}
+
+void ListFormBase::run(const std::function<void()> &handler)
+{
+    UiError::guard(handler);
+}
+
+void ListFormBase::buildToolBar()
+{
+    dxBarManager1 = new QToolBar(QStringLiteral("工具栏"));
+    dxBarManager1->setObjectName(QStringLiteral("dxBarManager1"));
+    dxBarManager1->setMovable(false);
+    dxBarManager1->setFloatable(false);
+    dxBarManager1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_layout->addWidget(dxBarManager1);
+
+    auto action = [this](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key) {
+        slot = new QAction(caption, this);
+        slot->setObjectName(QString::fromLatin1(name));
+        slot->setToolTip(caption);
+        if (!key.isEmpty()) {
+            slot->setShortcut(key);
+            slot->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        addAction(slot);
+        return slot;
+    };
+    if (m_kind == ListKind::Editable) {
+        action(bbAdd, "bbAdd", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_A));
+        action(bbEdit, "bbEdit", QStringLiteral("修改"), QKeySequence(Qt::Key_F7));
+        action(bbDel, "bbDel", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D));
+        action(bbSave, "bbSave", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
+        action(bbCancel, "bbCancel", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    }
+    action(bbRefresh, "bbRefresh", QStringLiteral("刷新"), QKeySequence(Qt::Key_F5));
+    action(bbFind, "bbFind", QStringLiteral("查询"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    action(bbFirst, "bbFirst", QStringLiteral("最前"), QKeySequence(Qt::ALT | Qt::Key_Home));
+    action(bbPrior, "bbPrior", QStringLiteral("向前"), QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    action(bbNext, "bbNext", QStringLiteral("向后"), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    action(bbLast, "bbLast", QStringLiteral("最后"), QKeySequence(Qt::ALT | Qt::Key_End));
+    action(bbSaveAs, "bbSaveAs", QStringLiteral("另存为"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    action(bbPrints, "bbPrints", QStringLiteral("打印"), QKeySequence());
+    action(bbExit, "bbExit", QStringLiteral("退出"), QKeySequence(Qt::ALT | Qt::Key_X));
+
+    PrintMenu = new QMenu(this);
+    PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
+    action(bbIsPrintPreview, "bbIsPrintPreview", QStringLiteral("开启预览"), QKeySequence());
+    bbIsPrintPreview->setToolTip(QStringLiteral("设定是否打印预览"));
+    bbIsPrintPreview->setCheckable(true);
+    bbIsPrintPreview->setChecked(true);
+    action(bbPrintSetup, "bbPrintSetup", QStringLiteral("打印设置"), QKeySequence(Qt::Key_F12));
+    action(bbPrint, "bbPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    PrintMenu->addAction(bbIsPrintPreview);
+    PrintMenu->addAction(bbPrintSetup);
+    PrintMenu->addAction(bbPrint);
+    bbPrints->setMenu(PrintMenu);
+
+    if (m_kind == ListKind::Editable) {
+        dxBarManager1->addActions({bbAdd, bbEdit, bbDel, bbSave});
+        dxBarManager1->addSeparator();
+        dxBarManager1->addAction(bbCancel);
+    }
+    dxBarManager1->addActions({bbRefresh, bbFind});
+    dxBarManager1->addSeparator();
+    dxBarManager1->addActions({bbFirst, bbPrior, bbNext, bbLast});
+    dxBarManager1->addSeparator();
+    dxBarManager1->addActions({bbSaveAs, bbPrints, bbExit});
+    if (auto *b = qobject_cast<QToolButton *>(dxBarManager1->widgetForAction(bbPrints)))
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+
+    auto wire = [this](QAction *a, void (ListFormBase::*handler)()) {
+        connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
+    };
+    wire(bbRefresh, &ListFormBase::bbRefreshClick);
+    wire(bbFind, &ListFormBase::bbFindClick);
+    wire(bbFirst, &ListFormBase::bbFirstClick);
+    wire(bbPrior, &ListFormBase::bbPriorClick);
+    wire(bbNext, &ListFormBase::bbNextClick);
+    wire(bbLast, &ListFormBase::bbLastClick);
+    wire(bbSaveAs, &ListFormBase::bbSaveAsClick);
+    wire(bbPrints, &ListFormBase::bbPrintClick);
+    wire(bbPrint, &ListFormBase::bbPrintClick);
+    wire(bbPrintSetup, &ListFormBase::bbPrintSetupClick);
+    wire(bbIsPrintPreview, &ListFormBase::bbIsPrintPreviewClick);
+    wire(bbExit, &ListFormBase::bbExitClick);
+}
+
+void ListFormBase::addTopPanel(QWidget *panel)
+{
+    m_layout->insertWidget(1, panel);
+}
+
+void ListFormBase::setCentralArea(QWidget *area)
+{
+    if (m_central) {
+        m_layout->removeWidget(m_central);
+        m_central->setParent(nullptr);
+        m_central->deleteLater();
+    }
+    m_central = area;
+    const int statusAt = StatusBar1 ? m_layout->indexOf(StatusBar1) : -1;
+    m_layout->insertWidget(statusAt >= 0 ? statusAt : m_layout->count(), area, 1);
+}
+
+void ListFormBase::setFieldDisplay(const QString &field, const QString &label, int displayWidth, bool visible,
+                                   const QString &displayFormat)
+{
+    m_fieldDisplays.append({field, label, displayFormat, displayWidth, visible});
+}
+
+void ListFormBase::applyFieldDisplays()
+{
+    for (const FieldDisplay &d : std::as_const(m_fieldDisplays)) {
+        Field *f = AdoItem->findField(d.field);
+        if (!f)
+            continue;
+        if (!d.label.isEmpty())
+            f->displayLabel = d.label;
+        if (d.width > 0)
+            f->displayWidth = d.width;
+        if (!d.format.isEmpty())
+            f->displayFormat = d.format;
+        f->visible = d.visible;
+    }
+}
+
+ListCommands ListFormBase::commands() const
+{
+    ListCommands c;
+    auto on = [](QAction *a, bool fallback) { return a ? a->isEnabled() : fallback; };
+    c.add = on(bbAdd, false);
+    c.edit = on(bbEdit, false);
+    c.del = on(bbDel, false);
+    c.save = on(bbSave, false);
+    c.cancel = on(bbCancel, false);
+    c.refresh = bbRefresh->isEnabled();
+    c.find = bbFind->isEnabled();
+    c.saveAs = bbSaveAs->isEnabled();
+    c.printSetup = bbPrintSetup->isEnabled();
+    c.print = bbPrint->isEnabled();
+    c.printPreview = bbIsPrintPreview->isEnabled();
+    c.prints = bbPrints->isEnabled();
+    c.gridEditable = !DBGrid1->isReadOnly();
+    return c;
+}
+
+void ListFormBase::applyCommands(const ListCommands &c)
+{
+    auto set = [](QAction *a, bool on) {
+        if (a)
+            a->setEnabled(on);
+    };
+    set(bbAdd, c.add);
+    set(bbEdit, c.edit);
+    set(bbDel, c.del);
+    set(bbSave, c.save);
+    set(bbCancel, c.cancel);
+    set(bbRefresh, c.refresh);
+    set(bbFind, c.find);
+    set(bbSaveAs, c.saveAs);
+    set(bbPrintSetup, c.printSetup);
+    set(bbPrint, c.print);
+    set(bbIsPrintPreview, c.printPreview);
+    set(bbPrints, c.prints);
+    if (!c.gridEditable)
+        DBGrid1->setReadOnly(true);
+    // Moving below the last row must not create a row the user may not add.
+    DBGrid1->setAppendAllowed(bbAdd && bbAdd->isEnabled());
+}
+
+void ListFormBase::UpdateButtons(bool editing)
+{
+    applyCommands(UpdateListCommands(commands(), m_kind, FRights, editing));
+}
+
+void ListFormBase::cancelRow()
+{
+    if (AdoItem->state() == DataSet::Insert) {
+        AdoItem->disableControls();
+        try {
+            AdoItem->cancel();
+        } catch (...) {
+            AdoItem->enableControls();
+            throw;
+        }
+        AdoItem->enableControls();
+    } else if (AdoItem->state() == DataSet::Edit) {
+        AdoItem->cancel();
+    }
+}
+
+void ListFormBase::writeLog(const QString &operation)
+{
+    DM->WriteOperationLog(Caption(), operation);
+}
+
+// ---- shared handlers -------------------------------------------------------------
+
+void ListFormBase::AdoItemAfterOpen()
+{
+    LoadGridLayout();
+}
+
+void ListFormBase::bbRefreshClick()
+{
+    RefreshData();
+}
+
+void ListFormBase::bbFindClick()
+{
+    DM->dsPrintItem = AdoItem;
+    if (!frmFindRecord)
+        frmFindRecord = new TfrmFindRecord(AdoItem, this);
+    frmFindRecord->exec();
+}
+
+void ListFormBase::bbFirstClick()
+{
+    if (AdoItem->isActive())
+        AdoItem->first();
+}
+
+void ListFormBase::bbPriorClick()
+{
+    if (AdoItem->isActive())
+        AdoItem->prior();
+}
+
+void ListFormBase::bbNextClick()
+{
+    if (AdoItem->isActive())
+        AdoItem->next();
+}
+
+void ListFormBase::bbLastClick()
+{
+    if (AdoItem->isActive())
+        AdoItem->last();
+}
+
+void ListFormBase::bbSaveAsClick()
+{
+    DM->SaveGridToExcel();
+}
+
+void ListFormBase::bbPrintClick()
+{
+    AdoItem->disableControls();
+    const bool hadRecord = AdoItem->isActive() && !AdoItem->isEmpty();
+    const DataSet::Bookmark mark = hadRecord ? AdoItem->bookmark() : 0;
+    bool disabledHere = false;
+    auto restore = [&] {
+        if (hadRecord && AdoItem->bookmarkValid(mark))
+            AdoItem->gotoBookmark(mark);
+        AdoItem->enableControls();
+        if (disabledHere)
+            bbPrint->setEnabled(true);
+    };
+    try {
+        BusyCursor busy;
+        if (bbPrint->isEnabled()) {
+            // No second start while a print run is on its way.
+            bbPrint->setEnabled(false);
+            disabledHere = true;
+            ListPrinting::printList(*DBGrid1, bbIsPrintPreview->isChecked());
+        }
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+void ListFormBase::bbPrintSetupClick()
+{
+    ListPrinting::printSetup(this);
+}
+
+void ListFormBase::bbIsPrintPreviewClick()
+{
+    DM->SetPrintPreviewFlag(UserConfigFile, bbIsPrintPreview->isChecked());
+}
+
+void ListFormBase::bbExitClick()
+{
+    close();
+}
+
+void ListFormBase::DataSource1DataChange()
+{
+    StatusPanel0->setText(QStringLiteral("  记录数：") + QString::number(AdoItem->isActive() ? AdoItem->recordCount() : 0));
+}
+
+void ListFormBase::DBGrid1TitleClick(int column)
+{
+    // The grid sorts by the marked titles itself, through the dataset.
+    Q_UNUSED(column);
+}
+
+// ---- window events ------------------------------------------------------------------
+
+void ListFormBase::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchActivation();
+    // Once: restoring a minimised window is no new showing (pending changes stay).
+    if (property("qn_formShown").toBool())
+        return;
+    setProperty("qn_formShown", true);
+    run([this] { FormShow(); });
+}
+
+void ListFormBase::watchActivation()
+{
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame || m_watchedFrame == frame)
+        return;
+    m_watchedFrame = frame;
+    connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
+        if ((newState & Qt::WindowActive) && !(oldState & Qt::WindowActive))
+            run([this] { FormActivate(); });
+    });
+    if (frame->isActiveWindow() && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame)
+        run([this] { FormActivate(); });
+}
+
+void ListFormBase::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A window of its own (not inside the main window's MDI area).
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
+        run([this] { FormActivate(); });
+}
+
+void ListFormBase::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    run([this, event] { FormClose(event); });
+}

@@ -1,0 +1,147 @@
+#pragma once
+#include "foundation/GridLayout.h"
+#include "foundation/ListRights.h"
+#include "platform/db/Query.h"
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class DataGrid;
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QToolBar;
+class QVBoxLayout;
+class TfrmFindRecord;
+
+// The query of a list window. Applies the window's field presentation as soon
+// as the fields exist, so the grid builds its columns with the labels, widths
+// and hidden fields the window asked for.
+class ListQuery : public Query {
+    Q_OBJECT
+public:
+    using Query::Query;
+    std::function<void()> onFieldsDefined;
+
+protected:
+    void doOpen() override;
+};
+
+// What the three list windows share: toolbar, grid, status bar, the grid's
+// pop-up menu with the per-user layout, record search, export, printing and
+// the print-preview flag. A window states its differences by overriding the
+// handlers below (a handler that wants the base behaviour calls it, e.g.
+// TfrmBase1::FormShow()); the components carry the names the windows use.
+class ListFormBase : public QWidget {
+    Q_OBJECT
+public:
+    ~ListFormBase() override;
+
+    int Tag = 0;                          // module number: the rights are looked up with it
+    bool RowSelect = false;               // the grid works by rows, not cells (freezing asks for a count)
+    QString Caption() const { return windowTitle(); }   // module name, report name, layout key
+    QString Rights() const { return FRights; }
+
+    // Components
+    QToolBar *dxBarManager1 = nullptr;
+    QAction *bbAdd = nullptr, *bbEdit = nullptr, *bbDel = nullptr, *bbSave = nullptr, *bbCancel = nullptr;
+    QAction *bbRefresh = nullptr, *bbFind = nullptr, *bbFirst = nullptr, *bbPrior = nullptr, *bbNext = nullptr,
+            *bbLast = nullptr, *bbSaveAs = nullptr, *bbPrints = nullptr, *bbExit = nullptr;
+    QMenu *PrintMenu = nullptr;
+    QAction *bbIsPrintPreview = nullptr, *bbPrintSetup = nullptr, *bbPrint = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusPanel0 = nullptr;       // record count
+    QLabel *StatusPanel1 = nullptr;       // shortcut hints
+    QWidget *Panel1 = nullptr;            // room for a window's own controls
+    QSplitter *Splitter1 = nullptr;
+    DataGrid *DBGrid1 = nullptr;
+    QMenu *PopupMenu1 = nullptr, *miSetField = nullptr;
+    QAction *save = nullptr, *reset = nullptr, *N3 = nullptr, *miFrozenCols = nullptr, *miFilter = nullptr;
+    ListQuery *AdoItem = nullptr;
+    Query *ADOQuery1 = nullptr;           // spare query for a window's lookups
+    TfrmFindRecord *frmFindRecord = nullptr;
+
+    // Field presentation stated once by a window; applied whenever the query opens.
+    void setFieldDisplay(const QString &field, const QString &label, int displayWidth = 0, bool visible = true,
+                         const QString &displayFormat = {});
+
+    // Methods
+    virtual void RefreshData() = 0;
+    virtual void UpdateButtons(bool editing);
+    void LoadGridLayout();
+    void SaveGridLayout();
+    void EraseGridLayout();
+    void BuildColumnMenu();
+    // The column menu showed or hid a column (the grid has already done it).
+    virtual void ColumnMenuItemClick(int column, bool shown);
+
+    // Handlers
+    virtual void FormShow() = 0;
+    virtual void FormActivate() = 0;
+    virtual void FormClose(QCloseEvent *event) = 0;
+    virtual void AdoItemAfterOpen();
+    virtual void bbRefreshClick();
+    virtual void bbFindClick();
+    virtual void bbFirstClick();
+    virtual void bbPriorClick();
+    virtual void bbNextClick();
+    virtual void bbLastClick();
+    virtual void bbSaveAsClick();
+    virtual void bbPrintClick();
+    virtual void bbPrintSetupClick();
+    virtual void bbIsPrintPreviewClick();
+    virtual void bbExitClick();
+    virtual void DataSource1DataChange();
+    virtual void DBGrid1TitleClick(int column);
+    virtual void resetClick();
+    virtual void saveClick();
+    virtual void miFrozenColsClick();
+    virtual void miFilterClick();
+
+protected:
+    ListFormBase(ListKind kind, QWidget *parent);
+
+    // A window's own panel across the top (criteria), above the grid area.
+    void addTopPanel(QWidget *panel);
+    // Replaces the grid area (the splitter with the grid and Panel1).
+    void setCentralArea(QWidget *area);
+    // Runs a handler from a widget signal: errors go to the error display.
+    void run(const std::function<void()> &handler);
+
+    ListCommands commands() const;
+    void applyCommands(const ListCommands &c);
+    GridColumns gridColumns() const;
+    void applyGridColumns(const GridColumns &columns);
+    void setFrozen(int count);
+    void writeLog(const QString &operation);
+    // Cancels the row being typed. A new row is dropped with the controls off:
+    // the grid must not move the record while the dataset removes it.
+    void cancelRow();
+
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    QString FRights;
+    ListKind m_kind;
+
+private:
+    struct FieldDisplay {
+        QString field, label, format;
+        int width = 0;
+        bool visible = true;
+    };
+    void buildToolBar();
+    void buildGridMenu();
+    void applyFieldDisplays();
+    void watchActivation();
+
+    QVBoxLayout *m_layout;
+    QWidget *m_central = nullptr;
+    QList<FieldDisplay> m_fieldDisplays;
+    QPoint m_menuPoint;                   // where the grid menu was last opened
+    bool m_menuByUser = false;
+    QPointer<QWidget> m_watchedFrame;
+};

@@ -1,0 +1,10 @@
+#include "masterdata/MasterDataModules.h"
+#include "masterdata/BaseInfo.h"
+#include "masterdata/Fee.h"
+#include "shell/ModuleRegistry.h"
+
+void registerMasterDataModules()
+{
+    ModuleRegistry::registerMdiChild(501, [] { return new TfrmBaseInfo; });
+    ModuleRegistry::registerMdiChild(707, [] { return new TfrmFee; });
+}

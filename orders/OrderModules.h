@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the order windows behind their menu commands.
+void registerOrderModules();

@@ -1,0 +1,10 @@
+#pragma once
+#include "foundation/Base1.h"
+
+// "订单状态设置": the system's order states, each with the platform texts that
+// belong to it. A plain editable list.
+class TfrmOrderState : public TfrmBase1 {
+    Q_OBJECT
+public:
+    explicit TfrmOrderState(QWidget *parent = nullptr);
+};

@@ -1,0 +1,582 @@
+#include "foundation/Base1.h"
+#include "foundation/Base1_Page.h"
+#include "foundation/DataModule.h"
+#include "foundation/FBase1.h"
+#include "foundation/ListExport.h"
+#include "foundation/ListPrinting.h"
+#include "platform/db/DbError.h"
+#include "platform/ini/IniFile.h"
+#include "platform/sheet/WorkbookReader.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QtTest>
+#include <memory>
+
+// The list windows on a real database: a small table of items, module 990.
+namespace {
+
+const int ModuleNO = 990;
+const QString Caption = QStringLiteral("测试清单");
+
+void describeItems(ListFormBase &w)
+{
+    w.Tag = ModuleNO;
+    w.setWindowTitle(Caption);
+    w.AdoItem->setSql(QStringLiteral("SELECT * FROM TestItem ORDER BY ID"));
+    w.setFieldDisplay(QStringLiteral("ID"), QString(), 0, false);
+    w.setFieldDisplay(QStringLiteral("Name"), QStringLiteral("名称"), 20);
+    w.setFieldDisplay(QStringLiteral("Qty"), QStringLiteral("数量"), 8);
+    w.setFieldDisplay(QStringLiteral("Made"), QStringLiteral("日期"), 10);
+    w.setFieldDisplay(QStringLiteral("Memo"), QStringLiteral("备注"), 20);
+}
+
+class TfrmItems : public TfrmBase1 {
+public:
+    TfrmItems() { describeItems(*this); }
+};
+
+class TfrmItemsView : public TfrmFBase1 {
+public:
+    TfrmItemsView() { describeItems(*this); }
+};
+
+class TfrmItemsPage : public TfrmBase1_Page {
+public:
+    TfrmItemsPage()
+    {
+        describeItems(*this);
+        Name = new QLineEdit(TabSheet2);
+        Name->setObjectName(QStringLiteral("edName"));
+    }
+    QLineEdit *Name;
+};
+
+QString enabledActions(const ListFormBase &w)
+{
+    QStringList out;
+    for (QAction *a : {w.bbAdd, w.bbEdit, w.bbDel, w.bbSave, w.bbCancel, w.bbRefresh, w.bbFind, w.bbSaveAs,
+                       w.bbPrintSetup, w.bbPrint, w.bbIsPrintPreview, w.bbPrints}) {
+        if (a && a->isEnabled())
+            out << a->objectName();
+    }
+    if (!w.DBGrid1->isReadOnly())
+        out << QStringLiteral("grid");
+    return out.join(QLatin1Char(' '));
+}
+
+QStringList arrangement(const DataGrid &g)
+{
+    QStringList out;
+    for (const auto &s : g.columnStates())
+        out << (s.visible ? QString() : QStringLiteral("-")) + s.fieldName;
+    return out;
+}
+
+int count(const QString &sql)
+{
+    return DM->ADOConnection1.scalar(sql).toInt();
+}
+
+} // namespace
+
+class TestListForms : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void rightsEnableCommands_data();
+    void rightsEnableCommands();
+    void withoutAddRightNoRowIsLeftBelowTheLast();
+    void batchSaveWritesAllInOneTransaction();
+    void failedSaveWritesNothingAndKeepsChanges();
+    void cancelRestores();
+    void closeAsks_data();
+    void closeAsks();
+    void sqlOverrideServesOneRefresh();
+    void titleClickPostsAndSortsByMarkedColumns();
+    void layoutSavedAndRestored();
+    void layoutOfVanishedFieldIsErased();
+    void frozenCountFromFile_data();
+    void frozenCountFromFile();
+    void freezingAtCurrentColumnWritesAtOnce();
+    void hidingFromColumnMenuUnfreezes();
+    void exportReadBack();
+    void exportAsksBeforeOverwriting();
+    void previewFlagFollowsButton();
+    void printRestoresListAfterFailure();
+    void browseWindowLogsEveryLook();
+    void browseWindowClosesWithoutQuestion();
+    void pageWindowSwitchesPages();
+    void pageWindowReadOnlyDetailWithoutEditRight();
+
+private:
+    template <class W> W *open(const QString &rights);
+    void setRights(const QString &rights);
+
+    std::unique_ptr<ProgramFolder> m_folder;
+    QList<QPointer<QWidget>> m_windows;
+};
+
+void TestListForms::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    QVERIFY(m_folder->connect());
+    CurrentUserId = QStringLiteral("system");
+    CurrentUserName = QStringLiteral("管理员");
+    UserConfigFile = m_folder->path() + QStringLiteral("UserConfig/system.qzv");
+    auto &c = DM->ADOConnection1;
+    c.exec(QStringLiteral("CREATE TABLE TestItem (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name varchar(50) COLLATE NOCASE, "
+                          "Qty int CHECK (Qty >= 0), Made datetime, Memo varchar(50) COLLATE NOCASE)"));
+    c.exec(QStringLiteral("INSERT INTO TestItem (Name, Qty, Made, Memo) VALUES "
+                          "('苹果', 5, '2011-04-07 00:00:00', 'a'), ('香蕉', 2, '2011-04-08 00:00:00', 'b'), "
+                          "('橙子', 9, '2011-04-06 00:00:00', 'a'), ('梨', 2, '2011-04-09 00:00:00', 'c')"));
+    ListExport::setAskSaveName({});
+    ListExport::setOpenFile([](const QString &) {});
+    ListPrinting::setPrintList({});
+}
+
+void TestListForms::cleanup()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_windows))
+        delete w.data();
+    m_windows.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete DM;
+    DM = nullptr;
+    m_folder.reset();
+}
+
+void TestListForms::setRights(const QString &rights)
+{
+    DM->ADOConnection1.exec(QStringLiteral("DELETE FROM RolePopedomSet WHERE ModuleNO = %1").arg(ModuleNO));
+    DM->ADOConnection1.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) "
+                                           "VALUES (1, %1, 9, 1, :p)").arg(ModuleNO),
+                            {{QStringLiteral("p"), rights}});
+}
+
+template <class W> W *TestListForms::open(const QString &rights)
+{
+    setRights(rights);
+    auto *w = new W;
+    m_windows << w;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->resize(800, 500);
+    w->show();
+    w->FormActivate();
+    return w;
+}
+
+void TestListForms::rightsEnableCommands_data()
+{
+    QTest::addColumn<bool>("browse");
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("all") << false << "111111"
+                         << "bbAdd bbEdit bbDel bbRefresh bbFind bbSaveAs bbPrintSetup bbPrint bbIsPrintPreview bbPrints grid";
+    QTest::newRow("add and delete only") << false << "11" << "bbAdd bbEdit bbDel bbRefresh grid";
+    QTest::newRow("no role grants") << false << "000000000000000000" << "bbRefresh";
+    QTest::newRow("print setup only") << false << "000010" << "bbRefresh bbPrintSetup bbPrints";
+    QTest::newRow("browse: print only") << true << "0001" << "bbRefresh bbPrint bbIsPrintPreview bbPrints";
+    QTest::newRow("browse: find and export") << true << "11" << "bbRefresh bbFind bbSaveAs";
+}
+
+void TestListForms::rightsEnableCommands()
+{
+    QFETCH(bool, browse);
+    QFETCH(QString, rights);
+    QFETCH(QString, enabled);
+    ListFormBase *w = browse ? static_cast<ListFormBase *>(open<TfrmItemsView>(rights)) : open<TfrmItems>(rights);
+    QCOMPARE(w->Rights(), rights);
+    QCOMPARE(enabledActions(*w), enabled);
+    QCOMPARE(w->StatusPanel0->text(), QStringLiteral("  记录数：4"));
+    if (!browse) {
+        // Editing keeps the rights: save and cancel come, refresh, find and print go.
+        w->AdoItem->edit();
+        QVERIFY(w->bbSave->isEnabled());
+        QVERIFY(!w->bbRefresh->isEnabled());
+        QVERIFY(!w->bbPrints->isEnabled());
+        QCOMPARE(w->bbAdd->isEnabled(), rights.startsWith(QLatin1Char('1')));
+    }
+}
+
+void TestListForms::withoutAddRightNoRowIsLeftBelowTheLast()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("011111"));
+    QVERIFY(!w->DBGrid1->appendAllowed());
+    w->AdoItem->last();
+    w->AdoItem->append();   // as the grid would when moving below the last row
+    QTRY_COMPARE(w->AdoItem->state(), DataSet::Browse);
+    QCOMPARE(w->AdoItem->recordCount(), 4);
+    QCOMPARE(w->AdoItem->changeCount(), 0);
+}
+
+void TestListForms::batchSaveWritesAllInOneTransaction()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    DataSet &ds = *w->AdoItem;
+    w->bbDelClick();                       // 苹果
+    w->bbDelClick();                       // 香蕉
+    ds.locate(QStringLiteral("Name"), {QStringLiteral("梨")});
+    w->bbEditClick();
+    ds.fieldByName(QStringLiteral("Qty")).setValue(7);
+    w->bbAddClick();
+    ds.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("桃"));
+    ds.post();
+    QVERIFY(!w->bbRefresh->isEnabled());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem")), 4);   // nothing written yet
+
+    w->bbSaveClick();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem")), 3);
+    QCOMPARE(count(QStringLiteral("SELECT Qty FROM TestItem WHERE Name = '梨'")), 7);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem WHERE Name = '桃'")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE ModuleName = '测试清单' AND Operation = '保存数据'")), 1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE ModuleName = '测试清单' AND Operation = '新增数据'")), 1);
+    QVERIFY(w->bbRefresh->isEnabled());
+    QVERIFY(!w->bbSave->isEnabled());
+    QCOMPARE(w->AdoItem->recordCount(), 3);
+}
+
+void TestListForms::failedSaveWritesNothingAndKeepsChanges()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    DataSet &ds = *w->AdoItem;
+    w->bbDelClick();
+    ds.locate(QStringLiteral("Name"), {QStringLiteral("梨")});
+    w->bbEditClick();
+    ds.fieldByName(QStringLiteral("Qty")).setValue(-1);   // refused by the table
+    ds.post();
+    QVERIFY_THROWS_EXCEPTION(DbError, w->bbSaveClick());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem")), 4);   // the delete went back too
+    QCOMPARE(ds.changeCount(), 2);
+    QVERIFY(w->bbSave->isEnabled());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE Operation = '保存数据'")), 0);
+}
+
+void TestListForms::cancelRestores()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    DataSet &ds = *w->AdoItem;
+    w->bbDelClick();
+    w->bbEditClick();
+    ds.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("改"));
+    w->bbAddClick();
+    w->bbCancelClick();
+    QCOMPARE(ds.recordCount(), 4);
+    QCOMPARE(ds.changeCount(), 0);
+    QVERIFY(ds.locate(QStringLiteral("Name"), {QStringLiteral("苹果")}));
+    QVERIFY(ds.locate(QStringLiteral("Name"), {QStringLiteral("香蕉")}));
+    QVERIFY(w->bbRefresh->isEnabled());
+    QVERIFY(!w->bbCancel->isEnabled());
+}
+
+void TestListForms::closeAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<int>("rowsInTable");
+    QTest::newRow("yes saves") << int(Dialogs::Yes) << true << 3;
+    QTest::newRow("no discards") << int(Dialogs::No) << true << 4;
+    QTest::newRow("cancel keeps pending") << int(Dialogs::Cancel) << false << 4;
+}
+
+void TestListForms::closeAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closed);
+    QFETCH(int, rowsInTable);
+    QPointer<TfrmItems> w = open<TfrmItems>(QStringLiteral("111111"));
+    w->bbDelClick();
+    ScriptedDialogs sd;
+    sd.enqueue(Dialogs::Button(answer));
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(sd.shown().size(), 1);
+    QCOMPARE(sd.shown().at(0).text, QStringLiteral("是否保存对窗口 [测试清单] 的更改？"));
+    QCOMPARE(sd.shown().at(0).caption, QStringLiteral("Tollan网店管理系统"));
+    QCOMPARE(sd.shown().at(0).buttons, Dialogs::Yes | Dialogs::No | Dialogs::Cancel);
+    QCOMPARE(w.isNull(), closed);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem")), rowsInTable);
+    if (!closed) {
+        QVERIFY(w->isMinimized());
+        QCOMPARE(w->AdoItem->changeCount(), 1);
+    }
+}
+
+void TestListForms::sqlOverrideServesOneRefresh()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    Base1SQL = QStringLiteral("SELECT * FROM TestItem WHERE Qty = 2 ORDER BY ID");
+    w->RefreshData();
+    QCOMPARE(w->AdoItem->recordCount(), 2);
+    w->FormActivate();
+    QVERIFY(Base1SQL.isEmpty());
+    w->bbRefreshClick();   // F5 runs the same query again
+    QCOMPARE(w->AdoItem->recordCount(), 2);
+}
+
+void TestListForms::titleClickPostsAndSortsByMarkedColumns()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    DataSet &ds = *w->AdoItem;
+    w->bbEditClick();
+    ds.fieldByName(QStringLiteral("Memo")).setValue(QStringLiteral("z"));
+    const int qty = w->DBGrid1->columnIndex(QStringLiteral("Qty"));
+    const int name = w->DBGrid1->columnIndex(QStringLiteral("Name"));
+    w->DBGrid1TitleClick(qty);
+    QCOMPARE(ds.state(), DataSet::Browse);   // the typed row went into the batch first
+    QCOMPARE(ds.changeCount(), 1);
+    auto names = [&ds] {
+        QStringList out;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.valueAt(r, ds.fieldByName(QStringLiteral("Name")).index()).toString();
+        return out;
+    };
+    w->DBGrid1->sortByColumn(qty, false);
+    w->DBGrid1->sortByColumn(name, true);
+    const QStringList ascending = names();
+    w->DBGrid1->sortByColumn(name, true);    // the second click turns the second key round
+    const QStringList descending = names();
+    QCOMPARE(ds.valueAt(0, ds.fieldByName(QStringLiteral("Qty")).index()).toInt(), 2);
+    QCOMPARE(ds.valueAt(1, ds.fieldByName(QStringLiteral("Qty")).index()).toInt(), 2);
+    QCOMPARE(descending.at(0), ascending.at(1));
+    QCOMPARE(descending.at(1), ascending.at(0));
+    QCOMPARE(descending.mid(2), (QStringList{QStringLiteral("苹果"), QStringLiteral("橙子")}));
+    QCOMPARE(ascending.mid(2), descending.mid(2));
+}
+
+void TestListForms::layoutSavedAndRestored()
+{
+    {
+        auto *w = open<TfrmItems>(QStringLiteral("111111"));
+        QCOMPARE(arrangement(*w->DBGrid1), (QStringList{"Name", "Qty", "Made", "Memo"}));
+        QVERIFY(w->save->isEnabled());
+        w->DBGrid1->setColumnVisible(w->DBGrid1->columnIndex(QStringLiteral("Qty")), false);
+        w->DBGrid1->moveColumn(w->DBGrid1->columnIndex(QStringLiteral("Memo")), 0);
+        w->DBGrid1->column(QStringLiteral("Name")).setWidth(155);
+        w->save->trigger();
+        w->close();
+    }
+    auto *again = open<TfrmItems>(QStringLiteral("111111"));
+    QCOMPARE(arrangement(*again->DBGrid1), (QStringList{"Memo", "Name", "-Qty", "Made"}));
+    QCOMPARE(again->DBGrid1->column(QStringLiteral("Name")).width(), 155);
+    // The column menu lists the columns in their places, ticked when shown.
+    const QList<QAction *> items = again->miSetField->actions();
+    QCOMPARE(items.size(), 3 + 4);
+    QCOMPARE(items.at(3)->objectName(), QStringLiteral("Pinor_0"));
+    QCOMPARE(items.at(3)->text(), QStringLiteral("备注"));
+    QVERIFY(!items.at(5)->isChecked());
+    QVERIFY(again->save->isEnabled());
+
+    // Columns hidden since the last save come back at the next opening of the query.
+    again->DBGrid1->setColumnVisible(again->DBGrid1->columnIndex(QStringLiteral("Made")), false);
+    again->RefreshData();
+    QCOMPARE(arrangement(*again->DBGrid1), (QStringList{"Memo", "Name", "-Qty", "Made"}));
+    QCOMPARE(again->miSetField->actions().size(), 3 + 4);
+
+    // "还原默认设置": the file forgets, the screen stays until the window is reopened.
+    again->reset->trigger();
+    QCOMPARE(arrangement(*again->DBGrid1), (QStringList{"Memo", "Name", "-Qty", "Made"}));
+    QVERIFY(!IniFile(UserConfigFile).sectionExists(Caption + QStringLiteral("_Ordine1")));
+    again->close();
+    QCOMPARE(arrangement(*open<TfrmItems>(QStringLiteral("111111"))->DBGrid1), (QStringList{"Name", "Qty", "Made", "Memo"}));
+}
+
+void TestListForms::layoutOfVanishedFieldIsErased()
+{
+    {
+        auto *w = open<TfrmItems>(QStringLiteral("111111"));
+        w->DBGrid1->moveColumn(w->DBGrid1->columnIndex(QStringLiteral("Made")), 0);
+        w->SaveGridLayout();
+        w->close();
+    }
+    auto *w = new TfrmItems;
+    w->AdoItem->setSql(QStringLiteral("SELECT ID, Name, Qty, Memo FROM TestItem"));   // Made has gone
+    m_windows << w;
+    w->show();
+    QCOMPARE(arrangement(*w->DBGrid1), (QStringList{"Name", "Qty", "Memo"}));
+    IniFile f(UserConfigFile);
+    QVERIFY(!f.sectionExists(Caption + QStringLiteral("_Ordine1")));
+    QVERIFY(!f.sectionExists(Caption + QStringLiteral("_Size1")));
+    QVERIFY(!f.sectionExists(Caption + QStringLiteral("_Visible1")));
+}
+
+void TestListForms::frozenCountFromFile_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("frozen");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("two of four") << 2 << 2 << "取消冻结列(&F)";
+    QTest::newRow("all four shown") << 4 << 0 << "冻结左则列(&F)";
+    QTest::newRow("beyond the shown columns") << 9 << 0 << "冻结左则列(&F)";
+}
+
+void TestListForms::frozenCountFromFile()
+{
+    QFETCH(int, stored);
+    QFETCH(int, frozen);
+    QFETCH(QString, caption);
+    IniFile(UserConfigFile).writeInteger(Caption + QStringLiteral("_DBGrid"), QStringLiteral("FrozenCols"), stored);
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    QCOMPARE(w->DBGrid1->frozenCount(), frozen);
+    QCOMPARE(w->miFrozenCols->text(), caption);
+}
+
+void TestListForms::freezingAtCurrentColumnWritesAtOnce()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    w->DBGrid1->setCurrentColumn(w->DBGrid1->columnIndex(QStringLiteral("Made")));   // third shown column
+    w->miFrozenCols->trigger();
+    QCOMPARE(w->DBGrid1->frozenCount(), 2);
+    QCOMPARE(w->miFrozenCols->text(), QStringLiteral("取消冻结列(&F)"));
+    QCOMPARE(IniFile(UserConfigFile).readInteger(Caption + QStringLiteral("_DBGrid"), QStringLiteral("FrozenCols")), 2);
+    w->miFrozenCols->trigger();
+    QCOMPARE(w->DBGrid1->frozenCount(), 0);
+    QCOMPARE(IniFile(UserConfigFile).readInteger(Caption + QStringLiteral("_DBGrid"), QStringLiteral("FrozenCols"), 9), 0);
+}
+
+void TestListForms::hidingFromColumnMenuUnfreezes()
+{
+    IniFile(UserConfigFile).writeInteger(Caption + QStringLiteral("_DBGrid"), QStringLiteral("FrozenCols"), 2);
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    QCOMPARE(w->DBGrid1->frozenCount(), 2);
+    const QList<QAction *> items = w->miSetField->actions();
+    items.at(3 + 3)->trigger();   // hide Memo: three shown
+    QCOMPARE(w->DBGrid1->frozenCount(), 2);
+    items.at(3 + 2)->trigger();   // hide Made: only the two frozen remain
+    QCOMPARE(w->DBGrid1->frozenCount(), 0);
+    QCOMPARE(w->miFrozenCols->text(), QStringLiteral("冻结左则列(&F)"));
+    items.at(3 + 2)->trigger();   // show Made: the stored two fit again
+    QCOMPARE(w->DBGrid1->frozenCount(), 2);
+}
+
+void TestListForms::exportReadBack()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    w->AdoItem->locate(QStringLiteral("Name"), {QStringLiteral("橙子")});
+    QString proposed;
+    QString opened;
+    const QString target = m_folder->path() + QStringLiteral("Temp/list");
+    ListExport::setAskSaveName([&](const QString &p) {
+        proposed = p;
+        return target;
+    });
+    ListExport::setOpenFile([&](const QString &p) { opened = p; });
+    w->bbSaveAsClick();
+    QVERIFY(proposed.endsWith(QStringLiteral("/测试清单.xlsx")));
+    QCOMPARE(opened, target + QStringLiteral(".xlsx"));
+    QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("橙子"));   // position kept
+
+    WorkbookReader r(target + QStringLiteral(".xlsx"));
+    QCOMPARE(r.sheetNames(), QStringList{Caption});
+    QCOMPARE(r.rows().size(), 5);
+    QCOMPARE(r.rows().at(0), (QVariantList{QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("日期"), QStringLiteral("备注")}));
+    QCOMPARE(r.cell(1, 0).toString(), QStringLiteral("苹果"));
+    QCOMPARE(r.cell(1, 1).toDouble(), 5.0);
+    QCOMPARE(r.cell(1, 2).toDouble(), 40640.0);   // 2011-04-07
+    QCOMPARE(r.cell(4, 3).toString(), QStringLiteral("c"));
+}
+
+void TestListForms::exportAsksBeforeOverwriting()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    const QString target = m_folder->path() + QStringLiteral("Temp/old.xlsx");
+    QFile f(target);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old");
+    f.close();
+    ListExport::setAskSaveName([&](const QString &) { return target; });
+    ScriptedDialogs sd;
+    sd.enqueue(Dialogs::No);
+    w->bbSaveAsClick();
+    QCOMPARE(sd.shown().size(), 1);
+    QCOMPARE(sd.shown().at(0).text, QStringLiteral("文件已存在，是否覆盖原文件？"));
+    QCOMPARE(QFileInfo(target).size(), 3);
+    sd.enqueue(Dialogs::Yes);
+    w->bbSaveAsClick();
+    QCOMPARE(WorkbookReader(target).rows().size(), 5);
+}
+
+void TestListForms::previewFlagFollowsButton()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    QVERIFY(w->bbIsPrintPreview->isChecked());   // missing means on
+    w->bbIsPrintPreview->trigger();
+    QCOMPARE(IniFile(UserConfigFile).readString(QStringLiteral("打印预览"), Caption), QStringLiteral("0"));
+    w->close();
+    QVERIFY(!open<TfrmItems>(QStringLiteral("111111"))->bbIsPrintPreview->isChecked());
+}
+
+void TestListForms::printRestoresListAfterFailure()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    w->AdoItem->locate(QStringLiteral("Name"), {QStringLiteral("香蕉")});
+    bool preview = false;
+    ListPrinting::setPrintList([&](DataGrid &, bool p) {
+        preview = p;
+        w->AdoItem->last();
+        throw DbError(QStringLiteral("printer gone"));
+    });
+    QVERIFY_THROWS_EXCEPTION(DbError, w->bbPrintClick());
+    QVERIFY(preview);
+    QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("香蕉"));
+    QVERIFY(!w->AdoItem->controlsDisabled());
+    QVERIFY(w->bbPrint->isEnabled());
+}
+
+void TestListForms::browseWindowLogsEveryLook()
+{
+    auto *w = open<TfrmItemsView>(QStringLiteral("1111"));
+    w->bbRefresh->trigger();
+    w->bbRefresh->trigger();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE Operation = '查看 [测试清单]模块'")), 3);
+    QVERIFY(w->DBGrid1->isReadOnly());
+}
+
+void TestListForms::browseWindowClosesWithoutQuestion()
+{
+    QPointer<TfrmItemsView> w = open<TfrmItemsView>(QStringLiteral("1111"));
+    ScriptedDialogs sd;
+    QVERIFY(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w.isNull());
+    QVERIFY(sd.shown().isEmpty());
+}
+
+void TestListForms::pageWindowSwitchesPages()
+{
+    auto *w = open<TfrmItemsPage>(QStringLiteral("111111"));
+    QCOMPARE(w->RzPageControl1->currentIndex(), 0);
+    w->bbAddClick();
+    QCOMPARE(w->RzPageControl1->currentIndex(), 1);
+    QCOMPARE(w->AdoItem->state(), DataSet::Insert);
+    w->bbCancelClick();
+    QCOMPARE(w->RzPageControl1->currentIndex(), 0);
+    QCOMPARE(w->AdoItem->recordCount(), 4);
+    w->DBGrid1DblClick();
+    QCOMPARE(w->RzPageControl1->currentIndex(), 1);
+    QCOMPARE(w->AdoItem->state(), DataSet::Browse);
+    QVERIFY(w->bbRefresh->isEnabled());
+    w->RefreshData();
+    QCOMPARE(w->RzPageControl1->currentIndex(), 0);
+    QVERIFY(!w->Name->isReadOnly());
+}
+
+void TestListForms::pageWindowReadOnlyDetailWithoutEditRight()
+{
+    auto *w = open<TfrmItemsPage>(QStringLiteral("011111"));
+    w->DBGrid1DblClick();
+    QCOMPARE(w->RzPageControl1->currentIndex(), 1);
+    QVERIFY(w->Name->isReadOnly());
+    QVERIFY(w->DBGrid1->isReadOnly());
+    QVERIFY(!w->bbEdit->isEnabled());
+}
+
+QTEST_MAIN(TestListForms)
+#include "tst_listforms.moc"
