@@ -2,6 +2,7 @@
 #include "foundation/BusyCursor.h"
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/EnterMovesFocus.h"
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,6 +51,8 @@ TfrmBase1_Page::TfrmBase1_Page(QWidget *parent)
     v->addWidget(RzPageControl1, 1);
     setCentralArea(area);
     Splitter1 = nullptr;
+    EnterMovesFocus::install(Panel1);
+    EnterMovesFocus::install(TabSheet2);
 
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { run([this] { DBGrid1DblClick(); }); });
 }

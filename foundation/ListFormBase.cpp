@@ -4,6 +4,7 @@
 #include "foundation/FindRecord.h"
 #include "foundation/ListPrinting.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/UiError.h"
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -13,8 +14,6 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 void ListQuery::doOpen()
@@ -106,66 +105,58 @@ void ListFormBase::run(const std::function<void()> &handler)
 
 void ListFormBase::buildToolBar()
 {
-    dxBarManager1 = new QToolBar(QStringLiteral("工具栏"));
+    dxBarManager1 = new ListToolBar(QStringLiteral("工具栏"));
     dxBarManager1->setObjectName(QStringLiteral("dxBarManager1"));
-    dxBarManager1->setMovable(false);
-    dxBarManager1->setFloatable(false);
-    dxBarManager1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_layout->addWidget(dxBarManager1);
 
-    auto action = [this](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key) {
-        slot = new QAction(caption, this);
+    // Shortcuts count while the focus is anywhere in this window, and only there:
+    // several list windows share the main window.
+    auto local = [this](QAction *a) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        return a;
+    };
+    auto command = [&](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key) {
+        slot = local(dxBarManager1->addCommand(QString::fromLatin1(name), caption, key));
+    };
+    if (m_kind == ListKind::Editable) {
+        command(bbAdd, "bbAdd", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_A));
+        command(bbEdit, "bbEdit", QStringLiteral("修改"), QKeySequence(Qt::Key_F7));
+        command(bbDel, "bbDel", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D));
+        command(bbSave, "bbSave", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
+        dxBarManager1->addSeparator();
+        command(bbCancel, "bbCancel", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    }
+    command(bbRefresh, "bbRefresh", QStringLiteral("刷新"), QKeySequence(Qt::Key_F5));
+    command(bbFind, "bbFind", QStringLiteral("查询"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    dxBarManager1->addSeparator();
+    command(bbFirst, "bbFirst", QStringLiteral("最前"), QKeySequence(Qt::ALT | Qt::Key_Home));
+    command(bbPrior, "bbPrior", QStringLiteral("向前"), QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    command(bbNext, "bbNext", QStringLiteral("向后"), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    command(bbLast, "bbLast", QStringLiteral("最后"), QKeySequence(Qt::ALT | Qt::Key_End));
+    dxBarManager1->addSeparator();
+    command(bbSaveAs, "bbSaveAs", QStringLiteral("另存为"), QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    PrintMenu = new QMenu(this);
+    PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
+    bbPrints = dxBarManager1->addMenuCommand(QStringLiteral("bbPrints"), QStringLiteral("打印"), PrintMenu);
+    command(bbExit, "bbExit", QStringLiteral("退出"), QKeySequence(Qt::ALT | Qt::Key_X));
+
+    auto item = [&](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key) {
+        slot = PrintMenu->addAction(caption);
         slot->setObjectName(QString::fromLatin1(name));
         slot->setToolTip(caption);
         if (!key.isEmpty()) {
             slot->setShortcut(key);
-            slot->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            local(slot);
         }
-        addAction(slot);
-        return slot;
     };
-    if (m_kind == ListKind::Editable) {
-        action(bbAdd, "bbAdd", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_A));
-        action(bbEdit, "bbEdit", QStringLiteral("修改"), QKeySequence(Qt::Key_F7));
-        action(bbDel, "bbDel", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D));
-        action(bbSave, "bbSave", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
-        action(bbCancel, "bbCancel", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_Z));
-    }
-    action(bbRefresh, "bbRefresh", QStringLiteral("刷新"), QKeySequence(Qt::Key_F5));
-    action(bbFind, "bbFind", QStringLiteral("查询"), QKeySequence(Qt::CTRL | Qt::Key_F));
-    action(bbFirst, "bbFirst", QStringLiteral("最前"), QKeySequence(Qt::ALT | Qt::Key_Home));
-    action(bbPrior, "bbPrior", QStringLiteral("向前"), QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-    action(bbNext, "bbNext", QStringLiteral("向后"), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
-    action(bbLast, "bbLast", QStringLiteral("最后"), QKeySequence(Qt::ALT | Qt::Key_End));
-    action(bbSaveAs, "bbSaveAs", QStringLiteral("另存为"), QKeySequence(Qt::CTRL | Qt::Key_E));
-    action(bbPrints, "bbPrints", QStringLiteral("打印"), QKeySequence());
-    action(bbExit, "bbExit", QStringLiteral("退出"), QKeySequence(Qt::ALT | Qt::Key_X));
-
-    PrintMenu = new QMenu(this);
-    PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
-    action(bbIsPrintPreview, "bbIsPrintPreview", QStringLiteral("开启预览"), QKeySequence());
+    item(bbIsPrintPreview, "bbIsPrintPreview", QStringLiteral("开启预览"), QKeySequence());
     bbIsPrintPreview->setToolTip(QStringLiteral("设定是否打印预览"));
     bbIsPrintPreview->setCheckable(true);
     bbIsPrintPreview->setChecked(true);
-    action(bbPrintSetup, "bbPrintSetup", QStringLiteral("打印设置"), QKeySequence(Qt::Key_F12));
-    action(bbPrint, "bbPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P));
-    PrintMenu->addAction(bbIsPrintPreview);
-    PrintMenu->addAction(bbPrintSetup);
-    PrintMenu->addAction(bbPrint);
-    bbPrints->setMenu(PrintMenu);
-
-    if (m_kind == ListKind::Editable) {
-        dxBarManager1->addActions({bbAdd, bbEdit, bbDel, bbSave});
-        dxBarManager1->addSeparator();
-        dxBarManager1->addAction(bbCancel);
-    }
-    dxBarManager1->addActions({bbRefresh, bbFind});
-    dxBarManager1->addSeparator();
-    dxBarManager1->addActions({bbFirst, bbPrior, bbNext, bbLast});
-    dxBarManager1->addSeparator();
-    dxBarManager1->addActions({bbSaveAs, bbPrints, bbExit});
-    if (auto *b = qobject_cast<QToolButton *>(dxBarManager1->widgetForAction(bbPrints)))
-        b->setPopupMode(QToolButton::MenuButtonPopup);
+    item(bbPrintSetup, "bbPrintSetup", QStringLiteral("打印设置"), QKeySequence(Qt::Key_F12));
+    item(bbPrint, "bbPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P));
 
     auto wire = [this](QAction *a, void (ListFormBase::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });

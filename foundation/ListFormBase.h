@@ -10,9 +10,9 @@ class DataGrid;
 class QAction;
 class QLabel;
 class QMenu;
+class ListToolBar;
 class QSplitter;
 class QStatusBar;
-class QToolBar;
 class QVBoxLayout;
 class TfrmFindRecord;
 
@@ -45,7 +45,7 @@ public:
     QString Rights() const { return FRights; }
 
     // Components
-    QToolBar *dxBarManager1 = nullptr;
+    ListToolBar *dxBarManager1 = nullptr;
     QAction *bbAdd = nullptr, *bbEdit = nullptr, *bbDel = nullptr, *bbSave = nullptr, *bbCancel = nullptr;
     QAction *bbRefresh = nullptr, *bbFind = nullptr, *bbFirst = nullptr, *bbPrior = nullptr, *bbNext = nullptr,
             *bbLast = nullptr, *bbSaveAs = nullptr, *bbPrints = nullptr, *bbExit = nullptr;

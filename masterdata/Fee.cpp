@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/EnterMovesFocus.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ TfrmFee::TfrmFee(QWidget *parent)
     row->addWidget(edMemo);
     row->addStretch();
     addTopPanel(Panel2);
+    EnterMovesFocus::install(Panel2);
 
     setFieldDisplay(QStringLiteral("ID"), QString(), 0, false);
     setFieldDisplay(QStringLiteral("Create_Date"), QStringLiteral("日期"), 10, true, QStringLiteral("yyyy-M-d"));

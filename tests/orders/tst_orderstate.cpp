@@ -1,0 +1,86 @@
+#include "foundation/DataModule.h"
+#include "orders/OrderState.h"
+#include "platform/widgets/DataGrid.h"
+#include "tests/support/ProgramFolder.h"
+#include <QtTest>
+#include <memory>
+
+// The order-state window on the shipped database: a plain editable list.
+class TestOrderState : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showsTheStatesWithTheirLabels();
+    void addChangeDeleteAndSave();
+
+private:
+    std::unique_ptr<ProgramFolder> m_folder;
+    QPointer<TfrmOrderState> m_window;
+};
+
+void TestOrderState::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    QVERIFY(m_folder->connect());
+    CurrentUserId = QStringLiteral("system");
+    UserConfigFile = m_folder->path() + QStringLiteral("UserConfig/system.qzv");
+    m_window = new TfrmOrderState;
+    m_window->show();
+    m_window->FormActivate();
+}
+
+void TestOrderState::cleanup()
+{
+    delete m_window.data();
+    delete DM;
+    DM = nullptr;
+    m_folder.reset();
+}
+
+void TestOrderState::showsTheStatesWithTheirLabels()
+{
+    TfrmOrderState &w = *m_window;
+    QCOMPARE(w.Tag, 504);
+    QCOMPARE(w.Caption(), QStringLiteral("订单状态设置"));
+    QCOMPARE(w.Rights(), QStringLiteral("111111"));
+    QCOMPARE(CurrentModuleName, QStringLiteral("订单状态设置"));
+    QCOMPARE(w.AdoItem->recordCount(), 5);
+    QStringList titles;
+    for (const DataGridColumn *c : w.DBGrid1->visualColumns())
+        titles << c->title();
+    QCOMPARE(titles, (QStringList{"状态编号", "状态名称", "包含的详细状态", "颜色标注"}));
+    QVERIFY(w.bbAdd->isEnabled());
+}
+
+void TestOrderState::addChangeDeleteAndSave()
+{
+    TfrmOrderState &w = *m_window;
+    DataSet &ds = *w.AdoItem;
+    w.bbAddClick();
+    ds.fieldByName(QStringLiteral("OrderStateNO")).setValue(6);
+    ds.fieldByName(QStringLiteral("OrderStateName")).setValue(QStringLiteral("退款中"));
+    ds.fieldByName(QStringLiteral("OrderState")).setValue(QStringLiteral("退款中/买家申请退款/"));
+    ds.post();
+    QVERIFY(ds.locate(QStringLiteral("OrderStateName"), {QStringLiteral("交易关闭")}));
+    w.bbEditClick();
+    ds.fieldByName(QStringLiteral("ColorName")).setValue(QStringLiteral("clRed"));
+    ds.post();
+    QVERIFY(ds.locate(QStringLiteral("OrderStateName"), {QStringLiteral("交易成功")}));
+    w.bbDelClick();
+    w.bbSaveClick();
+
+    auto &c = DM->ADOConnection1;
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OrderState")).toInt(), 5);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT OrderState FROM OrderState WHERE OrderStateNO = 6")).toString(),
+             QStringLiteral("退款中/买家申请退款/"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT ColorName FROM OrderState WHERE OrderStateName = '交易关闭'")).toString(),
+             QStringLiteral("clRed"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OrderState WHERE OrderStateName = '交易成功'")).toInt(), 0);
+    QCOMPARE(DM->MatchOrderStateNO(QStringLiteral("买家申请退款，等待处理")), QStringLiteral("6"));
+    QCOMPARE(ds.recordCount(), 5);
+    QVERIFY(w.bbRefresh->isEnabled());
+}
+
+QTEST_MAIN(TestOrderState)
+#include "tst_orderstate.moc"
