@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <cmath>
 #include <stdexcept>
 
 const QColor DataGrid::MoneyGreen(192, 220, 192);
@@ -133,7 +134,8 @@ void DataGrid::setDataSet(DataSet *dataSet)
             rebuildColumns();
         }
         syncSortMarkers();
-        invalidateFooter();
+        if (!m_sorting)   // a new order of the same records keeps the sums
+            invalidateFooter();
         followDataSet(m_dataSet->recNo() - 1);
     });
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -473,15 +475,21 @@ void DataGrid::recomputeFooter() const
             const Field *f = c->field();
             if (!open || !f)
                 break;
-            double sum = 0;
+            // Compensated summation: amounts like 59.9 added 100,000 times stay
+            // exact to the cent instead of showing binary rounding noise.
+            double sum = 0, carry = 0;
             int n = 0;
             for (int r = 0; r < rows; ++r) {
                 const QVariant v = m_dataSet->valueAt(r, f->index());
                 if (v.isValid() && !v.isNull()) {
-                    sum += v.toDouble();
+                    const double x = v.toDouble();
+                    const double t = sum + x;
+                    carry += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
+                    sum = t;
                     ++n;
                 }
             }
+            sum += carry;
             const bool avg = c->footer() == DataGridColumn::FooterAvg;
             const double value = avg ? (n ? sum / n : 0) : sum;
             const QString format = c->displayFormat();
@@ -610,8 +618,10 @@ void DataGrid::applySort()
     UiError::guard([&] {
         if (m_dataSet->state() == DataSet::Edit || m_dataSet->state() == DataSet::Insert)
             m_dataSet->post();
+        m_sorting = true;
         m_dataSet->setSort(keys);
     });
+    m_sorting = false;
 }
 
 void DataGrid::syncSortMarkers()

@@ -187,6 +187,7 @@ private:
     bool m_readOnly = false;
     bool m_appendAllowed = true;
     bool m_syncingCurrent = false;
+    bool m_sorting = false;
     int m_modelChanging = 0;      // inside a row insert/remove or reset of the model
     int m_lastSection = -1;       // column of the current cell, kept across model resets
     bool m_arranging = false;     // programmatic column changes: no columnsChanged
