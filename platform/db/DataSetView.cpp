@@ -43,39 +43,85 @@ void DataSet::Private::rebuildView()
     }
 
     if (!q->m_sort.isEmpty()) {
+        // Each key's values are taken out of the rows once, in a form that compares
+        // without QVariant: whole numbers, floats, or text (folded when the field
+        // ignores case). Other types keep the general comparison.
         struct Key {
-            int dataIndex;                  // -1: values precomputed below
-            Field::Type type;
+            enum Form { Whole, Real, Text, General } form;
             bool descending;
-            std::vector<QVariant> computed; // by row index, for calculated and lookup fields
+            Field::Type type;
+            std::vector<char> null;         // by row index
+            std::vector<qint64> whole;
+            std::vector<double> real;
+            std::vector<QString> text;
+            std::vector<QVariant> general;
         };
         std::vector<Key> keys;
         for (const SortKey &k : std::as_const(q->m_sort)) {
             const Field &f = q->fieldByName(k.field);
-            Key key{f.kind() == Field::Data ? f.index() : -1, f.type(), k.descending, {}};
-            // Text is folded once here rather than in every comparison.
-            const bool text = f.type() == Field::String || f.type() == Field::Memo;
-            if (key.dataIndex < 0 || text) {
-                key.computed.resize(rows.size());
-                for (const int r : view) {
+            Key key{Key::General, k.descending, f.type(), {}, {}, {}, {}, {}};
+            switch (f.type()) {
+            case Field::Integer:
+            case Field::AutoInc:
+            case Field::Boolean: key.form = Key::Whole; break;
+            case Field::Float: key.form = Key::Real; break;
+            case Field::String:
+            case Field::Memo:
+            case Field::DateTime:
+            case Field::Date: key.form = Key::Text; break;
+            default: break;
+            }
+            const bool fold = f.type() == Field::String || f.type() == Field::Memo;
+            const size_t n = rows.size();
+            key.null.assign(n, 0);
+            switch (key.form) {
+            case Key::Whole: key.whole.resize(n); break;
+            case Key::Real: key.real.resize(n); break;
+            case Key::Text: key.text.resize(n); break;
+            case Key::General: key.general.resize(n); break;
+            }
+            for (const int r : view) {
+                const size_t i = size_t(r);
+                QVariant v;
+                if (f.kind() == Field::Data) {
+                    v = rows[i].values.at(f.index());   // at(): never detach a row's values
+                } else {
                     RowContext ctx(this, r);
-                    QVariant v = read(f);
-                    if (text && v.isValid() && !v.isNull())
-                        v = v.toString().toCaseFolded();
-                    key.computed[size_t(r)] = std::move(v);
+                    v = read(f);
                 }
-                key.dataIndex = -1;
-                if (text)
-                    key.type = Field::DateTime;   // compared as plain text from here on
+                if (key.form == Key::General) {
+                    key.general[i] = std::move(v);
+                    continue;
+                }
+                if (!v.isValid() || v.isNull()) {
+                    key.null[i] = 1;
+                    continue;
+                }
+                switch (key.form) {
+                case Key::Whole: key.whole[i] = v.typeId() == QMetaType::Bool ? qint64(v.toBool()) : v.toLongLong(); break;
+                case Key::Real: key.real[i] = v.toDouble(); break;
+                case Key::Text: key.text[i] = fold ? v.toString().toCaseFolded() : v.toString(); break;
+                case Key::General: break;
+                }
             }
             keys.push_back(std::move(key));
         }
+        const auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
         std::stable_sort(view.begin(), view.end(), [&](int a, int b) {
+            const size_t ia = size_t(a), ib = size_t(b);
             for (const Key &k : keys) {
-                // at(): never detach a row's values from its shared original
-                const QVariant &va = k.dataIndex >= 0 ? rows[size_t(a)].values.at(k.dataIndex) : k.computed[size_t(a)];
-                const QVariant &vb = k.dataIndex >= 0 ? rows[size_t(b)].values.at(k.dataIndex) : k.computed[size_t(b)];
-                const int c = FieldValue::compare(k.type, va, vb);
+                int c;
+                if (k.form == Key::General) {
+                    c = FieldValue::compare(k.type, k.general[ia], k.general[ib]);
+                } else if (k.null[ia] || k.null[ib]) {
+                    c = int(k.null[ib]) - int(k.null[ia]);   // NULL first
+                } else if (k.form == Key::Whole) {
+                    c = order(k.whole[ia], k.whole[ib]);
+                } else if (k.form == Key::Real) {
+                    c = order(k.real[ia], k.real[ib]);
+                } else {
+                    c = QString::compare(k.text[ia], k.text[ib]);
+                }
                 if (c != 0)
                     return k.descending ? c > 0 : c < 0;
             }
