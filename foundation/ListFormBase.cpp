@@ -265,18 +265,8 @@ void ListFormBase::UpdateButtons(bool editing)
 
 void ListFormBase::cancelRow()
 {
-    if (AdoItem->state() == DataSet::Insert) {
-        AdoItem->disableControls();
-        try {
-            AdoItem->cancel();
-        } catch (...) {
-            AdoItem->enableControls();
-            throw;
-        }
-        AdoItem->enableControls();
-    } else if (AdoItem->state() == DataSet::Edit) {
+    if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
         AdoItem->cancel();
-    }
 }
 
 void ListFormBase::writeLog(const QString &operation)
@@ -392,25 +382,25 @@ void ListFormBase::DBGrid1TitleClick(int column)
 void ListFormBase::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    watchActivation();
     // Once: restoring a minimised window is no new showing (pending changes stay).
-    if (property("qn_formShown").toBool())
-        return;
-    setProperty("qn_formShown", true);
-    run([this] { FormShow(); });
+    if (!property("qn_formShown").toBool()) {
+        setProperty("qn_formShown", true);
+        run([this] { FormShow(); });
+    }
+    watchActivation();
 }
 
 void ListFormBase::watchActivation()
 {
     auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame || m_watchedFrame == frame)
+    if (!frame || !frame->mdiArea() || m_watchedFrame == frame)
         return;
     m_watchedFrame = frame;
-    connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
-        if ((newState & Qt::WindowActive) && !(oldState & Qt::WindowActive))
+    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow *active) {
+        if (active == frame)
             run([this] { FormActivate(); });
     });
-    if (frame->isActiveWindow() && frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame)
+    if (frame->mdiArea()->activeSubWindow() == frame)
         run([this] { FormActivate(); });
 }
 

@@ -116,9 +116,7 @@ protected:
     void applyGridColumns(const GridColumns &columns);
     void setFrozen(int count);
     void writeLog(const QString &operation);
-    // Cancels the row being typed. A new row is dropped with the controls off:
-    // the grid must not move the record while the dataset removes it.
-    void cancelRow();
+    void cancelRow();   // the row being typed, if any
 
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;

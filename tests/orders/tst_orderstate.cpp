@@ -2,6 +2,8 @@
 #include "orders/OrderState.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/support/ProgramFolder.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QtTest>
 #include <memory>
 
@@ -13,6 +15,7 @@ private slots:
     void cleanup();
     void showsTheStatesWithTheirLabels();
     void addChangeDeleteAndSave();
+    void activationInsideTheMainWindow();
 
 private:
     std::unique_ptr<ProgramFolder> m_folder;
@@ -80,6 +83,34 @@ void TestOrderState::addChangeDeleteAndSave()
     QCOMPARE(DM->MatchOrderStateNO(QStringLiteral("买家申请退款，等待处理")), QStringLiteral("6"));
     QCOMPARE(ds.recordCount(), 5);
     QVERIFY(w.bbRefresh->isEnabled());
+}
+
+void TestOrderState::activationInsideTheMainWindow()
+{
+    // As the main window opens it: an MDI child that deletes itself when closed.
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    auto *child = new TfrmOrderState;
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow *frame = area.addSubWindow(child);
+    frame->show();
+    area.setActiveSubWindow(frame);
+    QTRY_COMPARE(DM->dsPrintItem.data(), static_cast<DataSet *>(child->AdoItem));
+    QCOMPARE(child->AdoItem->recordCount(), 5);
+
+    // Another list window becomes active, then this one again.
+    DM->dsPrintItem = m_window->AdoItem;
+    Base1SQL = QStringLiteral("SELECT * FROM OrderState WHERE 1=0");
+    QMdiSubWindow *other = area.addSubWindow(new QWidget);
+    other->show();
+    area.setActiveSubWindow(other);
+    area.setActiveSubWindow(frame);
+    QTRY_COMPARE(DM->dsPrintItem.data(), static_cast<DataSet *>(child->AdoItem));
+    QVERIFY(Base1SQL.isEmpty());
+    QPointer<TfrmOrderState> gone = child;
+    QVERIFY(frame->close());
+    QTRY_VERIFY(gone.isNull());
 }
 
 QTEST_MAIN(TestOrderState)
