@@ -89,10 +89,6 @@ ListFormBase::ListFormBase(ListKind kind, QWidget *parent)
 
 ListFormBase::~ListFormBase()
 {
-    if (DM) {
-        if (DM->dsPrintItem == AdoItem)
-            DM->dsPrintItem = nullptr;
-    }
     // The grid goes before the dataset it watches.
     delete DBGrid1;
     DBGrid1 = nullptr;
