@@ -188,6 +188,7 @@ private:
     bool m_appendAllowed = true;
     bool m_syncingCurrent = false;
     bool m_sorting = false;
+    bool m_syncingFrozen = false;
     int m_modelChanging = 0;      // inside a row insert/remove or reset of the model
     int m_lastSection = -1;       // column of the current cell, kept across model resets
     bool m_arranging = false;     // programmatic column changes: no columnsChanged

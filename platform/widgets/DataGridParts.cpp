@@ -57,23 +57,30 @@ void DataGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     opt.position = QStyleOptionHeader::Middle;
     opt.textAlignment = Qt::AlignCenter;
     opt.text = column ? column->title() : model()->headerData(logicalIndex, Qt::Horizontal).toString();
+    // The marker points up for ascending order and down for descending.
     if (column && column->sortMarker() != DataGridColumn::NotSorted) {
-        // Qt's header draws "SortDown" for ascending order.
-        opt.sortIndicator = column->sortMarker() == DataGridColumn::Ascending ? QStyleOptionHeader::SortDown
-                                                                               : QStyleOptionHeader::SortUp;
+        opt.sortIndicator = column->sortMarker() == DataGridColumn::Ascending ? QStyleOptionHeader::SortUp
+                                                                               : QStyleOptionHeader::SortDown;
     }
+    // The style leaves an empty clip region behind when there was none; keep it
+    // from swallowing what is drawn after the title.
+    painter->save();
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
 
     // With several sort keys each marked title shows its place among them.
     const QList<int> keys = m_grid->sortColumns();
     if (column && keys.size() > 1) {
         const int place = keys.indexOf(column->index());
         if (place >= 0) {
-            QFont f = painter->font();
-            f.setPointSizeF(f.pointSizeF() * 0.75);
+            QFont f = font();
+            if (f.pointSizeF() > 0)
+                f.setPointSizeF(f.pointSizeF() * 0.75);
+            else
+                f.setPixelSize(qMax(6, f.pixelSize() * 3 / 4));
             painter->setFont(f);
             painter->setPen(palette().color(QPalette::ButtonText));
-            painter->drawText(titleRect.adjusted(2, 1, -3, 0), Qt::AlignRight | Qt::AlignTop, QString::number(place + 1));
+            painter->drawText(titleRect.adjusted(3, 1, -3, 0), Qt::AlignLeft | Qt::AlignTop, QString::number(place + 1));
         }
     }
     if (m_filterHeight > 0)
@@ -102,7 +109,9 @@ void DataGridIndicator::paintSection(QPainter *painter, const QRect &rect, int l
     opt.rect = rect;
     opt.section = logicalIndex;
     opt.position = QStyleOptionHeader::Middle;
+    painter->save();
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->restore();
 
     const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid() || current.row() != logicalIndex)

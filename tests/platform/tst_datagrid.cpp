@@ -178,8 +178,13 @@ void TestDataGrid::frozenCountBeyondShownIgnored()
     Fixture f;
     for (int i = 0; i < hidden; ++i)
         f.grid.setColumnVisible(i + 1, false);
+    QList<int> widths;
+    for (int i = 0; i < f.grid.columnCount(); ++i)
+        widths << f.grid.column(i).width();
     f.grid.setFrozenCount(count);
     QCOMPARE(f.grid.frozenCount(), frozen);
+    for (int i = 0; i < f.grid.columnCount(); ++i)
+        QCOMPARE(f.grid.column(i).width(), widths.at(i));   // freezing changes no width
     int width = 0, seen = 0;
     for (const DataGridColumn *c : f.grid.visualColumns()) {
         if (c->isVisible() && seen < frozen) {
