@@ -462,6 +462,9 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (!m_enterMoves)
+            break;
+        [[fallthrough]];
     case Qt::Key_Tab:
         if (plain && state() != EditingState) {
             moveToNextCell();
@@ -494,8 +497,10 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
 void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // Enter and Tab in a cell editor go on to the next cell without opening its editor.
-    const bool moveOn = hint == QAbstractItemDelegate::SubmitModelCache || hint == QAbstractItemDelegate::EditNextItem;
-    QTableView::closeEditor(editor, moveOn ? QAbstractItemDelegate::NoHint : hint);
+    const bool moveOn = (hint == QAbstractItemDelegate::SubmitModelCache && m_enterMoves)
+        || hint == QAbstractItemDelegate::EditNextItem;
+    const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
+    QTableView::closeEditor(editor, moveOn || enter ? QAbstractItemDelegate::NoHint : hint);
     if (moveOn)
         moveToNextCell();
 }

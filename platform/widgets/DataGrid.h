@@ -108,6 +108,9 @@ public:
     void setAppendAllowed(bool allowed) { m_appendAllowed = allowed; }
     bool appendAllowed() const { return m_appendAllowed; }
     void setMultiSelect(bool on);
+    // Enter (in a cell or its editor) goes on to the next cell like Tab; on by default.
+    void setEnterMovesToNextCell(bool on) { m_enterMoves = on; }
+    bool enterMovesToNextCell() const { return m_enterMoves; }
 
     // Text colour of rows by their pending update status; invalid = default.
     void setStatusColor(DataSet::UpdateStatus status, const QColor &color);
@@ -186,6 +189,7 @@ private:
     bool m_filterRowVisible = false;
     bool m_readOnly = false;
     bool m_appendAllowed = true;
+    bool m_enterMoves = true;
     bool m_syncingCurrent = false;
     bool m_sorting = false;
     bool m_syncingFrozen = false;

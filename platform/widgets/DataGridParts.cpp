@@ -157,8 +157,10 @@ DataGridHeader *DataGridFrozenView::header() const
 
 void DataGridFrozenView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    const bool moveOn = hint == QAbstractItemDelegate::SubmitModelCache || hint == QAbstractItemDelegate::EditNextItem;
-    QTableView::closeEditor(editor, moveOn ? QAbstractItemDelegate::NoHint : hint);
+    const bool moveOn = (hint == QAbstractItemDelegate::SubmitModelCache && m_grid->enterMovesToNextCell())
+        || hint == QAbstractItemDelegate::EditNextItem;
+    const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
+    QTableView::closeEditor(editor, moveOn || enter ? QAbstractItemDelegate::NoHint : hint);
     if (moveOn)
         m_grid->moveToNextCell();
 }

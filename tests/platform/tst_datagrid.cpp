@@ -224,6 +224,18 @@ void TestDataGrid::frozenOverlayKeptInStep()
     g.scrollTo(g.model()->index(60, g.column(2).section()));
     QVERIFY(g.columnViewportPosition(g.column(2).section()) >= g.frozenWidth());
 
+    // A frozen cell is edited in the overlay, and Enter goes on past it.
+    g.setCurrentIndex(g.model()->index(60, g.column(1).section()));
+    QTest::keyClick(&g, Qt::Key_F2);
+    auto *editor = overlay->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor && editor->isVisible());
+    QVERIFY(!cellEditor(g));
+    editor->selectAll();
+    QTest::keyClicks(editor, "frozen");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(g.currentColumn(), 2);
+    QCOMPARE(t.fieldByName("Name").asString(), QString("frozen"));
+
     // Hiding columns until the frozen ones would be all that is shown unfreezes.
     for (int i = 5; i >= 2; --i)
         g.setColumnVisible(i, false);
@@ -392,6 +404,20 @@ void TestDataGrid::columnMenuTogglesColumns()
     QCOMPARE(changed.count(), 1);
     items.at(1)->trigger();
     QVERIFY(f.grid.column("ID").isVisible());
+
+    // A right click on the titles offers the same items.
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        for (QAction *a : popup->actions())
+            offered << a->text();
+        popup->actions().at(2)->trigger();   // Name off
+        popup->close();
+    });
+    emit f.grid.horizontalHeader()->customContextMenuRequested(titlePoint(f.grid, 1));
+    QCOMPARE(offered, (QStringList{"Flag", "ID", "Name", "Qty", "Money", "Made"}));
+    QVERIFY(!f.grid.column("Name").isVisible());
 }
 
 void TestDataGrid::currentRowInStep()
@@ -437,6 +463,15 @@ void TestDataGrid::enterMovesToNextCell()
     QCOMPARE(f.grid.currentColumn(), 0);
     f.table.cancel();
     QCOMPARE(f.table.recordCount(), 6);
+
+    // A grid told to leave Enter alone does not move on it.
+    f.grid.setEnterMovesToNextCell(false);
+    f.grid.setCurrentColumn(0);
+    QTest::keyClick(&f.grid, Qt::Key_Return);
+    QCOMPARE(f.grid.currentColumn(), 0);
+    QTest::keyClick(&f.grid, Qt::Key_Tab);
+    QCOMPARE(f.grid.currentColumn(), 1);
+    f.grid.setEnterMovesToNextCell(true);
 
     // Without the right to add, the last cell stays where it is.
     f.grid.setAppendAllowed(false);
