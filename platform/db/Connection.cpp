@@ -8,20 +8,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace {
-
-QString errorText(const QSqlError &e)
-{
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
-        t += QLatin1Char(' ') + e.driverText();
-    return t.trimmed();
-}
-
-} // namespace
-
 QVariant Sql::bindable(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QDateTime)
@@ -69,7 +55,7 @@ bool Connection::open(const Params &params)
         options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
     db.setConnectOptions(options);
     if (!db.open()) {
-        m_lastError = errorText(db.lastError());
+        m_lastError = DbError::textOf(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         return false;
@@ -78,7 +64,7 @@ bool Connection::open(const Params &params)
     // fails at connection time with its cause.
     QSqlQuery probe(db);
     if (!probe.exec(params.dialect->tableListSql())) {
-        m_lastError = errorText(probe.lastError());
+        m_lastError = DbError::textOf(probe.lastError());
         probe = QSqlQuery();
         db.close();
         db = QSqlDatabase();
@@ -121,14 +107,14 @@ int Connection::exec(const QString &sql, const QVariantMap &namedValues)
     QSqlQuery q(database());
     if (namedValues.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(errorText(q.lastError()), sql);
+            throw DbError(DbError::textOf(q.lastError()), sql);
     } else {
         if (!q.prepare(sql))
-            throw DbError(errorText(q.lastError()), sql);
+            throw DbError(DbError::textOf(q.lastError()), sql);
         for (auto it = namedValues.cbegin(); it != namedValues.cend(); ++it)
             q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), Sql::bindable(it.value()));
         if (!q.exec())
-            throw DbError(errorText(q.lastError()), sql);
+            throw DbError(DbError::textOf(q.lastError()), sql);
     }
     return q.numRowsAffected();
 }
@@ -156,7 +142,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &namedValues)
         }
     }
     if (!ok)
-        throw DbError(errorText(q.lastError()), sql);
+        throw DbError(DbError::textOf(q.lastError()), sql);
     if (!q.next())
         return {};
     return q.value(0);
@@ -170,7 +156,7 @@ QStringList Connection::tables()
     q.setForwardOnly(true);
     const QString sql = dialect().tableListSql();
     if (!q.exec(sql))
-        throw DbError(errorText(q.lastError()), sql);
+        throw DbError(DbError::textOf(q.lastError()), sql);
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -186,7 +172,7 @@ bool Connection::tableExists(const QString &name)
     q.setForwardOnly(true);
     const QString sql = dialect().tableExistsSql(bare);
     if (!q.exec(sql))
-        throw DbError(errorText(q.lastError()), sql);
+        throw DbError(DbError::textOf(q.lastError()), sql);
     return q.next();
 }
 
@@ -197,7 +183,7 @@ QStringList Connection::columns(const QString &table)
     q.setForwardOnly(true);
     const QString sql = dialect().limit(QStringLiteral("SELECT * FROM [%1]").arg(bare), 0);
     if (!q.exec(sql))
-        throw DbError(errorText(q.lastError()), sql);
+        throw DbError(DbError::textOf(q.lastError()), sql);
     const QSqlRecord r = q.record();
     QStringList out;
     for (int i = 0; i < r.count(); ++i)
@@ -211,7 +197,7 @@ void Connection::beginTransaction()
         return;
     if (!database().transaction()) {
         m_txDepth = 0;
-        throw DbError(errorText(database().lastError()));
+        throw DbError(DbError::textOf(database().lastError()));
     }
 }
 
@@ -222,7 +208,7 @@ void Connection::commit()
     if (--m_txDepth > 0)
         return;
     if (!database().commit()) {
-        const QString e = errorText(database().lastError());
+        const QString e = DbError::textOf(database().lastError());
         database().rollback();
         throw DbError(e);
     }

@@ -13,16 +13,6 @@
 
 namespace QueryDetail {
 
-QString errorText(const QSqlError &e)
-{
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.text();
-    if (!e.driverText().isEmpty() && !t.contains(e.driverText()))
-        t += QLatin1Char(' ') + e.driverText();
-    return t.trimmed();
-}
-
 void *sqliteHandle(const QSqlDatabase &db)
 {
     if (db.driverName() != QLatin1String("QSQLITE"))
@@ -162,7 +152,7 @@ void Query::openGeneric()
     q.setForwardOnly(true);
     const bool ok = run(q, m_sql, m_params);
     if (!ok)
-        throw DbError(errorText(q.lastError()), m_sql);
+        throw DbError(DbError::textOf(q.lastError()), m_sql);
     if (!q.isSelect())
         throw DbError(QStringLiteral("CommandText does not return a result set"), m_sql);
     const QSqlRecord rec = q.record();
@@ -180,7 +170,7 @@ void Query::openGeneric()
         addLoadedRow(std::move(values));
     }
     if (q.lastError().isValid())
-        throw DbError(errorText(q.lastError()), m_sql);
+        throw DbError(DbError::textOf(q.lastError()), m_sql);
 }
 
 int Query::execSql()
@@ -192,7 +182,7 @@ int Query::execSql()
     QSqlQuery q(m_connection->database());
     const bool ok = run(q, m_sql, m_params);
     if (!ok)
-        throw DbError(errorText(q.lastError()), m_sql);
+        throw DbError(DbError::textOf(q.lastError()), m_sql);
     return q.numRowsAffected();
 }
 

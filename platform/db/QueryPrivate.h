@@ -32,7 +32,6 @@ struct Query::WriteState {
 
 namespace QueryDetail {
 // The driver's text of an error, database part first.
-QString errorText(const QSqlError &e);
 // The sqlite3 handle of a QSQLITE connection, else nullptr.
 void *sqliteHandle(const QSqlDatabase &db);
 // A value read from the database in the field type's stored form; text that does

@@ -76,7 +76,7 @@ const Query::TableInfo &Query::tableInfo() const
         QSqlQuery q(db);
         const QString sql = QStringLiteral("PRAGMA table_info(%1)").arg(Sql::quote(name));
         if (!q.exec(sql))
-            throw DbError(errorText(q.lastError()), sql);
+            throw DbError(DbError::textOf(q.lastError()), sql);
         QMap<int, QString> pk;
         QString pkType;
         while (q.next()) {
@@ -219,12 +219,12 @@ void Query::writeRow(Row &row)
         if (it == m_write->statements.end()) {
             it = m_write->statements.insert(sql, QSqlQuery(db));
             if (!it->prepare(sql))
-                throw DbError(errorText(it->lastError()), sql);
+                throw DbError(DbError::textOf(it->lastError()), sql);
         }
         for (int i = 0; i < values.size(); ++i)
             it->bindValue(i, values.at(i));
         if (!it->exec())
-            throw DbError(errorText(it->lastError()), sql);
+            throw DbError(DbError::textOf(it->lastError()), sql);
         return *it;
     };
     // WHERE clause finding the row by its values as read.
