@@ -87,6 +87,7 @@ void DataGrid::setDataSet(DataSet *dataSet)
         m_model->setReadOnly(m_readOnly);
     m_fieldNames.clear();
     m_gridFilterActive = false;
+    m_modelChanging = 0;
     if (m_model) {
         // While rows come and go the view moves its current cell by itself; that
         // must not move the dataset, which sends where its record went afterwards.
@@ -166,6 +167,10 @@ void DataGrid::rebuildColumns()
     m_filterEditors.clear();
     m_frozenCount = 0;
     m_fieldNames = modelFieldNames();
+    // Other fields: the filter row starts empty, so its filter goes too (after
+    // this reset, not inside it).
+    if (m_gridFilterActive)
+        QMetaObject::invokeMethod(this, [this] { applyFilter(); }, Qt::QueuedConnection);
 
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int s = 0; s < m_fieldNames.size(); ++s) {

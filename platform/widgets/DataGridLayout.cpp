@@ -64,6 +64,7 @@ void DataGrid::placeFrozen()
     const QRect vg = viewport()->geometry();
     const int hh = m_header->isHidden() ? 0 : m_header->height();
     m_frozen->horizontalHeader()->setFixedHeight(hh);
+    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
     m_frozen->horizontalHeader()->setVisible(hh > 0);
     m_frozen->setGeometry(vg.left(), vg.top() - hh, frozenWidth(), vg.height() + hh);
     m_frozen->show();

@@ -1,5 +1,7 @@
+#include "platform/db/Connection.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/MemTable.h"
+#include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/UiError.h"
 #include <QHeaderView>
@@ -88,6 +90,7 @@ private slots:
     void frozenOverlayKeptInStep();
     void titleSortSeveralColumns();
     void layoutSurvivesSortAndReopen();
+    void otherFieldsBuildNewColumns();
     void filterRowNarrows_data();
     void filterRowNarrows();
     void filterRowKeepsBaseFilter();
@@ -290,6 +293,46 @@ void TestDataGrid::layoutSurvivesSortAndReopen()
     QCOMPARE(f.grid.visualPosition(3), 0);
     QVERIFY(!f.grid.column(1).isVisible());
     QCOMPARE(f.grid.column("Qty").footer(), DataGridColumn::FooterSum);
+}
+
+void TestDataGrid::otherFieldsBuildNewColumns()
+{
+    QTemporaryDir dir;
+    Connection conn(QStringLiteral("grid"));
+    Connection::Params p;
+    p.databaseName = dir.filePath("t.db");
+    QFile(p.databaseName).open(QIODevice::WriteOnly);
+    QVERIFY(conn.open(p));
+    conn.exec("CREATE TABLE A (ID integer, Name text, Qty integer)");
+    conn.exec("INSERT INTO A VALUES (1, 'x', 5), (2, 'y', 7)");
+    Query q(&conn);
+    q.setSql("SELECT * FROM A");
+    q.open();
+    DataGrid g;
+    g.setDataSet(&q);
+    g.setFilterRowVisible(true);
+    g.setFilterText(1, "x");
+    g.setFrozenCount(1);
+    g.column("Qty").setFooter(DataGridColumn::FooterSum);
+    QCOMPARE(q.recordCount(), 1);
+
+    // The same statement again keeps the columns as they were set up.
+    q.close();
+    q.open();
+    QCOMPARE(g.column("Qty").footer(), DataGridColumn::FooterSum);
+    QCOMPARE(g.frozenCount(), 1);
+    QCOMPARE(q.recordCount(), 1);
+
+    // Other fields: new columns from the fields, nothing frozen, the filter gone.
+    q.close();
+    q.setSql("SELECT Qty, Name FROM A");
+    q.open();
+    QCOMPARE(g.columnCount(), 2);
+    QCOMPARE(g.column(0).fieldName(), QString("Qty"));
+    QCOMPARE(g.column("Qty").footer(), DataGridColumn::NoFooter);
+    QCOMPARE(g.frozenCount(), 0);
+    QTRY_COMPARE(q.recordCount(), 2);
+    QVERIFY(g.filterText(0).isEmpty());
 }
 
 void TestDataGrid::filterRowNarrows_data()
