@@ -141,6 +141,10 @@ public:
         box->addItems(CollectBatches());
     }
     static void WriteTextFile(const QString &text, const QString &fileName);
+    // One float column per row of `list` (named by its Name field), declared on the
+    // closed `dataSet` as prefix + row number; the query must produce those columns.
+    static void AddStockColumns(DataSet &dataSet, DataSet &list, const QString &fieldPrefix,
+                                const QString &labelPrefix, const QString &displayFormat);
 
     // Text extraction: positions and lengths in GBK bytes (foundation/TextExtract.h)
     static QString GetMidText(const QString &text, int maxLen, const QString &beginMark, const QString &endMark);

@@ -206,3 +206,16 @@ void TDM::WriteTextFile(const QString &text, const QString &fileName)
     if (!f.flush())
         throw std::runtime_error(QStringLiteral("无法写入文件 %1: %2").arg(fileName, f.errorString()).toStdString());
 }
+
+void TDM::AddStockColumns(DataSet &dataSet, DataSet &list, const QString &fieldPrefix, const QString &labelPrefix,
+                          const QString &displayFormat)
+{
+    int n = 0;
+    for (list.first(); !list.eof(); list.next()) {
+        Field &f = dataSet.declareDataField(fieldPrefix + QString::number(++n), Field::Float);
+        f.displayLabel = labelPrefix + list.fieldByName(QStringLiteral("Name")).asString();
+        f.displayFormat = displayFormat;
+        f.displayWidth = 10;
+        f.tag = 6; // run-time column
+    }
+}

@@ -230,6 +230,21 @@ Field &DataSet::addCalculatedField(const QString &name, Field::Type type, int si
     return *f;
 }
 
+Field &DataSet::declareDataField(const QString &name, Field::Type type, int size)
+{
+    if (isActive())
+        throw DbError(QStringLiteral("数据集已打开，不能增加字段"));
+    for (Field *f : std::as_const(d->staleFields))
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return *f;
+    if (Field *f = findField(name))
+        return *f;
+    // Kept with the fields of the last open, which the next open reuses by name.
+    auto *f = new Field(this, 0, name, type, size, Field::Data);
+    d->staleFields.append(f);
+    return *f;
+}
+
 Field &DataSet::addLookupField(const QString &name, Field::Type type, int size, DataSet *lookup,
                                const QString &keyFields, const QString &lookupKeyFields, const QString &resultField)
 {

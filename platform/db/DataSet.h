@@ -55,6 +55,9 @@ public:
     QList<Field *> fields() const;
     QStringList fieldNames() const;
     Field &addCalculatedField(const QString &name, Field::Type type, int size = 0);
+    // Declares, on a closed dataset, the settings of a data field that a later
+    // open binds to the column of that name (a run-time column of a query).
+    Field &declareDataField(const QString &name, Field::Type type, int size = 0);
     Field &addLookupField(const QString &name, Field::Type type, int size, DataSet *lookup,
                           const QString &keyFields, const QString &lookupKeyFields, const QString &resultField);
 

@@ -45,6 +45,7 @@ private slots:
     void smallServices();
     void collectBatches();
     void writeTextFile();
+    void stockColumns();
 
 private:
     std::unique_ptr<ProgramFolder> m_pf;
@@ -229,6 +230,26 @@ void TestNumbering::writeTextFile()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), Gbk::fromUnicode(QStringLiteral("页面")) + "\r\n");
     QVERIFY_THROWS_EXCEPTION(std::exception, TDM::WriteTextFile(QStringLiteral("x"), m_pf->filePath(QStringLiteral("nowhere/x.txt"))));
+}
+
+void TestNumbering::stockColumns()
+{
+    MemTable shops;
+    shops.addField("Name", Field::String, 20);
+    shops.createDataSet();
+    shops.appendRecord({QStringLiteral("一店")});
+    shops.appendRecord({QStringLiteral("二店")});
+    Query q(&DM->ADOConnection1);
+    q.setSql("SELECT 'A' AS ProductNO, 1.5 AS Qty1, 2 AS Qty2");
+    TDM::AddStockColumns(q, shops, "Qty", QStringLiteral("库存-"), "0.00");
+    q.open();
+    QCOMPARE(q.fieldCount(), 3);
+    const Field &second = q.fieldByName("Qty2");
+    QCOMPARE(second.displayLabel, QStringLiteral("库存-二店"));
+    QCOMPARE(second.displayWidth, 10);
+    QCOMPARE(second.tag, 6);
+    QCOMPARE(q.fieldByName("Qty1").displayText(), QString("1.50"));
+    QCOMPARE(q.fieldByName("ProductNO").tag, 0);
 }
 
 QTEST_GUILESS_MAIN(TestNumbering)
