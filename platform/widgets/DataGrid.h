@@ -39,7 +39,10 @@ public:
     DataSet *dataSet() const { return m_dataSet; }
     DataSetModel *dataModel() const { return m_model; }
 
-    // Columns, in design order (the dataset's field order).
+    // Columns, in design order: one per field that is visible when the dataset
+    // opens with a new set of fields (hide a column later with setVisible, not
+    // through the field). Reopening with the same fields keeps the columns with
+    // their settings, widths, order and visibility.
     int columnCount() const { return int(m_columns.size()); }
     DataGridColumn &column(int index) const;
     DataGridColumn &column(const QString &fieldName) const;   // throws std::out_of_range when missing
