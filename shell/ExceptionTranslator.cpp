@@ -1,6 +1,7 @@
 #include "shell/ExceptionTranslator.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/UiError.h"
 #include <initializer_list>
 
 namespace {
@@ -102,17 +103,30 @@ void AppException(const QString &message, QWidget *parent)
     }
 }
 
-QuillonApplication::QuillonApplication(int &argc, char **argv) : QApplication(argc, argv) {}
-
-bool QuillonApplication::notify(QObject *receiver, QEvent *event)
+void AppException(std::exception_ptr error)
 {
     try {
-        return QApplication::notify(receiver, event);
+        std::rethrow_exception(error);
     } catch (const AbortOperation &) {
     } catch (const DbError &e) {
         AppException(e.message());
     } catch (const std::exception &e) {
         AppException(QString::fromUtf8(e.what()));
+    }
+}
+
+QuillonApplication::QuillonApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Failures the widgets catch inside their own handlers reach the user the same way.
+    UiError::setHandler([](std::exception_ptr e) { AppException(e); });
+}
+
+bool QuillonApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        AppException(std::current_exception());
     }
     return false;
 }

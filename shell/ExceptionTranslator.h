@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include "platform/widgets/Dialogs.h"
 #include <QApplication>
 #include <QString>
@@ -18,6 +19,8 @@ TranslatedError TranslateException(const QString &message);
 
 // Translates and shows (at most one box). Never throws.
 void AppException(const QString &message, QWidget *parent = nullptr);
+// The same for a caught exception; AbortOperation stays silent.
+void AppException(std::exception_ptr error);
 
 // The application object of the main program: errors thrown out of any event
 // handler end up here and reach the user through AppException instead of

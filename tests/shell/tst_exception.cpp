@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/UiError.h"
 #include "shell/ExceptionTranslator.h"
 #include <QtTest>
 
@@ -136,6 +137,10 @@ void TestException::eventHandlerErrorsReachTheUser()
     QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
     QCOMPARE(int(sd.shown().size()), before);
+
+    // Failures the grid and editors catch themselves take the same way.
+    UiError::report(std::make_exception_ptr(DbError(QStringLiteral("NOT NULL constraint failed: Fee.Type"))));
+    QCOMPARE(sd.lastText(), QStringLiteral("数据不完整。"));
 }
 
 // The program's own application object, so its error hook is what is tested.
