@@ -13,6 +13,9 @@
 // loading 100,000 rows parses nothing, and the text sorts in date order.
 namespace FieldValue {
 
+// Whole-number meta types (int, long, char and their unsigned forms).
+bool isIntegerMetaType(int typeId);
+
 // The stored form of `v`; throws DbError for text that is no value of the type,
 // worded as the original class library did ("'abc' is not a valid integer value")
 // because the exception translator recognises those texts.

@@ -42,21 +42,11 @@ namespace {
 Field::Type typeOf(const QSqlField &f, int *size)
 {
     *size = 0;
+    if (FieldValue::isIntegerMetaType(f.metaType().id()))
+        return f.isAutoValue() ? Field::AutoInc : Field::Integer;
     switch (f.metaType().id()) {
     case QMetaType::Bool:
         return Field::Boolean;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return f.isAutoValue() ? Field::AutoInc : Field::Integer;
     case QMetaType::Double:
     case QMetaType::Float:
         return Field::Float;

@@ -39,17 +39,11 @@ void bind(sqlite3_stmt *st, int index, const QVariant &raw)
         sqlite3_bind_null(st, index);
         return;
     }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
+    if (FieldValue::isIntegerMetaType(v.typeId())) {
         sqlite3_bind_int64(st, index, v.toLongLong());
-        break;
+        return;
+    }
+    switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
         sqlite3_bind_double(st, index, v.toDouble());
