@@ -65,12 +65,15 @@ void TfrmBase1::bbAddClick()
     AdoItem->append();
     writeLog(QStringLiteral("新增数据"));
     UpdateButtons(true);
+    // The tool bar never keeps the focus: typing goes to the new row.
+    DBGrid1->setFocus();
 }
 
 void TfrmBase1::bbEditClick()
 {
     AdoItem->edit();
     UpdateButtons(true);
+    DBGrid1->setFocus();
 }
 
 void TfrmBase1::bbDelClick()
