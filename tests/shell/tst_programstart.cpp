@@ -1,3 +1,5 @@
+#include "foundation/Des.h"
+#include "platform/ini/IniFile.h"
 #include "shell/Login.h"
 #include "shell/Main.h"
 #include "shell/ProgramStart.h"
@@ -40,6 +42,7 @@ private slots:
     void windowState_data();
     void windowState();
     void refusedDropIsReportedOnce();
+    void shippedProgramFolderStarts();
 
 private:
     QProcess m_manager;
@@ -227,6 +230,38 @@ void TestProgramStart::refusedDropIsReportedOnce()
             QVERIFY2(sd.shown().isEmpty(), qPrintable(sd.lastText()));
         }
     }
+}
+
+// The assembled program folder as shipped, with an older copy of its database:
+// the start upgrades it and shows the main window.
+void TestProgramStart::shippedProgramFolderStarts()
+{
+    const QString shipped = qEnvironmentVariable("QN_PROGRAM_DIR") + QLatin1Char('/');
+    QVERIFY(QFile::exists(shipped + QStringLiteral("DataBase/Quillon.db")));
+    QTemporaryDir dir;
+    const QString app = dir.path() + QLatin1Char('/');
+    QVERIFY(QDir().mkpath(app + QStringLiteral("DataBase")));
+    for (const char *name : {"Setting.INI", "SYS.INI", "DataBase/Quillon.db"})
+        QVERIFY(QFile::copy(shipped + QString::fromLatin1(name), app + QString::fromLatin1(name)));
+    QFile::setPermissions(app + QStringLiteral("DataBase/Quillon.db"), QFile::ReadOwner | QFile::WriteOwner);
+    IniFile(app + QStringLiteral("Setting.INI"))
+        .writeString(QStringLiteral("USER SETTING"), QStringLiteral("UserPW"), DesEncryptHex(QString(), DesUserKeyText()));
+    {
+        Connection old(QStringLiteral("older"));
+        Connection::Params p;
+        p.databaseName = app + QStringLiteral("DataBase/Quillon.db");
+        QVERIFY(old.open(p));
+        old.exec(QStringLiteral("ALTER TABLE [Order] DROP COLUMN Agents"));
+    }
+
+    ScriptedDialogs sd;
+    ProgramStart start(app);
+    start.runLoginDialog = [](TfrmLogin &) { return int(QDialog::Rejected); };
+    QVERIFY(start.start());
+    QVERIFY(sd.shown().isEmpty());
+    QVERIFY(start.mainWindow()->isVisible());
+    QCOMPARE(DatabaseType, QStringLiteral("ACCESS"));
+    QVERIFY(DM->ADOConnection1.columns(QStringLiteral("Order")).contains(QStringLiteral("Agents")));
 }
 
 QTEST_MAIN(TestProgramStart)
