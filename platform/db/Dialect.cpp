@@ -230,7 +230,7 @@ QString Dialect::rewrite(const QString &sql) const
     const auto ci = QRegularExpression::CaseInsensitiveOption;
     static const QRegularExpression reDate(QStringLiteral("#([^#]*)#"));
     static const QRegularExpression reNow(QStringLiteral("\\bGETDATE\\s*\\(\\s*\\)|\\bNow\\b(\\s*\\(\\s*\\))?"), ci);
-    static const QRegularExpression reTop(QStringLiteral("\\bTOP\\s+(\\d+)\\s+"), ci);
+    static const QRegularExpression reTop(QStringLiteral("\\bTOP\\s+(\\d+)(\\s+PERCENT)?\\s+"), ci);
     static const QRegularExpression reTrunc(QStringLiteral("\\bTRUNCATE\\s+TABLE\\s+(dbo\\.)?"), ci);
     static const QRegularExpression reDelStar(QStringLiteral("\\bDELETE\\s+\\*\\s+FROM\\b"), ci);
     static const QRegularExpression reIdentity(QStringLiteral("(\\bint\\s+|\\[int\\]\\s+)?\\bIDENTITY\\s*\\(\\s*\\d+\\s*,\\s*\\d+\\s*\\)(\\s+NOT\\s+NULL)?|\\bCOUNTER(\\s+NOT\\s+NULL)?"), ci);
@@ -251,9 +251,33 @@ QString Dialect::rewrite(const QString &sql) const
     QString s = out;
     s.replace(reDate, QStringLiteral("'\\1'"));
     s.replace(reNow, QStringLiteral("datetime('now','localtime')"));
-    const auto mt = reTop.match(s);
-    if (mt.hasMatch()) {
-        pendingTop = mt.captured(1);
+    // The limit of a subquery goes before the parenthesis that closes it; only a
+    // top-level TOP limits the whole statement. TOP 100 PERCENT limits nothing.
+    QList<QRegularExpressionMatch> tops;
+    for (auto it = reTop.globalMatch(s); it.hasNext();)
+        tops.prepend(it.next());
+    for (const auto &mt : std::as_const(tops)) {
+        const bool percent = !mt.captured(2).isEmpty();
+        if (percent && mt.captured(1).toInt() != 100)
+            continue;
+        int depth = 0;
+        for (int i = 0; i < mt.capturedStart(); ++i)
+            depth += s.at(i) == QLatin1Char('(') ? 1 : s.at(i) == QLatin1Char(')') ? -1 : 0;
+        if (!percent && depth > 0) {
+            int level = 0, close = mt.capturedEnd();
+            for (; close < s.size(); ++close) {
+                if (s.at(close) == QLatin1Char('('))
+                    ++level;
+                else if (s.at(close) == QLatin1Char(')') && level-- == 0)
+                    break;
+            }
+            int end = close;
+            while (end > mt.capturedEnd() && s.at(end - 1).isSpace())
+                --end;
+            s.insert(end, QStringLiteral(" LIMIT ") + mt.captured(1));
+        } else if (!percent) {
+            pendingTop = mt.captured(1);
+        }
         s.remove(mt.capturedStart(), mt.capturedLength());
     }
     s.replace(reTrunc, QStringLiteral("DELETE FROM "));
