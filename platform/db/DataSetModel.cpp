@@ -91,19 +91,36 @@ int DataSetModel::currentRow() const
     return m_dataSet ? m_dataSet->recNo() - 1 : -1;
 }
 
+// Leaving a new record nobody typed into drops it, which moves the rows below it
+// up one: the row asked for is the one the view showed before that.
+bool DataSetModel::moveTo(int row)
+{
+    if (m_dataSet->state() == DataSet::Insert && !m_dataSet->modified()) {
+        const int newRow = m_dataSet->recNo() - 1;
+        if (row == newRow)
+            return true;
+        m_dataSet->cancel();
+        if (row > newRow)
+            --row;
+    }
+    m_dataSet->setRecNo(row + 1);
+    return m_dataSet->recNo() == row + 1;
+}
+
 bool DataSetModel::setCurrentRow(int row)
 {
     if (!m_dataSet || !m_dataSet->isActive() || row < 0 || row >= m_dataSet->recordCount())
         return false;
     try {
-        m_dataSet->setRecNo(row + 1);
+        if (!moveTo(row))
+            return false;
     } catch (const AbortOperation &) {
         return false;
     } catch (const DbError &e) {
         emit editFailed(e.message());
         return false;
     }
-    return m_dataSet->recNo() == row + 1;
+    return true;
 }
 
 int DataSetModel::rowCount(const QModelIndex &parent) const
@@ -174,11 +191,8 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (role != Qt::EditRole || !f || !(flags(index) & Qt::ItemIsEditable) || index.row() >= m_dataSet->recordCount())
         return false;
     try {
-        if (m_dataSet->recNo() != index.row() + 1) {
-            m_dataSet->setRecNo(index.row() + 1);
-            if (m_dataSet->recNo() != index.row() + 1)
-                return false;
-        }
+        if (m_dataSet->recNo() != index.row() + 1 && !moveTo(index.row()))
+            return false;
         m_dataSet->edit();
         if (value.typeId() == QMetaType::QString)
             f->setText(value.toString());

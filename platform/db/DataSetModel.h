@@ -56,6 +56,7 @@ signals:
 private:
     void reset();
     void buildColumns();
+    bool moveTo(int row);
 
     QPointer<DataSet> m_dataSet;
     QStringList m_names;

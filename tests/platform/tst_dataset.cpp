@@ -78,6 +78,7 @@ private slots:
     void recordsetFileRoundTrip();
     void recordsetFileRejectsDamage();
     void modelReadsAndEdits();
+    void modelSkipsUntouchedNewRecord();
 };
 
 void TestDataSet::fieldTypes_data()
@@ -652,6 +653,32 @@ void TestDataSet::modelReadsAndEdits()
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("5"));
     t->close();
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestDataSet::modelSkipsUntouchedNewRecord()
+{
+    // A record inserted above and left empty goes away when the grid moves on; the
+    // text typed into the row below must reach the record shown there.
+    auto t = table(sampleRows());
+    DataSetModel model(t.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    t->setRecNo(2);
+    t->insert();
+    QCOMPARE(model.rowCount(), 6);
+    QVERIFY(model.setData(model.index(3, 1), QStringLiteral("typed")));   // shows ID 3
+    QCOMPARE(model.rowCount(), 5);
+    QCOMPARE(t->fieldByName(QStringLiteral("ID")).asInteger(), qint64(3));
+    QCOMPARE(t->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("typed"));
+    t->post();
+    QCOMPARE(model.index(3, 1).data().toString(), QStringLiteral("apple"));   // ID 4 untouched
+
+    t->setRecNo(2);
+    t->insert();
+    QVERIFY(model.setCurrentRow(1));   // the new record itself: kept
+    QCOMPARE(t->state(), DataSet::Insert);
+    QVERIFY(model.setCurrentRow(4));   // shows ID 4
+    QCOMPARE(t->fieldByName(QStringLiteral("ID")).asInteger(), qint64(4));
+    QCOMPARE(model.currentRow(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)
