@@ -118,7 +118,8 @@ bool ProgramStart::start()
     AppPath = QDir::cleanPath(m_appPath) + QLatin1Char('/');
     TempPath = AppPath + QStringLiteral("Temp/");
     QFile::remove(QDir::current().filePath(QStringLiteral("MainMenu.ini")));
-    QApplication::setApplicationDisplayName(MakerInfo::productName());
+    // The product name is the main window's caption; set as the application's
+    // display name it would be appended to every dialog's caption as well.
     // The key text of the user passwords is a setting with the old text as default.
     DesSetUserKeyText(IniFile(SettingFilePath()).readString(SettingKeys::UserSection, QStringLiteral("CipherKeyText"),
                                                             DesUserKeyText()));

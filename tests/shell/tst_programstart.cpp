@@ -162,6 +162,9 @@ void TestProgramStart::autoLoginSkipsDialog()
     QVERIFY(start.mainWindow());
     QVERIFY(start.mainWindow()->isVisible());
     QCOMPARE(start.mainWindow()->windowTitle(), QStringLiteral("Tollan网店管理系统"));
+    // A display name set on the application is appended by the desktop's window
+    // system to every caption ("系统登录 — ..."); the captions stand alone.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(CurrentUserId, QStringLiteral("system"));
     QCOMPARE(CurrentUserName, QStringLiteral("管理员"));
     // The legacy password of the shipped administrator has become a hash.
