@@ -47,6 +47,13 @@ QString Dialect::dayRange(const QString &column, const QDate &from, const QDate 
              Sql::quote(to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")));
 }
 
+QString Dialect::dateTimeText(const QString &column, bool dateOnly) const
+{
+    if (isSqlite())
+        return (dateOnly ? QStringLiteral("date(%1)") : QStringLiteral("datetime(%1)")).arg(column);
+    return QStringLiteral("CONVERT(char(%1), %2, 120)").arg(dateOnly ? 10 : 19).arg(column);
+}
+
 QString Dialect::limit(const QString &selectSql, int n) const
 {
     if (isSqlite())

@@ -26,6 +26,9 @@ public:
     QString dateTimeLiteral(const QDateTime &dt) const; // '2024-05-01 13:00:00'
     // A day range on a column: col BETWEEN 'd1 00:00:00' AND 'd2 23:59:59'.
     QString dayRange(const QString &column, const QDate &from, const QDate &to) const;
+    // A date-time column as the text the data layer holds ("yyyy-MM-dd HH:mm:ss", or
+    // "yyyy-MM-dd" for a date), whatever spelling or fraction of a second it has.
+    QString dateTimeText(const QString &column, bool dateOnly) const;
     // Adds the row limit to a SELECT: "SELECT TOP n ..." or "... LIMIT n".
     QString limit(const QString &selectSql, int n) const;
     QString truncate(const QString &table) const;

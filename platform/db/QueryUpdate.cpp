@@ -241,8 +241,15 @@ void Query::writeRow(Row &row)
         QStringList terms;
         for (const int i : keys) {
             const QVariant v = row.original.value(i);
+            const Field::Type t = field(i).type();
             if (isNull(v)) {
                 terms << bracket(m.columns.at(i)) + QStringLiteral(" IS NULL");
+            } else if ((t == Field::DateTime || t == Field::Date) && FieldValue::parseDateTime(v.toString()).isValid()) {
+                // Rows hold dates in one spelling, without fractions of a second; the
+                // database may hold "2024-05-01" or GETDATE()'s milliseconds.
+                terms << m_connection->dialect().dateTimeText(bracket(m.columns.at(i)), t == Field::Date)
+                        + QStringLiteral(" = ?");
+                values << bound(t, v);
             } else {
                 terms << bracket(m.columns.at(i)) + QStringLiteral(" = ?");
                 values << bound(field(i).type(), v);

@@ -78,6 +78,7 @@ private slots:
     void execSqlRunsEveryStatement();
     void refreshKeepsRecord();
     void odbcPath();
+    void oddlySpelledDatesFindTheirRow();
 };
 
 void TestQuery::typeFromDeclared_data()
@@ -509,6 +510,30 @@ void TestQuery::odbcPath()
     QCOMPARE(odbc.scalar(QStringLiteral("SELECT OrderNO FROM [Order] WHERE OrderID = %1").arg(id)).toString(), QStringLiteral("O-1"));
     QCOMPARE(odbc.scalar(QStringLiteral("SELECT EmployeeName || '|' || OrderDate FROM [Order] WHERE OrderID = 1")).toString(),
              QStringLiteral("赵六|2024-07-01 06:30:00"));
+}
+
+void TestQuery::oddlySpelledDatesFindTheirRow()
+{
+    // Without a key the row is found by all its values; the dates as the database
+    // spells them are not the text the rows hold.
+    Fixture db;
+    db.conn.exec(QStringLiteral("CREATE TABLE Log (Day datetime, Note varchar(20))"));
+    db.conn.exec(QStringLiteral("INSERT INTO Log VALUES ('2024-05-01', 'a'), ('2024-05-02 10:00:00.123', 'b'),"
+                                " ('not a date', 'c')"));
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM Log ORDER BY Note"));
+    q.open();
+    QCOMPARE(q.fieldByName(QStringLiteral("Day")).asString(), QStringLiteral("2024-05-01 00:00:00"));
+    for (q.first(); !q.eof(); q.next()) {
+        q.edit();
+        q.fieldByName(QStringLiteral("Note")).setValue(q.fieldByName(QStringLiteral("Note")).asString() + QStringLiteral("2"));
+        q.post();
+    }
+    QCOMPARE(db.value(QStringLiteral("SELECT group_concat(Note) FROM Log")).toString(), QStringLiteral("a2,b2,c2"));
+    q.first();
+    q.deleteRecord();
+    q.deleteRecord();
+    QCOMPARE(db.value(QStringLiteral("SELECT group_concat(Note) FROM Log")).toString(), QStringLiteral("c2"));
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
