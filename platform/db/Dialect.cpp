@@ -240,7 +240,11 @@ QString Dialect::rewrite(const QString &sql) const
     static const QRegularExpression reTop(QStringLiteral("\\bTOP\\s+(\\d+)(\\s+PERCENT)?\\s+"), ci);
     static const QRegularExpression reTrunc(QStringLiteral("\\bTRUNCATE\\s+TABLE\\s+(dbo\\.)?"), ci);
     static const QRegularExpression reDelStar(QStringLiteral("\\bDELETE\\s+\\*\\s+FROM\\b"), ci);
-    static const QRegularExpression reIdentity(QStringLiteral("(\\bint\\s+|\\[int\\]\\s+)?\\bIDENTITY\\s*\\(\\s*\\d+\\s*,\\s*\\d+\\s*\\)(\\s+NOT\\s+NULL)?|\\bCOUNTER(\\s+NOT\\s+NULL)?"), ci);
+    static const QRegularExpression reIdentity(QStringLiteral("(\\bint\\s+|\\[int\\]\\s+)?\\bIDENTITY\\s*\\(\\s*\\d+\\s*,\\s*\\d+\\s*\\)(\\s+NOT\\s+NULL)?"), ci);
+    // COUNTER is a type only after a column name in a table definition; elsewhere it
+    // may be a column or an alias.
+    static const QRegularExpression reTableDdl(QStringLiteral("\\b(CREATE|ALTER)\\s+TABLE\\b"), ci);
+    static const QRegularExpression reCounter(QStringLiteral("(?<=[^\\s(,])(\\s+)COUNTER(\\s+NOT\\s+NULL)?(?=\\s*[,)]|\\s*$|\\s+(PRIMARY|CONSTRAINT)\\b)"), ci);
     static const QRegularExpression reSysobjects(QStringLiteral("\\bdbo\\.sysobjects\\b"), ci);
     static const QRegularExpression reDbo(QStringLiteral("\\[dbo\\]\\.|\\bdbo\\."), ci);
     static const QRegularExpression reOnPrimary(QStringLiteral("\\)\\s*ON\\s+\\[PRIMARY\\]"), ci);
@@ -290,6 +294,8 @@ QString Dialect::rewrite(const QString &sql) const
     s.replace(reTrunc, QStringLiteral("DELETE FROM "));
     s.replace(reDelStar, QStringLiteral("DELETE FROM"));
     s.replace(reIdentity, QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
+    if (reTableDdl.match(s).hasMatch())
+        s.replace(reCounter, QStringLiteral("\\1INTEGER PRIMARY KEY AUTOINCREMENT"));
     s.replace(reSysobjects, QStringLiteral("(SELECT name AS Name, type AS xtype FROM sqlite_master)"));
     s.replace(reOnPrimary, QStringLiteral(")"));
     s.replace(reDbo, QString());

@@ -78,6 +78,9 @@ void TestSql::rewriteToSqlite_data()
                               << "CREATE TABLE [T] ([ID] INTEGER PRIMARY KEY AUTOINCREMENT , a int)";
     QTest::newRow("top in subqueries") << "SELECT TOP 5 * FROM T WHERE ID IN (SELECT TOP 2 ID FROM T ORDER BY ID DESC ) AND k IN (SELECT TOP 1 k FROM (SELECT k FROM U))"
                                        << "SELECT * FROM T WHERE ID IN (SELECT ID FROM T ORDER BY ID DESC LIMIT 2 ) AND k IN (SELECT k FROM (SELECT k FROM U) LIMIT 1) LIMIT 5";
+    QTest::newRow("access counter") << "CREATE TABLE T (ID counter NOT NULL, Counter int)"
+                                    << "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, Counter int)";
+    QTest::newRow("counter column") << "SELECT Counter, COUNT(*) AS [Counter] FROM T GROUP BY Counter" << "SELECT Counter, COUNT(*) AS [Counter] FROM T GROUP BY Counter";
     QTest::newRow("top 100 percent") << "SELECT TOP 100 PERCENT * FROM T ORDER BY a" << "SELECT * FROM T ORDER BY a";
 }
 
