@@ -236,7 +236,7 @@ QString Dialect::rewrite(const QString &sql) const
     QString pendingTop; // "TOP n" moved to the end of the statement
     const auto ci = QRegularExpression::CaseInsensitiveOption;
     static const QRegularExpression reDate(QStringLiteral("#([^#]*)#"));
-    static const QRegularExpression reNow(QStringLiteral("\\bGETDATE\\s*\\(\\s*\\)|\\bNow\\b(\\s*\\(\\s*\\))?"), ci);
+    static const QRegularExpression reNow(QStringLiteral("\\bGETDATE\\s*\\(\\s*\\)|(?<![\\[.])\\bNow\\b(?!\\])(\\s*\\(\\s*\\))?"), ci);
     static const QRegularExpression reTop(QStringLiteral("\\bTOP\\s+(\\d+)(\\s+PERCENT)?\\s+"), ci);
     static const QRegularExpression reTrunc(QStringLiteral("\\bTRUNCATE\\s+TABLE\\s+(dbo\\.)?"), ci);
     static const QRegularExpression reDelStar(QStringLiteral("\\bDELETE\\s+\\*\\s+FROM\\b"), ci);

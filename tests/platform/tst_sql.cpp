@@ -69,6 +69,7 @@ void TestSql::rewriteToSqlite_data()
     QTest::newRow("top") << "SELECT TOP 1 * FROM [Order]" << "SELECT * FROM [Order] LIMIT 1";
     QTest::newRow("getdate") << "SELECT GETDATE() AS s_Date" << "SELECT datetime('now','localtime') AS s_Date";
     QTest::newRow("now") << "SELECT Now AS s_Date" << "SELECT datetime('now','localtime') AS s_Date";
+    QTest::newRow("now as a name") << "SELECT Now() AS [Now], o.Now, NowQty FROM T o" << "SELECT datetime('now','localtime') AS [Now], o.Now, NowQty FROM T o";
     QTest::newRow("truncate") << "TrunCate Table dbo.[Address]" << "DELETE FROM [Address]";
     QTest::newRow("delete star") << "DELETE * FROM Fee" << "DELETE FROM Fee";
     QTest::newRow("left") << "SELECT LEFT(PrintBatch, 6) FROM [Order]" << "SELECT substr(PrintBatch, 1, 6) FROM [Order]";
