@@ -1,4 +1,5 @@
 #include "platform/db/Dialect.h"
+#include "platform/db/FieldValue.h"
 #include "platform/db/Sql.h"
 #include <QRegularExpression>
 
@@ -260,7 +261,17 @@ QString Dialect::rewrite(const QString &sql) const
         }
     }
     QString s = out;
-    s.replace(reDate, QStringLiteral("'\\1'"));
+    // Dates are stored as "yyyy-MM-dd HH:mm:ss" text and compare as text, so a date
+    // written the Windows way (#2024/5/1#) or the Access way (#5/1/2024#) is spelled so.
+    for (auto m = reDate.match(s); m.hasMatch(); m = reDate.match(s, m.capturedStart() + 1)) {
+        const QString text = m.captured(1).trimmed();
+        QDateTime dt = FieldValue::parseDateTime(text);
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(text, QStringLiteral("M/d/yyyy")), QTime(0, 0));
+        const QString lit = !dt.isValid() ? m.captured(1)
+            : text.contains(QLatin1Char(':')) ? FieldValue::dateTimeText(dt) : FieldValue::dateText(dt.date());
+        s.replace(m.capturedStart(), m.capturedLength(), QLatin1Char('\'') + lit + QLatin1Char('\''));
+    }
     s.replace(reNow, QStringLiteral("datetime('now','localtime')"));
     // The limit of a subquery goes before the parenthesis that closes it; only a
     // top-level TOP limits the whole statement. TOP 100 PERCENT limits nothing.

@@ -66,6 +66,8 @@ void TestSql::rewriteToSqlite_data()
     QTest::addColumn<QString>("out");
     QTest::newRow("access date") << "SELECT * FROM Fee WHERE Create_Date >= #2024-01-02#"
                                  << "SELECT * FROM Fee WHERE Create_Date >= '2024-01-02'";
+    QTest::newRow("access dates spelled otherwise") << "SELECT * FROM Fee WHERE d >= #2024/5/1# AND d < #5/31/2024# AND t = #2024-5-1 8:05#"
+                                                   << "SELECT * FROM Fee WHERE d >= '2024-05-01' AND d < '2024-05-31' AND t = '2024-05-01 08:05:00'";
     QTest::newRow("top") << "SELECT TOP 1 * FROM [Order]" << "SELECT * FROM [Order] LIMIT 1";
     QTest::newRow("getdate") << "SELECT GETDATE() AS s_Date" << "SELECT datetime('now','localtime') AS s_Date";
     QTest::newRow("now") << "SELECT Now AS s_Date" << "SELECT datetime('now','localtime') AS s_Date";
