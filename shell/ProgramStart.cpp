@@ -50,7 +50,11 @@ bool ProgramStart::connect()
         Dialogs::information(QStringLiteral("请先在屏幕右下角找到SQL Server服务管理并将其启动。\r待数据库服务启动后再重新打开本系统！  "),
                              QStringLiteral("未开启SQL server服务"));
     } else {
-        Dialogs::warning(QStringLiteral("连接数据库失败，请检查网络是否连通！"));
+        QString text = QStringLiteral("连接数据库失败，请检查网络是否连通！");
+        // The driver's own words tell the administrator where to look.
+        if (!DM->ConnectError().isEmpty())
+            text += QStringLiteral("\n\n") + DM->ConnectError();
+        Dialogs::warning(text);
     }
     DM->ADOConnection1.close();
     return false;

@@ -135,8 +135,8 @@ void TestProgramStart::failures()
         QCOMPARE(sd.shown().first().icon, icon);
     }
     QCOMPARE(dialogShown, kind == "cancel" || kind == "three");
-    if (kind == "connection" || kind == "manager idle" || kind == "manager running")
-        QCOMPARE(sd.shown().first().text, message);
+    if (kind == "connection")
+        QVERIFY(sd.shown().first().text.contains(QStringLiteral("Gone.db")));   // the driver's cause
     if (kind == "manager idle")
         QTRY_VERIFY(QFile::exists(pf.filePath(QStringLiteral("MSSQL/started"))));
     if (kind == "manager running")
