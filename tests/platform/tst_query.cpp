@@ -79,6 +79,7 @@ private slots:
     void refreshKeepsRecord();
     void odbcPath();
     void oddlySpelledDatesFindTheirRow();
+    void emptyDatesBindAsNull();
 };
 
 void TestQuery::typeFromDeclared_data()
@@ -534,6 +535,21 @@ void TestQuery::oddlySpelledDatesFindTheirRow()
     q.deleteRecord();
     q.deleteRecord();
     QCOMPARE(db.value(QStringLiteral("SELECT group_concat(Note) FROM Log")).toString(), QStringLiteral("c2"));
+}
+
+void TestQuery::emptyDatesBindAsNull()
+{
+    // A cleared date must stay findable with IS NULL, whichever way it is written.
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("UPDATE [Order] SET OrderDate = :T WHERE OrderNO = 'A-1';"
+                            " UPDATE [Order] SET OrderDate = :D WHERE OrderNO = 'A-2'"));
+    q.setParam(QStringLiteral("T"), QDateTime());
+    q.setParam(QStringLiteral("D"), QDate());
+    QCOMPARE(q.execSql(), 2);
+    QCOMPARE(db.count(QStringLiteral("[Order] WHERE OrderDate IS NULL")), 3);
+    db.conn.exec(QStringLiteral("UPDATE [Order] SET OrderDate = :T WHERE OrderNO = 'A-1'"), {{QStringLiteral("T"), QDateTime()}});
+    QCOMPARE(db.count(QStringLiteral("[Order] WHERE OrderDate IS NULL")), 3);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
