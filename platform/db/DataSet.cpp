@@ -353,8 +353,7 @@ void DataSet::open()
             doOpen();
         }
     } catch (...) {
-        qDeleteAll(d->staleFields);
-        d->staleFields.clear();
+        // The fields wait for the next open: forms hold them and their settings.
         d->clearRows();
         throw;
     }

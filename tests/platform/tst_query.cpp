@@ -80,6 +80,7 @@ private slots:
     void odbcPath();
     void oddlySpelledDatesFindTheirRow();
     void emptyDatesBindAsNull();
+    void failedOpenKeepsFields();
 };
 
 void TestQuery::typeFromDeclared_data()
@@ -550,6 +551,28 @@ void TestQuery::emptyDatesBindAsNull()
     QCOMPARE(db.count(QStringLiteral("[Order] WHERE OrderDate IS NULL")), 3);
     db.conn.exec(QStringLiteral("UPDATE [Order] SET OrderDate = :T WHERE OrderNO = 'A-1'"), {{QStringLiteral("T"), QDateTime()}});
     QCOMPARE(db.count(QStringLiteral("[Order] WHERE OrderDate IS NULL")), 3);
+}
+
+void TestQuery::failedOpenKeepsFields()
+{
+    // A search that builds bad SQL must not take the fields the form set up (or
+    // holds) with it.
+    Fixture db;
+    Query q(&db.conn);
+    q.declareDataField(QStringLiteral("Qty"), Field::Float).displayFormat = QStringLiteral("0.00");
+    q.setSql(QStringLiteral("SELECT OrderNO, Qty FROM [Order] ORDER BY OrderID"));
+    q.open();
+    Field *qty = &q.fieldByName(QStringLiteral("Qty"));
+    Field *no = &q.fieldByName(QStringLiteral("OrderNO"));
+    no->displayLabel = QStringLiteral("单号");
+    q.setSql(QStringLiteral("SELECT OrderNO, Qty FROM [Order] WHERE Nowhere = 1"));
+    QVERIFY(!dbErrorOf([&] { q.open(); }).isEmpty());
+    q.setSql(QStringLiteral("SELECT OrderNO, Qty FROM [Order] ORDER BY OrderID"));
+    q.open();
+    QCOMPARE(&q.fieldByName(QStringLiteral("Qty")), qty);
+    QCOMPARE(&q.fieldByName(QStringLiteral("OrderNO")), no);
+    QCOMPARE(qty->displayText(), QStringLiteral("1.00"));
+    QCOMPARE(no->displayLabel, QStringLiteral("单号"));
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
