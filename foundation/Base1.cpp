@@ -4,7 +4,9 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 
 QString Base1SQL;
@@ -28,6 +30,56 @@ TfrmBase1::TfrmBase1(QWidget *parent)
     wire(bbSave, &TfrmBase1::bbSaveClick);
     wire(bbCancel, &TfrmBase1::bbCancelClick);
     connect(AdoItem, &DataSet::stateChanged, this, [this] { run([this] { DataSource1StateChange(); }); });
+
+    // Cell editors live on the viewports of the grid and of its frozen overlay.
+    DBGrid1->viewport()->installEventFilter(this);
+    for (QAbstractItemView *v : DBGrid1->findChildren<QAbstractItemView *>())
+        v->viewport()->installEventFilter(this);
+}
+
+bool TfrmBase1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ChildPolished) {
+        if (auto *editor = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
+            watchCellEditor(editor);
+    }
+    return TfrmBase1::ListFormBase::eventFilter(watched, event);
+}
+
+void TfrmBase1::watchCellEditor(QWidget *editor)
+{
+    if (editor->property("qn_watched").toBool())
+        return;
+    // The first change typed into a cell starts editing the row, as any change
+    // of the row does: save and cancel come, and closing asks.
+    auto startEdit = [this] {
+        if (AdoItem->isActive() && AdoItem->state() == DataSet::Browse)
+            run([this] { AdoItem->edit(); });
+    };
+    QLineEdit *line = qobject_cast<QLineEdit *>(editor);
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        connect(box, &QComboBox::activated, this, startEdit);
+        line = box->lineEdit();
+    }
+    if (!line && !qobject_cast<QComboBox *>(editor))
+        return;
+    editor->setProperty("qn_watched", true);
+    if (line)
+        connect(line, &QLineEdit::textEdited, this, startEdit);
+}
+
+void TfrmBase1::postCellEditor()
+{
+    QList<QAbstractItemView *> views{DBGrid1};
+    views += DBGrid1->findChildren<QAbstractItemView *>();
+    for (QAbstractItemView *v : std::as_const(views)) {
+        for (QWidget *w : v->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible() || !w->property("qn_watched").toBool())
+                continue;
+            emit v->itemDelegate()->commitData(w);
+            emit v->itemDelegate()->closeEditor(w, QAbstractItemDelegate::NoHint);
+        }
+    }
 }
 
 void TfrmBase1::FormShow()
@@ -89,6 +141,7 @@ void TfrmBase1::bbDelClick()
 
 void TfrmBase1::saveBatch()
 {
+    postCellEditor();
     if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
         AdoItem->post();
     AdoItem->applyUpdates();

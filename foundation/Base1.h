@@ -43,4 +43,11 @@ public:
 protected:
     // Writes the pending rows (a row still being edited is posted first).
     void saveBatch();
+    // Text typed into a cell and not yet left goes into the row.
+    void postCellEditor();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void watchCellEditor(QWidget *editor);
 };

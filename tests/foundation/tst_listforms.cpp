@@ -97,6 +97,7 @@ private slots:
     void batchSaveWritesAllInOneTransaction();
     void failedSaveWritesNothingAndKeepsChanges();
     void cancelRestores();
+    void typingInACellIsAPendingChange();
     void closeAsks_data();
     void closeAsks();
     void sqlOverrideServesOneRefresh();
@@ -274,6 +275,46 @@ void TestListForms::cancelRestores()
     QVERIFY(ds.locate(QStringLiteral("Name"), {QStringLiteral("香蕉")}));
     QVERIFY(w->bbRefresh->isEnabled());
     QVERIFY(!w->bbCancel->isEnabled());
+}
+
+void TestListForms::typingInACellIsAPendingChange()
+{
+    // Typed into a cell and not yet left: the row is being edited, so save writes
+    // the text and closing asks about it.
+    QPointer<TfrmItems> w = open<TfrmItems>(QStringLiteral("111111"));
+    QApplication::setActiveWindow(w);
+    w->DBGrid1->setFocus();
+    w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(0, w->DBGrid1->columnIndex(QStringLiteral("Memo"))));
+    QTest::keyClick(w->DBGrid1, Qt::Key_Q);   // opens the cell editor
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q);
+    QCOMPARE(w->AdoItem->state(), DataSet::Edit);
+    QVERIFY(w->bbSave->isEnabled());
+    QVERIFY(!w->bbRefresh->isEnabled());
+    w->bbSave->trigger();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem WHERE Memo = 'qq'")), 1);
+    QVERIFY(w->bbRefresh->isEnabled());
+
+    const int memo = w->DBGrid1->columnIndex(QStringLiteral("Memo"));
+    w->DBGrid1->setFocus();
+    w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(1, memo));
+    QTest::keyClick(w->DBGrid1, Qt::Key_X);
+    w->bbCancel->trigger();   // the typed text goes with the row's changes
+    QCoreApplication::processEvents();
+    QCOMPARE(w->AdoItem->state(), DataSet::Browse);
+    QVERIFY(w->bbRefresh->isEnabled());
+    QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Memo")).asString(), QStringLiteral("b"));
+
+    w->DBGrid1->setFocus();
+    w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(1, memo));
+    QTest::keyClick(w->DBGrid1, Qt::Key_Z);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
+    ScriptedDialogs sd;
+    sd.enqueue(Dialogs::Yes);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(sd.shown().size(), 1);
+    QVERIFY(w.isNull());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem WHERE Memo = 'zz'")), 1);
 }
 
 void TestListForms::closeAsks_data()
