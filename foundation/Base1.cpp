@@ -5,6 +5,7 @@
 #include "platform/widgets/Dialogs.h"
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -42,6 +43,15 @@ bool TfrmBase1::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ChildPolished) {
         if (auto *editor = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
             watchCellEditor(editor);
+    } else if (event->type() == QEvent::ShortcutOverride && watched->property("qn_watched").toBool()) {
+        // The window's commands keep their keys in a cell editor (Ctrl+Z cancels
+        // the changes rather than undoing the typing, Ctrl+A adds a row).
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction *a : actions()) {
+            if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+                return true;   // not taken by the editor: the shortcut runs
+        }
     }
     return TfrmBase1::ListFormBase::eventFilter(watched, event);
 }
@@ -64,8 +74,14 @@ void TfrmBase1::watchCellEditor(QWidget *editor)
     if (!line && !qobject_cast<QComboBox *>(editor))
         return;
     editor->setProperty("qn_watched", true);
-    if (line)
+    editor->installEventFilter(this);
+    if (line) {
         connect(line, &QLineEdit::textEdited, this, startEdit);
+        if (line != editor) {
+            line->setProperty("qn_watched", true);
+            line->installEventFilter(this);
+        }
+    }
 }
 
 void TfrmBase1::postCellEditor()
@@ -114,6 +130,7 @@ void TfrmBase1::RefreshData()
 
 void TfrmBase1::bbAddClick()
 {
+    postCellEditor();   // what was typed stays with its row
     AdoItem->append();
     writeLog(QStringLiteral("新增数据"));
     UpdateButtons(true);

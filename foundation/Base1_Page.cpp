@@ -105,6 +105,7 @@ void TfrmBase1_Page::setDetailReadOnly()
 
 void TfrmBase1_Page::bbAddClick()
 {
+    postCellEditor();   // what was typed stays with its row
     AdoItem->append();
     RzPageControl1->setCurrentIndex(1);
     writeLog(QStringLiteral("新增数据"));

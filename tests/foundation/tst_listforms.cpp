@@ -97,6 +97,7 @@ private slots:
     void batchSaveWritesAllInOneTransaction();
     void failedSaveWritesNothingAndKeepsChanges();
     void cancelRestores();
+    void shortcutsWinInACell();
     void typingInACellIsAPendingChange();
     void closeAsks_data();
     void closeAsks();
@@ -315,6 +316,42 @@ void TestListForms::typingInACellIsAPendingChange()
     QCOMPARE(sd.shown().size(), 1);
     QVERIFY(w.isNull());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem WHERE Memo = 'zz'")), 1);
+}
+
+void TestListForms::shortcutsWinInACell()
+{
+    // The window's commands keep their keys while a cell is being typed in.
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    QApplication::setActiveWindow(w);
+    w->DBGrid1->setFocus();
+    w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(1, w->DBGrid1->columnIndex(QStringLiteral("Memo"))));
+    QTest::keyClick(w->DBGrid1, Qt::Key_X);
+    QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);   // 取消
+    QCOMPARE(w->AdoItem->state(), DataSet::Browse);
+    QVERIFY(w->bbRefresh->isEnabled());
+    QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Memo")).asString(), QStringLiteral("b"));
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_X);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);   // 新增
+    QCOMPARE(w->AdoItem->state(), DataSet::Insert);
+    QCOMPARE(w->AdoItem->recordCount(), 5);
+    QCoreApplication::processEvents();
+    QVERIFY(w->AdoItem->fieldByName(QStringLiteral("Memo")).isNull());   // the new row
+    w->bbCancelClick();
+    w->AdoItem->setRecNo(2);
+    QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Memo")).asString(), QStringLiteral("b"));
+    // The text typed before the new row was added stays with its row.
+    w->DBGrid1->setFocus();
+    w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(1, w->DBGrid1->columnIndex(QStringLiteral("Memo"))));
+    QTest::keyClick(w->DBGrid1, 'x');
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->AdoItem->recordCount(), 5);
+    QVERIFY(w->AdoItem->fieldByName(QStringLiteral("Memo")).isNull());
+    w->AdoItem->cancel();
+    w->AdoItem->setRecNo(2);
+    QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Memo")).asString(), QStringLiteral("x"));
 }
 
 void TestListForms::closeAsks_data()
