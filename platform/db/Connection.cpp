@@ -91,6 +91,7 @@ void Connection::close()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_txDepth = 0;
+    m_txAbandoned = false;
 }
 
 bool Connection::isOpen() const
@@ -198,6 +199,7 @@ void Connection::beginTransaction()
 {
     if (m_txDepth++ > 0)
         return;
+    m_txAbandoned = false;
     if (!database().transaction()) {
         m_txDepth = 0;
         throw DbError(DbError::textOf(database().lastError()));
@@ -206,8 +208,14 @@ void Connection::beginTransaction()
 
 void Connection::commit()
 {
-    if (m_txDepth == 0)
+    if (m_txDepth == 0) {
+        // The outer scope of a transaction an inner scope rolled back: nothing was saved.
+        if (m_txAbandoned) {
+            m_txAbandoned = false;
+            throw DbError(QStringLiteral("事务已回滚，数据没有保存"));
+        }
         return;
+    }
     if (--m_txDepth > 0)
         return;
     if (!database().commit()) {
@@ -221,6 +229,7 @@ void Connection::rollback()
 {
     if (m_txDepth == 0)
         return;
+    m_txAbandoned = m_txDepth > 1;
     m_txDepth = 0;
     database().rollback();
 }

@@ -56,6 +56,7 @@ private:
     Params m_params;
     QString m_lastError;
     int m_txDepth = 0;
+    bool m_txAbandoned = false;   // an inner scope rolled back; outer scopes must not report success
 };
 
 // A transaction that rolls back unless committed; nests by joining the outer one.

@@ -16,6 +16,7 @@ private slots:
     void rewriteToSqlite();
     void limitPerDialect();
     void sqliteFunctionsAndMissingFile();
+    void failedInnerScopeFailsTheOuterCommit();
 };
 
 void TestSql::quoting_data()
@@ -144,6 +145,38 @@ void TestSql::sqliteFunctionsAndMissingFile()
         threw = e.message().contains("Missing");
     }
     QVERIFY(threw);
+}
+
+void TestSql::failedInnerScopeFailsTheOuterCommit()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("tx.db"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Connection c(QStringLiteral("t_tx"));
+    Connection::Params p;
+    p.databaseName = file.fileName();
+    QVERIFY(c.open(p));
+    c.exec("CREATE TABLE T (a int)");
+    {
+        Transaction outer(c);
+        c.exec("INSERT INTO T VALUES (1)");
+        try {
+            Transaction inner(c);
+            c.exec("INSERT INTO T VALUES (2)");
+            throw DbError("inner failure");
+        } catch (const DbError &) {
+        }
+        // The caller went on: its commit must not pretend the rows were saved.
+        QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
+    }
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM T").toInt(), 0);
+    {
+        Transaction next(c);
+        c.exec("INSERT INTO T VALUES (3)");
+        next.commit();
+    }
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM T").toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSql)
