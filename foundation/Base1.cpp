@@ -5,6 +5,7 @@
 #include "platform/widgets/Dialogs.h"
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,10 +33,20 @@ TfrmBase1::TfrmBase1(QWidget *parent)
     wire(bbCancel, &TfrmBase1::bbCancelClick);
     connect(AdoItem, &DataSet::stateChanged, this, [this] { run([this] { DataSource1StateChange(); }); });
 
-    // Cell editors live on the viewports of the grid and of its frozen overlay.
-    DBGrid1->viewport()->installEventFilter(this);
-    for (QAbstractItemView *v : DBGrid1->findChildren<QAbstractItemView *>())
+    // Cell editors live on the viewports of the grid and of its frozen overlay
+    // (the filter row's editors on those of the headers are no cell editors).
+    for (QAbstractItemView *v : cellViews())
         v->viewport()->installEventFilter(this);
+}
+
+QList<QAbstractItemView *> TfrmBase1::cellViews() const
+{
+    QList<QAbstractItemView *> views{DBGrid1};
+    for (QAbstractItemView *v : DBGrid1->findChildren<QAbstractItemView *>()) {
+        if (!qobject_cast<QHeaderView *>(v))
+            views << v;
+    }
+    return views;
 }
 
 bool TfrmBase1::eventFilter(QObject *watched, QEvent *event)
@@ -86,9 +97,7 @@ void TfrmBase1::watchCellEditor(QWidget *editor)
 
 void TfrmBase1::postCellEditor()
 {
-    QList<QAbstractItemView *> views{DBGrid1};
-    views += DBGrid1->findChildren<QAbstractItemView *>();
-    for (QAbstractItemView *v : std::as_const(views)) {
+    for (QAbstractItemView *v : cellViews()) {
         for (QWidget *w : v->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (!w->isVisible() || !w->property("qn_watched").toBool())
                 continue;

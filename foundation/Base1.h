@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/ListFormBase.h"
 
+class QAbstractItemView;
+
 // The SQL override of the editable list windows: a window writes its SQL here
 // and calls RefreshData; cleared at creation and at every activation, so it only
 // serves the refresh right after it was set.
@@ -49,5 +51,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QList<QAbstractItemView *> cellViews() const;
     void watchCellEditor(QWidget *editor);
 };

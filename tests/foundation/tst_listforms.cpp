@@ -352,6 +352,15 @@ void TestListForms::shortcutsWinInACell()
     w->AdoItem->cancel();
     w->AdoItem->setRecNo(2);
     QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Memo")).asString(), QStringLiteral("x"));
+    w->bbCancelClick();
+
+    // Typing into the filter row changes no row.
+    w->miFilter->trigger();
+    QLineEdit *filter = w->DBGrid1->filterEditor(w->DBGrid1->columnIndex(QStringLiteral("Memo")));
+    filter->setFocus();
+    QTest::keyClick(filter, 'a');
+    QCOMPARE(w->AdoItem->state(), DataSet::Browse);
+    QVERIFY(w->bbRefresh->isEnabled());
 }
 
 void TestListForms::closeAsks_data()
