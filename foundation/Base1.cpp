@@ -3,6 +3,7 @@
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FieldBinding.h"
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -97,6 +98,11 @@ void TfrmBase1::watchCellEditor(QWidget *editor)
 
 void TfrmBase1::postCellEditor()
 {
+    // Bound controls (a detail page) write what was typed and not yet left.
+    for (FieldBinding *b : findChildren<FieldBinding *>()) {
+        if (b->dataSet() == AdoItem)
+            b->commit();
+    }
     for (QAbstractItemView *v : cellViews()) {
         for (QWidget *w : v->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
             if (!w->isVisible() || !w->property("qn_watched").toBool())
@@ -217,6 +223,7 @@ void TfrmBase1::DBGrid1TitleClick(int column)
 
 void TfrmBase1::FormClose(QCloseEvent *event)
 {
+    postCellEditor();   // typed and not yet left counts as a change
     if (bbRefresh->isEnabled()) {
         event->accept();
         return;

@@ -45,7 +45,7 @@ public:
 protected:
     // Writes the pending rows (a row still being edited is posted first).
     void saveBatch();
-    // Text typed into a cell and not yet left goes into the row.
+    // Text typed into a cell or a bound control and not yet left goes into the row.
     void postCellEditor();
 
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -9,6 +9,7 @@
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FieldBinding.h"
 #include "tests/support/ProgramFolder.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,7 @@ private slots:
     void browseWindowClosesWithoutQuestion();
     void pageWindowSwitchesPages();
     void pageWindowReadOnlyDetailWithoutEditRight();
+    void pageWindowSavesTypedDetail();
 
 private:
     template <class W> W *open(const QString &rights);
@@ -663,6 +665,33 @@ void TestListForms::pageWindowReadOnlyDetailWithoutEditRight()
     QVERIFY(w->Name->isReadOnly());
     QVERIFY(w->DBGrid1->isReadOnly());
     QVERIFY(!w->bbEdit->isEnabled());
+}
+
+void TestListForms::pageWindowSavesTypedDetail()
+{
+    // Text typed into a detail control and not yet left belongs to the row: save
+    // writes it, closing asks about it.
+    QPointer<TfrmItemsPage> w = open<TfrmItemsPage>(QStringLiteral("111111"));
+    FieldBinding::bind(w->Name, w->AdoItem, QStringLiteral("Name"));
+    QApplication::setActiveWindow(w);
+    w->bbEditClick();
+    w->Name->setFocus();
+    w->Name->selectAll();
+    QTest::keyClicks(w->Name, QStringLiteral("abc"));
+    w->bbSave->trigger();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem WHERE Name = 'abc'")), 1);
+
+    w->DBGrid1DblClick();
+    w->Name->setFocus();
+    w->Name->selectAll();
+    QTest::keyClicks(w->Name, QStringLiteral("xyz"));
+    ScriptedDialogs sd;
+    sd.enqueue(Dialogs::Yes);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(sd.shown().size(), 1);
+    QVERIFY(w.isNull());
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem WHERE Name = 'xyz'")), 1);
 }
 
 QTEST_MAIN(TestListForms)
