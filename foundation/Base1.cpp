@@ -55,6 +55,13 @@ bool TfrmBase1::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::ChildPolished) {
         if (auto *editor = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))
             watchCellEditor(editor);
+    } else if (event->type() == QEvent::KeyPress && watched->property("qn_watched").toBool()
+               && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        // Escape drops the typing; a row left without a change is no longer being edited.
+        QMetaObject::invokeMethod(this, [this] {
+            if (AdoItem->isActive() && AdoItem->state() == DataSet::Edit && !AdoItem->modified())
+                run([this] { AdoItem->cancel(); });
+        }, Qt::QueuedConnection);
     } else if (event->type() == QEvent::ShortcutOverride && watched->property("qn_watched").toBool()) {
         // The window's commands keep their keys in a cell editor (Ctrl+Z cancels
         // the changes rather than undoing the typing, Ctrl+A adds a row).

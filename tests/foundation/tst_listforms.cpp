@@ -100,6 +100,7 @@ private slots:
     void cancelRestores();
     void shortcutsWinInACell();
     void typingInACellIsAPendingChange();
+    void typingThenEscapeLeavesNoChange();
     void closeAsks_data();
     void closeAsks();
     void sqlOverrideServesOneRefresh();
@@ -318,6 +319,21 @@ void TestListForms::typingInACellIsAPendingChange()
     QCOMPARE(sd.shown().size(), 1);
     QVERIFY(w.isNull());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem WHERE Memo = 'zz'")), 1);
+}
+
+void TestListForms::typingThenEscapeLeavesNoChange()
+{
+    auto *w = open<TfrmItems>(QStringLiteral("111111"));
+    QApplication::setActiveWindow(w);
+    w->DBGrid1->setFocus();
+    w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(0, w->DBGrid1->columnIndex(QStringLiteral("Memo"))));
+    QTest::keyClick(w->DBGrid1, 'q');
+    QCOMPARE(w->AdoItem->state(), DataSet::Edit);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->AdoItem->state(), DataSet::Browse);
+    QCOMPARE(w->AdoItem->changeCount(), 0);
+    QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Memo")).asString(), QStringLiteral("a"));
 }
 
 void TestListForms::shortcutsWinInACell()
