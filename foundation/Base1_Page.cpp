@@ -3,6 +3,7 @@
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/EnterMovesFocus.h"
+#include "platform/widgets/FieldBinding.h"
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +90,8 @@ void TfrmBase1_Page::UpdateButtons(bool editing)
 void TfrmBase1_Page::setDetailReadOnly()
 {
     // Shown for reading only: the values stay selectable where the control allows it.
+    // Bound controls are told as well, or the next record shown makes them editable again.
+    FieldBinding::setReadOnly(TabSheet2, true);
     for (QWidget *w : TabSheet2->findChildren<QWidget *>()) {
         if (auto *e = qobject_cast<QLineEdit *>(w))
             e->setReadOnly(true);

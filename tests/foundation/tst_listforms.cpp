@@ -120,6 +120,7 @@ private slots:
     void pageWindowSwitchesPages();
     void pageWindowReadOnlyDetailWithoutEditRight();
     void pageWindowSavesTypedDetail();
+    void pageWindowBoundDetailStaysReadOnly();
 
 private:
     template <class W> W *open(const QString &rights);
@@ -708,6 +709,21 @@ void TestListForms::pageWindowSavesTypedDetail()
     QCOMPARE(sd.shown().size(), 1);
     QVERIFY(w.isNull());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem WHERE Name = 'xyz'")), 1);
+}
+
+void TestListForms::pageWindowBoundDetailStaysReadOnly()
+{
+    // Without the edit right, bound detail controls stay read-only on every row.
+    struct Bound : TfrmItemsPage {
+        Bound() { FieldBinding::bind(Name, AdoItem, QStringLiteral("Name")); }
+    };
+    auto *w = open<Bound>(QStringLiteral("011111"));
+    w->DBGrid1DblClick();
+    QVERIFY(w->Name->isReadOnly());
+    w->AdoItem->next();
+    QVERIFY(w->Name->isReadOnly());
+    w->RefreshData();
+    QVERIFY(w->Name->isReadOnly());
 }
 
 QTEST_MAIN(TestListForms)
