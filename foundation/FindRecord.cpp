@@ -113,5 +113,5 @@ void TfrmFindRecord::FindClick()
     m_dataSet->enableControls();
     if (!found)
         Dialogs::message(QStringLiteral("查询已到达数据结尾部分，未找到查找内容！"), QStringLiteral("Tollan网店管理系统"),
-                         Dialogs::Information, Dialogs::Ok, Dialogs::Ok, this);
+                         Dialogs::NoIcon, Dialogs::Ok, Dialogs::Ok, this);
 }

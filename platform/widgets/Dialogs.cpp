@@ -28,6 +28,7 @@ Dialogs::Button Dialogs::message(const QString &text, const QString &caption, Ic
     case Warning: box.setIcon(QMessageBox::Warning); break;
     case Critical: box.setIcon(QMessageBox::Critical); break;
     case Question: box.setIcon(QMessageBox::Question); break;
+    case NoIcon: box.setIcon(QMessageBox::NoIcon); break;
     }
     QMessageBox::StandardButtons sb;
     if (buttons & Ok) sb |= QMessageBox::Ok;

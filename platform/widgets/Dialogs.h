@@ -9,7 +9,7 @@ class QWidget;
 // caption are in one place and tests can answer boxes without a person.
 class Dialogs {
 public:
-    enum Icon { Information, Warning, Critical, Question };
+    enum Icon { Information, Warning, Critical, Question, NoIcon };
     enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8 };
     using Buttons = int;
 

@@ -123,6 +123,7 @@ void TestFindDialogs::findNothingReachesTheEnd()
     QCOMPARE(sd.shown().size(), 1);
     QCOMPARE(sd.shown().at(0).text, QStringLiteral("查询已到达数据结尾部分，未找到查找内容！"));
     QCOMPARE(sd.shown().at(0).caption, QStringLiteral("Tollan网店管理系统"));
+    QCOMPARE(sd.shown().at(0).icon, Dialogs::NoIcon);
     QCOMPARE(m_items->recNo(), 5);
     QVERIFY(!m_items->controlsDisabled());
 }
