@@ -149,8 +149,10 @@ bool TDM::ConnectDatabase()
             port = host.section(QLatin1Char(','), 1).trimmed();
             host = host.section(QLatin1Char(','), 0, 0).trimmed();
         }
-        if (host == QLatin1String(".") || host.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
-            host = QStringLiteral("127.0.0.1");
+        // "." and "(local)" mean this machine, also before a named instance (".\\SQLEXPRESS").
+        const QString machine = host.section(QLatin1Char('\\'), 0, 0);
+        if (machine == QLatin1String(".") || machine.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
+            host = QStringLiteral("127.0.0.1") + host.mid(machine.size());
         QString cs = QStringLiteral("DRIVER=%1;SERVER=%2;DATABASE=%3;UID=%4;PWD=%5;ClientCharset=UTF-8;")
                          .arg(odbcValue(odbcDriver), odbcValue(host), odbcValue(DatabaseName), odbcValue(user), odbcValue(password));
         if (!port.isEmpty())

@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/Des.h"
 #include "platform/db/DbError.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
@@ -10,6 +11,8 @@ private slots:
     void cleanup();
     void connectBySettings_data();
     void connectBySettings();
+    void sqlServerSettings_data();
+    void sqlServerSettings();
     void damagedDatabaseIsNotTouched();
     void lockedDatabaseFailsWithCause();
     void tableExists();
@@ -55,6 +58,37 @@ void TestDataModule::connectBySettings()
     if (type == "ORACLE")
         QVERIFY(DM->ConnectError().contains("ORACLE"));
     QVERIFY(!QFile::exists(pf.filePath("DataBase/Nope.db")));
+}
+
+// No SQL Server runs here: the attempt fails, but the connection it tried is kept.
+void TestDataModule::sqlServerSettings_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("attributes");
+    QTest::newRow("no settings file") << QStringList()
+        << QStringList{"SERVER={127.0.0.1}", "DATABASE={Quillon}", "UID={sa}",
+                       "PWD={" + DesDecryptHex("9C2E57A0D41B86F3", DesUserKeyText()) + "}"};
+    QTest::newRow("named instance on this machine")
+        << QStringList{"[USER SETTING]", "DBType=MSSQL", "ServerName=.\\SQLEXPRESS", "database=Shop", "User=u"}
+        << QStringList{"SERVER={127.0.0.1\\SQLEXPRESS}", "DATABASE={Shop}", "UID={u}"};
+    QTest::newRow("other server") << QStringList{"[USER SETTING]", "DBType=mssql", "ServerName=db1,1433"}
+                                  << QStringList{"SERVER={db1}", "PORT={1433}"};
+}
+
+void TestDataModule::sqlServerSettings()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, attributes);
+    ProgramFolder pf;
+    if (lines.isEmpty())
+        QVERIFY(QFile::remove(pf.filePath("Setting.INI")));
+    else
+        pf.writeSettings(lines);
+    pf.connect();
+    QCOMPARE(DatabaseType, QString("MSSQL"));
+    const QString cs = DM->ADOConnection1.params().databaseName;
+    for (const QString &a : attributes)
+        QVERIFY2(cs.contains(a + ";"), qPrintable(cs));
 }
 
 void TestDataModule::damagedDatabaseIsNotTouched()
