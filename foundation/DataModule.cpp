@@ -149,7 +149,7 @@ bool TDM::ConnectDatabase()
             port = host.section(QLatin1Char(','), 1).trimmed();
             host = host.section(QLatin1Char(','), 0, 0).trimmed();
         }
-        // "." and "(local)" mean this machine, also before a named instance (".\\SQLEXPRESS").
+        // "." and "(local)" mean this machine, also before a named instance (.\SQLEXPRESS).
         const QString machine = host.section(QLatin1Char('\\'), 0, 0);
         if (machine == QLatin1String(".") || machine.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0)
             host = QStringLiteral("127.0.0.1") + host.mid(machine.size());
