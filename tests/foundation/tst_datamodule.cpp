@@ -69,9 +69,10 @@ void TestDataModule::sqlServerSettings_data()
         << QStringList{"SERVER={127.0.0.1}", "DATABASE={Quillon}", "UID={sa}",
                        "PWD={" + DesDecryptHex("9C2E57A0D41B86F3", DesUserKeyText()) + "}"};
     QTest::newRow("named instance on this machine")
-        << QStringList{"[USER SETTING]", "DBType=MSSQL", "ServerName=.\\SQLEXPRESS", "database=Shop", "User=u"}
+        << QStringList{"[USER SETTING]", "DBType=MSSQL", "ServerName=.\\SQLEXPRESS", "database=Shop", "User=u",
+                       "ODBCDriver=NoSuchDriver"} // fails at once instead of browsing for the instance
         << QStringList{"SERVER={127.0.0.1\\SQLEXPRESS}", "DATABASE={Shop}", "UID={u}"};
-    QTest::newRow("other server") << QStringList{"[USER SETTING]", "DBType=mssql", "ServerName=db1,1433"}
+    QTest::newRow("other server") << QStringList{"[USER SETTING]", "DBType=mssql", "ServerName=db1,1433", "ODBCDriver=NoSuchDriver"}
                                   << QStringList{"SERVER={db1}", "PORT={1433}"};
 }
 
