@@ -18,6 +18,7 @@ set(QN_TEST_ENV
   "QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --disable-background-networking --disable-component-update --disable-sync --no-first-run"
   "QN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "QN_PROGRAM_DIR=${QN_PROGRAM_DIR}"
+  "QN_SHIPPED_DIR=${QN_SHIPPED_DIR}"
   "LC_ALL=C.UTF-8")
 
 # qn_test(name SOURCES ... LIBS ... [TIMEOUT s])

@@ -235,11 +235,11 @@ void TestProgramStart::refusedDropIsReportedOnce()
     }
 }
 
-// The assembled program folder as shipped, with an older copy of its database:
-// the start upgrades it and shows the main window.
+// The program folder as shipped, with an older copy of its database: the start
+// upgrades it and shows the main window.
 void TestProgramStart::shippedProgramFolderStarts()
 {
-    const QString shipped = qEnvironmentVariable("QN_PROGRAM_DIR") + QLatin1Char('/');
+    const QString shipped = qEnvironmentVariable("QN_SHIPPED_DIR") + QLatin1Char('/');
     QVERIFY(QFile::exists(shipped + QStringLiteral("DataBase/Quillon.db")));
     QTemporaryDir dir;
     const QString app = dir.path() + QLatin1Char('/');
