@@ -41,8 +41,9 @@ QString resolveProgramPath(QString path)
     QString out;
     int i = 0;
     while (i < path.size()) {
-        if (path.mid(i, 2).compare(QLatin1String(".\\"), Qt::CaseInsensitive) == 0
-            || path.mid(i, 2) == QLatin1String("./")) {
+        // "..\" is a parent folder, not the program folder followed by ".".
+        const bool parent = i > 0 && path.at(i - 1) == QLatin1Char('.');
+        if (!parent && (path.mid(i, 2) == QLatin1String(".\\") || path.mid(i, 2) == QLatin1String("./"))) {
             out += AppPath;
             i += 2;
         } else {
@@ -50,6 +51,10 @@ QString resolveProgramPath(QString path)
         }
     }
     out.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Other relative paths are relative to the program folder too, as they were
+    // when the program ran from its own folder.
+    if (!out.isEmpty() && QDir::isRelativePath(out))
+        out.prepend(AppPath);
     return out;
 }
 

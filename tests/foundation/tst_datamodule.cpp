@@ -38,6 +38,8 @@ void TestDataModule::connectBySettings_data()
     QTest::newRow("shipped") << QStringList{"[USER SETTING]", "DBType=ACCESS", "DBAddress=.\\DataBase\\Quillon.db"} << true << "ACCESS";
     QTest::newRow("lower case kind and keys") << QStringList{"[user setting]", "dbtype=access", "dbaddress=.\\DataBase\\Quillon.db"} << true << "ACCESS";
     QTest::newRow("unknown kind") << QStringList{"[USER SETTING]", "DBType=ORACLE", "DBAddress=.\\DataBase\\Quillon.db"} << false << "ORACLE";
+    QTest::newRow("parent folder in the path") << QStringList{"[USER SETTING]", "DBType=ACCESS", "DBAddress=.\\DataBase\\..\\DataBase\\Quillon.db"} << true << "ACCESS";
+    QTest::newRow("relative to the program folder") << QStringList{"[USER SETTING]", "DBType=ACCESS", "DBAddress=DataBase\\Quillon.db"} << true << "ACCESS";
     QTest::newRow("missing file") << QStringList{"[USER SETTING]", "DBType=ACCESS", "DBAddress=.\\DataBase\\Nope.db"} << false << "ACCESS";
     QTest::newRow("garbage lines") << QStringList{"garbage", "[USER SETTING", "==", "[USER SETTING]", "DBType=ACCESS", "no equals sign", "DBAddress=.\\DataBase\\Quillon.db"} << true << "ACCESS";
 }
