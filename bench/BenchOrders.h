@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <cstdio>
 
 namespace BenchOrders {
 
@@ -74,6 +75,22 @@ inline double ms(QElapsedTimer &t)
     const double v = t.nsecsElapsed() / 1e6;
     t.restart();
     return v;
+}
+
+// Creates the [Order] table in a new SQLite file `file`, opens `conn` on it and
+// fills it with `rows` order lines, printing how long the fill took.
+inline void createOrderDatabase(Connection &conn, const QString &file, int rows)
+{
+    QFile(file).open(QIODevice::WriteOnly);   // the connection opens existing files only
+    Connection::Params p;
+    p.databaseName = file;
+    if (!conn.open(p))
+        qFatal("%s", qPrintable(conn.lastError()));
+    conn.exec(orderTableDdl());
+    QElapsedTimer t;
+    t.start();
+    fillOrders(conn, rows);
+    std::printf("fill %d rows (setup)                 %8.1f ms\n", rows, ms(t));
 }
 
 } // namespace BenchOrders

@@ -29,16 +29,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     Connection conn(QStringLiteral("bench"));
-    Connection::Params p;
-    p.databaseName = dir.filePath(QStringLiteral("orders.db"));
-    QFile(p.databaseName).open(QIODevice::WriteOnly);   // the connection opens existing files only
-    if (!conn.open(p))
-        qFatal("%s", qPrintable(conn.lastError()));
-    conn.exec(orderTableDdl());
+    createOrderDatabase(conn, dir.filePath(QStringLiteral("orders.db")), Rows);
     QElapsedTimer t;
     t.start();
-    fillOrders(conn, Rows);
-    std::printf("fill %d rows (setup)                 %8.1f ms\n", Rows, ms(t));
 
     // Open and first paint: the query, the grid with its footers, one full paint.
     Query q(&conn);

@@ -37,19 +37,10 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("orders.db"));
-    QFile(file).open(QIODevice::WriteOnly);
     Connection conn(QStringLiteral("bench"));
-    Connection::Params p;
-    p.databaseName = file;
-    if (!conn.open(p))
-        qFatal("%s", qPrintable(conn.lastError()));
-    conn.exec(orderTableDdl());
-
+    createOrderDatabase(conn, dir.filePath(QStringLiteral("orders.db")), Rows);
     QElapsedTimer t;
     t.start();
-    fillOrders(conn, Rows);
-    std::printf("fill %d rows (setup)            %8.1f ms\n", Rows, ms(t));
 
     Query q(&conn);
     q.setSql(QStringLiteral("SELECT * FROM [Order]"));
