@@ -94,7 +94,9 @@ void TestSingleInstance::secondProgramStartEndsAndWakesFirst()
     QVERIFY(second.waitForStarted(5000));
     QVERIFY(received.wait(10000));
     QCOMPARE(received.first().first().toInt(), 1124);
-    QVERIFY(second.waitForFinished(10000));
+    // It may already have ended while the wait above ran the event loop, and
+    // waitForFinished answers false for a process that is no longer running.
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     // It showed nothing and created nothing.
