@@ -2,12 +2,10 @@
 #include "foundation/DataModule.h"
 #include "platform/ini/IniFile.h"
 #include "platform/net/HttpClient.h"
-#include "platform/widgets/Dialogs.h"
+#include "foundation/Prompt.h"
 
-#include <QClipboard>
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <algorithm>
 
 namespace {
@@ -99,8 +97,7 @@ void TApi::Execute(QString &result)
     http.setTimeout(m_timeoutMs);
     const HttpClient::Response answer = http.postForm(QUrl(gateway), m_params);
     if (!answer.ok()) {
-        Dialogs::message(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"), Dialogs::Critical,
-                         Dialogs::Ok);
+        Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"));
         return;
     }
 
@@ -117,7 +114,6 @@ void TApi::Execute(QString &result)
 
     if (SysParams.isSaveWeb) {
         TDM::WriteTextFile(result, TempPath + m_method + QStringLiteral(".txt"));
-        if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-            app->clipboard()->setText(requestLine);
+        Prompt::setClipboardText(requestLine);
     }
 }

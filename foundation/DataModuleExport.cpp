@@ -1,7 +1,6 @@
 #include "foundation/DataModule.h"
-#include "foundation/BusyCursor.h"
 #include "foundation/ListExport.h"
-#include "platform/widgets/Dialogs.h"
+#include "foundation/Prompt.h"
 #include <QFile>
 
 QString CurrentModuleName;
@@ -18,8 +17,7 @@ void TDM::SaveGridToExcel()
         return;
     const QString name = ListExport::fileNameFor(typed);
     if (QFile::exists(name)) {
-        if (Dialogs::message(QStringLiteral("文件已存在，是否覆盖原文件？"), QStringLiteral("系统提示"),
-                             Dialogs::Question, Dialogs::Yes | Dialogs::No, Dialogs::Yes) != Dialogs::Yes)
+        if (!Prompt::confirm(QStringLiteral("文件已存在，是否覆盖原文件？")))
             return;
         QFile::remove(name);
     }
@@ -31,7 +29,7 @@ void TDM::ExportPrintItemsToXls(const QString &fileName, bool showFile)
     if (!dsPrintItem)
         return;
     {
-        BusyCursor busy;
+        Prompt::Busy busy;
         ListExport::writeDataSet(*dsPrintItem, fileName, CurrentModuleName);
     }
     if (showFile)

@@ -2,8 +2,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sheet/WorkbookWriter.h"
-#include <QDesktopServices>
-#include <QFileDialog>
+#include "foundation/Prompt.h"
+#include "platform/os/ShellOpen.h"
 #include <QUrl>
 
 namespace ListExport {
@@ -86,10 +86,7 @@ QString askSaveName(const QString &proposedPath)
 {
     if (g_askSaveName)
         return g_askSaveName(proposedPath);
-    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("将数据导出到Excel中"), proposedPath,
-                                        QStringLiteral("Excel文件(*.xlsx)"), nullptr,
-                                        // The overwrite question is ours, asked after the extension is added.
-                                        QFileDialog::DontConfirmOverwrite);
+    return Prompt::askSaveName(QStringLiteral("将数据导出到Excel中"), proposedPath, QStringLiteral("Excel文件(*.xlsx)"));
 }
 
 void openFile(const QString &path)
@@ -97,7 +94,7 @@ void openFile(const QString &path)
     if (g_openFile)
         g_openFile(path);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        ShellOpen::open(path);
 }
 
 } // namespace ListExport

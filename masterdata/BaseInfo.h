@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/Base1.h"
+#include "foundation/forms/Base1.h"
 
 class QTreeWidget;
 

@@ -1,7 +1,7 @@
 #include "masterdata/MasterDataModules.h"
 #include "masterdata/BaseInfo.h"
 #include "masterdata/Fee.h"
-#include "shell/ModuleRegistry.h"
+#include "foundation/forms/ModuleRegistry.h"
 
 void registerMasterDataModules()
 {

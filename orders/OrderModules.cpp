@@ -1,6 +1,6 @@
 #include "orders/OrderModules.h"
 #include "orders/OrderState.h"
-#include "shell/ModuleRegistry.h"
+#include "foundation/forms/ModuleRegistry.h"
 
 void registerOrderModules()
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/Base1.h"
+#include "foundation/forms/Base1.h"
 
 // "订单状态设置": the system's order states, each with the platform texts that
 // belong to it. A plain editable list.

@@ -6,7 +6,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "shell/About.h"
 #include "shell/MakerInfo.h"
-#include "shell/ModuleRegistry.h"
+#include "foundation/forms/ModuleRegistry.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "shell/ProgramStart.h"
 #include "foundation/DataModule.h"
 #include "foundation/Des.h"
+#include "foundation/forms/WidgetPrompt.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Processes.h"
@@ -174,6 +175,7 @@ int RunProgram(int argc, char *argv[])
         return 0;
     }
     QuillonApplication app(argc, argv);
+    installWidgetPrompt();
     instance.listen();
     ProgramStart start(QCoreApplication::applicationDirPath());
     if (!start.start())

@@ -1,5 +1,6 @@
 #include "foundation/Api.h"
 #include "foundation/DataModule.h"
+#include "foundation/forms/WidgetPrompt.h"
 #include "foundation/ShopApi.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
@@ -75,6 +76,7 @@ void TestApi::init()
                             {{"u", Seller}, {"k", AppKey}, {"s", Secret}, {"x", Session}});
     DM->OpenApiKeyByAppKey(AppKey);
     SysParams = TSysParams();
+    installWidgetPrompt();
     Dialogs::clearHistory();
 }
 

@@ -1,6 +1,6 @@
 #include "foundation/DataModule.h"
-#include "foundation/FindList.h"
-#include "foundation/FindRecord.h"
+#include "foundation/forms/FindList.h"
+#include "foundation/forms/FindRecord.h"
 #include "platform/db/MemTable.h"
 #include "platform/widgets/Dialogs.h"
 #include <QCheckBox>

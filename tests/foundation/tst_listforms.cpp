@@ -1,9 +1,10 @@
-#include "foundation/Base1.h"
-#include "foundation/Base1_Page.h"
+#include "foundation/forms/Base1.h"
+#include "foundation/forms/Base1_Page.h"
 #include "foundation/DataModule.h"
-#include "foundation/FBase1.h"
+#include "foundation/forms/WidgetPrompt.h"
+#include "foundation/forms/FBase1.h"
 #include "foundation/ListExport.h"
-#include "foundation/ListPrinting.h"
+#include "foundation/forms/ListPrinting.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sheet/WorkbookReader.h"
@@ -146,6 +147,7 @@ void TestListForms::init()
     ListExport::setAskSaveName({});
     ListExport::setOpenFile([](const QString &) {});
     ListPrinting::setPrintList({});
+    installWidgetPrompt();
 }
 
 void TestListForms::cleanup()

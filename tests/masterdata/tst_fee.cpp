@@ -1,5 +1,6 @@
 #include "foundation/DataModule.h"
 #include "foundation/ListExport.h"
+#include "foundation/forms/WidgetPrompt.h"
 #include "masterdata/Fee.h"
 #include "platform/db/Dialect.h"
 #include "platform/widgets/DataGrid.h"
@@ -35,6 +36,7 @@ private:
 
 void TestFee::init()
 {
+    installWidgetPrompt();
     m_folder = std::make_unique<ProgramFolder>();
     QVERIFY(m_folder->connect());
     CurrentUserId = QStringLiteral("system");

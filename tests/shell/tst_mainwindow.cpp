@@ -3,7 +3,7 @@
 #include "platform/text/Gbk.h"
 #include "shell/About.h"
 #include "shell/Main.h"
-#include "shell/ModuleRegistry.h"
+#include "foundation/forms/ModuleRegistry.h"
 #include "ShellFixture.h"
 #include <QLabel>
 #include <QListWidget>

@@ -1,8 +1,8 @@
-#include "foundation/ListFormBase.h"
-#include "foundation/BusyCursor.h"
+#include "foundation/forms/ListFormBase.h"
+#include "foundation/Prompt.h"
 #include "foundation/DataModule.h"
-#include "foundation/FindRecord.h"
-#include "foundation/ListPrinting.h"
+#include "foundation/forms/FindRecord.h"
+#include "foundation/forms/ListPrinting.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/UiError.h"
@@ -333,7 +333,7 @@ void ListFormBase::bbPrintClick()
             bbPrint->setEnabled(true);
     };
     try {
-        BusyCursor busy;
+        Prompt::Busy busy;
         if (bbPrint->isEnabled()) {
             // No second start while a print run is on its way.
             bbPrint->setEnabled(false);

@@ -1,4 +1,4 @@
-#include "foundation/ListPrinting.h"
+#include "foundation/forms/ListPrinting.h"
 
 namespace ListPrinting {
 

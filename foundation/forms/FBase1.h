@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/ListFormBase.h"
+#include "foundation/forms/ListFormBase.h"
 
 // The SQL override of the browse windows, with the rules of Base1SQL.
 extern QString FBase1SQL;

@@ -1,5 +1,5 @@
-#include "foundation/Base1.h"
-#include "foundation/BusyCursor.h"
+#include "foundation/forms/Base1.h"
+#include "foundation/Prompt.h"
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
@@ -140,7 +140,7 @@ void TfrmBase1::FormActivate()
 void TfrmBase1::RefreshData()
 {
     {
-        BusyCursor busy;
+        Prompt::Busy busy;
         AdoItem->close();
         AdoItem->clearParams();
         if (!Base1SQL.isEmpty())

@@ -1,6 +1,6 @@
 // The grid's pop-up menu and the per-user arrangement of the list windows.
 #include "foundation/DataModule.h"
-#include "foundation/ListFormBase.h"
+#include "foundation/forms/ListFormBase.h"
 #include "platform/widgets/DataGrid.h"
 #include <QInputDialog>
 #include <QMenu>

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/ListFormBase.h"
+#include "foundation/forms/ListFormBase.h"
 
 class QAbstractItemView;
 

@@ -1,5 +1,5 @@
-#include "foundation/FBase1.h"
-#include "foundation/BusyCursor.h"
+#include "foundation/forms/FBase1.h"
+#include "foundation/Prompt.h"
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
 #include <QCloseEvent>
@@ -40,7 +40,7 @@ void TfrmFBase1::FormActivate()
 void TfrmFBase1::RefreshData()
 {
     {
-        BusyCursor busy;
+        Prompt::Busy busy;
         AdoItem->close();
         AdoItem->clearParams();
         if (!FBase1SQL.isEmpty())

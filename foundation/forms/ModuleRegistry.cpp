@@ -1,4 +1,4 @@
-#include "shell/ModuleRegistry.h"
+#include "foundation/forms/ModuleRegistry.h"
 #include <QHash>
 
 namespace {

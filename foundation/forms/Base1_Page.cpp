@@ -1,5 +1,5 @@
-#include "foundation/Base1_Page.h"
-#include "foundation/BusyCursor.h"
+#include "foundation/forms/Base1_Page.h"
+#include "foundation/Prompt.h"
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/EnterMovesFocus.h"
@@ -69,7 +69,7 @@ void TfrmBase1_Page::FormActivate()
 void TfrmBase1_Page::RefreshData()
 {
     {
-        BusyCursor busy;
+        Prompt::Busy busy;
         AdoItem->close();
         AdoItem->clearParams();
         if (!Base1PageSQL.isEmpty())

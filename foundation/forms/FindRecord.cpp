@@ -1,4 +1,4 @@
-#include "foundation/FindRecord.h"
+#include "foundation/forms/FindRecord.h"
 #include "foundation/DataModule.h"
 #include "platform/db/DataSet.h"
 #include "platform/widgets/Dialogs.h"

@@ -1,4 +1,4 @@
-#include "foundation/FindList.h"
+#include "foundation/forms/FindList.h"
 #include "foundation/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"

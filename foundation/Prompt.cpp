@@ -1,0 +1,69 @@
+#include "foundation/Prompt.h"
+
+namespace Prompt {
+
+namespace {
+Handlers g_handlers;
+} // namespace
+
+void install(Handlers handlers)
+{
+    g_handlers = std::move(handlers);
+}
+
+QString defaultCaption()
+{
+    return QStringLiteral("系统提示");
+}
+
+Button message(const QString &text, const QString &caption, Icon icon, int buttons, Button defaultButton)
+{
+    if (!g_handlers.message)
+        return defaultButton;
+    return g_handlers.message(text, caption, icon, buttons, defaultButton);
+}
+
+void information(const QString &text, const QString &caption)
+{
+    message(text, caption, Information, Ok);
+}
+
+void warning(const QString &text, const QString &caption)
+{
+    message(text, caption, Warning, Ok);
+}
+
+void error(const QString &text, const QString &caption)
+{
+    message(text, caption, Critical, Ok);
+}
+
+bool confirm(const QString &text, const QString &caption)
+{
+    return message(text, caption, Question, Yes | No, Yes) == Yes;
+}
+
+QString askSaveName(const QString &caption, const QString &proposedPath, const QString &filter)
+{
+    return g_handlers.askSaveName ? g_handlers.askSaveName(caption, proposedPath, filter) : QString();
+}
+
+void setClipboardText(const QString &text)
+{
+    if (g_handlers.setClipboardText)
+        g_handlers.setClipboardText(text);
+}
+
+Busy::Busy()
+{
+    if (g_handlers.busy)
+        g_handlers.busy(true);
+}
+
+Busy::~Busy()
+{
+    if (g_handlers.busy)
+        g_handlers.busy(false);
+}
+
+} // namespace Prompt

@@ -1,0 +1,49 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// How the widget-free layers (the data module, the engines) ask a person or
+// touch the desktop: they call these, and the program installs the real
+// answers at start (message boxes, save dialog, clipboard, hourglass). Without
+// an installation nothing is shown: a message answers its default button, a
+// save name is empty, the clipboard is left alone. The values of Icon and
+// Button are those of the widget layer's message boxes.
+namespace Prompt {
+
+enum Icon { Information, Warning, Critical, Question, NoIcon };
+enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8 };
+
+struct Handlers {
+    std::function<Button(const QString &text, const QString &caption, Icon icon, int buttons, Button defaultButton)>
+        message;
+    // A save dialog: the chosen path or empty. The dialog asks no overwrite
+    // question; callers ask their own once the name is complete.
+    std::function<QString(const QString &caption, const QString &proposedPath, const QString &filter)> askSaveName;
+    std::function<void(const QString &text)> setClipboardText;
+    std::function<void(bool on)> busy;
+};
+
+// Replaces every handler; empty members fall back to the silent answers.
+void install(Handlers handlers);
+
+QString defaultCaption();   // "系统提示"
+
+Button message(const QString &text, const QString &caption, Icon icon, int buttons, Button defaultButton = Ok);
+void information(const QString &text, const QString &caption = defaultCaption());
+void warning(const QString &text, const QString &caption = defaultCaption());
+void error(const QString &text, const QString &caption = defaultCaption());
+bool confirm(const QString &text, const QString &caption = defaultCaption());   // Yes/No, true for Yes
+
+QString askSaveName(const QString &caption, const QString &proposedPath, const QString &filter);
+void setClipboardText(const QString &text);
+
+// The hourglass for the length of a scope, also when it ends by an exception.
+class Busy {
+public:
+    Busy();
+    ~Busy();
+    Busy(const Busy &) = delete;
+    Busy &operator=(const Busy &) = delete;
+};
+
+} // namespace Prompt
