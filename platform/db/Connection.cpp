@@ -106,21 +106,7 @@ int Connection::exec(const QString &sql)
 
 int Connection::exec(const QString &sql, const QVariantMap &namedValues)
 {
-    if (!isOpen())
-        throw DbError(QStringLiteral("数据库未连接"), sql);
-    QSqlQuery q(database());
-    if (namedValues.isEmpty()) {
-        if (!q.exec(sql))
-            throw DbError(DbError::textOf(q.lastError()), sql);
-    } else {
-        if (!q.prepare(sql))
-            throw DbError(DbError::textOf(q.lastError()), sql);
-        for (auto it = namedValues.cbegin(); it != namedValues.cend(); ++it)
-            q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), Sql::bindable(it.value()));
-        if (!q.exec())
-            throw DbError(DbError::textOf(q.lastError()), sql);
-    }
-    return q.numRowsAffected();
+    return run(sql, namedValues, false).numRowsAffected();
 }
 
 QVariant Connection::scalar(const QString &sql)
@@ -130,26 +116,48 @@ QVariant Connection::scalar(const QString &sql)
 
 QVariant Connection::scalar(const QString &sql, const QVariantMap &namedValues)
 {
+    QSqlQuery q = run(sql, namedValues, true);
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+QList<QSqlRecord> Connection::rows(const QString &sql, const QVariantMap &namedValues)
+{
+    QSqlQuery q = run(sql, namedValues, true);
+    QList<QSqlRecord> out;
+    while (q.next())
+        out << q.record();
+    return out;
+}
+
+QStringList Connection::column(const QString &sql, const QVariantMap &namedValues)
+{
+    QSqlQuery q = run(sql, namedValues, true);
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QSqlQuery Connection::run(const QString &sql, const QVariantMap &namedValues, bool forwardOnly)
+{
     if (!isOpen())
         throw DbError(QStringLiteral("数据库未连接"), sql);
     QSqlQuery q(database());
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly);
     bool ok;
     if (namedValues.isEmpty()) {
         ok = q.exec(sql);
     } else {
         ok = q.prepare(sql);
-        if (ok) {
-            for (auto it = namedValues.cbegin(); it != namedValues.cend(); ++it)
-                q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), Sql::bindable(it.value()));
-            ok = q.exec();
-        }
+        for (auto it = namedValues.cbegin(); ok && it != namedValues.cend(); ++it)
+            q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), Sql::bindable(it.value()));
+        ok = ok && q.exec();
     }
     if (!ok)
         throw DbError(DbError::textOf(q.lastError()), sql);
-    if (!q.next())
-        return {};
-    return q.value(0);
+    return q;
 }
 
 QStringList Connection::tables()

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/db/Dialect.h"
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -41,6 +43,10 @@ public:
     // First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString &sql);
     QVariant scalar(const QString &sql, const QVariantMap &namedValues);
+    // Every row of a statement, its columns by name or position.
+    QList<QSqlRecord> rows(const QString &sql, const QVariantMap &namedValues = {});
+    // The first column of every row as text, NULL as empty text.
+    QStringList column(const QString &sql, const QVariantMap &namedValues = {});
 
     QStringList tables();                  // user tables, as stored
     bool tableExists(const QString &name); // brackets ignored, case-insensitive
@@ -52,6 +58,8 @@ public:
     bool inTransaction() const { return m_txDepth > 0; }
 
 private:
+    QSqlQuery run(const QString &sql, const QVariantMap &namedValues, bool forwardOnly);
+
     QString m_name;
     Params m_params;
     QString m_lastError;

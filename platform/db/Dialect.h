@@ -50,7 +50,8 @@ public:
     QString lastIdentitySql() const;
 
     // Rewrites the SQL Server / Access forms of a statement that came from outside
-    // (user reports, update packages) into this dialect. Identity on SQL Server.
+    // (user reports, update packages) into this dialect. Identity on SQL Server. Throws
+    // DbError naming a form that cannot be carried over with the same meaning.
     QString rewrite(const QString &sql) const;
 
 private:
