@@ -25,6 +25,8 @@ void TestPinyin::textToPinYin_data()
     QTest::newRow("full-width comma dropped") << "甲，乙" << 0 << 255 << "JY";
     QTest::newRow("greek") << "αΩθ" << 0 << 255 << "AOTH";
     QTest::newRow("readings of the table") << "啊中国深张长行重乐" << 1 << 255 << "AZHONGGUOSHENZHANGZHANGHANGZHONGLE";
+    QTest::newRow("common readings") << "茄子蹒跚豆豉咳嗽傀儡脊椎黄埔辗转肉脯湖泊" << 4 << 255 << "QZPSDCKSKLJZHPZZRFHB";
+    QTest::newRow("common readings in full") << "著名开拓佛地肋潦" << 1 << 255 << "ZHUMINGKAITUOFODILEILIAO";
     QTest::newRow("ü as v") << "女绿" << 1 << 255 << "NVLV";
     QTest::newRow("ascii upper-cased") << "ab-12" << 0 << 255 << "AB12";
     QTest::newRow("ascii others kept") << "ab-12" << 4 << 255 << "AB-12";
