@@ -4,15 +4,10 @@
 
 namespace {
 
-// Looks the pair up on the query; 0 when the address book has no such row.
-qint64 findAddressId(Query &q, const QString &where)
+// Looks the pair up; 0 when the address book has no such row.
+qint64 findAddressId(Connection &c, const QString &where)
 {
-    q.close();
-    q.setSql(QStringLiteral("SELECT ID FROM [Address]\n") + where);
-    q.open();
-    const qint64 id = q.isEmpty() ? 0 : q.fieldByName(QStringLiteral("ID")).asInteger();
-    q.close();
-    return id;
+    return c.scalar(QStringLiteral("SELECT ID FROM [Address]\n") + where).toLongLong();
 }
 
 } // namespace
@@ -25,7 +20,7 @@ int TDM::GetAddressId(const QString &addr, const QString &employeeName)
         return 0;
     const QString where = QStringLiteral("WHERE (Addr = ") + Sql::quote(a) + QStringLiteral(") AND (EmployeeName=")
         + Sql::quote(employeeName) + QStringLiteral(")");
-    if (const qint64 id = findAddressId(qryShare, where))
+    if (const qint64 id = findAddressId(ADOConnection1, where))
         return int(id);
 
     // The maximum is read under lock and written in the same transaction, so two
@@ -35,7 +30,7 @@ int TDM::GetAddressId(const QString &addr, const QString &employeeName)
     const qint64 maxId = ADOConnection1
                              .scalar(QStringLiteral("SELECT MAX(ID) AS ID FROM [Address]") + dialect().lockForUpdate())
                              .toLongLong();
-    qint64 id = findAddressId(qryShare, where);
+    qint64 id = findAddressId(ADOConnection1, where);
     if (id == 0) {
         id = maxId + 1;
         ADOConnection1.exec(QStringLiteral("INSERT INTO [Address] (ID, Addr, EmployeeName)\nVALUES (")

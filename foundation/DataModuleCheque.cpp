@@ -23,10 +23,6 @@ QString TDM::DayToCapitals(const QDate &date)
 
 QString TDM::GetNextChequeNO()
 {
-    ADOTemp.close();
-    ADOTemp.setSql(dialect().limit(QStringLiteral("SELECT BillNO FROM [Check]\nORDER BY ID DESC"), 1));
-    ADOTemp.open();
-    const QString last = ADOTemp.isEmpty() ? QStringLiteral("0") : ADOTemp.fieldByName(QStringLiteral("BillNO")).asString();
-    ADOTemp.close();
-    return IncCodeNumber(last, 1);
+    const QStringList last = ADOConnection1.column(dialect().limit(QStringLiteral("SELECT BillNO FROM [Check]\nORDER BY ID DESC"), 1));
+    return IncCodeNumber(last.isEmpty() ? QStringLiteral("0") : last.first(), 1);
 }

@@ -178,23 +178,15 @@ bool TDM::IsMainOrderNO(const QString &orderNO)
 
 QStringList TDM::CollectBatches()
 {
-    ADOTemp.close();
     const QString left6 = dialect().left(QStringLiteral("CjBatch"), 6);
     const QString where = QStringLiteral("FROM [Order]\nWHERE OrderStateNO =") + Sql::number(WaitShipStateNO.isEmpty() ? QStringLiteral("0") : WaitShipStateNO)
         + QStringLiteral("\nAND (CjBatch <>") + Sql::quote(QString()) + QStringLiteral(")\n");
-    QStringList items;
-    ADOTemp.setSql(QStringLiteral("SELECT ") + left6 + QStringLiteral(" AS CjBatch\n") + where + QStringLiteral("GROUP BY ") + left6
-                   + QStringLiteral("\nORDER BY ") + left6 + QStringLiteral(" DESC"));
-    ADOTemp.open();
-    for (ADOTemp.first(); !ADOTemp.eof(); ADOTemp.next())
-        items << ADOTemp.fieldByName(QStringLiteral("CjBatch")).asString() + QLatin1Char('%');
-    ADOTemp.close();
-    ADOTemp.setSql(QStringLiteral("SELECT CjBatch\n") + where + QStringLiteral("GROUP BY CjBatch\nORDER BY CjBatch DESC"));
-    ADOTemp.open();
-    for (ADOTemp.first(); !ADOTemp.eof(); ADOTemp.next())
-        items << ADOTemp.fieldByName(QStringLiteral("CjBatch")).asString();
-    ADOTemp.close();
-    return items;
+    QStringList items = ADOConnection1.column(QStringLiteral("SELECT ") + left6 + QStringLiteral(" AS CjBatch\n") + where
+                                              + QStringLiteral("GROUP BY ") + left6 + QStringLiteral("\nORDER BY ") + left6
+                                              + QStringLiteral(" DESC"));
+    for (QString &day : items)
+        day += QLatin1Char('%');
+    return items + ADOConnection1.column(QStringLiteral("SELECT CjBatch\n") + where + QStringLiteral("GROUP BY CjBatch\nORDER BY CjBatch DESC"));
 }
 
 void TDM::WriteTextFile(const QString &text, const QString &fileName)

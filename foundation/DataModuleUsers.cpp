@@ -122,16 +122,10 @@ bool TDM::AutoLogin()
 
 QString TDM::GetModuleRights(const QString &moduleNO)
 {
-    qryShare.close();
-    qryShare.clearParams();
-    qryShare.setSql(QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE IsBrowse <>0 AND ModuleNO =") + Sql::number(moduleNO.trimmed()));
-    qryShare.addSql(QStringLiteral("AND RoleID IN (SELECT Roleid FROM Popedom WHERE IsHave<>0 and UserId =") + Sql::quote(CurrentUserId) + QStringLiteral(")"));
-    qryShare.addSql(QStringLiteral("Order By ") + dialect().length(QStringLiteral("Popedom")) + QStringLiteral(" DESC"));
-    qryShare.open();
-    QStringList rows;
-    for (qryShare.first(); !qryShare.eof(); qryShare.next())
-        rows << qryShare.fieldByName(QStringLiteral("Popedom")).asString();
-    qryShare.close();
+    const QStringList rows = ADOConnection1.column(
+        QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE IsBrowse <>0 AND ModuleNO =") + Sql::number(moduleNO.trimmed())
+        + QStringLiteral("\nAND RoleID IN (SELECT Roleid FROM Popedom WHERE IsHave<>0 and UserId =") + Sql::quote(CurrentUserId)
+        + QStringLiteral(")\nOrder By ") + dialect().length(QStringLiteral("Popedom")) + QStringLiteral(" DESC"));
     // The longest row sets the length; a shorter row reads "0" past its end.
     const int length = rows.isEmpty() ? 0 : int(rows.first().size());
     if (length == 0)
