@@ -100,6 +100,9 @@ void TestRewriter::answers_data()
     QTest::newRow("ampersand reads null as empty") << "SELECT Name & '-' & Spec FROM T ORDER BY ID" << "apple-red|a_b-|banana-big";
     QTest::newRow("joined after a case") << "SELECT CASE WHEN Qty > 5 THEN 'many' ELSE 'few' END + '!' FROM T WHERE ID = 1" << "few!";
     QTest::newRow("joined in a condition") << "SELECT ID FROM T WHERE Name + '/' + Spec = 'banana/big'" << "3";
+    QTest::newRow("fallbacks joined") << "SELECT ISNULL(Spec, '') + ISNULL(Name, '') FROM T ORDER BY ID" << "redapple|a_b|bigbanana";
+    QTest::newRow("text function joined to digits") << "SELECT LTRIM(Name) + '1' FROM T WHERE ID = 1" << "apple1";
+    QTest::newRow("conversion joined") << "SELECT 'No.' + CAST(Qty AS varchar(10)) FROM T WHERE ID = 1" << "No.3";
     QTest::newRow("numbers still add") << "SELECT Qty + 1 FROM T WHERE ID = 1" << "4";
 
     QTest::newRow("top in parentheses") << "SELECT TOP (2) ID FROM T ORDER BY ID" << "1|2";

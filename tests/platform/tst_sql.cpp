@@ -85,6 +85,8 @@ void TestSql::rewriteToSqlite_data()
     QTest::newRow("access counter") << "CREATE TABLE T (ID counter NOT NULL, Counter int)"
                                     << "CREATE TABLE T (ID INTEGER PRIMARY KEY AUTOINCREMENT, Counter int)";
     QTest::newRow("counter column") << "SELECT Counter, COUNT(*) AS [Counter] FROM T GROUP BY Counter" << "SELECT Counter, COUNT(*) AS [Counter] FROM T GROUP BY Counter";
+    QTest::newRow("top of the first of two statements") << "SELECT TOP 1 ID FROM T ORDER BY ID DESC; DELETE FROM U"
+                                                        << "SELECT ID FROM T ORDER BY ID DESC LIMIT 1; DELETE FROM U";
     QTest::newRow("top 100 percent") << "SELECT TOP 100 PERCENT * FROM T ORDER BY a" << "SELECT * FROM T ORDER BY a";
 }
 
