@@ -1,11 +1,14 @@
 // Collecting an order-list page: 500 orders x 3 lines (about 2 MB) into a program
 // folder whose [Order] already holds 100,000 lines. Targets: at least 10,000 order
 // lines per second, and an 8 MB page at most 8.5 times a 1 MB page. Beside them:
-// the parts of the time (cutting, operations, duplicate search, commits) and the
-// floor (the same rows inserted through prepared statements, one transaction per order).
+// the parts of the time, each measured alone on the same amount of work (cutting,
+// operations, duplicate search, commits, writing through a query) and the floor
+// (the same rows inserted through prepared statements, one transaction per order).
+// "--wal" switches the database to WAL first, to compare with the folder's own setting.
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
 #include "orders/collect/CollectData.h"
+#include "platform/db/Query.h"
 #include "platform/text/GbkString.h"
 #include "tests/support/ProgramFolder.h"
 #include <QCoreApplication>
@@ -75,8 +78,10 @@ QString orderHtml(qint64 no)
                  .arg(20 + i * 5)
                  .arg(1 + i);
     s += QStringLiteral("<TR><TD class=fee>10.00</TD><TD class=paid>95.00</TD></TR>");
+    const QString pad = filler.arg(no);
+    s.reserve(4000);
     while (s.size() < 3900)
-        s += filler.arg(no);
+        s += pad;
     return s + QStringLiteral("</TBODY>\n");
 }
 
@@ -164,6 +169,25 @@ int main(int argc, char **argv)
         tx.commit();
     }
     std::printf("  commits (one per order)             %8.1f ms\n", BenchOrders::ms(t));
+    {
+        Query target(&DM->ADOConnection1);
+        for (int i = 0; i < orders; ++i) {
+            Transaction tx(DM->ADOConnection1);
+            target.close();
+            target.setSql(QStringLiteral("SELECT * FROM [Order] WHERE ((OrderNO = '4%1'))").arg(i));
+            target.open();
+            for (int l = 1; l <= 3; ++l) {
+                target.append();
+                target.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("4%1-%2").arg(i).arg(l));
+                target.fieldByName(QStringLiteral("ProductName")).setValue(QStringLiteral("纯棉T恤"));
+                target.fieldByName(QStringLiteral("Qty")).setValue(l);
+                target.fieldByName(QStringLiteral("Price")).setValue(20.0);
+                target.post();
+            }
+            tx.commit();
+        }
+    }
+    std::printf("  writing: target query, 3 posts      %8.1f ms\n", BenchOrders::ms(t));
     {
         QSqlQuery q(DM->ADOConnection1.database());
         q.prepare(QStringLiteral("INSERT INTO [Order] (OrderNO, ProductName, Qty, Price, IsGet, CjBatch, TaobaoName, "

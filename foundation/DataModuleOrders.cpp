@@ -31,9 +31,12 @@ bool TDM::IsOrderLineOf(const QString &orderNO, const QString &tradeNO)
 QStringList TDM::OrderLineNOs(const QString &tradeNO, const QString &table, const QString &keyColumn)
 {
     const QString column = Sql::identifier(keyColumn);
+    const QString from = QStringLiteral("FROM [%1] WHERE %2").arg(Sql::identifier(table), OrderLinesRange(column, tradeNO));
+    // Most numbers asked for are new: one row's probe answers them without a dataset.
+    if (!ADOConnection1.scalar(dialect().limit(QStringLiteral("SELECT 1 ") + from, 1)).isValid())
+        return {};
     qryShare.close();
-    qryShare.setSql(QStringLiteral("SELECT %1 FROM [%2] WHERE %3")
-                        .arg(column, Sql::identifier(table), OrderLinesRange(column, tradeNO)));
+    qryShare.setSql(QStringLiteral("SELECT %1 ").arg(column) + from);
     qryShare.open();
     QStringList out;
     for (; !qryShare.eof(); qryShare.next()) {

@@ -80,6 +80,10 @@ void TCollect::Run()
     }
     m_values.clear();
     m_moneyOn = false;
+    // Order lines are written a record at a time; product rows take their number
+    // from the table as each is posted.
+    m_targetQuery->close();
+    m_targetQuery->setBatchMode(m_tableType == 0);
 
     const Query &rule = DM->AdoCJMaster;
     if (rule.fieldByName(QStringLiteral("CheckColorExist")).asBoolean())

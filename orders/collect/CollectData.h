@@ -177,7 +177,8 @@ private:
 
     QString m_cache;
     int m_noRuleCount = 0;
-    std::unique_ptr<Query> m_targetQuery;
+    std::unique_ptr<Query> m_targetQuery;   // for orders in batch mode: a record's lines go in together
+    bool m_targetReusable = false;
     std::unique_ptr<Query> m_itemPropsQuery;
     std::unique_ptr<Query> m_nestedFieldQuery;
     QString m_cachedPid;

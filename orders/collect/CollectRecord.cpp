@@ -52,6 +52,7 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
             // The record's lines go in together or not at all.
             Transaction tx(DM->ADOConnection1);
             ended = WriteRecord(target, recordText, filter);
+            m_targetQuery->applyUpdates();
             tx.commit();
             // Asked only now, so nothing done while the memo page answers joins the record.
             HandOverFlags();
@@ -59,6 +60,8 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
     } catch (...) {
         if (target.state() == DataSet::Edit || target.state() == DataSet::Insert)
             target.cancel();
+        // What the query holds may no longer be in the table.
+        m_targetQuery->close();
         throw;
     }
     if (ended && Counts()) {
@@ -189,21 +192,30 @@ bool TCollect::FindExistingRecord(const QString &keyField, const QString &keyVal
     const QString key = Sql::identifier(keyField);
     const QString table = QLatin1Char('[') + m_tableName + QLatin1Char(']');
     QString where = QStringLiteral("(%1 = %2)").arg(key, Sql::quote(keyValue));
+    bool candidates = true;
     if (m_tableType == 0) {
         // An order's own lines only: the number itself or the number, "-" and digits.
         const QStringList lines = DM->OrderLineNOs(keyValue, m_tableName, key);
-        if (!lines.isEmpty()) {
+        candidates = !lines.isEmpty();
+        if (candidates) {
             where = QStringLiteral("(%1 IN (%2))").arg(key, quotedList(lines));
             if (!(m_isMaster && refresh))
                 DM->ADOConnection1.exec(QStringLiteral("UPDATE %1 SET isRepeat=1\nWHERE %2").arg(table, where));
         }
     }
+    const QString select = QStringLiteral("SELECT * FROM %1 WHERE (%2)%3").arg(table, where, extra);
     Query &q = *m_targetQuery;
+    // A new record is only appended to: the query stays open on the rows written
+    // before instead of being opened afresh for each record of the page.
+    if (!candidates && q.isActive() && m_targetReusable && q.recordCount() < 500)
+        return false;
     q.close();
-    q.setSql(QStringLiteral("SELECT * FROM %1 WHERE (%2)%3").arg(table, where, extra));
+    q.setSql(select);
     q.open();
+    m_targetReusable = !m_targetIsList;
     if (q.isEmpty())
         return false;
+    m_targetReusable = false;
     m_run.CollectDataChanged = true;
     m_run.RecordFound = true;
     return true;
@@ -211,7 +223,9 @@ bool TCollect::FindExistingRecord(const QString &keyField, const QString &keyVal
 
 void TCollect::EditOrAppendLine(DataSet &target, const QString &lineKey)
 {
-    if (target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive))
+    // Rows of other records may share the query; a new line's key is none of theirs.
+    const bool mayExist = m_targetIsList || m_run.RecordFound || m_writtenKeys.contains(lineKey, Qt::CaseInsensitive);
+    if (mayExist && target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive))
         target.edit();
     else
         target.append();
