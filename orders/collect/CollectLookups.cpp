@@ -65,6 +65,10 @@ int countOccurrences(const QString &sep, const QString &text)
 
 void TCollect::QueuePicture(const QString &fileName, const QString &url)
 {
+    if (m_services.queuePicture) {
+        m_services.queuePicture(fileName, url);
+        return;
+    }
     MemTable &pics = DM->cdsPic;
     if (!pics.isActive())
         pics.createDataSet();

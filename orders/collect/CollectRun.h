@@ -49,6 +49,9 @@ struct TCollectServices {
     std::function<void(int panel, const QString &text)> status;
     // Lets the window's stop command and timers act; default: process events.
     std::function<void()> processEvents;
+    // Queues a picture to download after the page; default: the data module's
+    // cdsPic, unless the file is queued already or in GoodsPic.
+    std::function<void(const QString &fileName, const QString &url)> queuePicture;
     // Sends an open-API call and returns the dump; default TApi::Execute.
     std::function<QString(TApi &api)> executeApi;
     // Asks the memo page for the flag of an order. The default hands the request

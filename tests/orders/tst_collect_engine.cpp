@@ -68,11 +68,15 @@ private slots:
     void orderLineKeys_data();
     void orderLineKeys();
 
+    void ruleLookup_data();
+    void ruleLookup();
     void collectsOrderList();
     void paidTotalSpread_data();
     void paidTotalSpread();
     void fieldValues_data();
     void fieldValues();
+    void addedValues_data();
+    void addedValues();
     void recollect_data();
     void recollect();
     void duplicateSearchMatchesOwnLinesOnly_data();
@@ -183,6 +187,38 @@ void TestCollectEngine::orderLineKeys()
     QCOMPARE(DM->OrderLineNOs("123").contains(orderNO), isLine);
 }
 
+void TestCollectEngine::ruleLookup_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("rule");   // name of the rule found, empty for none
+    QTest::newRow("the first stored marker wins, not the longest")
+        << "http://trade.example.com/trade/itemlist.htm<HTML>" << "短标记";
+    QTest::newRow("markers compare with case") << "http://TRADE.example.com/x.htm<HTML>" << "";
+    QTest::newRow("an API answer by its method name")
+        << "taobao.item.get;\r\nhttp://gw.example.com/router/rest?sign=X\r\nSellerID:<示例小店>\r\n<?xml?>"
+        << "商品接口";
+    QTest::newRow("a short marker shadows the API method too")
+        << "taobao.trades.sold.get;\r\nhttp://gw.example.com/router/rest\r\nSellerID:<示例小店>\r\n<?xml?>" << "短标记";
+    QTest::newRow("the address ends at the first '<'") << "<HTML>trade</HTML>" << "";
+    QTest::newRow("no '<' at all") << "http://trade.example.com/trade/" << "";
+}
+
+void TestCollectEngine::ruleLookup()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, rule);
+    addRule({{"Name", "分组"}, {"URL", ""}});   // a group: never chosen
+    addRule({{"Name", "短标记"}, {"FatherId", 1}, {"URL", "trade"}});
+    addRule({{"Name", "长标记"}, {"FatherId", 1}, {"URL", "trade/itemlist.htm"}});
+    addRule({{"Name", "商品接口"}, {"FatherId", 1}, {"URL", "taobao.item.get"}});
+    QCOMPARE(DM->FindCollectRule(page), !rule.isEmpty());
+    QStringList visible;
+    for (DM->AdoCJMaster.first(); !DM->AdoCJMaster.eof(); DM->AdoCJMaster.next())
+        visible << DM->AdoCJMaster.fieldByName("Name").asString();
+    const QStringList expected = rule.isEmpty() ? QStringList{"短标记", "长标记", "商品接口"} : QStringList{rule};
+    QCOMPARE(visible, expected);
+}
+
 void TestCollectEngine::collectsOrderList()
 {
     addOrderListRule();
@@ -258,6 +294,32 @@ void TestCollectEngine::fieldValues()
     addField(r, "Memo", field);
     collect(detailPage("2001").replace("</TABLE>", "</TABLE><B>第一第二</B>"));
     QCOMPARE(rows("SELECT Memo FROM [Order]"), QStringList{expected});
+}
+
+void TestCollectEngine::addedValues_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<bool>("calculate");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("summed in the value set") << false << true << "7.5";
+    QTest::newRow("appended in the value set") << false << false << "34.5";
+    QTest::newRow("summed on the line") << true << true << "7.5";
+    QTest::newRow("appended on the line") << true << false << "34.5";
+}
+
+void TestCollectEngine::addedValues()
+{
+    QFETCH(bool, loop);
+    QFETCH(bool, calculate);
+    QFETCH(QString, expected);
+    const int r = addRule({{"URL", "detail.htm"}, {"CycSign", loop ? "<TABLE>" : ""}});
+    addField(r, "OrderNO", {{"Begin1", "订单号："}, {"End1", "</DIV>"}});
+    // One column met twice in the record: the second value adds to the first.
+    for (const QString mark : {"N1", "N2"})
+        addField(r, "Memo", {{"Begin1", "<" + mark + ">"}, {"End1", "</" + mark + ">"}, {"isAdd", 1},
+                             {"isCalcu", calculate ? 1 : 0}, {"isCyc", loop ? 1 : 0}});
+    collect(detailPage("2005").replace("</TABLE>", "<N1>3</N1><N2>4.5</N2></TABLE>"));
+    QCOMPARE(rows("SELECT OrderNO, Memo FROM [Order]"), QStringList{"2005|" + expected});
 }
 
 void TestCollectEngine::recollect_data()
