@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -210,12 +211,19 @@ int main(int argc, char **argv)
     std::printf("  floor: prepared inserts, same rows  %8.1f ms (%.0f lines/s)\n", t.nsecsElapsed() / 1e6,
                 lines / (t.nsecsElapsed() / 1e9));
 
-    // Growth: 1 MB against 8 MB in the same run.
-    const QString small = page(5000000, 250);
-    const QString large = page(6000000, 2000);
-    const double tSmall = collect(small);
-    const double tLarge = collect(large);
-    std::printf("%.2f MB page: %.1f ms; %.2f MB page: %.1f ms; ratio %.2f (target <= 8.5)\n", mb(small), tSmall,
-                mb(large), tLarge, tLarge / tSmall);
+    // Growth: 1 MB against 8 MB in the same run, each the better of two runs
+    // (the machines are shared and noisy).
+    double tSmall = 1e12, tLarge = 1e12;
+    double smallMb = 0, largeMb = 0;
+    for (int round = 0; round < 2; ++round) {
+        const QString small = page(5000000 + round * 100000, 250);
+        const QString large = page(6000000 + round * 100000, 2000);
+        smallMb = mb(small);
+        largeMb = mb(large);
+        tSmall = std::min(tSmall, collect(small));
+        tLarge = std::min(tLarge, collect(large));
+    }
+    std::printf("%.2f MB page: %.1f ms; %.2f MB page: %.1f ms; ratio %.2f (target <= 8.5)\n", smallMb, tSmall, largeMb,
+                tLarge, tLarge / tSmall);
     return 0;
 }

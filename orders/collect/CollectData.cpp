@@ -267,15 +267,20 @@ const TCollect::FieldRule *TCollect::NamedRow(const QString &name, FieldFilter f
 QList<GbkString> TCollect::SplitRecords(const GbkString &text, const GbkString &marker, const RecordSigns &signs)
 {
     const QByteArray &bytes = text.bytes();
+    // Character-aware searches are cheap only while each string is searched
+    // forward; signs and anchors therefore each walk a copy of their own.
+    const GbkString signText = text;
+    const GbkString anchorText = text;
+    int anchorAt = -1;   // the first anchor at or after the last search's start
     // The last sign that ends at or before the first anchor from pos on; without an
     // anchor the first sign. Byte offsets keep the walk linear in the page.
     auto lastBefore = [&](int pos, const GbkString &sign, const GbkString &anchor) -> int {
         if (anchor.isEmpty())
-            return text.indexOf(sign, pos);
-        const int b = text.indexOf(anchor, pos);
-        if (b < 0)
+            return signText.indexOf(sign, pos);
+        anchorAt = anchorText.indexOf(anchor, pos);
+        if (anchorAt < 0)
             return -1;
-        const std::string_view window(bytes.constData() + pos, size_t(b - pos));
+        const std::string_view window(bytes.constData() + pos, size_t(anchorAt - pos));
         const size_t r = window.rfind(std::string_view(sign.bytes().constData(), size_t(sign.size())));
         return r == std::string_view::npos ? -1 : pos + int(r);
     };
@@ -305,14 +310,15 @@ QList<GbkString> TCollect::SplitRecords(const GbkString &text, const GbkString &
     QList<GbkString> records;
     while (p >= 0) {
         const int recordStart = p + sign.size();
-        int pos = recordStart;
-        if (!anchor.isEmpty()) {
-            const int a = text.indexOf(anchor, pos);
-            pos = a < 0 ? text.size() : a + anchor.size();
+        // The record ends at the next sign, wherever the anchors stand.
+        const int next = signText.indexOf(sign, recordStart);
+        records << GbkString(bytes.mid(recordStart, next < 0 ? -1 : next - recordStart));
+        if (anchor.isEmpty()) {
+            p = next;
+            continue;
         }
-        p = lastBefore(pos, sign, anchor);
-        const int next = text.indexOf(sign, recordStart);
-        records << text.mid(recordStart, next < 0 ? -1 : next - recordStart);
+        // The sign ended at or before the anchor found with it: the text goes on after that anchor.
+        p = lastBefore(anchorAt + anchor.size(), sign, anchor);
     }
     return records;
 }
