@@ -156,6 +156,17 @@ public:
     static int LastPosBefore(const QString &subStr, const QString &before, const QString &s);
     static bool DownloadFile(const QString &url, const QString &fileName);
 
+    // Collection rules: the rule whose address marker occurs in the page's address
+    // becomes the only visible row of AdoCJMaster (foundation/DataModuleCollect.cpp).
+    bool FindCollectRule(const QString &pageText);
+
+    // The lines of trade number N in a table: the key N itself or N + "-" + digits,
+    // found through the key's index (foundation/DataModuleOrders.cpp).
+    static QString OrderLinesRange(const QString &keyColumn, const QString &tradeNO);
+    static bool IsOrderLineOf(const QString &orderNO, const QString &tradeNO);
+    QStringList OrderLineNOs(const QString &tradeNO, const QString &table = QStringLiteral("[Order]"),
+                             const QString &keyColumn = QStringLiteral("OrderNO"));
+
     // Address book
     int GetAddressId(const QString &addr, const QString &employeeName);
     void ParseAddressText(const QString &text, DataSet &dataSet);

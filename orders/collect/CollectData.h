@@ -1,0 +1,185 @@
+#pragma once
+#include "orders/collect/CollectOperationNames.h"
+#include "orders/collect/CollectRun.h"
+#include "platform/db/Query.h"
+#include "platform/text/GbkString.h"
+#include <QList>
+#include <QVariant>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class DataSet;
+class Field;
+class MemTable;
+
+// A collection run that cannot go on: a rule naming what the table lacks, a value
+// an operation cannot read as a number. The text is for the user as it stands.
+class CollectError : public std::runtime_error {
+public:
+    explicit CollectError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Applies the collection rule of a page text (a seller page's address and HTML, or
+// an open-API answer) and writes its records into the rule's table, or into the data
+// module's ClientDataSet1 for the list pass of a list rule. One object serves one
+// page or one series of detail pages: set it up, run it, set it up again.
+//
+// Each record is written in one transaction: a run that stops half-way keeps the
+// records before it whole and nothing of the one it stopped in.
+class TCollect {
+public:
+    // The markers that cut a page into records (or a record into its lines).
+    struct RecordSigns {
+        GbkString sign[4];   // CycSign1..CycSign4, tried in order
+        GbkString anchor;    // TDSign
+        GbkString anchor1;   // TDSign1, tried when TDSign leads to no record
+    };
+
+    explicit TCollect(TCollectRun &run = CollectRun, TCollectServices services = {});
+    ~TCollect();
+    TCollect(const TCollect &) = delete;
+    TCollect &operator=(const TCollect &) = delete;
+
+    // fieldQuery: the query the rule's field rows are read into (usually the data
+    // module's AdoCJDetail). subValues: name=value pairs, each ended by "|",
+    // inherited from a list row.
+    void Setup(Query *fieldQuery, const QString &pageText, const QString &subValues, bool flagSwitch,
+               bool refresh, bool keepList);
+    // Collects the page. Throws CollectError or DbError when the run cannot go on;
+    // the records written before stay.
+    void Run();
+
+    // The record texts: with a marker, the parts of a record at each marker; without
+    // one, the records at the first of the four signs that occurs.
+    static QList<GbkString> SplitRecords(const GbkString &text, const GbkString &marker, const RecordSigns &signs);
+    // True when a section of the item page after "J_sell-property" names a colour.
+    static bool PageHasColorProperty(const QString &text);
+
+    // Applies one post-processing operation to value (see CollectOperationNames.h);
+    // values derived under other names go to the value set (toValueSet) or onto
+    // the line being written.
+    void ApplyOperation(QString &value, const QString &operation, bool toValueSet, bool flagSwitch);
+    // The value set's value of a field of the current record; empty when none.
+    QString StoredValue(const QString &name) const;
+
+    int noRuleCount() const { return m_noRuleCount; }
+    QString cache() const { return m_cache; }
+
+private:
+    struct FieldRule;
+    struct ValueRow {
+        QString name;
+        QString value;
+        bool toSub = false;
+        bool oneTimes = false;
+    };
+    enum class FieldFilter { All, NotGlobal, ListOnly, ListSaved };
+    enum class Rows { Key, NotKey, All };
+    struct PendingFlag {
+        QString field;
+        QString request;
+        QString lineKey;   // empty: every line of the record
+    };
+
+    // Rule and fields (CollectData.cpp)
+    bool LoadRule();
+    void LoadRuleFields(const QString &ruleId);
+    void CheckRuleColumns(FieldFilter tableFilter);
+    // The rows passing filter; loop -1 any, 0 record-level, 1 loop fields. A list
+    // rule's key row serves both of its passes.
+    std::vector<const FieldRule *> FieldRows(FieldFilter filter, Rows rows, int loop) const;
+    const FieldRule *NamedRow(const QString &name, FieldFilter filter, int loop) const;
+    // The field's value after its exception list, default and operations; also CurrentFieldValue.
+    QString ExtractField(const FieldRule &f, bool &skip, const GbkString &text, bool toValueSet, bool flagSwitch);
+    void StoreValue(const QString &name, const QString &value, bool isAdd, bool isCalcu, bool toSub,
+                    bool toValueSet, bool oneTimes);
+    void CollectItemNumber(const QString &numIid, const QString &text);
+
+    // Records (CollectRecord.cpp)
+    void ProcessRecord(DataSet &target, const GbkString &recordText, FieldFilter filter);
+    // False when the record was dropped before its end step.
+    bool WriteRecord(DataSet &target, const GbkString &recordText, FieldFilter filter);
+    bool LocateRecord(DataSet &target, const FieldRule &keyRow, const GbkString &text, FieldFilter filter, int loop);
+    bool FindExistingRecord(const QString &keyField, const QString &keyValue, bool refresh, const QString &extra);
+    void EditOrAppendLine(DataSet &target, const QString &lineKey);
+    void SetNewRecordDefaults(DataSet &target, const QString &fieldsSet);
+    void ApplySubValues(DataSet &target, const QString &subValues);
+    void MoneyStep(DataSet &target, bool lastLine);
+    void PostLine(DataSet &target);
+    void HandOverFlags();
+    bool Counts() const;
+    Field &Column(DataSet &target, const QString &name) const;
+    void SetColumn(DataSet &target, const QString &name, const QVariant &value) const;
+    double Number(const QString &text, const QString &field) const;
+
+    // Operations (CollectOperations.cpp, CollectLookups.cpp)
+    void KeepDerived(const QString &name, const QString &value, bool toValueSet);
+    QString DerivedOrColumn(const QString &name, bool toValueSet) const;
+    void QueuePicture(const QString &fileName, const QString &url);
+    void Pictures(QString &value, bool paipai, bool toValueSet);
+    void SplitSpec(QString &value, CollectOp op, bool toValueSet);
+    void SplitAddress(QString &value, const QString &parameter, bool toValueSet);
+    void SplitSkuProperties(QString &value, bool toValueSet);
+    void TranslateSkuProperties(QString &value, bool toValueSet);
+    void SumAmounts(QString &value);
+    void Flag(QString &value, bool toValueSet, bool flagSwitch);
+    double ParseTrailingNumber(const QString &text) const;
+    void FetchTradeNotes(const QString &tid);
+    QString ExecuteApi(TApi &api);
+    // A nested engine collects the answer with the rule of its method.
+    void CollectApiAnswer(TApi &api);
+
+    TCollectRun &m_run;
+    TCollectServices m_services;
+
+    // Set up by the caller
+    Query *m_fieldQuery = nullptr;
+    GbkString m_page;
+    QString m_pageText;
+    QString m_subValues;
+    bool m_flagSwitch = false;
+    bool m_refresh = false;
+    bool m_keepList = false;
+
+    // The rule
+    QString m_ruleId;
+    QString m_ruleName;
+    QString m_tableText;   // as the rule writes it
+    QString m_tableName;   // as checked, without brackets
+    QString m_keyField, m_keyField1;
+    int m_tableType = 0;
+    bool m_isMaster = false;
+    RecordSigns m_signs;
+    GbkString m_loopSign;
+    std::vector<FieldRule> m_fields;
+    QStringList m_tableColumns;
+
+    // The record being written
+    QList<ValueRow> m_values;
+    QString m_fieldsSet;
+    QString m_keyValue, m_keyValue1;
+    bool m_skip = false;
+    bool m_moneyOn = false;
+    bool m_hasColor = false;
+    bool m_targetIsList = false;
+    DataSet *m_target = nullptr;
+    const FieldRule *m_currentField = nullptr;
+    QStringList m_writtenKeys;
+    QString m_lineKey;
+    QList<PendingFlag> m_pendingFlags;
+
+    QString m_cache;
+    int m_noRuleCount = 0;
+    std::unique_ptr<Query> m_targetQuery;   // for orders in batch mode: a record's lines go in together
+    bool m_targetReusable = false;
+    std::unique_ptr<Query> m_itemPropsQuery;
+    std::unique_ptr<Query> m_nestedFieldQuery;
+    QString m_cachedPid;
+};

@@ -1,0 +1,341 @@
+#include "orders/collect/CollectPrivate.h"
+#include "foundation/DataModule.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Sql.h"
+#include <cmath>
+#include <utility>
+
+using namespace CollectText;
+
+namespace {
+
+QString quotedList(const QStringList &values)
+{
+    QStringList q;
+    q.reserve(values.size());
+    for (const QString &v : values)
+        q << Sql::quote(v);
+    return q.join(QLatin1Char(','));
+}
+
+} // namespace
+
+bool TCollect::Counts() const
+{
+    return !m_isMaster || (m_tableType == 1 && !m_keepList);
+}
+
+void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, FieldFilter filter)
+{
+    m_skip = false;
+    m_values.clear();
+    // A paid total and the names written on the lines belong to their own order:
+    // carried over, they would turn a later order's whole amount into a rebate and
+    // hide its value-set entries.
+    m_moneyOn = false;
+    m_run.PaidRemainder = 0;
+    m_fieldsSet.clear();
+    m_writtenKeys.clear();
+    m_pendingFlags.clear();
+    m_target = &target;
+    m_targetIsList = &target != m_targetQuery.get();
+    if (FieldRows(filter, Rows::All, -1).empty())
+        return;
+    if (FieldRows(filter, Rows::Key, -1).empty())
+        throw CollectError(QStringLiteral("采集规则“%1”没有关键字“%2”的字段！").arg(m_ruleName, m_keyField));
+
+    bool ended = false;
+    try {
+        if (m_targetIsList) {
+            ended = WriteRecord(target, recordText, filter);
+        } else {
+            // The record's lines go in together or not at all.
+            Transaction tx(DM->ADOConnection1);
+            ended = WriteRecord(target, recordText, filter);
+            m_targetQuery->applyUpdates();
+            tx.commit();
+            // Asked only now, so nothing done while the memo page answers joins the record.
+            HandOverFlags();
+        }
+    } catch (...) {
+        if (target.state() == DataSet::Edit || target.state() == DataSet::Insert)
+            target.cancel();
+        // What the query holds may no longer be in the table.
+        m_targetQuery->close();
+        throw;
+    }
+    if (ended && Counts()) {
+        m_run.CollectDataChanged = true;
+        if (m_services.status)
+            m_services.status(0, QString::number(m_run.CollectedCount));
+        m_services.processEvents();
+    }
+}
+
+bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFilter filter)
+{
+    const bool hasLoopSign = !m_loopSign.isEmpty();
+    const int recordLevel = hasLoopSign ? 0 : -1;
+
+    const auto keyRows = FieldRows(filter, Rows::Key, recordLevel);
+    if (!keyRows.empty() && !LocateRecord(target, *keyRows.front(), recordText, filter, recordLevel))
+        return false;
+
+    for (const FieldRule *f : FieldRows(filter, Rows::NotKey, recordLevel)) {
+        if (m_skip)
+            break;
+        ExtractField(*f, m_skip, recordText, true, m_flagSwitch);
+    }
+
+    const bool hasLines = hasLoopSign && !FieldRows(filter, Rows::All, 1).empty();
+    if (hasLines) {
+        if (m_skip)
+            return true;
+        const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs);
+        const auto lineKeyRows = FieldRows(filter, Rows::Key, 1);
+        const auto lineFields = FieldRows(filter, Rows::NotKey, 1);
+        int skipped = 0;
+        for (int i = 0; i < parts.size(); ++i) {
+            m_skip = false;
+            QString lineKey;
+            if (lineKeyRows.empty()) {
+                lineKey = m_keyValue;
+                if (parts.size() > 1)
+                    lineKey += QLatin1Char('-') + QString::number(i + 1 - skipped);
+            } else {
+                if (!LocateRecord(target, *lineKeyRows.front(), parts.at(i), filter, 1))
+                    return false;
+                lineKey = m_keyValue;
+            }
+            EditOrAppendLine(target, lineKey);
+            for (const FieldRule *f : lineFields) {
+                if (m_skip)
+                    break;
+                const QString v = ExtractField(*f, m_skip, parts.at(i), false, m_flagSwitch);
+                if (v.isEmpty())
+                    continue;
+                Field &column = Column(target, f->FieldName);
+                if (f->isAdd && f->isCalcu)
+                    SetColumn(target, f->FieldName,
+                              NumberText(Number(column.isNull() ? QStringLiteral("0") : column.asString(), f->FieldName)
+                                         + Number(v, f->FieldName)));
+                else if (f->isAdd)
+                    SetColumn(target, f->FieldName, column.asString() + v);
+                else
+                    SetColumn(target, f->FieldName, v);
+                m_fieldsSet += f->FieldName + QLatin1Char('/');
+            }
+            if (m_skip) {
+                target.cancel();
+                ++skipped;
+                continue;
+            }
+            SetNewRecordDefaults(target, m_fieldsSet);
+            ApplySubValues(target, m_subValues);
+            if (m_moneyOn)
+                MoneyStep(target, i == parts.size() - 1);
+            PostLine(target);
+            if (i == 0 && Counts())
+                ++m_run.CollectedCount;
+        }
+        return true;
+    }
+
+    if (m_skip)
+        return true;
+    EditOrAppendLine(target, m_keyValue);
+    SetNewRecordDefaults(target, QString());
+    ApplySubValues(target, m_subValues);
+    if (m_moneyOn)
+        MoneyStep(target, true);
+    PostLine(target);
+    if (Counts())
+        ++m_run.CollectedCount;
+    return true;
+}
+
+bool TCollect::LocateRecord(DataSet &target, const FieldRule &keyRow, const GbkString &text, FieldFilter filter,
+                            int loop)
+{
+    const QString keyValue = ExtractField(keyRow, m_skip, text, m_targetIsList, false);
+    if (keyValue.isEmpty())
+        return false;
+    m_keyValue = keyValue;
+    QString extra;
+    if (!m_keyField1.isEmpty()) {
+        const FieldRule *row = NamedRow(m_keyField1, filter, loop);
+        bool ignored = false;
+        m_keyValue1 = row ? ExtractField(*row, ignored, text, false, false)
+                          : Mid(m_subValues, 50, m_keyField1 + QLatin1Char('='), QStringLiteral("|"));
+        if (!m_keyValue1.isEmpty())
+            extra = QStringLiteral(" AND (%1 = %2)").arg(Sql::identifier(m_keyField1), Sql::quote(m_keyValue1));
+    }
+    const bool found = FindExistingRecord(m_keyField, keyValue, m_refresh, extra);
+    if (found && !m_refresh) {
+        if (m_tableType == 1 && !m_keepList)
+            ++m_run.RepeatCount;
+        return false;
+    }
+    if (found && Counts())
+        ++m_run.RepeatCount;
+    if (m_targetIsList)
+        m_fieldsSet = m_keyField + QLatin1Char('/');
+    if (m_services.status)
+        m_services.status(3, m_run.CollectStatusPrefix + (m_keyValue1.isEmpty() ? m_keyValue : m_keyValue1));
+    return true;
+}
+
+bool TCollect::FindExistingRecord(const QString &keyField, const QString &keyValue, bool refresh,
+                                  const QString &extra)
+{
+    m_run.RecordFound = false;
+    const QString key = Sql::identifier(keyField);
+    const QString table = QLatin1Char('[') + m_tableName + QLatin1Char(']');
+    QString where = QStringLiteral("(%1 = %2)").arg(key, Sql::quote(keyValue));
+    bool candidates = true;
+    if (m_tableType == 0) {
+        // An order's own lines only: the number itself or the number, "-" and digits.
+        const QStringList lines = DM->OrderLineNOs(keyValue, m_tableName, key);
+        candidates = !lines.isEmpty();
+        if (candidates) {
+            where = QStringLiteral("(%1 IN (%2))").arg(key, quotedList(lines));
+            if (!(m_isMaster && refresh))
+                DM->ADOConnection1.exec(QStringLiteral("UPDATE %1 SET isRepeat=1\nWHERE %2").arg(table, where));
+        }
+    }
+    const QString select = QStringLiteral("SELECT * FROM %1 WHERE (%2)%3").arg(table, where, extra);
+    Query &q = *m_targetQuery;
+    // A new record is only appended to: the query stays open on the rows written
+    // before instead of being opened afresh for each record of the page.
+    if (!candidates && q.isActive() && m_targetReusable && q.recordCount() < 500)
+        return false;
+    q.close();
+    q.setSql(select);
+    q.open();
+    m_targetReusable = !m_targetIsList;
+    if (q.isEmpty())
+        return false;
+    m_targetReusable = false;
+    m_run.CollectDataChanged = true;
+    m_run.RecordFound = true;
+    return true;
+}
+
+void TCollect::EditOrAppendLine(DataSet &target, const QString &lineKey)
+{
+    // Rows of other records may share the query; a new line's key is none of theirs.
+    const bool mayExist = m_targetIsList || m_run.RecordFound || m_writtenKeys.contains(lineKey, Qt::CaseInsensitive);
+    if (mayExist && target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive))
+        target.edit();
+    else
+        target.append();
+    SetColumn(target, m_keyField, lineKey);
+    m_lineKey = lineKey;
+}
+
+void TCollect::PostLine(DataSet &target)
+{
+    target.post();
+    m_writtenKeys << m_lineKey;
+}
+
+void TCollect::SetNewRecordDefaults(DataSet &target, const QString &fieldsSet)
+{
+    if (m_tableType == 0 && !m_isMaster && !m_run.RecordFound) {
+        SetColumn(target, QStringLiteral("IsGet"), true);
+        SetColumn(target, QStringLiteral("CjBatch"), m_run.CollectBatch);
+        SetColumn(target, QStringLiteral("isPrint"), false);
+        SetColumn(target, QStringLiteral("isOut"), false);
+    }
+    if (m_tableType == 1 && !m_targetIsList && m_tableText == QLatin1String("[Product]") && !m_run.RecordFound) {
+        SetColumn(target, QStringLiteral("ProductID"), DM->GetNextProductID());
+        SetColumn(target, QStringLiteral("TypeID"), m_run.NewProductTypeId);
+    }
+    const QString written = QLatin1Char('/') + fieldsSet;
+    for (auto it = m_values.begin(); it != m_values.end();) {
+        if (!written.contains(QLatin1Char('/') + it->name + QLatin1Char('/'), Qt::CaseInsensitive))
+            SetColumn(target, it->name, it->value);
+        if (it->toSub) {
+            Field &toSub = Column(target, QStringLiteral("toSub"));
+            SetColumn(target, QStringLiteral("toSub"),
+                      toSub.asString().trimmed() + it->name + QLatin1Char('=') + it->value + QLatin1Char('|'));
+        }
+        if (it->oneTimes)
+            it = m_values.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TCollect::ApplySubValues(DataSet &target, const QString &subValues)
+{
+    if (subValues.trimmed().isEmpty())
+        return;
+    QStringList pieces = subValues.split(QLatin1Char('|'));
+    pieces.removeLast();   // text after the last "|" is no pair
+    for (const QString &piece : std::as_const(pieces)) {
+        const qsizetype eq = piece.indexOf(QLatin1Char('='));
+        const QString name = (eq < 0 ? piece : piece.left(eq)).trimmed();
+        if (name.isEmpty())
+            continue;
+        if (Column(target, name).isNull())
+            SetColumn(target, name, eq < 0 ? QString() : piece.mid(eq + 1));
+    }
+}
+
+void TCollect::MoneyStep(DataSet &target, bool lastLine)
+{
+    auto number = [&](const char *name) { return Column(target, QLatin1String(name)).asFloat(); };
+    const double rebate = number("Rebate");
+    m_run.PaidRemainder -= number("ExpressFee") + number("Qty") * number("Price") - rebate;
+    if (lastLine) {
+        // To the cent, halves to the even cent.
+        const double r = std::nearbyint(m_run.PaidRemainder / 0.01) * 0.01;
+        SetColumn(target, QStringLiteral("Rebate"), rebate - r);
+    }
+}
+
+void TCollect::HandOverFlags()
+{
+    const QList<PendingFlag> pending = std::exchange(m_pendingFlags, {});
+    for (const PendingFlag &p : pending) {
+        const QString answer = m_services.requestFlag(m_run, p.request);
+        QStringList keys = m_writtenKeys;
+        if (!p.lineKey.isEmpty())
+            keys = m_writtenKeys.contains(p.lineKey) ? QStringList{p.lineKey} : QStringList();
+        if (answer.isEmpty() || keys.isEmpty())
+            continue;
+        if (!m_tableColumns.contains(p.field, Qt::CaseInsensitive))
+            throw CollectError(QStringLiteral("采集规则“%1”的字段“%2”在数据表%3中不存在！")
+                                   .arg(m_ruleName, p.field, m_tableName));
+        DM->ADOConnection1.exec(QStringLiteral("UPDATE [%1] SET %2 = %3\nWHERE %4 IN (%5)")
+                                    .arg(m_tableName, Sql::identifier(p.field), Sql::quote(answer),
+                                         Sql::identifier(m_keyField), quotedList(keys)));
+    }
+}
+
+Field &TCollect::Column(DataSet &target, const QString &name) const
+{
+    if (Field *f = target.findField(name))
+        return *f;
+    const QString where = m_targetIsList ? QStringLiteral("采集列表") : QStringLiteral("数据表") + m_tableName;
+    throw CollectError(QStringLiteral("采集规则“%1”：%2中没有字段“%3”！").arg(m_ruleName, where, name));
+}
+
+void TCollect::SetColumn(DataSet &target, const QString &name, const QVariant &value) const
+{
+    Field &f = Column(target, name);
+    try {
+        f.setValue(value);
+    } catch (const DbError &) {
+        throw CollectError(QStringLiteral("采集规则“%1”字段“%2”的值“%3”无效！").arg(m_ruleName, name, value.toString()));
+    }
+}
+
+double TCollect::Number(const QString &text, const QString &field) const
+{
+    double v = 0;
+    if (!ParseNumber(text, &v))
+        throw CollectError(QStringLiteral("采集规则“%1”字段“%2”的值“%3”不是有效的数值！").arg(m_ruleName, field, text));
+    return v;
+}
