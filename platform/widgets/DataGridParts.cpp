@@ -361,7 +361,7 @@ void DataGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
 bool DataGridDelegate::eventFilter(QObject *editor, QEvent *event)
 {
     // Ctrl+Del in a cell deletes the record, as on the grid itself.
-    if (event->type() == QEvent::KeyPress && m_grid->ctrlDeleteEnabled()) {
+    if (event->type() == QEvent::KeyPress && m_grid->ctrlDeleteEnabled() && m_grid->deleteAllowed()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
             auto *w = qobject_cast<QWidget *>(editor);
