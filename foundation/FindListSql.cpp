@@ -1,5 +1,6 @@
 #include "foundation/FindListSql.h"
 #include "foundation/DataModule.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 
@@ -8,6 +9,7 @@ FindValueKind findValueKind(Field::Type type)
     switch (type) {
     case Field::String:
     case Field::Memo:
+    case Field::Blob:   // searched as text, like any field that is neither number nor date
         return FindValueKind::Text;
     case Field::Integer:
     case Field::Float:
@@ -71,12 +73,11 @@ QString buildFindCondition(const FindConditionInput &in, const Dialect &dialect)
 {
     if (in.fieldName.trimmed().isEmpty())
         return {};
-    const QString col = QLatin1Char('[') + Sql::unbracket(in.fieldName).trimmed() + QLatin1Char(']');
+    const QString name = Sql::unbracket(in.fieldName).trimmed();
+    const QString col = QLatin1Char('[') + name + QLatin1Char(']');
     const QString op = findOperatorText(in.operatorIndex);
-    if (op.isEmpty())
-        return {};
     QString comparison;
-    switch (findValueKind(in.fieldType)) {
+    switch (op.isEmpty() ? FindValueKind::Other : findValueKind(in.fieldType)) {
     case FindValueKind::Text:
         if (in.operatorIndex == Contains)
             comparison = col + op + Sql::quote(QLatin1Char('%') + in.text + QLatin1Char('%'));
@@ -84,24 +85,26 @@ QString buildFindCondition(const FindConditionInput &in, const Dialect &dialect)
             comparison = col + op + Sql::quote(in.text);
         break;
     case FindValueKind::Numeric:
-        if (in.operatorIndex < Equal || in.operatorIndex > NotEqual)
-            return {};
+        if (in.operatorIndex > NotEqual)
+            break;
         if (in.text.trimmed().isEmpty())
             comparison = col + QStringLiteral(" like ") + Sql::quote(QStringLiteral("%%"));
         else
             comparison = col + op + Sql::number(in.text);
         break;
     case FindValueKind::Date:
-        if (!in.date.isValid())
-            return {};
-        comparison = dateComparison(col, in.operatorIndex, in.date, dialect);
+        if (in.date.isValid())
+            comparison = dateComparison(col, in.operatorIndex, in.date, dialect);
         break;
     case FindValueKind::Other:
-        // A value of this kind cannot be written into a condition.
-        return {};
+        break;
     }
-    if (comparison.isEmpty())
-        return {};
+    // A condition the user asked for is never left out without a word: the
+    // search would return rows he meant to exclude.
+    if (comparison.isEmpty()) {
+        const QString opCaption = findOperatorCaptions(FindValueKind::Text).value(in.operatorIndex);
+        throw DbError(QStringLiteral("字段 [%1] 不能按“%2”查询，请重新选择！").arg(name, opCaption));
+    }
     return (in.useAnd ? QStringLiteral("And ") : QStringLiteral("Or  ")) + QLatin1Char('(') + comparison + QLatin1Char(')');
 }
 

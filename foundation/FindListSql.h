@@ -28,8 +28,9 @@ struct FindConditionInput {
 };
 
 // One condition: the joining word, then the comparison in parentheses, so that
-// a range on a date never mixes with the neighbouring conditions.
-// Throws DbError when a numeric field's value is not a number.
+// a range on a date never mixes with the neighbouring conditions. Empty when no
+// field is named. Throws DbError when a numeric field's value is not a number,
+// and when the operator cannot apply to the field (no condition is ever left out).
 QString buildFindCondition(const FindConditionInput &in, const Dialect &dialect);
 
 // The WHERE clause of the conditions in order (the first one's joining word is

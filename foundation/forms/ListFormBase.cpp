@@ -43,6 +43,8 @@ ListFormBase::ListFormBase(ListKind kind, QWidget *parent)
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSet(AdoItem);
     DBGrid1->setStatusColor(DataSet::Modified, DataGrid::ModifiedColor);
+    DBGrid1->setCtrlDeleteEnabled(true);
+    DBGrid1->setCancelOnExit(true);
 
     Panel1 = new QWidget;
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -83,6 +85,7 @@ ListFormBase::ListFormBase(ListKind kind, QWidget *parent)
         if (const DataGridColumn *c = DBGrid1->columnForSection(section))
             run([this, c] { DBGrid1TitleClick(c->index()); });
     });
+    connect(DBGrid1, &DataGrid::recordsDeleted, this, [this] { run([this] { UpdateButtons(true); }); });
     connect(DBGrid1, &DataGrid::columnMenuToggled, this,
             [this](int column, bool shown) { run([=, this] { ColumnMenuItemClick(column, shown); }); });
 }
@@ -252,6 +255,7 @@ void ListFormBase::applyCommands(const ListCommands &c)
         DBGrid1->setReadOnly(true);
     // Moving below the last row must not create a row the user may not add.
     DBGrid1->setAppendAllowed(bbAdd && bbAdd->isEnabled());
+    DBGrid1->setDeleteAllowed(bbDel && bbDel->isEnabled());
 }
 
 void ListFormBase::UpdateButtons(bool editing)

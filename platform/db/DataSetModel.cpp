@@ -174,16 +174,62 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
+bool DataSetModel::isEditable(const Field &f) const
+{
+    if (m_readOnly || !m_dataSet || m_dataSet->readOnly || f.readOnly)
+        return false;
+    if (f.kind() == Field::Data)
+        return true;
+    if (f.kind() != Field::Lookup || !f.lookupDataSet)
+        return false;
+    const QStringList keys = f.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (keys.isEmpty() || keys.size() != f.lookupKeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts).size())
+        return false;
+    for (const QString &k : keys) {
+        const Field *key = m_dataSet->findField(k.trimmed());
+        if (!key || key->kind() != Field::Data || key->readOnly)
+            return false;
+    }
+    return true;
+}
+
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 {
     const Field *f = fieldAt(index.column());
     if (!f)
         return Qt::NoItemFlags;
     Qt::ItemFlags fl = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (!m_readOnly && !m_dataSet->readOnly && !f->readOnly && f->kind() == Field::Data)
+    if (isEditable(*f))
         fl |= Qt::ItemIsEditable;
     return fl;
 }
+
+namespace {
+
+// Choosing a looked-up text writes the keys of the first list row showing it;
+// an empty text clears the keys.
+void chooseLookup(DataSet &ds, const Field &f, const QString &text)
+{
+    const QStringList keys = f.keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList listKeys = f.lookupKeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (text.isEmpty()) {
+        for (const QString &k : keys)
+            ds.fieldByName(k.trimmed()).clear();
+        return;
+    }
+    const DataSet &list = *f.lookupDataSet;
+    const int result = list.fieldByName(f.lookupResultField).index();
+    for (int r = 0; list.isActive() && r < list.recordCount(); ++r) {
+        if (list.displayTextAt(r, result) != text)
+            continue;
+        for (int i = 0; i < keys.size(); ++i)
+            ds.fieldByName(keys.at(i).trimmed()).setValue(list.valueAt(r, list.fieldByName(listKeys.at(i).trimmed()).index()));
+        return;
+    }
+    throw DbError(QStringLiteral("“%1”不在 %2 的可选列表中").arg(text, f.displayLabel.isEmpty() ? f.fieldName() : f.displayLabel));
+}
+
+} // namespace
 
 bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
@@ -194,7 +240,9 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         if (m_dataSet->recNo() != index.row() + 1 && !moveTo(index.row()))
             return false;
         m_dataSet->edit();
-        if (value.typeId() == QMetaType::QString)
+        if (f->kind() == Field::Lookup)
+            chooseLookup(*m_dataSet, *f, value.toString());
+        else if (value.typeId() == QMetaType::QString)
             f->setText(value.toString());
         else
             f->setValue(value);

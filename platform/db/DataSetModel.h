@@ -33,6 +33,10 @@ public:
     bool isReadOnly() const { return m_readOnly; }
 
     Field *fieldAt(int column) const;
+    // A cell of this field takes typed values: data fields that are not read-only,
+    // and lookup fields whose key fields are (a chosen text writes the keys of
+    // the list row that shows it).
+    bool isEditable(const Field &field) const;
     int columnOf(const QString &fieldName) const;   // -1 when not shown
 
     // The grid's current row is the dataset's current record.

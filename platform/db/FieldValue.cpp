@@ -25,6 +25,15 @@ qint64 roundHalfEven(double d)
     return qint64(std::nearbyint(d));   // the default rounding mode is to nearest, ties to even
 }
 
+// Typed numbers from here on have more digits before the point than are kept.
+constexpr double MaxTypedFloat = 1e15;
+
+// Within what a 64-bit integer holds (2^63 is the first double beyond it).
+bool fitsInteger(double d)
+{
+    return std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+}
+
 bool isTextType(Field::Type t)
 {
     return t == Field::String || t == Field::Memo;
@@ -146,7 +155,7 @@ QVariant store(Field::Type type, const QVariant &v)
             return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         case QMetaType::Double:
         case QMetaType::Float:
-            return QString::number(v.toDouble(), 'g', 15);
+            return numberText(v.toDouble());
         case QMetaType::QByteArray:
             return QString::fromUtf8(v.toByteArray());
         default:
@@ -156,8 +165,8 @@ QVariant store(Field::Type type, const QVariant &v)
     case Field::AutoInc: {
         if (id == QMetaType::Double || id == QMetaType::Float) {
             const double d = v.toDouble();
-            if (!std::isfinite(d))
-                invalid(v.toString(), "integer value");
+            if (!fitsInteger(d))
+                invalid(numberText(d), "integer value");
             return qlonglong(roundHalfEven(d));
         }
         if (isNumberType(v) || id == QMetaType::Bool)
@@ -169,8 +178,9 @@ QVariant store(Field::Type type, const QVariant &v)
         const qlonglong n = t.toLongLong(&ok);
         if (ok)
             return n;
+        // "1e3" is a whole number; "1e23" is more than the field holds.
         const double d = t.toDouble(&ok);
-        if (ok && std::isfinite(d) && d == std::floor(d))
+        if (ok && fitsInteger(d) && d == std::floor(d))
             return qlonglong(d);
         invalid(t, "integer value");
     }
@@ -182,7 +192,8 @@ QVariant store(Field::Type type, const QVariant &v)
             return {};
         bool ok = false;
         const double d = t.toDouble(&ok);
-        if (!ok || !std::isfinite(d))
+        // Beyond 15 digits before the point the typed digits could not be kept.
+        if (!ok || !std::isfinite(d) || std::fabs(d) >= MaxTypedFloat)
             invalid(t, "floating point value");
         return d;
     }
@@ -256,7 +267,7 @@ QString toText(Field::Type type, const QVariant &stored)
         return {};
     switch (type) {
     case Field::Float:
-        return QString::number(stored.toDouble(), 'g', 15);
+        return numberText(stored.toDouble());
     case Field::Boolean:
         return stored.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case Field::Blob:
@@ -493,10 +504,35 @@ QString applyPicture(double value, const Picture &p)
 
 } // namespace
 
+QString numberText(double value)
+{
+    const QString g = QString::number(value, 'g', 15);
+    const int e = g.indexOf(QLatin1Char('e'));
+    if (e < 0 || !std::isfinite(value))
+        return g;
+    // d.ddd e±x: the digits without the point, placed by the exponent.
+    const int exponent = g.mid(e + 1).toInt();
+    QString digits = g.left(e);
+    const bool negative = digits.startsWith(QLatin1Char('-'));
+    if (negative)
+        digits.remove(0, 1);
+    digits.remove(QLatin1Char('.'));
+    QString plain;
+    if (exponent >= 0) {
+        plain = digits.left(exponent + 1);
+        plain += QString(qMax(0, exponent + 1 - int(digits.size())), QLatin1Char('0'));
+        if (digits.size() > exponent + 1)
+            plain += QLatin1Char('.') + digits.mid(exponent + 1);
+    } else {
+        plain = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    }
+    return negative ? QLatin1Char('-') + plain : plain;
+}
+
 QString formatNumber(double value, const QString &format)
 {
     if (format.isEmpty())
-        return QString::number(value, 'g', 15);
+        return numberText(value);
     QStringList sections;
     QString cur;
     QChar quote;

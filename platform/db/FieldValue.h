@@ -47,6 +47,10 @@ QDateTime parseDateTime(const QString &text);
 QString dateTimeText(const QDateTime &dt);
 QString dateText(const QDate &d);
 
+// A number in plain digits with up to 15 significant digits, never with an
+// exponent: 1e23 is "100000000000000000000000", 1e-7 is "0.0000001".
+QString numberText(double value);
+
 // A number with a picture like "0.00", "#,##0.##", "0.0;-0.0;零": '0' a digit
 // always shown, '#' one shown when significant, ',' thousands groups, other
 // characters (or text in quotes) kept; sections for positive;negative;zero.

@@ -8,6 +8,9 @@ namespace {
 // Widths beyond this make a sheet unreadable; long texts wrap off-screen anyway.
 constexpr int MaxAutoWidth = 60;
 
+// What one cell holds at most; a longer text would refuse the whole workbook.
+constexpr int MaxCellText = 32767;
+
 QByteArray utf8(const QString &s)
 {
     return s.toUtf8();
@@ -54,6 +57,16 @@ QString WorkbookWriter::sheetTitle(const QString &name)
     return t;
 }
 
+QString WorkbookWriter::cellText(const QString &text)
+{
+    if (text.size() <= MaxCellText)
+        return text;
+    int n = MaxCellText;
+    if (text.at(n - 1).isHighSurrogate())   // never half a character
+        --n;
+    return text.left(n);
+}
+
 int WorkbookWriter::displayWidth(const QString &text)
 {
     int w = 0;
@@ -86,11 +99,12 @@ void WorkbookWriter::writeText(int row, int col, const QString &text)
         addSheet(QString());
     if (text.isEmpty())
         return;
-    const QByteArray t = utf8(text);
+    const QString cell = cellText(text);
+    const QByteArray t = utf8(cell);
     const lxw_error e = worksheet_write_string(m_sheet, row, lxw_col_t(col), t.constData(), nullptr);
     if (e != LXW_NO_ERROR)
         throw SheetError(QString::fromUtf8(lxw_strerror(e)));
-    noteWidth(col, displayWidth(text));
+    noteWidth(col, displayWidth(cell));
 }
 
 void WorkbookWriter::writeNumber(int row, int col, double value)

@@ -21,6 +21,7 @@ public:
     // Adds a sheet; the title is made acceptable to spreadsheet programs first.
     void addSheet(const QString &title);
 
+    // A text longer than a cell holds is cut (cellText); the rest of the sheet is written.
     void writeText(int row, int col, const QString &text);
     void writeNumber(int row, int col, double value);
     void writeDateTime(int row, int col, const QDateTime &value);
@@ -35,6 +36,8 @@ public:
     // A sheet title as spreadsheet programs accept it: at most 31 characters,
     // none of []:*?/\ and not empty.
     static QString sheetTitle(const QString &name);
+    // A text as one cell holds it: cut to 32,767 UTF-16 units, at a whole character.
+    static QString cellText(const QString &text);
     // Display width of a text in character cells (a CJK character takes two).
     static int displayWidth(const QString &text);
 

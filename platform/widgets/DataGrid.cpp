@@ -2,10 +2,14 @@
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DataGridParts.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QScrollBar>
+#include <climits>
 #include <stdexcept>
 
 const QColor DataGrid::MoneyGreen(192, 220, 192);
@@ -70,9 +74,15 @@ DataGrid::DataGrid(QWidget *parent)
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(qApp, &QApplication::focusChanged, this, &DataGrid::focusMoved);
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    // Closing the widget lays the titles out once more, after the columns are gone.
+    m_header->detach();
+    m_frozen->header()->detach();
+}
 
 // ---- data set and columns ----------------------------------------------------
 
@@ -92,9 +102,17 @@ void DataGrid::setDataSet(DataSet *dataSet)
         // While rows come and go the view moves its current cell by itself; that
         // must not move the dataset, which sends where its record went afterwards.
         // Connected before the view's own handlers so the flag is up first.
-        for (auto about : {&QAbstractItemModel::rowsAboutToBeInserted, &QAbstractItemModel::rowsAboutToBeRemoved})
-            connect(m_model, about, this, [this] { ++m_modelChanging; });
-        connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { ++m_modelChanging; });
+        // A cell editor whose row goes (a cancelled new row or batch) goes first,
+        // its typing with it: the view would write it into the row on its way out.
+        connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { ++m_modelChanging; });
+        connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
+            ++m_modelChanging;
+            dropEditorsInRows(first, last);
+        });
+        connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            ++m_modelChanging;
+            dropEditorsInRows(0, INT_MAX);
+        });
         connect(m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { ++m_modelChanging; });
     }
     setModel(m_model);
@@ -262,8 +280,15 @@ DataGridColumn *DataGrid::columnForSection(int section) const
     return it == m_columnBySection.cend() ? nullptr : m_columns[size_t(*it)].get();
 }
 
+void DataGrid::setMultiLineTitles(bool on)
+{
+    m_multiLineTitles = on;
+    columnSettingsChanged();
+}
+
 void DataGrid::columnSettingsChanged()
 {
+    updateGeometries();   // a new title may need more lines
     invalidateFooter();
     m_header->viewport()->update();
     m_frozen->header()->viewport()->update();
@@ -399,7 +424,7 @@ void DataGrid::setStatusColor(DataSet::UpdateStatus status, const QColor &color)
 bool DataGrid::isColumnEditable(const DataGridColumn &column) const
 {
     return !m_readOnly && m_dataSet && m_dataSet->isActive() && m_dataSet->canModify() && !column.isReadOnly()
-        && column.field() && column.field()->kind() != Field::Calculated;
+        && column.field() && m_model->isEditable(*column.field());
 }
 
 QStyleOptionViewItem DataGrid::cellOption(int row, int column) const
@@ -465,6 +490,13 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
     switch (event->key()) {
+    case Qt::Key_Delete:
+        if (m_ctrlDelete && event->modifiers() == Qt::ControlModifier) {
+            deleteWithConfirmation();
+            event->accept();
+            return;
+        }
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!m_enterMoves)
@@ -505,9 +537,114 @@ void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
     const bool moveOn = (hint == QAbstractItemDelegate::SubmitModelCache && m_enterMoves)
         || hint == QAbstractItemDelegate::EditNextItem;
     const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
+    const bool hadFocus = editorHasFocus(editor);
     QTableView::closeEditor(editor, moveOn || enter ? QAbstractItemDelegate::NoHint : hint);
     if (moveOn)
         moveToNextCell();
+    keepFocusAfterEditor(hadFocus);
+}
+
+bool DataGrid::editorHasFocus(const QWidget *editor) const
+{
+    // The window's focus widget, not the application's: while a message about
+    // the typed value is up, the window still remembers the editor.
+    const QWidget *fw = window()->focusWidget();
+    return editor && fw && (fw == editor || editor->isAncestorOf(fw));
+}
+
+void DataGrid::keepFocusAfterEditor(bool editorHadFocus)
+{
+    if (editorHadFocus && window()->focusWidget() != this)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void DataGrid::dropEditorsInRows(int first, int last)
+{
+    // Editors are the shown children of the viewports, and only ever on the current row.
+    const int row = currentIndex().row();
+    if (row < first || row > last)
+        return;
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(this), static_cast<QAbstractItemView *>(m_frozen)}) {
+        for (QWidget *w : view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w->isVisible())   // closing gives the focus back to the grid (closeEditor)
+                emit view->itemDelegate()->closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+        }
+    }
+}
+
+namespace {
+
+// The form a widget belongs to: its MDI child window, or its top-level window.
+const QWidget *formOf(const QWidget *w)
+{
+    while (w && !w->isWindow() && !qobject_cast<const QMdiSubWindow *>(w))
+        w = w->parentWidget();
+    return w;
+}
+
+} // namespace
+
+void DataGrid::focusMoved(QWidget *from, QWidget *to)
+{
+    if (!m_cancelOnExit || !from || !to || !m_dataSet || !m_dataSet->isActive())
+        return;
+    auto inGrid = [this](const QWidget *w) {
+        for (; w; w = w->parentWidget()) {
+            if (w == this)
+                return true;
+        }
+        return false;
+    };
+    // Only leaving for another control of the same form counts: a message box
+    // or another window taking the focus is no exit, nor is the grid's page
+    // giving way to a detail page (the new row is to be typed there).
+    if (!inGrid(from) || inGrid(to) || formOf(to) != formOf(this) || !isVisible())
+        return;
+    if (m_dataSet->state() == DataSet::Insert && !m_dataSet->modified())
+        UiError::guard([&] { m_dataSet->cancel(); });
+}
+
+void DataGrid::deleteWithConfirmation(const std::function<void()> &closeEditor)
+{
+    if (!m_ctrlDelete || !m_deleteAllowed || m_readOnly || !m_dataSet || !m_dataSet->isActive()
+        || !m_dataSet->canModify() || m_dataSet->isEmpty())
+        return;
+    QList<int> rows;
+    for (const QModelIndex &i : selectionModel()->selectedIndexes()) {
+        if (!rows.contains(i.row()))
+            rows.append(i.row());
+    }
+    const bool several = rows.size() > 1;
+    const QString question = several ? QStringLiteral("删除所有选中的记录吗？") : QStringLiteral("删除记录吗？");
+    if (!Dialogs::confirm(question, Dialogs::defaultCaption(), this)) {
+        setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (closeEditor)
+        closeEditor();
+    UiError::guard([&] {
+        if (!several) {
+            m_dataSet->deleteRecord();
+            return;
+        }
+        // Rows move up as records go: find each by its bookmark.
+        if (m_dataSet->state() == DataSet::Edit || m_dataSet->state() == DataSet::Insert)
+            m_dataSet->post();
+        QList<DataSet::Bookmark> marks;
+        for (int row : std::as_const(rows)) {
+            m_dataSet->setRecNo(row + 1);
+            marks.append(m_dataSet->bookmark());
+        }
+        for (DataSet::Bookmark mark : std::as_const(marks)) {
+            if (m_dataSet->bookmarkValid(mark)) {
+                m_dataSet->gotoBookmark(mark);
+                m_dataSet->deleteRecord();
+            }
+        }
+    });
+    clearSelection();
+    setFocus(Qt::OtherFocusReason);
+    emit recordsDeleted();
 }
 
 void DataGrid::scrollTo(const QModelIndex &index, ScrollHint hint)

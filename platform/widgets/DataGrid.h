@@ -88,7 +88,8 @@ public:
 
     // Filter row: typed text narrows the records. Text fields match what contains
     // the text; number, date and Boolean fields match equal values. A leading
-    // "=", "<>", ">", "<", ">=" or "<=" compares instead.
+    // "=", "<>", ">", "<", ">=" or "<=" compares instead. Hiding the row clears
+    // its filter: no hidden condition may keep records out of sight.
     void setFilterRowVisible(bool visible);
     bool filterRowVisible() const { return m_filterRowVisible; }
     void setFilterText(int column, const QString &text);
@@ -111,6 +112,21 @@ public:
     void setAppendAllowed(bool allowed) { m_appendAllowed = allowed; }
     bool appendAllowed() const { return m_appendAllowed; }
     void setMultiSelect(bool on);
+    // Ctrl+Del deletes the current record, or the selected ones, after asking
+    // (off by default). Only where deleting is allowed: a window without the
+    // delete right says so with setDeleteAllowed(false).
+    void setCtrlDeleteEnabled(bool on) { m_ctrlDelete = on; }
+    bool ctrlDeleteEnabled() const { return m_ctrlDelete; }
+    void setDeleteAllowed(bool allowed) { m_deleteAllowed = allowed; }
+    bool deleteAllowed() const { return m_deleteAllowed; }
+    // Leaving the grid for another control of its window drops a new record
+    // nothing was typed into (off by default).
+    void setCancelOnExit(bool on) { m_cancelOnExit = on; }
+    bool cancelOnExit() const { return m_cancelOnExit; }
+    // Titles too wide for their column wrap onto more lines, the title row
+    // growing to the tallest; on by default.
+    void setMultiLineTitles(bool on);
+    bool multiLineTitles() const { return m_multiLineTitles; }
     // Enter (in a cell or its editor) goes on to the next cell like Tab; on by default.
     void setEnterMovesToNextCell(bool on) { m_enterMoves = on; }
     bool enterMovesToNextCell() const { return m_enterMoves; }
@@ -134,10 +150,19 @@ public:
     int frozenWidth() const;
     bool isColumnEditable(const DataGridColumn &column) const;
     void moveToNextCell();
+    // Around closing a cell editor: whether the typing had the focus, and giving
+    // it back to the grid's current cell (a refused value's message took it away).
+    bool editorHasFocus(const QWidget *editor) const;
+    void keepFocusAfterEditor(bool editorHadFocus);
+    // Ctrl+Del, from the grid or from a cell editor; closeEditor drops the typing
+    // once the user agreed.
+    void deleteWithConfirmation(const std::function<void()> &closeEditor = {});
 
 signals:
     // The user moved, resized, hid or showed columns (the layout code saves them).
     void columnsChanged();
+    // Ctrl+Del deleted records (pending in a batch until it is written).
+    void recordsDeleted();
     void columnMenuToggled(int column, bool shown);
 
 protected:
@@ -167,6 +192,8 @@ private:
     void showHeaderMenu(const QPoint &pos);
     void resizeColumn(DataGridColumn &column, int width);
     bool canAppend() const;
+    void focusMoved(QWidget *from, QWidget *to);
+    void dropEditorsInRows(int first, int last);
     int firstShownSection() const;
     int nextShownSection(int section) const;
     int filterRowHeight() const;
@@ -193,6 +220,10 @@ private:
     bool m_readOnly = false;
     bool m_appendAllowed = true;
     bool m_enterMoves = true;
+    bool m_ctrlDelete = false;
+    bool m_deleteAllowed = true;
+    bool m_cancelOnExit = false;
+    bool m_multiLineTitles = true;
     bool m_syncingCurrent = false;
     bool m_sorting = false;
     bool m_syncingFrozen = false;

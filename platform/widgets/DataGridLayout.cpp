@@ -135,7 +135,7 @@ void DataGrid::recomputeFooter() const
             else if (!avg && (f->type() == Field::Integer || f->type() == Field::AutoInc))
                 text = QString::number(qint64(value));
             else
-                text = QString::number(value, 'g', 15);
+                text = FieldValue::numberText(value);
             break;
         }
         }

@@ -36,7 +36,7 @@ void DataGridHeader::setFilterHeight(int height)
 QSize DataGridHeader::sizeHint() const
 {
     QSize s = QHeaderView::sizeHint();
-    s.rheight() += m_filterHeight;
+    s.setHeight(titleHeight() + m_filterHeight);
     return s;
 }
 
@@ -46,8 +46,49 @@ void DataGridHeader::mousePressEvent(QMouseEvent *event)
     QHeaderView::mousePressEvent(event);
 }
 
+QString DataGridHeader::titleOf(int logicalIndex) const
+{
+    const DataGridColumn *column = m_grid->columnForSection(logicalIndex);
+    return column ? column->title() : model()->headerData(logicalIndex, Qt::Horizontal).toString();
+}
+
+QRect DataGridHeader::labelRect(const QRect &titleRect, int logicalIndex) const
+{
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = titleRect;
+    opt.section = logicalIndex;
+    opt.text = titleOf(logicalIndex);
+    const DataGridColumn *column = m_grid->columnForSection(logicalIndex);
+    if (column && column->sortMarker() != DataGridColumn::NotSorted)
+        opt.sortIndicator = QStyleOptionHeader::SortUp;
+    return style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+}
+
+int DataGridHeader::titleHeight() const
+{
+    const int oneLine = QHeaderView::sizeHint().height();
+    if (!m_grid || !m_grid->multiLineTitles() || !model())
+        return oneLine;
+    const QFontMetrics fm = fontMetrics();
+    const int flags = int(Qt::AlignCenter | Qt::TextWordWrap);
+    int extra = 0;
+    for (int s = 0; s < count(); ++s) {
+        if (isSectionHidden(s) || sectionSize(s) <= 0)
+            continue;
+        const QString title = titleOf(s);
+        const QRect label = labelRect(QRect(0, 0, sectionSize(s), oneLine), s);
+        const int wrapped = fm.boundingRect(QRect(0, 0, qMax(1, label.width()), 100000), flags, title).height();
+        const int single = fm.boundingRect(QRect(0, 0, 100000, 100000), flags, title).height();
+        extra = qMax(extra, wrapped - single);
+    }
+    return oneLine + extra;
+}
+
 void DataGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
+    if (!m_grid)
+        return;
     const QRect titleRect = rect.adjusted(0, 0, 0, -m_filterHeight);
     const DataGridColumn *column = m_grid->columnForSection(logicalIndex);
     QStyleOptionHeader opt;
@@ -56,7 +97,9 @@ void DataGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     opt.section = logicalIndex;
     opt.position = QStyleOptionHeader::Middle;
     opt.textAlignment = Qt::AlignCenter;
-    opt.text = column ? column->title() : model()->headerData(logicalIndex, Qt::Horizontal).toString();
+    // A wrapped title is drawn here; the style draws one line only.
+    const bool wrap = m_grid->multiLineTitles();
+    opt.text = wrap ? QString() : titleOf(logicalIndex);
     // The marker points up for ascending order and down for descending.
     if (column && column->sortMarker() != DataGridColumn::NotSorted) {
         opt.sortIndicator = column->sortMarker() == DataGridColumn::Ascending ? QStyleOptionHeader::SortUp
@@ -67,6 +110,12 @@ void DataGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     painter->save();
     style()->drawControl(QStyle::CE_Header, &opt, painter, this);
     painter->restore();
+    if (wrap) {
+        painter->save();
+        painter->setPen(palette().color(QPalette::ButtonText));
+        painter->drawText(labelRect(titleRect, logicalIndex), int(Qt::AlignCenter | Qt::TextWordWrap), titleOf(logicalIndex));
+        painter->restore();
+    }
 
     // With several sort keys each marked title shows its place among them.
     const QList<int> keys = m_grid->sortColumns();
@@ -160,9 +209,11 @@ void DataGridFrozenView::closeEditor(QWidget *editor, QAbstractItemDelegate::End
     const bool moveOn = (hint == QAbstractItemDelegate::SubmitModelCache && m_grid->enterMovesToNextCell())
         || hint == QAbstractItemDelegate::EditNextItem;
     const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
+    const bool hadFocus = m_grid->editorHasFocus(editor);
     QTableView::closeEditor(editor, moveOn || enter ? QAbstractItemDelegate::NoHint : hint);
     if (moveOn)
         m_grid->moveToNextCell();
+    m_grid->keepFocusAfterEditor(hadFocus);
 }
 
 // ---- DataGridFooter ---------------------------------------------------------
@@ -251,11 +302,23 @@ QWidget *DataGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     const DataGridColumn *column = m_grid->columnForSection(index.column());
     if (!column || column->isCheckBox() || !m_grid->isColumnEditable(*column))
         return nullptr;
-    if (!column->pickList().isEmpty()) {
+    const Field *lookup = column->field() && column->field()->kind() == Field::Lookup ? column->field() : nullptr;
+    if (lookup || !column->pickList().isEmpty()) {
         auto *box = new QComboBox(parent);
-        box->setEditable(true);
         box->setFrame(false);
-        box->addItems(column->pickList());
+        if (lookup) {
+            const DataSet &list = *lookup->lookupDataSet;
+            const Field *result = list.isActive() ? list.findField(lookup->lookupResultField) : nullptr;
+            for (int r = 0; result && r < list.recordCount(); ++r)
+                box->addItem(list.displayTextAt(r, result->index()));
+        } else {
+            box->setEditable(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
+            box->addItems(column->pickList());
+        }
+        // A choice from the list is the value at once, as if typed and left.
+        auto *self = const_cast<DataGridDelegate *>(this);
+        connect(box, &QComboBox::activated, self, [self, box] { emit self->commitData(box); });
         return box;
     }
     auto *edit = new QLineEdit(parent);
@@ -269,7 +332,9 @@ QWidget *DataGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
 void DataGridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     const QString text = fieldEditText(index.data(Qt::EditRole));
-    if (auto *box = qobject_cast<QComboBox *>(editor))
+    if (auto *box = qobject_cast<QComboBox *>(editor); box && !box->isEditable())
+        box->setCurrentIndex(box->findText(index.data(Qt::DisplayRole).toString()));
+    else if (box)
         box->setEditText(text);
     else if (auto *edit = qobject_cast<QLineEdit *>(editor))
         edit->setText(text);
@@ -285,9 +350,26 @@ void DataGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     else
         return;
     // Leaving a cell without changing it must not start an edit of the record.
-    if (text == fieldEditText(index.data(Qt::EditRole)))
+    const auto *box = qobject_cast<QComboBox *>(editor);
+    const QString shown = box && !box->isEditable() ? index.data(Qt::DisplayRole).toString()
+                                                   : fieldEditText(index.data(Qt::EditRole));
+    if (text == shown)
         return;
     UiError::guard([&] { model->setData(index, text, Qt::EditRole); });
+}
+
+bool DataGridDelegate::eventFilter(QObject *editor, QEvent *event)
+{
+    // Ctrl+Del in a cell deletes the record, as on the grid itself.
+    if (event->type() == QEvent::KeyPress && m_grid->ctrlDeleteEnabled() && m_grid->deleteAllowed()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            auto *w = qobject_cast<QWidget *>(editor);
+            m_grid->deleteWithConfirmation([this, w] { emit closeEditor(w, RevertModelCache); });
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
 }
 
 bool DataGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

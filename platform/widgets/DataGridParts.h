@@ -16,12 +16,16 @@ public:
     int filterHeight() const { return m_filterHeight; }
     Qt::KeyboardModifiers pressModifiers() const { return m_pressModifiers; }
     QSize sizeHint() const override;
+    int titleHeight() const;   // the titles' part, wrapped titles included
+    void detach() { m_grid = nullptr; }   // the grid is going: ask it nothing more
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    QString titleOf(int logicalIndex) const;
+    QRect labelRect(const QRect &titleRect, int logicalIndex) const;
     DataGrid *m_grid;
     int m_filterHeight = 0;
     Qt::KeyboardModifiers m_pressModifiers;
@@ -74,7 +78,8 @@ private:
 };
 
 // Cells: column colours, status colours, check boxes, the column's display
-// format, and a text editor (with the pick list as drop-down) for every type.
+// format, and a text editor for every type: a drop-down of the pick list's
+// items (other text may be typed) or of a lookup field's list (only its items).
 class DataGridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -87,6 +92,7 @@ public:
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    bool eventFilter(QObject *editor, QEvent *event) override;
 
 private:
     DataGrid *m_grid;

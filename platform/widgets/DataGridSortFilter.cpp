@@ -100,6 +100,16 @@ void DataGrid::syncSortMarkers()
 
 void DataGrid::setFilterRowVisible(bool visible)
 {
+    // A filter nobody can see would hide records for good (F5 keeps it too).
+    if (!visible) {
+        bool typed = false;
+        for (QLineEdit *e : m_filterEditors) {
+            typed = typed || !e->text().isEmpty();
+            e->clear();
+        }
+        if (typed)
+            applyFilter();
+    }
     m_filterRowVisible = visible;
     const int h = visible ? filterRowHeight() : 0;
     m_header->setFilterHeight(h);

@@ -1,5 +1,6 @@
 #include "platform/widgets/FieldBinding.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/FieldValue.h"
 #include "platform/widgets/UiError.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -19,7 +20,7 @@ QString fieldEditText(const QVariant &value)
                                         : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::Double: return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Double: return FieldValue::numberText(value.toDouble());
     default: return value.toString();
     }
 }

@@ -27,6 +27,7 @@ private slots:
     void controlsFollowTheField();
     void numericValueTakesDigitsOnly();
     void textContainsCondition();
+    void blobFieldKeepsContains();
     void dateEqualIsTheWholeDay();
     void pastedValueForNumberIsRefused();
     void addedConditionsWithoutEmptyPending();
@@ -200,6 +201,26 @@ void TestFindDialogs::textContainsCondition()
     QCOMPARE(FindWhere, QStringLiteral("Where  ([ProductNO] Like '%A1%')"));
     QCOMPARE(LastFind.Text, QStringLiteral("A1"));
     QCOMPARE(LastFind.OperatorIndex, 6);
+}
+
+void TestFindDialogs::blobFieldKeepsContains()
+{
+    MemTable pics;
+    pics.addField(QStringLiteral("Pic"), Field::Blob).displayLabel = QStringLiteral("图片");
+    pics.createDataSet();
+    TfrmFindList dlg;
+    dlg.SetFieldList(&pics, m_items);
+    dlg.FormActivate();
+    dlg.ComboBox1->setCurrentIndex(1);   // a number first: "包含" leaves the list
+    dlg.ComboBox1Change();
+    dlg.ComboBox1->setCurrentIndex(3);
+    dlg.ComboBox1Change();
+    QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("图片"));
+    QVERIFY(!dlg.Edit1->isHidden());
+    QCOMPARE(dlg.ComboBox2->currentText(), QStringLiteral("包含"));
+    dlg.Edit1->setText(QStringLiteral("x"));
+    QVERIFY(dlg.btFindClick());
+    QCOMPARE(FindWhere, QStringLiteral("Where  ([Pic] Like '%x%')"));
 }
 
 void TestFindDialogs::dateEqualIsTheWholeDay()

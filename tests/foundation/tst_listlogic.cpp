@@ -22,6 +22,8 @@ private slots:
     void findCondition();
     void findNumericValueMustBeNumber_data();
     void findNumericValueMustBeNumber();
+    void findConditionNeverDropped_data();
+    void findConditionNeverDropped();
     void findWhereJoin_data();
     void findWhereJoin();
     void findConditionsStayApartInSql();
@@ -174,7 +176,7 @@ void TestListLogic::findCondition_data()
                            << "And ([Create_Date]<='2011-04-07 23:59:59')";
         *row("date not equal") << db << false << "Create_Date" << int(Field::DateTime) << 5 << ""
                                << "Or  ([Create_Date]<'2011-04-07 00:00:00' or [Create_Date]>'2011-04-07 23:59:59')";
-        *row("blob has no condition") << db << true << "Pic" << int(Field::Blob) << 0 << "x" << "";
+        *row("blob contains") << db << true << "Pic" << int(Field::Blob) << 6 << "x" << "And ([Pic] Like '%x%')";
         *row("no field") << db << true << "" << int(Field::String) << 0 << "x" << "";
     }
 }
@@ -214,6 +216,34 @@ void TestListLogic::findNumericValueMustBeNumber()
     in.fieldName = QStringLiteral("Qty");
     in.fieldType = Field::Integer;
     in.text = text;
+    QVERIFY_THROWS_EXCEPTION(DbError, buildFindCondition(in, Dialect::sqlite()));
+}
+
+void TestListLogic::findConditionNeverDropped_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("number contains") << int(Field::Integer) << 6 << QDate(2011, 4, 7);
+    QTest::newRow("no such operator") << int(Field::String) << 7 << QDate(2011, 4, 7);
+    QTest::newRow("date without a date") << int(Field::DateTime) << 0 << QDate();
+
+    // Every kind of field offers "包含" exactly when it can search with it.
+    QCOMPARE(findOperatorCaptions(findValueKind(Field::Blob)).value(6), QStringLiteral("包含"));
+    QCOMPARE(findOperatorCaptions(findValueKind(Field::Float)).size(), 6);
+}
+
+void TestListLogic::findConditionNeverDropped()
+{
+    QFETCH(int, type);
+    QFETCH(int, op);
+    QFETCH(QDate, date);
+    FindConditionInput in;
+    in.fieldName = QStringLiteral("F");
+    in.fieldType = Field::Type(type);
+    in.operatorIndex = op;
+    in.text = QStringLiteral("1");
+    in.date = date;
     QVERIFY_THROWS_EXCEPTION(DbError, buildFindCondition(in, Dialect::sqlite()));
 }
 

@@ -56,6 +56,8 @@ private slots:
     void writesBackOnFinish();
     void unchangedEditorLeavesRecordAlone();
     void refusedTextRestoresValue();
+    void numbersInPlainDigits_data();
+    void numbersInPlainDigits();
     void readOnlyWhenDataOrBindingIs();
     void lookupComboWritesKey();
     void enterMovesToNextControl();
@@ -221,6 +223,47 @@ void TestDataEditors::refusedTextRestoresValue()
     QCOMPARE(m_errors, 1);
     QCOMPARE(t.fieldByName("Qty").asInteger(), 3);
     QCOMPARE(qty.text(), QString("3"));
+}
+
+void TestDataEditors::numbersInPlainDigits_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");   // empty: refused, the old value stays
+    QTest::newRow("15 digits") << "Price" << "123456789012345" << "123456789012345";
+    QTest::newRow("small fraction") << "Price" << "0.0000001" << "0.0000001";
+    QTest::newRow("negative small") << "Price" << "-1.5e-8" << "-0.000000015";
+    QTest::newRow("float too large") << "Price" << "1e23" << "";
+    QTest::newRow("float 16 digits") << "Price" << "1234567890123456" << "";
+    QTest::newRow("integer by exponent") << "Qty" << "1e3" << "1000";
+    QTest::newRow("integer too large") << "Qty" << "1e23" << "";
+    QTest::newRow("integer digits too many") << "Qty" << "99999999999999999999" << "";
+    QTest::newRow("largest integer") << "Qty" << "9223372036854775807" << "9223372036854775807";
+}
+
+void TestDataEditors::numbersInPlainDigits()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    MemTable t;
+    fill(t);
+    QLineEdit edit;
+    FieldBinding *b = FieldBinding::bind(&edit, &t, field);
+    const QString before = edit.text();
+    edit.setText(typed);
+    b->commit();
+    QCOMPARE(m_errors, shown.isEmpty() ? 1 : 0);
+    QCOMPARE(edit.text(), shown.isEmpty() ? before : shown);
+    QCOMPARE(t.fieldByName(field).asString(), shown.isEmpty() ? before : shown);
+    QCOMPARE(t.fieldByName(field).displayText(), shown.isEmpty() ? before : shown);
+
+    // A large value that got in some other way shows in plain digits too.
+    if (t.state() == DataSet::Browse)
+        t.edit();
+    t.fieldByName("Price").setValue(1e23);
+    QCOMPARE(fieldEditText(t.fieldByName("Price").value()), QString("100000000000000000000000"));
+    QCOMPARE(t.fieldByName("Price").displayText(), QString("100000000000000000000000"));
 }
 
 void TestDataEditors::readOnlyWhenDataOrBindingIs()

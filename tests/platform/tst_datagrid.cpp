@@ -3,9 +3,13 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
+#include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -58,9 +62,14 @@ QRect cellRect(DataGrid &g, int row, int column)
     return g.visualRect(g.model()->index(row, g.column(column).section()));
 }
 
+// The open cell editor; a closed one lingers hidden until it is deleted.
 QLineEdit *cellEditor(DataGrid &g)
 {
-    return g.viewport()->findChild<QLineEdit *>();
+    for (QLineEdit *e : g.viewport()->findChildren<QLineEdit *>()) {
+        if (e->isVisible())
+            return e;
+    }
+    return nullptr;
 }
 
 struct Fixture {
@@ -73,6 +82,34 @@ struct Fixture {
         grid.resize(900, 400);
         grid.show();
     }
+};
+
+// The grid beside another control in one active window, for what depends on focus.
+struct FocusFixture {
+    MemTable table;
+    QWidget window;
+    DataGrid *grid = new DataGrid;
+    QLineEdit *other = new QLineEdit;
+    FocusFixture()
+    {
+        fill(table);
+        table.setBatchMode(true);
+        grid->setDataSet(&table);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        window.resize(900, 400);
+        window.show();
+        window.activateWindow();
+    }
+    bool ready() { return QTest::qWaitForWindowActive(&window); }
+    void editCell(int row, const QString &field)
+    {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(row, grid->column(field).section()));
+        QTest::keyClick(grid, Qt::Key_F2);
+    }
+    ~FocusFixture() { delete grid; }   // before the table it shows
 };
 
 } // namespace
@@ -102,6 +139,18 @@ private slots:
     void readOnlyGridDoesNotEdit();
     void checkBoxColumnToggles();
     void statusColours();
+    void pickListDropDown();
+    void lookupDropDownWritesKeys();
+    void ctrlDeleteAsks_data();
+    void ctrlDeleteAsks();
+    void ctrlDeleteInCellEditor();
+    void cancelOnExitDropsUntouchedRow_data();
+    void cancelOnExitDropsUntouchedRow();
+    void hidingFilterRowClearsFilter();
+    void focusBackAfterCancelWhileTyping();
+    void focusBackAfterRefusedValue();
+    void longTitlesWrap();
+    void numbersInPlainDigits();
 
 private:
     int m_errors = 0;
@@ -617,6 +666,296 @@ void TestDataGrid::statusColours()
     };
     QCOMPARE(f.grid.cellOption(0, 1).backgroundBrush.color(), QColor(Qt::yellow));
     QVERIFY(f.grid.cellOption(0, 2).backgroundBrush.style() == Qt::NoBrush);
+}
+
+void TestDataGrid::pickListDropDown()
+{
+    Fixture f;
+    f.grid.column("Name").setPickList({"pear", "plum"});
+    f.grid.setCurrentIndex(f.grid.model()->index(2, f.grid.column("Name").section()));
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    auto *box = f.grid.viewport()->findChild<QComboBox *>();
+    QVERIFY(box);
+    QVERIFY(box->isEditable());   // other text may still be typed
+    QCOMPARE(box->currentText(), QString("cherry"));
+    QCOMPARE(box->count(), 2);
+    box->setCurrentIndex(1);
+    emit box->activated(1);   // picked from the drop-down
+    QCOMPARE(f.table.state(), DataSet::Edit);
+    QCOMPARE(f.table.fieldByName("Name").asString(), QString("plum"));
+    QCOMPARE(m_errors, 0);
+}
+
+void TestDataGrid::lookupDropDownWritesKeys()
+{
+    MemTable types;
+    types.addField("TypeID", Field::Integer);
+    types.addField("TypeName", Field::String, 20);
+    types.createDataSet();
+    types.appendRecord({10, QString::fromUtf8("房租")});
+    types.appendRecord({20, QString::fromUtf8("电费")});
+    MemTable fees;
+    fees.addField("ID", Field::Integer);
+    fees.addField("TypeID", Field::Integer).visible = false;
+    fees.createDataSet();
+    fees.appendRecord({1, 10});
+    fees.appendRecord({2, QVariant()});
+    fees.addLookupField("TypeName", Field::String, 20, &types, "TypeID", "TypeID", "TypeName");
+    fees.first();
+    DataGrid grid;
+    grid.setDataSet(&fees);
+    grid.show();
+
+    const QModelIndex cell = grid.model()->index(0, grid.column("TypeName").section());
+    QCOMPARE(cell.data().toString(), QString::fromUtf8("房租"));
+    grid.setCurrentIndex(cell);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto *box = grid.viewport()->findChild<QComboBox *>();
+    QVERIFY(box);
+    QVERIFY(!box->isEditable());   // only what the list holds
+    QCOMPARE(box->currentText(), QString::fromUtf8("房租"));
+    box->setCurrentIndex(1);
+    emit box->activated(1);
+    QCOMPARE(fees.state(), DataSet::Edit);
+    QCOMPARE(fees.fieldByName("TypeID").asInteger(), 20);
+    QCOMPARE(cell.data().toString(), QString::fromUtf8("电费"));
+    QCOMPARE(m_errors, 0);
+
+    // A lookup whose key may not be changed offers no drop-down.
+    QTest::keyClick(box, Qt::Key_Escape);
+    fees.fieldByName("TypeID").readOnly = true;
+    grid.setCurrentIndex(grid.model()->index(1, grid.column("TypeName").section()));
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QVERIFY(!grid.viewport()->findChild<QComboBox *>() || !grid.viewport()->findChild<QComboBox *>()->isVisible());
+}
+
+void TestDataGrid::ctrlDeleteAsks_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<int>("selected");   // rows selected from the third
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QList<int>>("left");
+    const QList<int> all{1, 2, 3, 4, 5, 6};
+    QTest::newRow("off") << false << true << 1 << int(Dialogs::Yes) << "" << all;
+    QTest::newRow("no right") << true << false << 1 << int(Dialogs::Yes) << "" << all;
+    QTest::newRow("answered no") << true << true << 1 << int(Dialogs::No) << "删除记录吗？" << all;
+    QTest::newRow("answered yes") << true << true << 1 << int(Dialogs::Yes) << "删除记录吗？" << QList<int>{1, 2, 4, 5, 6};
+    QTest::newRow("selected rows") << true << true << 2 << int(Dialogs::Yes) << "删除所有选中的记录吗？"
+                                   << QList<int>{1, 2, 5, 6};
+}
+
+void TestDataGrid::ctrlDeleteAsks()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, allowed);
+    QFETCH(int, selected);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(QList<int>, left);
+    ScriptedDialogs sd{Dialogs::Button(answer)};
+    Fixture f;
+    f.table.setBatchMode(true);
+    f.grid.setMultiSelect(true);
+    f.grid.setCtrlDeleteEnabled(enabled);
+    f.grid.setDeleteAllowed(allowed);
+    QSignalSpy deleted(&f.grid, &DataGrid::recordsDeleted);
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cellRect(f.grid, 2, 1).center());
+    if (selected > 1)
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, cellRect(f.grid, 1 + selected, 1).center());
+    QTest::keyClick(&f.grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(sd.lastText(), question);
+    QCOMPARE(ids(f.table), left);
+    QCOMPARE(deleted.count(), left.size() < 6 ? 1 : 0);
+    // Deleted in the batch only: cancelling brings them back.
+    f.table.cancelUpdates();
+    QCOMPARE(f.table.recordCount(), 6);
+}
+
+void TestDataGrid::ctrlDeleteInCellEditor()
+{
+    ScriptedDialogs sd(Dialogs::Yes);
+    FocusFixture f;
+    QVERIFY(f.ready());
+    f.grid->setCtrlDeleteEnabled(true);
+    f.editCell(1, "Name");
+    QLineEdit *editor = cellEditor(*f.grid);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "x");
+    QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(sd.lastText(), QString("删除记录吗？"));
+    QCOMPARE(ids(f.table), (QList<int>{1, 3, 4, 5, 6}));
+    QTRY_VERIFY(!cellEditor(*f.grid));
+    QTRY_COMPARE(QApplication::focusWidget(), f.grid);
+}
+
+void TestDataGrid::cancelOnExitDropsUntouchedRow_data()
+{
+    QTest::addColumn<bool>("option");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("leaveFor");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("untouched") << true << false << "control" << true;
+    QTest::newRow("typed into") << true << true << "control" << false;
+    QTest::newRow("option off") << false << false << "control" << false;
+    QTest::newRow("another window") << true << false << "window" << false;
+    QTest::newRow("grid page hidden") << true << false << "hidden" << false;
+}
+
+void TestDataGrid::cancelOnExitDropsUntouchedRow()
+{
+    QFETCH(bool, option);
+    QFETCH(bool, typed);
+    QFETCH(QString, leaveFor);
+    QFETCH(bool, dropped);
+    FocusFixture f;
+    QVERIFY(f.ready());
+    f.grid->setCancelOnExit(option);
+    f.grid->setFocus();
+    f.table.last();
+    f.grid->setCurrentColumn(1);
+    QTest::keyClick(f.grid, Qt::Key_Down);   // a new row under the last
+    QCOMPARE(f.table.state(), DataSet::Insert);
+    if (typed) {
+        QTest::keyClick(f.grid, 'k');   // starts the editor with the typing
+        QVERIFY(cellEditor(*f.grid));
+        QTest::keyClicks(cellEditor(*f.grid), "iwi");
+    }
+    QLineEdit otherWindow;
+    if (leaveFor == "window") {
+        otherWindow.show();
+        otherWindow.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&otherWindow));
+        otherWindow.setFocus();
+    } else {
+        if (leaveFor == "hidden")
+            f.grid->hide();
+        f.other->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), f.other);
+    }
+    QCOMPARE(f.table.recordCount(), dropped ? 6 : 7);
+    QCOMPARE(f.table.state(), dropped ? DataSet::Browse : DataSet::Insert);
+    if (typed)
+        QCOMPARE(f.table.fieldByName("Name").asString(), QString("kiwi"));
+}
+
+void TestDataGrid::hidingFilterRowClearsFilter()
+{
+    Fixture f;
+    f.grid.setFilterRowVisible(true);
+    f.grid.setFilterText(1, "ap");
+    QCOMPARE(f.table.recordCount(), 2);
+    f.grid.setFilterRowVisible(false);
+    QCOMPARE(f.table.recordCount(), 6);
+    QVERIFY(f.grid.filterText(1).isEmpty());
+    f.grid.setFilterRowVisible(true);   // shown again: empty, and nothing filtered
+    QCOMPARE(f.table.recordCount(), 6);
+}
+
+void TestDataGrid::focusBackAfterCancelWhileTyping()
+{
+    FocusFixture f;
+    QVERIFY(f.ready());
+    for (bool newRow : {false, true}) {
+        if (newRow) {
+            f.table.append();
+            f.editCell(6, "Name");
+        } else {
+            f.editCell(2, "Name");
+        }
+        QLineEdit *editor = cellEditor(*f.grid);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, "zz");
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        // What the window's cancel command does while the cell is being typed in.
+        f.table.cancel();
+        f.table.cancelUpdates();
+        QCOMPARE(f.table.recordCount(), 6);
+        QTRY_COMPARE(QApplication::focusWidget(), f.grid);
+        // The keyboard works on: F2 edits the current cell again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTRY_VERIFY(cellEditor(*f.grid) && cellEditor(*f.grid)->hasFocus());
+        QTest::keyClick(cellEditor(*f.grid), Qt::Key_Escape);
+    }
+}
+
+void TestDataGrid::focusBackAfterRefusedValue()
+{
+    FocusFixture f;
+    QVERIFY(f.ready());
+    // The message about the refused value is a modal window, as in the program.
+    UiError::setHandler([this, &f](std::exception_ptr) {
+        ++m_errors;
+        QDialog box(&f.window);
+        box.setLayout(new QVBoxLayout);
+        box.layout()->addWidget(new QLineEdit);
+        QTimer::singleShot(50, &box, &QDialog::accept);
+        box.exec();
+    });
+    f.editCell(0, "Qty");
+    QLineEdit *editor = cellEditor(*f.grid);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "abc");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(m_errors, 1);
+    // The window is active again once the message is gone.
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QTRY_COMPARE(QApplication::focusWidget(), f.grid);
+    QCOMPARE(f.table.fieldByName("Qty").asInteger(), 5);
+    // The next keys reach the grid: typing edits the current cell.
+    const QString next = f.grid->column(f.grid->currentColumn()).fieldName();
+    QTest::keyClick(QApplication::focusWidget(), '9');
+    QTRY_VERIFY(cellEditor(*f.grid));
+    QTest::keyClick(cellEditor(*f.grid), Qt::Key_Return);
+    QTRY_COMPARE(f.table.fieldByName(next).asString(), QString("9"));
+}
+
+void TestDataGrid::longTitlesWrap()
+{
+    Fixture f;
+    QHeaderView *titles = f.grid.horizontalHeader();
+    const int oneLine = titles->sizeHint().height();
+    f.grid.column("Name").setTitle(QString::fromUtf8("这是一个很长很长的列标题"));
+    QCOMPARE(titles->sizeHint().height(), oneLine);   // room enough: one line
+    f.grid.column("Name").setWidth(50);
+    const int wrapped = titles->sizeHint().height();
+    QVERIFY(wrapped >= oneLine + 2 * f.grid.fontMetrics().height());
+    QTRY_COMPARE(titles->height(), wrapped);
+    f.grid.setMultiLineTitles(false);
+    QCOMPARE(titles->sizeHint().height(), oneLine);
+}
+
+void TestDataGrid::numbersInPlainDigits()
+{
+    Fixture f;
+    f.table.setRecNo(1);
+    f.table.edit();
+    f.table.fieldByName("Money").setValue(1e20);
+    f.table.post();
+    const QModelIndex money = f.grid.model()->index(0, f.grid.column("Money").section());
+    QCOMPARE(money.data().toString(), QString("100000000000000000000"));
+    f.grid.column("Money").setFooter(DataGridColumn::FooterSum);
+    QVERIFY(f.grid.footerValue(f.grid.columnIndex("Money")).startsWith("100000000000000000"));
+    QVERIFY(!f.grid.footerValue(f.grid.columnIndex("Money")).contains('e'));
+    f.grid.setCurrentIndex(money);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QCOMPARE(cellEditor(f.grid)->text(), QString("100000000000000000000"));
+    QTest::keyClick(cellEditor(f.grid), Qt::Key_Escape);
+
+    // Typed: more than the field keeps is refused with the field's message.
+    for (const char *field : {"Qty", "Money"}) {
+        const double before = f.table.fieldByName(field).asFloat();
+        f.grid.setCurrentIndex(f.grid.model()->index(0, f.grid.column(field).section()));
+        QTest::keyClick(&f.grid, Qt::Key_F2);
+        cellEditor(f.grid)->setText("1e23");
+        const int errors = m_errors;
+        QTest::keyClick(cellEditor(f.grid), Qt::Key_Return);
+        QTRY_COMPARE(m_errors, errors + 1);
+        QCOMPARE(f.table.fieldByName(field).asFloat(), before);
+    }
 }
 
 QTEST_MAIN(TestDataGrid)

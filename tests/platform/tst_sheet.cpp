@@ -10,6 +10,8 @@ private slots:
     void writtenCellsReadBack();
     void sheetTitles_data();
     void sheetTitles();
+    void overlongTextIsCut_data();
+    void overlongTextIsCut();
     void unwritableFileFails();
     void notAWorkbookFails();
     void columnLetters_data();
@@ -69,6 +71,36 @@ void TestSheet::sheetTitles()
     w.writeText(0, 0, QStringLiteral("x"));
     w.close();
     QCOMPARE(WorkbookReader(path).sheetNames().value(0), title);
+}
+
+void TestSheet::overlongTextIsCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");
+    const QString han(40000, QChar(0x4E2D));
+    QTest::newRow("at the limit") << han.left(32767) << han.left(32767);
+    QTest::newRow("beyond the limit") << han << han.left(32767);
+    // A character outside the basic plane takes two units: it is kept whole or not at all.
+    const QString wide = QString(32766, QLatin1Char('a')) + QString::fromUcs4(U"\U00020000") + QStringLiteral("tail");
+    QTest::newRow("pair across the limit") << wide << QString(32766, QLatin1Char('a'));
+}
+
+void TestSheet::overlongTextIsCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    WorkbookWriter w(path);
+    w.addSheet(QStringLiteral("s"));
+    w.writeText(0, 0, text);
+    w.writeText(0, 1, QStringLiteral("next"));
+    w.write(1, 0, 2.5);
+    w.close();
+    WorkbookReader r(path);
+    QCOMPARE(r.cell(0, 0).toString(), cell);
+    QCOMPARE(r.cell(0, 1).toString(), QStringLiteral("next"));
+    QCOMPARE(r.cell(1, 0).toDouble(), 2.5);
 }
 
 void TestSheet::unwritableFileFails()
