@@ -173,6 +173,11 @@ bool TDM::ConnectDatabase()
             cs += QStringLiteral("Timeout=%1;").arg(queryTimeout);
         p.driver = QStringLiteral("QODBC");
         p.loginTimeout = qMax(0, loginTimeout);
+        // A named instance without a port is found through the server's browser service.
+        if (!host.contains(QLatin1Char('\\')) || !port.isEmpty()) {
+            p.probeHost = host.section(QLatin1Char('\\'), 0, 0);
+            p.probePort = port.isEmpty() ? 1433 : port.toInt();
+        }
         p.databaseName = cs;
         p.dialect = &Dialect::sqlServer();
     } else if (kind) {

@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ServerProbe.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqliteFunctions.h"
 #include <QDir>
@@ -49,6 +50,10 @@ bool Connection::open(const Params &params)
         m_lastError = sqliteFailureText(params.databaseName, QString());
         return false;
     }
+    // Some drivers keep waiting past their login time-out for a server that never answers.
+    if (!sqlite && params.loginTimeout > 0 && params.probePort > 0
+        && !ServerProbe::answers(params.probeHost, params.probePort, params.loginTimeout * 1000, &m_lastError))
+        return false;
     if (!QSqlDatabase::isDriverAvailable(params.driver)) {
         m_lastError = QStringLiteral("数据库驱动 %1 不可用").arg(params.driver);
         return false;

@@ -18,6 +18,9 @@ public:
         const Dialect *dialect = &Dialect::sqlite();
         // Seconds a server may take to accept the login; 0 leaves the driver's default.
         int loginTimeout = 0;
+        // A SQL Server to ask first, within the login time-out (its port, or 0: none).
+        QString probeHost;
+        int probePort = 0;
     };
 
     explicit Connection(const QString &name = QStringLiteral("quillon"));

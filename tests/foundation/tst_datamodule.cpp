@@ -138,6 +138,7 @@ void TestDataModule::silentServerEndsAtLoginTimeout()
     QVERIFY(!pf.connect());
     QCOMPARE(DM->ADOConnection1.params().loginTimeout, 1);
     QVERIFY(DM->ADOConnection1.params().databaseName.contains("Timeout=30;"));
+    QVERIFY2(DM->ConnectError().contains(QStringLiteral("没有响应")), qPrintable(DM->ConnectError()));
     QVERIFY2(DM->ConnectFailureText().startsWith(QStringLiteral("连接数据库失败，请检查网络是否连通！")), qPrintable(DM->ConnectFailureText()));
 }
 
