@@ -34,8 +34,18 @@ QString fileSafe(const QString &key)
 // temporary folder another local user could take the name first and block the start.
 QString privateFolder()
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::homePath() : runtime;
+    // Without a session's runtime folder, the user's own cache folder (Qt's
+    // stand-in would be made in the shared temporary folder).
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty())
+            return runtime;
+    }
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    QDir().mkpath(cache);
+    return cache;
 }
 
 QString socketPath(const QString &name)

@@ -304,16 +304,18 @@ void TestProgramStart::secondStartDuringLoginWakesDialog()
     ScriptedDialogs sd;
     ProgramStart start(pf.path());
     start.listenTo(first);
+    bool minimized = false;
     bool woken = false;
     start.runLoginDialog = [&](TfrmLogin &d) {
         d.showMinimized();
-        QVERIFY2(d.isMinimized(), "set-up");
+        minimized = d.isMinimized();
         // What a later start of the program does.
         SingleInstance(key).sendMessage(1124);
-        woken = QTest::qWaitFor([&d] { return !d.isMinimized(); }, 5000);
+        woken = QTest::qWaitFor([&d] { return !d.isMinimized() && d.isVisible(); }, 5000);
         return int(QDialog::Rejected);
     };
     QVERIFY(!start.start());
+    QVERIFY(minimized);
     QVERIFY(woken);
 }
 
