@@ -144,10 +144,16 @@ bool TDM::ConnectDatabase()
     const QString accessPassword = ini.readString(sec, QStringLiteral("AccessPassWord"), QStringLiteral("Kiln Ax"));
     const QString odbcDriver = ini.readString(sec, QStringLiteral("ODBCDriver"), QStringLiteral("FreeTDS"));
     CurrentImeName = ini.readString(sec, QStringLiteral("ImeName"), QString());
+    // A server that accepts the connection but never answers must not hold the start for ever.
+    const int loginTimeout = ini.readInteger(sec, QStringLiteral("LoginTimeout"), 15);
+    const int queryTimeout = ini.readInteger(sec, QStringLiteral("QueryTimeout"), 0);
+    m_settingsMissing = !QFileInfo::exists(SettingFilePath());
 
     ADOConnection1.close();
     Connection::Params p;
-    if (DatabaseType == QLatin1String("MSSQL")) {
+    const Dialect *kind = Dialect::find(DatabaseType);
+    m_embedded = kind && kind->isSqlite();
+    if (kind && !kind->isSqlite()) {
         QString host = server.trimmed();
         QString port;
         if (host.contains(QLatin1Char(','))) {
@@ -162,10 +168,19 @@ bool TDM::ConnectDatabase()
                          .arg(odbcValue(odbcDriver), odbcValue(host), odbcValue(DatabaseName), odbcValue(user), odbcValue(password));
         if (!port.isEmpty())
             cs += QStringLiteral("PORT=%1;").arg(odbcValue(port));
+        // The driver's time-out of every statement (FreeTDS's "Timeout"); 0 waits without end.
+        if (queryTimeout > 0)
+            cs += QStringLiteral("Timeout=%1;").arg(queryTimeout);
         p.driver = QStringLiteral("QODBC");
+        p.loginTimeout = qMax(0, loginTimeout);
+        // A named instance without a port is found through the server's browser service.
+        if (!host.contains(QLatin1Char('\\')) || !port.isEmpty()) {
+            p.probeHost = host.section(QLatin1Char('\\'), 0, 0);
+            p.probePort = port.isEmpty() ? 1433 : port.toInt();
+        }
         p.databaseName = cs;
         p.dialect = &Dialect::sqlServer();
-    } else if (DatabaseType == QLatin1String("ACCESS")) {
+    } else if (kind) {
         p.driver = QStringLiteral("QSQLITE");
         p.databaseName = AccessFilePath;
         p.password = accessPassword;
@@ -180,6 +195,17 @@ bool TDM::ConnectDatabase()
     }
     ProbedTable.clear();
     return true;
+}
+
+QString TDM::ConnectFailureText() const
+{
+    // A server's failure is the network's as a rule; the embedded file's cause is named.
+    QString text = m_embedded ? m_connectError : QStringLiteral("连接数据库失败，请检查网络是否连通！");
+    if (!m_embedded && !m_connectError.isEmpty())
+        text += QStringLiteral("\n\n") + m_connectError;
+    if (m_settingsMissing)
+        text += QStringLiteral("\n\n未找到配置文件 Setting.INI，已按默认设置连接：%1").arg(QDir::toNativeSeparators(SettingFilePath()));
+    return text;
 }
 
 bool TDM::IsServerDateSame()
@@ -207,7 +233,7 @@ bool TDM::TableExists(const QString &table)
     const QString bare = Sql::unbracket(table);
     if (bare.isEmpty())
         return false;
-    if (DatabaseType != QLatin1String("MSSQL") && DatabaseType != QLatin1String("ACCESS"))
+    if (!Dialect::find(DatabaseType))
         return false;
     return ADOConnection1.tableExists(bare);
 }
@@ -244,20 +270,21 @@ void TDM::CreateBuyerTempTable(const QString &table)
 {
     const QString name = Sql::identifier(table);
     QStringList lines;
-    if (DatabaseType == QLatin1String("MSSQL")) {
+    const Dialect *kind = Dialect::find(DatabaseType);
+    if (!kind)
+        return;
+    if (!kind->isSqlite()) {
         lines << QStringLiteral("CREATE TABLE [dbo].[%1] (").arg(name)
               << QStringLiteral("\t[ID] [int] IDENTITY (1, 1) NOT NULL ,")
               << QStringLiteral("\t[TaobaoName] varchar(30) ,")
               << QStringLiteral("\t[RecNO] [int] NULL")
               << QStringLiteral(") ON [PRIMARY]");
-    } else if (DatabaseType == QLatin1String("ACCESS")) {
+    } else {
         lines << QStringLiteral("CREATE TABLE [%1] (").arg(name)
               << QStringLiteral("\t[ID] INTEGER PRIMARY KEY AUTOINCREMENT ,")
               << QStringLiteral("\t[TaobaoName] varchar(30) COLLATE NOCASE ,")
               << QStringLiteral("\t[RecNO] int NULL")
               << QStringLiteral(")");
-    } else {
-        return;
     }
     ADOTemp.close();
     ADOConnection1.exec(lines.join(QLatin1Char('\n')));

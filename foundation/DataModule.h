@@ -89,6 +89,8 @@ public:
     // Connection and start-up checks
     bool ConnectDatabase();
     QString ConnectError() const { return m_connectError; }  // driver's cause of the last failure
+    // What the start tells the user about the last failed ConnectDatabase.
+    QString ConnectFailureText() const;
     bool IsServerDateSame();
     void SetJetMaxLocks();
     bool IsProcessRunning(const QString &exeName);
@@ -107,7 +109,8 @@ public:
 
     // Users, rights and operation log. Passwords are passed in clear: UserInfo
     // keeps salted hashes, so there is no enciphered form to compare.
-    bool CheckUserPassword(const QString &userId, const QString &password);
+    // storedUserId: the id as the user table spells it (ids match whatever the case).
+    bool CheckUserPassword(const QString &userId, const QString &password, QString *storedUserId = nullptr);
     QString GetUserName(const QString &userId);
     bool ChangePassword(const QString &userId, const QString &password);
     bool AutoLogin();
@@ -195,6 +198,8 @@ public:
 private:
     QStringList m_refusedDrops;
     QString m_connectError;
+    bool m_embedded = false;
+    bool m_settingsMissing = false;
 };
 
 extern TDM *DM;

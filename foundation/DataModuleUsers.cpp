@@ -18,16 +18,17 @@ bool BackgroundStretch = false;
 
 namespace {
 
-// Widths of the OperationLog columns: SQL Server refuses a longer value, and
-// the log row must not be lost for a long host name or module caption.
+// Widths of the OperationLog columns: SQL Server refuses a longer value (it
+// counts bytes), and the log row must not be lost for a long text.
 QString fit(const QString &text, int width)
 {
-    return text.left(width);
+    return DM->dialect().fitText(text, width);
 }
 
 // Whole addresses only: a cut address would name a different adapter.
 QString fitAddresses(const QString &joined, int width)
 {
+    // Addresses are hexadecimal digits and ";": one byte each on every engine.
     if (joined.size() <= width)
         return joined;
     const int cut = joined.left(width + 1).lastIndexOf(QLatin1Char(';'));
@@ -52,7 +53,7 @@ QString GetComputerInfo()
     return NetworkInfo::hostName();
 }
 
-bool TDM::CheckUserPassword(const QString &userId, const QString &password)
+bool TDM::CheckUserPassword(const QString &userId, const QString &password, QString *storedUserId)
 {
     qryShare.close();
     qryShare.clearParams();
@@ -68,6 +69,8 @@ bool TDM::CheckUserPassword(const QString &userId, const QString &password)
     const QString stored = qryShare.fieldByName(QStringLiteral("UserPassword")).asString();
     const QString storedId = qryShare.fieldByName(QStringLiteral("UserId")).asString();
     qryShare.close();
+    if (storedUserId)
+        *storedUserId = storedId;
     if (PasswordHash::isHash(stored))
         return PasswordHash::verify(password, stored);
     // A password from before the hashes: enciphered text, compared exactly.
@@ -114,8 +117,11 @@ bool TDM::AutoLogin()
     const QString password = DesDecryptHex(userPW, DesUserKeyText());
     if (DesEncryptHex(password, DesUserKeyText()) != userPW)
         return false;
-    if (!CheckUserPassword(CurrentUserId, password))
+    // The stored spelling names the user's files and log rows, whatever case Setting.INI holds.
+    QString storedId;
+    if (!CheckUserPassword(CurrentUserId, password, &storedId))
         return false;
+    CurrentUserId = storedId;
     CurrentUserName = GetUserName(CurrentUserId);
     return true;
 }

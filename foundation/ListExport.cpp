@@ -94,7 +94,7 @@ void openFile(const QString &path)
     if (g_openFile)
         g_openFile(path);
     else
-        ShellOpen::open(path);
+        Prompt::openDocument(path);
 }
 
 } // namespace ListExport

@@ -1,4 +1,5 @@
 #include "foundation/Prompt.h"
+#include "platform/os/ShellOpen.h"
 
 namespace Prompt {
 
@@ -36,6 +37,14 @@ void warning(const QString &text, const QString &caption)
 void error(const QString &text, const QString &caption)
 {
     message(text, caption, Critical, Ok);
+}
+
+bool openDocument(const QString &target)
+{
+    if (ShellOpen::open(target))
+        return true;
+    warning(QStringLiteral("无法打开：%1\n\n系统中没有可以打开它的程序，或地址、文件不存在。").arg(target.trimmed()));
+    return false;
 }
 
 bool confirm(const QString &text, const QString &caption)

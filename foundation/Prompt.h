@@ -35,6 +35,9 @@ void error(const QString &text, const QString &caption = defaultCaption());
 bool confirm(const QString &text, const QString &caption = defaultCaption());   // Yes/No, true for Yes
 
 QString askSaveName(const QString &caption, const QString &proposedPath, const QString &filter);
+// Opens a web or mail address or a file with the desktop's program; when
+// nothing opens it, tells the user which address or path it was. False then.
+bool openDocument(const QString &target);
 void setClipboardText(const QString &text);
 
 // The hourglass for the length of a scope, also when it ends by an exception.

@@ -1,7 +1,8 @@
 #include "shell/About.h"
 #include "foundation/DataModule.h"
-#include "platform/os/ShellOpen.h"
+#include "foundation/Prompt.h"
 #include "shell/MakerInfo.h"
+#include "shell/ProgramIcon.h"
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrlQuery>
 #include <QVBoxLayout>
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
@@ -21,7 +21,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
     ProgramIcon = new QLabel(panel);
-    const QIcon icon = QApplication::windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : QApplication::windowIcon();
+    const QIcon icon = ProgramIcon::icon();
     ProgramIcon->setPixmap(icon.pixmap(48, 48));
     ProductName = new QLabel(panel);
     QFont big = ProductName->font();
@@ -85,15 +85,16 @@ bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
 
 QUrl TAboutBox::MailLink()
 {
+    // Each value percent-encoded whole: a "%", "&" or "#" of a company name is text, not syntax.
+    const auto encoded = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
     QUrl url(QStringLiteral("mailto:") + MakerInfo::supportMail());
-    QUrlQuery q;
-    q.addQueryItem(QStringLiteral("subject"), QStringLiteral("关于【%1】").arg(MakerInfo::productName()));
-    q.addQueryItem(QStringLiteral("body"), QStringLiteral("使用单位：") + SysParams.CompanyName);
-    url.setQuery(q);
+    url.setQuery(QStringLiteral("subject=") + encoded(QStringLiteral("关于【%1】").arg(MakerInfo::productName()))
+                     + QStringLiteral("&body=") + encoded(QStringLiteral("使用单位：") + SysParams.CompanyName),
+                 QUrl::StrictMode);
     return url;
 }
 
 void TAboutBox::Label2Click()
 {
-    ShellOpen::open(MailLink().toString(QUrl::FullyEncoded));
+    Prompt::openDocument(MailLink().toString(QUrl::FullyEncoded));
 }

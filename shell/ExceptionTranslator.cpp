@@ -2,6 +2,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/UiError.h"
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -21,9 +22,63 @@ QString partBefore(const QString &message, const QString &phrase)
     return at < 0 ? QString() : message.left(at + 1);
 }
 
+bool hasChinese(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+// The name after a phrase such as "no such table: X", up to the next blank.
+QString nameAfter(const QString &m, const QString &phrase)
+{
+    return m.mid(m.indexOf(phrase) + phrase.size()).trimmed().section(QLatin1Char(' '), 0, 0);
+}
+
+// The engines' own English texts that the original cases do not cover.
+bool translateDatabaseText(const QString &m, TranslatedError &t)
+{
+    auto set = [&t](const QString &text, Dialogs::Icon icon) {
+        t.message = text;
+        t.icon = icon;
+        return true;
+    };
+    if (m.contains(QLatin1String("Row cannot be located for updating")))
+        return set(QStringLiteral("要保存的记录已被删除或已被其他用户修改，请刷新后重试。"), Dialogs::Warning);
+    if (containsAny(m, {"readonly database", "read-only database", "unable to open database file"}))
+        return set(QStringLiteral("无法写入数据库：数据库文件、其 -wal/-shm 文件或所在文件夹为只读，请检查权限。"), Dialogs::Warning);
+    if (containsAny(m, {"database or disk is full", "disk I/O error", "transaction log for database"}))
+        return set(QStringLiteral("磁盘已满或读写出错，数据没有保存。"), Dialogs::Warning);
+    if (containsAny(m, {"file is not a database", "database disk image is malformed"}))
+        return set(QStringLiteral("数据库文件已损坏，请从备份还原。"), Dialogs::Critical);
+    if (containsAny(m, {"Timeout expired", "query timeout", "Query timeout"}))
+        return set(QStringLiteral("数据库服务器响应超时，请稍后重试。"), Dialogs::Warning);
+    if (containsAny(m, {"FOREIGN KEY constraint", "REFERENCE constraint"}))
+        return set(QStringLiteral("该资料已被其他资料引用，不能删除或修改。"), Dialogs::Information);
+    if (m.contains(QLatin1String("CHECK constraint")))
+        return set(QStringLiteral("输入的数据不符合要求，请检查。"), Dialogs::Information);
+    if (containsAny(m, {"would be truncated", "String or binary data"}))
+        return set(QStringLiteral("输入的内容太长，超出了字段的长度。"), Dialogs::Information);
+    if (containsAny(m, {"Conversion failed", "Error converting data type", "datatype mismatch"}))
+        return set(QStringLiteral("数据类型不符，请检查输入。"), Dialogs::Information);
+    if (containsAny(m, {"Arithmetic overflow", "integer overflow"}))
+        return set(QStringLiteral("数值超出范围，请检查输入。"), Dialogs::Information);
+    if (containsAny(m, {"Divide by zero", "divide by zero"}))
+        return set(QStringLiteral("计算时除数为零。"), Dialogs::Information);
+    if (m.contains(QLatin1String("no such table:")))
+        return set(QStringLiteral("数据库中找不到表 %1。").arg(nameAfter(m, QStringLiteral("no such table:"))), Dialogs::Warning);
+    if (m.contains(QLatin1String("no such column:")))
+        return set(QStringLiteral("数据库中找不到字段 %1。").arg(nameAfter(m, QStringLiteral("no such column:"))), Dialogs::Warning);
+    if (containsAny(m, {"Invalid object name"}))
+        return set(QStringLiteral("数据库中找不到所要的表或视图。"), Dialogs::Warning);
+    if (containsAny(m, {"Invalid column name"}))
+        return set(QStringLiteral("数据库中找不到所要的字段。"), Dialogs::Warning);
+    if (containsAny(m, {"syntax error", "Incorrect syntax"}))
+        return set(QStringLiteral("SQL 语句有语法错误。"), Dialogs::Warning);
+    return false;
+}
+
 } // namespace
 
-TranslatedError TranslateException(const QString &m)
+TranslatedError TranslateException(const QString &m, bool fromDatabase)
 {
     TranslatedError t{m, Dialogs::defaultCaption(), Dialogs::Information, true};
     auto set = [&t](const QString &text, Dialogs::Icon icon) {
@@ -88,12 +143,17 @@ TranslatedError TranslateException(const QString &m)
         return silent();
     if (m.contains(QLatin1String("does not return a result set")) || m.contains(QStringLiteral("您已进行过相关操作了")))
         return silent();
+    if (translateDatabaseText(m, t))
+        return t;
+    if (fromDatabase && !hasChinese(m))
+        t.message = QStringLiteral("数据库操作失败。\r\n\r\n") + m;
     return t;
 }
 
-void AppException(const QString &message, QWidget *parent)
+namespace {
+
+void show(const TranslatedError &t, QWidget *parent)
 {
-    const TranslatedError t = TranslateException(message);
     if (!t.show)
         return;
     try {
@@ -103,15 +163,24 @@ void AppException(const QString &message, QWidget *parent)
     }
 }
 
-void AppException(std::exception_ptr error)
+} // namespace
+
+void AppException(const QString &message, QWidget *parent)
+{
+    show(TranslateException(message), parent);
+}
+
+void AppException(std::exception_ptr error, QWidget *parent)
 {
     try {
         std::rethrow_exception(error);
     } catch (const AbortOperation &) {
     } catch (const DbError &e) {
-        AppException(e.message());
+        show(TranslateException(e.message(), true), parent);
     } catch (const std::exception &e) {
-        AppException(QString::fromUtf8(e.what()));
+        AppException(QString::fromUtf8(e.what()), parent);
+    } catch (...) {
+        AppException(QStringLiteral("程序发生未知错误。"), parent);
     }
 }
 

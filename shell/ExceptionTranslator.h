@@ -15,12 +15,14 @@ struct TranslatedError {
     bool show = true;
 };
 
-TranslatedError TranslateException(const QString &message);
+// fromDatabase: the message is the data layer's; one that no case knows is
+// then told in Chinese with the driver's text as detail, never bare English.
+TranslatedError TranslateException(const QString &message, bool fromDatabase = false);
 
 // Translates and shows (at most one box). Never throws.
 void AppException(const QString &message, QWidget *parent = nullptr);
 // The same for a caught exception; AbortOperation stays silent.
-void AppException(std::exception_ptr error);
+void AppException(std::exception_ptr error, QWidget *parent = nullptr);
 
 // The application object of the main program: errors thrown out of any event
 // handler end up here and reach the user through AppException instead of

@@ -101,8 +101,11 @@ void TfrmLogin::BitBtnloginClick()
     const QString password = txtUserPW->text().trimmed();
     bool accepted = false;
     try {
-        accepted = DM->CheckUserPassword(CurrentUserId, password);
+        QString storedId;
+        accepted = DM->CheckUserPassword(CurrentUserId, password, &storedId);
         if (accepted) {
+            // The user's files and rights follow the stored id, not the letter case typed.
+            CurrentUserId = storedId;
             QApplication::setOverrideCursor(Qt::BusyCursor);
             IniFile ini(SettingFilePath());
             ini.writeString(SettingKeys::UserSection, QStringLiteral("UserID"), CurrentUserId);
@@ -111,11 +114,11 @@ void TfrmLogin::BitBtnloginClick()
             CurrentUserName = DM->GetUserName(CurrentUserId);
             QApplication::restoreOverrideCursor();
         }
-    } catch (const DbError &e) {
+    } catch (const DbError &) {
         // Shown, and not counted as a failed attempt: the dialog stays open.
         if (accepted)
             QApplication::restoreOverrideCursor();
-        AppException(e.message(), this);
+        AppException(std::current_exception(), this);
         return;
     }
     if (accepted) {

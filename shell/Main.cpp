@@ -1,11 +1,12 @@
 #include "shell/Main.h"
 #include "foundation/DataModule.h"
-#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
-#include "platform/os/ShellOpen.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/About.h"
 #include "shell/MakerInfo.h"
+#include "shell/ProgramIcon.h"
+#include "foundation/Prompt.h"
+#include "foundation/MenuRights.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -227,7 +229,7 @@ void TfrmMain::FormShow()
 
     StatusPanels[0]->setText(QStringLiteral("  操作员：【") + CurrentUserName.trimmed() + QStringLiteral("】"));
     const QDateTime now = QDateTime::currentDateTime();
-    StatusPanels[1]->setText(QStringLiteral("  登录时间：<") + QLocale::system().toString(now.date(), QLocale::ShortFormat)
+    StatusPanels[1]->setText(QStringLiteral("  登录时间：<") + QLocale().toString(now.date(), QLocale::ShortFormat)
                              + QLatin1Char(' ') + now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('>'));
     StatusPanels[3]->setText(QString(11, QLatin1Char(' ')) + sysIniText(QStringLiteral("联系方式"), MakerInfo::contactText()));
 
@@ -239,7 +241,7 @@ void TfrmMain::FormShow()
     QDir().mkpath(AppPath + QStringLiteral("GoodsPic"));
     QDir().mkpath(AppPath + QStringLiteral("UserConfig"));
 
-    if (DatabaseType == QLatin1String("ACCESS"))
+    if (DM->dialect().isSqlite())
         CompactItem->setVisible(true);
 
     Timer5->start();
@@ -251,42 +253,24 @@ void TfrmMain::FormShow()
 void TfrmMain::BuildMenuByRights()
 {
     DM->DeleteModules(QStringLiteral("406"));
-    const QString id = Sql::quote(CurrentUserId);
     ADOPopedom.close();
-    ADOPopedom.setSql(QStringLiteral("SELECT b.ModuleName, 1 AS IsBrowse FROM RolePopedomSet a "));
-    ADOPopedom.addSql(QStringLiteral("LEFT OUTER JOIN [Module] b ON a.ModuleNO = b.ModuleNO WHERE a.RoleID IN("));
-    ADOPopedom.addSql(QStringLiteral("SELECT Roleid FROM Popedom WHERE userid = ") + id
-                      + QStringLiteral(" and IsHave<>0) and a.IsBrowse<>0 and a.MainID <> 88"));
-    ADOPopedom.addSql(QStringLiteral("union"));
-    ADOPopedom.addSql(QStringLiteral("select ModuleName, 1 from [Module] where ModuleNO in ("));
-    ADOPopedom.addSql(QStringLiteral("SELECT distinct MainId as ModuleNO FROM RolePopedomSet"));
-    ADOPopedom.addSql(QStringLiteral("where RoleID IN (SELECT Roleid FROM Popedom WHERE userid = ") + id
-                      + QStringLiteral(" and IsHave<>0) AND (IsBrowse <>0)) AND (ModuleNO <= 4)"));
+    ADOPopedom.setSql(MenuRights::permittedNamesSql(CurrentUserId));
     ADOPopedom.open();
     QStringList permitted;
     for (ADOPopedom.first(); !ADOPopedom.eof(); ADOPopedom.next())
         if (!ADOPopedom.field(0).isNull())
             permitted << ADOPopedom.field(0).asString();
 
-    for (QAction *item : std::as_const(m_items)) {
-        const QString caption = item->text();
-        const QString moduleName = item->property(kModuleNameProperty).toString();
-        const bool granted = std::any_of(permitted.cbegin(), permitted.cend(), [&](const QString &name) {
-            return name.startsWith(caption) || (!moduleName.isEmpty() && name.startsWith(moduleName));
-        });
-        if (!granted)
+    for (QAction *item : std::as_const(m_items))
+        if (!MenuRights::isGranted(item->text(), item->property(kModuleNameProperty).toString(), permitted))
             item->setVisible(false);
-    }
     // The about box has no module row (it is deleted above), so no rights can
     // name it; it stays reachable for everybody.
     menuByCaption(QString::fromUtf8(kHelpMenu))->menuAction()->setVisible(true);
     itemByTag(kAboutTag)->setVisible(true);
 
     ADOPopedom.close();
-    ADOPopedom.setSql(QStringLiteral("select ModuleNO, ModuleName from [Module] where ModuleNO in ("));
-    ADOPopedom.addSql(QStringLiteral("SELECT distinct MainId as ModuleNO FROM RolePopedomSet"));
-    ADOPopedom.addSql(QStringLiteral("where RoleID IN (SELECT Roleid FROM Popedom WHERE userid = ") + id
-                      + QStringLiteral(" and IsHave<>0) AND (IsBrowse <>0)) AND (ModuleNO > 4) ORDER BY ModuleNo"));
+    ADOPopedom.setSql(MenuRights::sideBarGroupsSql(CurrentUserId));
     ADOPopedom.open();
     while (dxSideBar1->count() > 0) {
         QWidget *page = dxSideBar1->widget(0);
@@ -301,24 +285,22 @@ void TfrmMain::BuildMenuByRights()
     Query &items = DM->ADOTemp;
     for (ADOPopedom.first(); !ADOPopedom.eof(); ADOPopedom.next()) {
         const QString groupNO = ADOPopedom.fieldByName(QStringLiteral("ModuleNO")).asString();
-        const QString groupName = ADOPopedom.fieldByName(QStringLiteral("ModuleName")).asString().section(QLatin1Char('('), 0, 0);
+        const QString groupName = MenuRights::groupCaption(ADOPopedom.fieldByName(QStringLiteral("ModuleName")).asString());
         auto *list = new QListWidget;
         list->setViewMode(QListView::IconMode);
         list->setFlow(QListView::TopToBottom);
         list->setMovement(QListView::Static);
         list->setIconSize(QSize(30, 30));
+        list->setWordWrap(false);
+        list->setTextElideMode(Qt::ElideNone);
         list->setStyleSheet(QStringLiteral("QListWidget { background: #3a6ea5; color: white; font: 12px \"宋体\"; }"));
         items.close();
-        // ModuleNO / 100 is integer division on both engines: the group of a module.
-        items.setSql(QStringLiteral("SELECT ModuleNO, ModuleName FROM [Module] WHERE ModuleNO IN (SELECT DISTINCT  ModuleNO FROM RolePopedomSet"));
-        items.addSql(QStringLiteral("WHERE (ModuleNO / 100 =") + Sql::number(groupNO));
-        items.addSql(QStringLiteral(") AND RoleID IN (SELECT Roleid FROM Popedom WHERE userid =") + id);
-        items.addSql(QStringLiteral("and IsHave<>0) and IsBrowse<>0 and MainID <> 88 ) Order By ModuleNO"));
+        items.setSql(MenuRights::sideBarItemsSql(CurrentUserId, groupNO));
         items.open();
         for (items.first(); !items.eof(); items.next()) {
             const QString no = items.fieldByName(QStringLiteral("ModuleNO")).asString();
             const QString name = items.fieldByName(QStringLiteral("ModuleName")).asString();
-            auto *entry = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileIcon), name, list);
+            auto *entry = new QListWidgetItem(ProgramIcon::sideBarIcon(no.toInt(), name), name, list);
             entry->setToolTip(no + QLatin1Char('-') + name);
         }
         items.close();
@@ -326,8 +308,39 @@ void TfrmMain::BuildMenuByRights()
         dxSideBar1->addItem(list, groupName);
     }
     ADOPopedom.close();
+    fitSideBarWidth();
     if (dxSideBar1->count() > 1)
         dxSideBar1->setCurrentIndex(1);
+}
+
+void TfrmMain::fitSideBarWidth()
+{
+    // As wide as the longest caption, so "快递自动选择设定" is never cut.
+    int width = 95;
+    for (int i = 0; i < dxSideBar1->count(); ++i) {
+        auto *list = qobject_cast<QListWidget *>(dxSideBar1->widget(i));
+        list->ensurePolished();   // the style sheet's font counts
+        const QFontMetrics fm(list->font());
+        int widest = 0;
+        for (int j = 0; j < list->count(); ++j)
+            widest = qMax(widest, fm.horizontalAdvance(list->item(j)->text()));
+        const int cell = qMax(widest, list->iconSize().width()) + 16;
+        list->setGridSize(QSize(cell, list->iconSize().height() + fm.height() + 14));
+        const int frame = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+        width = qMax(width, cell + frame);
+        QFont groupFont(QStringLiteral("宋体"));
+        groupFont.setPixelSize(13);
+        width = qMax(width, QFontMetrics(groupFont).horizontalAdvance(dxSideBar1->itemText(i)) + 40);
+    }
+    dxSideBar1->setMinimumWidth(width);
+    if (auto *splitter = qobject_cast<QSplitter *>(centralWidget())) {
+        QList<int> sizes = splitter->sizes();
+        if (sizes.size() == 2 && sizes[0] < width) {
+            sizes[1] = qMax(0, sizes[1] - (width - sizes[0]));
+            sizes[0] = width;
+            splitter->setSizes(sizes);
+        }
+    }
 }
 
 void TfrmMain::dxSideBar1ItemClick(const QString &caption)
@@ -427,7 +440,7 @@ void TfrmMain::Timer5Timer()
         button->setAutoRaise(true);
         button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font: 9pt \"微软雅黑\"; }").arg(QLatin1String(b.colour)));
         button->setGeometry(x, 0, width, host->height());
-        connect(button, &QToolButton::clicked, this, [link = b.link] { ShellOpen::open(link); });
+        connect(button, &QToolButton::clicked, this, [link = b.link] { Prompt::openDocument(link); });
         x += width;
     }
     ContactPanel->show();
@@ -435,12 +448,12 @@ void TfrmMain::Timer5Timer()
 
 void TfrmMain::openWebSite()
 {
-    ShellOpen::open(sysIniText(QStringLiteral("开发商网址"), MakerInfo::webAddress()));
+    Prompt::openDocument(sysIniText(QStringLiteral("开发商网址"), MakerInfo::webAddress()));
 }
 
 void TfrmMain::openMail()
 {
-    ShellOpen::open(QStringLiteral("mailto:") + MakerInfo::supportMail());
+    Prompt::openDocument(QStringLiteral("mailto:") + MakerInfo::supportMail());
 }
 
 void TfrmMain::N1Click()
@@ -487,11 +500,33 @@ void TfrmMain::WMSecondInstance()
     activateWindow();
 }
 
+namespace {
+
+bool askExit(QWidget *parent)
+{
+    return Dialogs::message(QStringLiteral("真的要退出Tollan网店管理系统吗？  "), MakerInfo::productName(), Dialogs::Question,
+                            Dialogs::Yes | Dialogs::No, Dialogs::No, parent)
+           == Dialogs::Yes;
+}
+
+} // namespace
+
+bool TfrmMain::closeChildren()
+{
+    // Each child asks its own question (unsaved changes); one that refuses keeps the program running.
+    const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QMdiSubWindow *sub = *it;
+        mdiArea->setActiveSubWindow(sub);
+        if (!sub->close())
+            return false;
+    }
+    return true;
+}
+
 void TfrmMain::ExitProgram()
 {
-    if (Dialogs::message(QStringLiteral("真的要退出Tollan网店管理系统吗？  "), MakerInfo::productName(), Dialogs::Question,
-                         Dialogs::Yes | Dialogs::No, Dialogs::No, this)
-        == Dialogs::Yes)
+    if (askExit(this) && closeChildren())
         endProgram();
 }
 
@@ -503,9 +538,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     }
     IniFile(SettingFilePath())
         .writeInteger(SettingKeys::UserSection, QStringLiteral("WindowState"), (isMaximized() || isMinimized()) ? 1 : 0);
-    if (Dialogs::message(QStringLiteral("真的要退出Tollan网店管理系统吗？  "), MakerInfo::productName(), Dialogs::Question,
-                         Dialogs::Yes | Dialogs::No, Dialogs::No, this)
-        == Dialogs::Yes) {
+    if (askExit(this) && closeChildren()) {
         m_ending = true;
         event->accept();
         QCoreApplication::quit();

@@ -94,6 +94,8 @@ private:
     void openWebSite();
     void openMail();
     void endProgram();
+    bool closeChildren();
+    void fitSideBarWidth();
 
     QList<QAction *> m_items;
     bool m_ending = false;

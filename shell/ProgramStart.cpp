@@ -11,9 +11,12 @@
 #include "shell/Login.h"
 #include "shell/Main.h"
 #include "shell/MakerInfo.h"
+#include "shell/ProgramIcon.h"
 #include "shell/Shadow.h"
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace {
 
@@ -51,11 +54,7 @@ bool ProgramStart::connect()
         Dialogs::information(QStringLiteral("请先在屏幕右下角找到SQL Server服务管理并将其启动。\r待数据库服务启动后再重新打开本系统！  "),
                              QStringLiteral("未开启SQL server服务"));
     } else {
-        QString text = QStringLiteral("连接数据库失败，请检查网络是否连通！");
-        // The driver's own words tell the administrator where to look.
-        if (!DM->ConnectError().isEmpty())
-            text += QStringLiteral("\n\n") + DM->ConnectError();
-        Dialogs::warning(text);
+        Dialogs::warning(DM->ConnectFailureText());
     }
     DM->ADOConnection1.close();
     return false;
@@ -98,7 +97,10 @@ bool ProgramStart::login()
         return true;
     m_shadow->hide();
     TfrmLogin dialog;
-    return runLoginDialog(dialog) == QDialog::Accepted;
+    m_login = &dialog;
+    const bool ok = runLoginDialog(dialog) == QDialog::Accepted;
+    m_login = nullptr;
+    return ok;
 }
 
 void ProgramStart::AfterLogin()
@@ -148,7 +150,7 @@ bool ProgramStart::start()
                 return false;
             if (!isServerDateSame()) {
                 Dialogs::warning(QStringLiteral("本机日期是\"%1\"，与服务器上的日期不一致，请改正！")
-                                     .arg(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat)));
+                                     .arg(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
                 return false;
             }
             if (!upgrade() || !login())
@@ -156,8 +158,9 @@ bool ProgramStart::start()
             AfterLogin();
             return true;
         }();
-    } catch (const DbError &e) {
-        AppException(e.message());
+    } catch (...) {
+        // Whatever failed, the user is told and the start ends in order.
+        AppException(std::current_exception());
         ok = false;
     }
     delete m_shadow;
@@ -165,6 +168,47 @@ bool ProgramStart::start()
     if (!ok)
         m_main.reset();
     return ok;
+}
+
+void ProgramStart::listenTo(SingleInstance &instance)
+{
+    QObject::connect(&instance, &SingleInstance::messageReceived, &instance, [this](int message) {
+        if (message == kSecondInstanceMessage)
+            secondInstance();
+    });
+}
+
+void ProgramStart::secondInstance()
+{
+    // A page handed over on the clipboard meanwhile is read when the main window shows.
+    if (m_main && m_main->isVisible()) {
+        m_main->WMSecondInstance();
+        return;
+    }
+    QWidget *front = m_login ? static_cast<QWidget *>(m_login) : static_cast<QWidget *>(m_shadow);
+    if (!front || !front->isVisible())
+        return;
+    if (front->isMinimized())
+        front->showNormal();
+    front->raise();
+    front->activateWindow();
+}
+
+bool installProgramLook()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QApplication::setWindowIcon(ProgramIcon::icon());
+    bool loaded = false;
+    for (const char *name : {"qt_zh_CN", "qtbase_zh_CN"}) {
+        auto *translator = new QTranslator(qApp);
+        if (translator->load(QLatin1String(name), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+            loaded = true;
+            break;
+        }
+        delete translator;
+    }
+    return loaded;
 }
 
 int RunProgram(int argc, char *argv[])
@@ -175,14 +219,12 @@ int RunProgram(int argc, char *argv[])
         return 0;
     }
     QuillonApplication app(argc, argv);
+    installProgramLook();
     installWidgetPrompt();
-    instance.listen();
     ProgramStart start(QCoreApplication::applicationDirPath());
+    start.listenTo(instance);
+    instance.listen();
     if (!start.start())
         return 1;
-    QObject::connect(&instance, &SingleInstance::messageReceived, start.mainWindow(), [&start](int message) {
-        if (message == kSecondInstanceMessage && start.mainWindow())
-            start.mainWindow()->WMSecondInstance();
-    });
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+class SingleInstance;
 class TfrmLogin;
 class TfrmMain;
 class TfrmShadow;
@@ -19,6 +20,11 @@ public:
     bool start();
     TfrmMain *mainWindow() const { return m_main.get(); }
 
+    // Later starts wake this one from the moment it holds the lock: during the
+    // start the splash or the login dialog comes to the front, then the main window.
+    void listenTo(SingleInstance &instance);
+    void secondInstance();
+
     // The date check asks this; tests put a different clock in.
     std::function<bool()> isServerDateSame;
     // Shows the login dialog modally and returns its result; tests drive it.
@@ -34,7 +40,13 @@ private:
     QString m_appPath;
     std::unique_ptr<TfrmMain> m_main;
     TfrmShadow *m_shadow = nullptr;
+    TfrmLogin *m_login = nullptr;
 };
+
+// The look every window of the program shares, whatever the machine's locale:
+// Chinese (China) formats, Qt's own Chinese texts and the program's icon.
+// False when Qt's translations could not be loaded.
+bool installProgramLook();
 
 // The main routine: one instance per user, then the start and the message loop.
 // Returns the process's exit code.

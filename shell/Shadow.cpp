@@ -1,5 +1,6 @@
 #include "shell/Shadow.h"
 #include "shell/MakerInfo.h"
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -65,6 +66,9 @@ void TfrmShadow::paintEvent(QPaintEvent *)
 void TfrmShadow::ShowProgress(const QString &text, int step, int count)
 {
     Label1->setText(text);
+    // Mapped and painted now: the next step (connecting) may block for a while.
+    show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     for (int i = 0; i <= count; ++i) {
         show();
         repaint();

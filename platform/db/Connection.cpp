@@ -1,12 +1,17 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ServerProbe.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqliteFunctions.h"
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <sql.h>
+#include <sqlext.h>
 
 QVariant Sql::bindable(const QVariant &v)
 {
@@ -42,9 +47,13 @@ bool Connection::open(const Params &params)
     const bool sqlite = params.driver == QLatin1String("QSQLITE");
     if (sqlite && !QFileInfo(params.databaseName).isFile()) {
         // Never create an empty database in place of a missing one.
-        m_lastError = QStringLiteral("数据库文件不存在: %1").arg(params.databaseName);
+        m_lastError = sqliteFailureText(params.databaseName, QString());
         return false;
     }
+    // Some drivers keep waiting past their login time-out for a server that never answers.
+    if (!sqlite && params.loginTimeout > 0 && params.probePort > 0
+        && !ServerProbe::answers(params.probeHost, params.probePort, params.loginTimeout * 1000, &m_lastError))
+        return false;
     if (!QSqlDatabase::isDriverAvailable(params.driver)) {
         m_lastError = QStringLiteral("数据库驱动 %1 不可用").arg(params.driver);
         return false;
@@ -56,9 +65,14 @@ bool Connection::open(const Params &params)
     QString options = params.options;
     if (sqlite && !options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
         options += (options.isEmpty() ? QString() : QStringLiteral(";")) + QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    if (!sqlite && params.loginTimeout > 0 && !options.contains(QLatin1String("SQL_ATTR_LOGIN_TIMEOUT")))
+        options += (options.isEmpty() ? QString() : QStringLiteral(";"))
+                   + QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(params.loginTimeout);
     db.setConnectOptions(options);
     if (!db.open()) {
         m_lastError = DbError::textOf(db.lastError());
+        if (sqlite)
+            m_lastError = sqliteFailureText(params.databaseName, m_lastError);
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         return false;
@@ -66,8 +80,27 @@ bool Connection::open(const Params &params)
     // SQLite opens lazily: read the catalogue now so a damaged or foreign file
     // fails at connection time with its cause.
     QSqlQuery probe(db);
-    if (!probe.exec(params.dialect->tableListSql())) {
+    // The embedded file keeps a write-ahead log: a committed transaction survives
+    // a crash of the program, and a commit costs no flush of the whole file.
+    bool ready = probe.exec(params.dialect->tableListSql());
+    if (ready && sqlite) {
+        ready = probe.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && probe.next()
+                && probe.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        if (!ready && !probe.lastError().isValid()) {
+            // SQLite keeps the old journal when it cannot write the file's header.
+            m_lastError = sqliteFailureText(params.databaseName, QStringLiteral("attempt to write a readonly database"));
+            probe = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return false;
+        }
+        ready = ready && probe.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    if (!ready) {
         m_lastError = DbError::textOf(probe.lastError());
+        if (sqlite)
+            m_lastError = sqliteFailureText(params.databaseName, m_lastError);
         probe = QSqlQuery();
         db.close();
         db = QSqlDatabase();
@@ -260,4 +293,53 @@ void Transaction::commit()
 {
     m_done = true;
     m_conn.commit();
+}
+
+QString Connection::sqliteFailureText(const QString &path, const QString &driverText)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    const QFileInfo file(path);
+    const QString d = driverText.toLower();
+    QString sentence;
+    if (!file.exists()) {
+        sentence = QStringLiteral("数据库文件不存在：%1").arg(native);
+    } else if (d.contains(QLatin1String("not a database")) || d.contains(QLatin1String("malformed"))
+               || d.contains(QLatin1String("corrupt"))) {
+        sentence = QStringLiteral("数据库文件已损坏：%1").arg(native);
+    } else if (d.contains(QLatin1String("locked")) || d.contains(QLatin1String("busy"))) {
+        sentence = QStringLiteral("数据库文件正被其他程序锁定，请关闭占用它的程序后重试：%1").arg(native);
+    } else {
+        // The log files beside the database are written as well, and are made in its folder.
+        bool writable = file.isWritable() && QFileInfo(file.absolutePath()).isWritable();
+        for (const char *suffix : {"-wal", "-shm"}) {
+            const QFileInfo side(path + QLatin1String(suffix));
+            if (side.exists() && !side.isWritable())
+                writable = false;
+        }
+        if (!writable || d.contains(QLatin1String("readonly")) || d.contains(QLatin1String("read-only")))
+            sentence = QStringLiteral("数据库文件不可写入（文件、其 -wal/-shm 文件或所在文件夹为只读），请检查权限：%1").arg(native);
+        else
+            sentence = QStringLiteral("无法打开数据库文件：%1").arg(native);
+    }
+    if (!driverText.trimmed().isEmpty())
+        sentence += QStringLiteral("\n（") + driverText.trimmed() + QStringLiteral("）");
+    return sentence;
+}
+
+int Connection::execUntimed(const QString &sql)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库未连接"), sql);
+    QSqlQuery q(database());
+    if (!q.prepare(sql))
+        throw DbError(DbError::textOf(q.lastError()), sql);
+    // The ODBC statement handle exists once prepared; 0 means no time-out.
+    const QVariant handle = q.result()->handle();
+    if (m_params.driver == QLatin1String("QODBC") && handle.isValid() && qstrcmp(handle.typeName(), "SQLHANDLE") == 0) {
+        if (SQLHANDLE stmt = *static_cast<const SQLHANDLE *>(handle.constData()))
+            SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(0)), 0);
+    }
+    if (!q.exec())
+        throw DbError(DbError::textOf(q.lastError()), sql);
+    return q.numRowsAffected();
 }

@@ -18,6 +18,11 @@ public:
         QString password;
         QString options;        // QSqlDatabase connect options
         const Dialect *dialect = &Dialect::sqlite();
+        // Seconds a server may take to accept the login; 0 leaves the driver's default.
+        int loginTimeout = 0;
+        // A SQL Server to ask first, within the login time-out (its port, or 0: none).
+        QString probeHost;
+        int probePort = 0;
     };
 
     explicit Connection(const QString &name = QStringLiteral("quillon"));
@@ -47,6 +52,14 @@ public:
     QList<QSqlRecord> rows(const QString &sql, const QVariantMap &namedValues = {});
     // The first column of every row as text, NULL as empty text.
     QStringList column(const QString &sql, const QVariantMap &namedValues = {});
+    // Runs a statement that may take as long as it needs (backup, restore,
+    // emptying a table): the connection's query time-out does not apply.
+    int execUntimed(const QString &sql);
+
+    // A Chinese sentence for an embedded database file that cannot be opened or
+    // written: missing, damaged, locked or not writable (its -wal/-shm files and
+    // folder included), followed by the driver's text as detail.
+    static QString sqliteFailureText(const QString &path, const QString &driverText);
 
     QStringList tables();                  // user tables, as stored
     bool tableExists(const QString &name); // brackets ignored, case-insensitive

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
@@ -20,7 +21,7 @@ QString loginName()
     return QString::number(getuid());
 }
 
-// The key becomes a file name in the temporary folder.
+// The key becomes a file name in the user's runtime folder.
 QString fileSafe(const QString &key)
 {
     QString out;
@@ -29,10 +30,27 @@ QString fileSafe(const QString &key)
     return out;
 }
 
-// Where QLocalServer puts a socket given by a bare name.
+// Lock and socket live where only this user may create files: in the shared
+// temporary folder another local user could take the name first and block the start.
+QString privateFolder()
+{
+    // Without a session's runtime folder, the user's own cache folder (Qt's
+    // stand-in would be made in the shared temporary folder).
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!runtime.isEmpty())
+            return runtime;
+    }
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    QDir().mkpath(cache);
+    return cache;
+}
+
 QString socketPath(const QString &name)
 {
-    return QDir::temp().filePath(name);
+    return QDir(privateFolder()).filePath(name);
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -67,11 +85,21 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
+QString SingleInstance::lockFilePath() const
+{
+    return socketPath(m_name) + QStringLiteral(".lock");
+}
+
+QString SingleInstance::socketFilePath() const
+{
+    return socketPath(m_name);
+}
+
 bool SingleInstance::claim()
 {
     if (m_first)
         return true;
-    m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(m_name + QStringLiteral(".lock")));
+    m_lock = std::make_unique<QLockFile>(lockFilePath());
     // Held as long as we run: only a dead holder makes the lock stale.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
@@ -89,11 +117,11 @@ bool SingleInstance::listen()
     if (m_server)
         return m_server->isListening();
     // We own the lock, so a socket file of that name is a leftover of a crash.
-    QLocalServer::removeServer(m_name);
+    QLocalServer::removeServer(socketPath(m_name));
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // Without the socket later starts still end; they merely cannot wake us.
-    if (!m_server->listen(m_name))
+    if (!m_server->listen(socketPath(m_name)))
         return false;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     return true;

@@ -33,6 +33,9 @@ public:
     bool sendMessage(int message, int timeoutMs = 2000) const;
 
     QString serverName() const { return m_name; }
+    // In the user's runtime folder (XDG_RUNTIME_DIR), never the shared temporary one.
+    QString lockFilePath() const;
+    QString socketFilePath() const;
 
 signals:
     void messageReceived(int message);

@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/ProgramFolder.h"
+#include <QTcpServer>
 #include <QtTest>
 
 class TestDataModule : public QObject {
@@ -15,6 +16,7 @@ private slots:
     void sqlServerSettings();
     void damagedDatabaseIsNotTouched();
     void lockedDatabaseFailsWithCause();
+    void silentServerEndsAtLoginTimeout();
     void tableExists();
     void probesOnMissingTable();
     void upgradeAddsInOrderAndIsIdempotent();
@@ -116,12 +118,28 @@ void TestDataModule::lockedDatabaseFailsWithCause()
     p.databaseName = pf.databasePath();
     p.options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=0");
     QVERIFY(holder.open(p));
-    holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    // The log lets readers past a writer: only a program that keeps the file to itself locks us out.
+    holder.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
     holder.exec(QStringLiteral("UPDATE SysParam SET CompanyName = 'x'"));
     const bool ok = pf.connect();
-    holder.exec(QStringLiteral("ROLLBACK"));
     QVERIFY(!ok);
     QVERIFY2(DM->ConnectError().contains("lock"), qPrintable(DM->ConnectError()));
+    QVERIFY2(DM->ConnectFailureText().startsWith(QStringLiteral("数据库文件正被其他程序锁定")), qPrintable(DM->ConnectFailureText()));
+}
+
+// A server that accepts the connection and never answers.
+void TestDataModule::silentServerEndsAtLoginTimeout()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    ProgramFolder pf;
+    pf.writeSettings({"[USER SETTING]", "DBType=MSSQL", QStringLiteral("ServerName=127.0.0.1,%1").arg(silent.serverPort()),
+                      "LoginTimeout=1", "QueryTimeout=30"});
+    QVERIFY(!pf.connect());
+    QCOMPARE(DM->ADOConnection1.params().loginTimeout, 1);
+    QVERIFY(DM->ADOConnection1.params().databaseName.contains("Timeout=30;"));
+    QVERIFY2(DM->ConnectError().contains(QStringLiteral("没有响应")), qPrintable(DM->ConnectError()));
+    QVERIFY2(DM->ConnectFailureText().startsWith(QStringLiteral("连接数据库失败，请检查网络是否连通！")), qPrintable(DM->ConnectFailureText()));
 }
 
 void TestDataModule::tableExists()

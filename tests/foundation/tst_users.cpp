@@ -145,6 +145,8 @@ void TestUsers::autoLogin_data()
     QTest::newRow("not hexadecimal") << QStringList{"UserId=system", "UserPW=XYZ"} << false << "system" << 1;
     QTest::newRow("wrong password") << QStringList{"UserId=system", "UserPW=" + DesEncryptHex("x", DesUserKeyText())} << false << "system" << 1;
     QTest::newRow("other user") << QStringList{"UserId=nobody", "UserPW=" + emptyPw} << false << "nobody" << 1;
+    // The stored spelling is the user's id from then on (files, log, Setting.INI).
+    QTest::newRow("id in other letter case") << QStringList{"UserId=SYSTEM", "UserPW=" + emptyPw} << true << "system" << 1;
 }
 
 void TestUsers::autoLogin()

@@ -33,6 +33,8 @@ class TestException : public QObject {
 private slots:
     void translate_data();
     void translate();
+    void databaseMessagesInChinese_data();
+    void databaseMessagesInChinese();
     void handlerShowsTranslatedText();
     void eventHandlerErrorsReachTheUser();
 };
@@ -102,6 +104,36 @@ void TestException::translate()
     QCOMPARE(t.show, show);
     if (show)
         QCOMPARE(t.icon, icon);
+}
+
+void TestException::databaseMessagesInChinese_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("keyless row gone") << "Row cannot be located for updating. Some values may have been changed since it was last read."
+                                      << "要保存的记录已被删除或已被其他用户修改，请刷新后重试。";
+    QTest::newRow("read-only file") << "attempt to write a readonly database Unable to fetch row"
+                                    << "无法写入数据库：数据库文件、其 -wal/-shm 文件或所在文件夹为只读，请检查权限。";
+    QTest::newRow("read-only folder") << "unable to open database file Unable to execute statement"
+                                      << "无法写入数据库：数据库文件、其 -wal/-shm 文件或所在文件夹为只读，请检查权限。";
+    QTest::newRow("disk full") << "database or disk is full" << "磁盘已满或读写出错，数据没有保存。";
+    QTest::newRow("missing table") << "no such table: Fee Unable to execute statement" << "数据库中找不到表 Fee。";
+    QTest::newRow("too long") << "[FreeTDS][SQL Server]String or binary data would be truncated." << "输入的内容太长，超出了字段的长度。";
+    QTest::newRow("server time-out") << "[FreeTDS][SQL Server]Query timeout expired" << "数据库服务器响应超时，请稍后重试。";
+    QTest::newRow("unknown English") << "weird engine failure" << "数据库操作失败。\r\n\r\nweird engine failure";
+    QTest::newRow("already Chinese") << "字段 'x' 不存在" << "字段 'x' 不存在";
+    QTest::newRow("original cases first") << "UNIQUE constraint failed: Role.RoleID" << "主键值输入重复，请检查！";
+}
+
+void TestException::databaseMessagesInChinese()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    QCOMPARE(TranslateException(input, true).message, message);
+    // Reaching the handler as the data layer's exception gives the same text.
+    ScriptedDialogs sd;
+    AppException(std::make_exception_ptr(DbError(input)));
+    QCOMPARE(sd.lastText(), message);
 }
 
 void TestException::handlerShowsTranslatedText()

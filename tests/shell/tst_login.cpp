@@ -65,13 +65,17 @@ void TestLogin::passwordCheck_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("exact") << "clerk" << "Secret" << true;
-    QTest::newRow("blanks around both") << "  clerk " << "  Secret  " << true;
-    QTest::newRow("letter case of the password") << "clerk" << "secret" << false;
-    QTest::newRow("blank inside") << "clerk" << "Sec ret" << false;
-    QTest::newRow("empty user id") << "" << "Secret" << false;
-    QTest::newRow("unknown user") << "nobody" << "Secret" << false;
-    QTest::newRow("shipped administrator") << "system" << "" << true;
+    QTest::addColumn<QString>("currentId");   // the id the program goes on with
+    QTest::newRow("exact") << "clerk" << "Secret" << true << "clerk";
+    QTest::newRow("blanks around both") << "  clerk " << "  Secret  " << true << "clerk";
+    QTest::newRow("letter case of the password") << "clerk" << "secret" << false << "clerk";
+    QTest::newRow("blank inside") << "clerk" << "Sec ret" << false << "clerk";
+    QTest::newRow("empty user id") << "" << "Secret" << false << "";
+    QTest::newRow("unknown user") << "nobody" << "Secret" << false << "nobody";
+    QTest::newRow("shipped administrator") << "system" << "" << true << "system";
+    // The stored spelling, not the typed one: the user's files and settings stay his.
+    QTest::newRow("id in other letter case") << "CLERK" << "Secret" << true << "clerk";
+    QTest::newRow("failed check keeps the typed id") << "CLERK" << "secret" << false << "CLERK";
 }
 
 void TestLogin::passwordCheck()
@@ -79,19 +83,20 @@ void TestLogin::passwordCheck()
     QFETCH(QString, id);
     QFETCH(QString, password);
     QFETCH(bool, accepted);
+    QFETCH(QString, currentId);
     ScriptedDialogs sd;
     TfrmLogin d;
     d.show();
     d.txtUserId->setText(id);
     d.txtUserPW->setText(password);
     d.BitBtnloginClick();
-    QCOMPARE(CurrentUserId, id.trimmed());
+    QCOMPARE(CurrentUserId, currentId);
     if (accepted) {
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QVERIFY(sd.shown().isEmpty());
-        QCOMPARE(CurrentUserName, DM->GetUserName(id.trimmed()));
+        QCOMPARE(CurrentUserName, DM->GetUserName(currentId));
         // The next dialog proposes the user just logged in.
-        QCOMPARE(IniFile(SettingFilePath()).readString(SettingKeys::UserSection, QStringLiteral("UserId")), id.trimmed());
+        QCOMPARE(IniFile(SettingFilePath()).readString(SettingKeys::UserSection, QStringLiteral("UserId")), currentId);
         QVERIFY(userPW().isEmpty());
     } else {
         QVERIFY(d.isVisible());

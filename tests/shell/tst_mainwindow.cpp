@@ -3,6 +3,8 @@
 #include "platform/text/Gbk.h"
 #include "shell/About.h"
 #include "shell/Main.h"
+#include "shell/MakerInfo.h"
+#include "foundation/forms/WidgetPrompt.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "ShellFixture.h"
 #include <QLabel>
@@ -11,7 +13,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBox>
+#include <QCloseEvent>
+#include <QStyle>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(Dialogs::Button)
 
 using namespace ShellFixture;
 
@@ -47,6 +53,32 @@ QWidget *makeChild()
     return new QWidget;
 }
 
+// A module window with pending changes: asks its own question when closed.
+class AskingChild : public QWidget {
+public:
+    void closeEvent(QCloseEvent *event) override
+    {
+        const Dialogs::Button answer = Dialogs::message(QStringLiteral("是否保存对窗口 [") + windowTitle() + QStringLiteral("] 的更改？"),
+                                                        Dialogs::defaultCaption(), Dialogs::Question,
+                                                        Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes, this);
+        if (answer == Dialogs::Cancel)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+QWidget *makeAskingChild()
+{
+    return new AskingChild;
+}
+
+// The picture of a side-bar entry, to compare entries with each other.
+QImage entryImage(const QListWidgetItem *entry)
+{
+    return entry->icon().pixmap(30, 30).toImage();
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -67,6 +99,10 @@ private slots:
     void backgroundCommands();
     void userIdCannotLeaveUserConfig();
     void closeAsksAndStoresState();
+    void closeAsksEachChild_data();
+    void closeAsksEachChild();
+    void sideBarPicturesAndWidth();
+    void failedOpenIsTold();
     void exitItemDoesNotStoreState();
     void makerLinks();
     void secondStartRestoresWindow();
@@ -210,7 +246,8 @@ void TestMainWindow::aboutStaysReachable()
     QVERIFY(m_main->itemByTag(406)->isVisible());
     QVERIFY(m_main->menuByCaption(QStringLiteral("帮助(&H)"))->menuAction()->isVisible());
 
-    SysParams.CompanyName = QStringLiteral("小店");
+    // Characters of a query are text in the company name, not syntax.
+    SysParams.CompanyName = QStringLiteral("小店 满100%20减&Co#1");
     QString title, product;
     QTimer::singleShot(0, this, [&] {
         auto *box = qobject_cast<TAboutBox *>(QApplication::activeModalWidget());
@@ -232,7 +269,7 @@ void TestMainWindow::aboutStaysReachable()
     QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
     const QUrlQuery q(mail);
     QCOMPARE(q.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("关于【Tollan网店管理系统】"));
-    QCOMPARE(q.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), QStringLiteral("使用单位：小店"));
+    QCOMPARE(q.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), QStringLiteral("使用单位：小店 满100%20减&Co#1"));
 }
 
 void TestMainWindow::showSetsStatusAndGlobals()
@@ -352,6 +389,101 @@ void TestMainWindow::closeAsksAndStoresState()
     QVERIFY(m_main->close());
     QVERIFY(!m_main->isVisible());
     QCOMPARE(IniFile(SettingFilePath()).readInteger(SettingKeys::UserSection, QStringLiteral("WindowState"), -1), 1);
+}
+
+void TestMainWindow::closeAsksEachChild_data()
+{
+    QTest::addColumn<bool>("byExitItem");
+    QTest::addColumn<Dialogs::Button>("exitAnswer");
+    QTest::addColumn<Dialogs::Button>("secondChildAnswer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("ended");
+    for (const bool item : {false, true}) {
+        const char *how = item ? "exit item" : "close box";
+        QTest::addRow("%s: yes, children save", how) << item << Dialogs::Yes << Dialogs::Yes << 3 << true;
+        QTest::addRow("%s: yes, child discards", how) << item << Dialogs::Yes << Dialogs::No << 3 << true;
+        // The first child asked is the active one; the second cancels the whole exit.
+        QTest::addRow("%s: a child cancels", how) << item << Dialogs::Yes << Dialogs::Cancel << 3 << false;
+        QTest::addRow("%s: no, children never asked", how) << item << Dialogs::No << Dialogs::Yes << 1 << false;
+    }
+}
+
+void TestMainWindow::closeAsksEachChild()
+{
+    QFETCH(bool, byExitItem);
+    QFETCH(Dialogs::Button, exitAnswer);
+    QFETCH(Dialogs::Button, secondChildAnswer);
+    QFETCH(int, questions);
+    QFETCH(bool, ended);
+    open(QStringLiteral("system"));
+    ModuleRegistry::registerMdiChild(701, makeAskingChild);
+    ModuleRegistry::registerMdiChild(702, makeAskingChild);
+    m_main->itemByTag(701)->trigger();
+    m_main->itemByTag(702)->trigger();
+    IniFile(SettingFilePath()).writeInteger(SettingKeys::UserSection, QStringLiteral("WindowState"), 7);
+    m_main->showNormal();
+
+    ScriptedDialogs sd;
+    sd.enqueue(exitAnswer);
+    sd.enqueue(Dialogs::Yes);
+    sd.enqueue(secondChildAnswer);
+    if (byExitItem)
+        m_main->itemByTag(110)->trigger();
+    else
+        m_main->close();
+
+    QCOMPARE(int(sd.shown().size()), questions);
+    QCOMPARE(sd.shown().first().text, QStringLiteral("真的要退出Tollan网店管理系统吗？  "));
+    if (questions > 1) {
+        QCOMPARE(sd.shown().at(1).text, QStringLiteral("是否保存对窗口 [发货直通车] 的更改？"));
+        QCOMPARE(sd.shown().at(2).text, QStringLiteral("是否保存对窗口 [网店订单] 的更改？"));
+    }
+    QCOMPARE(m_main->isVisible(), !ended);
+    // A cancelled exit keeps the window that said Cancel.
+    if (!ended && exitAnswer == Dialogs::Yes)
+        QCOMPARE(m_main->mdiArea->subWindowList().size(), 1);
+    // The close box stores the window state whatever the answers; the exit item never.
+    QCOMPARE(IniFile(SettingFilePath()).readInteger(SettingKeys::UserSection, QStringLiteral("WindowState"), -1), byExitItem ? 7 : 0);
+}
+
+void TestMainWindow::sideBarPicturesAndWidth()
+{
+    open(QStringLiteral("system"));
+    const QImage blank = m_main->style()->standardIcon(QStyle::SP_FileIcon).pixmap(30, 30).toImage();
+    QList<QImage> seen;
+    QString longest;
+    for (int i = 0; i < m_main->dxSideBar1->count(); ++i) {
+        auto *list = qobject_cast<QListWidget *>(m_main->dxSideBar1->widget(i));
+        for (int j = 0; j < list->count(); ++j) {
+            const QImage image = entryImage(list->item(j));
+            QVERIFY(!image.isNull());
+            QVERIFY(image != blank);
+            QVERIFY2(!seen.contains(image), qPrintable(list->item(j)->text()));
+            seen << image;
+            // Each caption is shown whole.
+            const QFontMetrics fm(list->font());
+            QVERIFY2(list->visualItemRect(list->item(j)).width() >= fm.horizontalAdvance(list->item(j)->text()),
+                     qPrintable(list->item(j)->text()));
+            if (list->item(j)->text().size() > longest.size())
+                longest = list->item(j)->text();
+        }
+    }
+    QCOMPARE(longest, QStringLiteral("快递自动选择设定"));
+    auto *list = qobject_cast<QListWidget *>(m_main->dxSideBar1->widget(0));
+    QVERIFY(m_main->dxSideBar1->width() >= QFontMetrics(list->font()).horizontalAdvance(longest) + 2 * list->frameWidth());
+}
+
+void TestMainWindow::failedOpenIsTold()
+{
+    open(QStringLiteral("system"));
+    installWidgetPrompt();
+    ShellOpen::setHandler([](const QUrl &) { return false; });
+    ScriptedDialogs sd;
+    m_main->itemByTag(401)->trigger();
+    ShellOpen::setHandler(nullptr);
+    QCOMPARE(sd.shown().size(), 1);
+    QVERIFY2(sd.lastText().contains(MakerInfo::webAddress()), qPrintable(sd.lastText()));
+    QVERIFY(sd.lastText().startsWith(QStringLiteral("无法打开")));
 }
 
 void TestMainWindow::exitItemDoesNotStoreState()

@@ -3,6 +3,8 @@
 #include "shell/Login.h"
 #include "shell/Main.h"
 #include "shell/ProgramStart.h"
+#include "shell/ProgramIcon.h"
+#include "platform/os/SingleInstance.h"
 #include "ShellFixture.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -43,6 +45,8 @@ private slots:
     void windowState();
     void refusedDropIsReportedOnce();
     void shippedProgramFolderStarts();
+    void secondStartDuringLoginWakesDialog();
+    void chineseLookWhateverTheLocale();
 
 private:
     QProcess m_manager;
@@ -62,7 +66,12 @@ void TestProgramStart::failures_data()
     QTest::addColumn<Dialogs::Icon>("icon");
     QTest::addColumn<int>("boxes");
 
-    QTest::newRow("no connection") << "connection" << "连接数据库失败，请检查网络是否连通！" << "系统提示" << Dialogs::Warning << 1;
+    // The embedded file's cause is named in Chinese; a server keeps the network sentence.
+    QTest::newRow("embedded file missing") << "connection" << "数据库文件不存在：" << "系统提示" << Dialogs::Warning << 1;
+    QTest::newRow("embedded file damaged") << "damaged" << "数据库文件已损坏：" << "系统提示" << Dialogs::Warning << 1;
+    QTest::newRow("server unreachable") << "server" << "连接数据库失败，请检查网络是否连通！" << "系统提示" << Dialogs::Warning << 1;
+    QTest::newRow("Setting.INI missing") << "no settings" << "连接数据库失败，请检查网络是否连通！" << "系统提示" << Dialogs::Warning << 1;
+    QTest::newRow("unexpected error") << "throws" << "程序内部错误" << "系统提示" << Dialogs::Information << 1;
     QTest::newRow("manager not running") << "manager idle" << "正在开启SQL Server数据库，稍后请重新打开本软件！  " << "正在开启数据库..."
                                          << Dialogs::Information << 1;
     QTest::newRow("no connection, manager running")
@@ -89,6 +98,17 @@ void TestProgramStart::failures()
         pf.writeSettings({QStringLiteral("[USER SETTING]"), QStringLiteral("DBType=ACCESS"), QStringLiteral("DBAddress=.\\DataBase\\Gone.db")});
     if (kind == "manager idle")
         writeManager(pf, false);
+    if (kind == "damaged") {
+        QFile db(pf.databasePath());
+        QVERIFY(db.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        db.write(QByteArray(4096, 'x'));
+    }
+    // A port nobody listens on: refused at once.
+    if (kind == "server")
+        pf.writeSettings({QStringLiteral("[USER SETTING]"), QStringLiteral("DBType=MSSQL"), QStringLiteral("ServerName=127.0.0.1,9"),
+                          QStringLiteral("LoginTimeout=2")});
+    if (kind == "no settings")
+        QVERIFY(QFile::remove(pf.filePath(QStringLiteral("Setting.INI"))));
     if (kind == "manager running") {
         writeManager(pf, true);
         m_manager.start(pf.filePath(QStringLiteral("MSSQL/SQLManager.exe")), {});
@@ -108,6 +128,8 @@ void TestProgramStart::failures()
         ProgramStart start(pf.path());
         if (kind == "date")
             start.isServerDateSame = [] { return false; };
+        if (kind == "throws")
+            start.isServerDateSame = []() -> bool { throw std::logic_error("程序内部错误：日期"); };
         start.runLoginDialog = [&](TfrmLogin &d) {
             dialogShown = true;
             QTimer::singleShot(0, &d, [&d, kind] {
@@ -143,6 +165,11 @@ void TestProgramStart::failures()
         QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("MSSQL/started"))));
     if (kind == "date")
         QVERIFY(sd.shown().first().text.endsWith(QStringLiteral("\"，与服务器上的日期不一致，请改正！")));
+    if (kind == "no settings")
+        QVERIFY(sd.shown().first().text.contains(QStringLiteral("未找到配置文件 Setting.INI，已按默认设置连接：")
+                                                 + QDir::toNativeSeparators(pf.filePath(QStringLiteral("Setting.INI")))));
+    else if (boxes > 0)
+        QVERIFY(!sd.shown().first().text.contains(QStringLiteral("Setting.INI")));
 }
 
 void TestProgramStart::autoLoginSkipsDialog()
@@ -265,6 +292,44 @@ void TestProgramStart::shippedProgramFolderStarts()
     QVERIFY(start.mainWindow()->isVisible());
     QCOMPARE(DatabaseType, QStringLiteral("ACCESS"));
     QVERIFY(DM->ADOConnection1.columns(QStringLiteral("Order")).contains(QStringLiteral("Agents")));
+}
+
+void TestProgramStart::secondStartDuringLoginWakesDialog()
+{
+    ProgramFolder pf;
+    const QString key = QStringLiteral("quillon-test-login-") + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(key);
+    QVERIFY(first.claim());
+    QVERIFY(first.listen());
+    ScriptedDialogs sd;
+    ProgramStart start(pf.path());
+    start.listenTo(first);
+    bool minimized = false;
+    bool woken = false;
+    start.runLoginDialog = [&](TfrmLogin &d) {
+        d.showMinimized();
+        minimized = d.isMinimized();
+        // What a later start of the program does.
+        SingleInstance(key).sendMessage(1124);
+        woken = QTest::qWaitFor([&d] { return !d.isMinimized() && d.isVisible(); }, 5000);
+        return int(QDialog::Rejected);
+    };
+    QVERIFY(!start.start());
+    QVERIFY(minimized);
+    QVERIFY(woken);
+}
+
+void TestProgramStart::chineseLookWhateverTheLocale()
+{
+    const QLocale before;
+    QVERIFY(installProgramLook());
+    QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+    // Qt's own texts (file dialogs, calendar, standard buttons) come out in Chinese.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    QCOMPARE(QApplication::windowIcon().pixmap(32).toImage(), ProgramIcon::icon().pixmap(32).toImage());
+    TfrmMain main;
+    QCOMPARE(main.windowIcon().pixmap(32).toImage(), ProgramIcon::icon().pixmap(32).toImage());
+    QLocale::setDefault(before);
 }
 
 QTEST_MAIN(TestProgramStart)

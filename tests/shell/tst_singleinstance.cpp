@@ -15,6 +15,7 @@ private slots:
     void releasedWhenFirstEnds();
     void secondProgramStartEndsAndWakesFirst();
     void noFirstInstanceToWake();
+    void lockAndSocketInUsersRuntimeFolder();
     void runningProgramReceivesSecondStart();
 
 private:
@@ -52,7 +53,7 @@ void TestSingleInstance::lockOfDeadProcessIsTakenOver()
 {
     const QString key = uniqueKey();
     // A crash leaves the lock file behind with a process id nobody runs under.
-    QFile lock(QDir::temp().filePath(key + QStringLiteral(".lock")));
+    QFile lock(SingleInstance(key).lockFilePath());
     QVERIFY(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray("2147483646\nQuillon\n") + QHostInfo::localHostName().toUtf8() + "\n");
     lock.close();
@@ -107,6 +108,32 @@ void TestSingleInstance::noFirstInstanceToWake()
 {
     SingleInstance lonely(uniqueKey());
     QVERIFY(!lonely.sendMessage(1124, 200));
+}
+
+void TestSingleInstance::lockAndSocketInUsersRuntimeFolder()
+{
+    // Another local user can create files in the shared temporary folder, not here.
+    QTemporaryDir runtime;
+    QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    auto restore = qScopeGuard([&before] { qputenv("XDG_RUNTIME_DIR", before); });
+
+    const QString key = uniqueKey();
+    SingleInstance first(key);
+    QVERIFY(first.claim());
+    QVERIFY(first.listen());
+    QCOMPARE(first.lockFilePath(), runtime.filePath(key + QStringLiteral(".lock")));
+    QVERIFY(QFile::exists(first.lockFilePath()));
+    QVERIFY(QFileInfo(runtime.filePath(key)).exists());
+    QVERIFY(!QFile::exists(QDir::temp().filePath(key + QStringLiteral(".lock"))));
+    QVERIFY(!QFile::exists(QDir::temp().filePath(key)));
+
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    SingleInstance second(key);
+    QVERIFY(!second.claim());
+    QVERIFY(second.sendMessage(1124));
+    QVERIFY(received.wait(3000));
 }
 
 void TestSingleInstance::runningProgramReceivesSecondStart()

@@ -1,0 +1,30 @@
+#include "platform/db/Dialect.h"
+#include "platform/text/Gbk.h"
+
+const Dialect *Dialect::find(const QString &databaseType)
+{
+    const QString t = databaseType.trimmed();
+    if (t.compare(QLatin1String("MSSQL"), Qt::CaseInsensitive) == 0)
+        return &sqlServer();
+    if (t.compare(QLatin1String("ACCESS"), Qt::CaseInsensitive) == 0)
+        return &sqlite();
+    return nullptr;
+}
+
+QString Dialect::fitText(const QString &text, int width) const
+{
+    if (width <= 0)
+        return QString();
+    qsizetype end = 0;
+    int used = 0;
+    while (end < text.size()) {
+        // A surrogate pair is one character and is never split.
+        const qsizetype len = (text.at(end).isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
+        const int w = isSqlite() ? 1 : Gbk::byteLength(text.mid(end, len));
+        if (used + w > width)
+            break;
+        used += w;
+        end += len;
+    }
+    return text.left(end);
+}
