@@ -1,10 +1,12 @@
+#include "foundation/DataModule.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/Dialogs.h"
 #include "shell/About.h"
 #include "shell/Main.h"
 #include "foundation/forms/ModuleRegistry.h"
-#include "ShellFixture.h"
+#include "tests/support/Users.h"
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -13,7 +15,7 @@
 #include <QToolBox>
 #include <QtTest>
 
-using namespace ShellFixture;
+using namespace TestUsers;
 
 namespace {
 
