@@ -1,5 +1,6 @@
 #include "platform/net/HttpClient.h"
 #include "tests/fakes/FakeHttpServer.h"
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,6 +14,7 @@ private slots:
     void cleanup();
     void routesSeeTheRequest();
     void unknownPathsFallBack();
+    void bodyInSeveralPackets();
     void cookiesTravelBack();
     void redirectsAreFollowed();
     void stallNeverAnswers();
@@ -75,6 +77,22 @@ void TestFakeHttp::unknownPathsFallBack()
     QVERIFY(got.ok());
     QCOMPARE(got.body, QByteArray("any /nowhere"));
     QCOMPARE(m_server->requests().size(), 2);
+}
+
+void TestFakeHttp::bodyInSeveralPackets()
+{
+    m_server->route("/upload", [](const Request &r) { return Response::text("got " + QByteArray::number(r.body.size())); });
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, m_server->port());
+    QVERIFY(client.waitForConnected(5000));
+    client.write("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n12345");
+    client.flush();
+    QVERIFY(!m_server->waitForRequests(1, 100));   // half a body is no request yet
+    client.write("67890");
+    QVERIFY(m_server->waitForRequests(1));
+    QCOMPARE(m_server->lastRequest().body, QByteArray("1234567890"));
+    QByteArray answer;
+    QTRY_VERIFY((answer += client.readAll()).endsWith("got 10"));
 }
 
 void TestFakeHttp::cookiesTravelBack()
