@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -94,8 +95,17 @@ int main()
     for (int i = 0; i < rounds; ++i)
         last = TextExtract::getMidText(page, 20, begin, end).toUnicode();
     const double s = double(t.nsecsElapsed()) / 1e9;
+    // The floor: a plain byte search for the same marker.
+    t.start();
+    const void *hit = nullptr;
+    for (int i = 0; i < rounds; ++i)
+        hit = memmem(page.bytes().constData(), page.size(), begin.bytes().constData(), begin.size());
+    const double floor = double(page.size()) * rounds / mb / (double(t.nsecsElapsed()) / 1e9);
     std::printf("single search over 4 MB:    %8.0f MB/s  (found \"%s\")\n",
                 double(page.size()) * rounds / mb / s, qPrintable(last));
+    std::printf("plain byte search (floor):  %8.0f MB/s  (found %d; target: single search at memory speed, "
+                "%.2f x floor)\n",
+                floor, hit ? 1 : 0, double(page.size()) * rounds / mb / s / floor);
 
     // The same through the string interface, which converts the page at each call.
     const QString text = page.toUnicode();

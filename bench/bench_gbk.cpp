@@ -1,14 +1,19 @@
-// Marker searches over a 4 MB page: they must run at memory-scan speed.
+// Marker searches over a 4 MB page: they must run at memory-scan speed, the
+// speed of a plain byte search (memmem) over the same page, measured first.
 #include "platform/text/GbkString.h"
 #include <QElapsedTimer>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+double g_floor = 0;   // MB/s of the plain byte search
 
 void report(const char *what, const GbkString &page, int rounds, qint64 ns, int result)
 {
     const double mbps = double(page.size()) * rounds / (1024.0 * 1024.0) / (double(ns) / 1e9);
-    std::printf("%-40s %8.0f MB/s  (result %d)\n", what, mbps, result);
+    std::printf("%-40s %8.0f MB/s  %5.2f x floor (target: memory-scan speed)  (result %d)\n", what, mbps,
+                mbps / g_floor, result);
 }
 
 } // namespace
@@ -30,6 +35,14 @@ int main()
     const int rounds = 20;
     QElapsedTimer t;
     int r = 0;
+
+    t.start();
+    const void *hit = nullptr;
+    for (int i = 0; i < rounds; ++i)
+        hit = memmem(page.bytes().constData(), page.size(), rare.bytes().constData(), rare.size());
+    g_floor = double(page.size()) * rounds / (1024.0 * 1024.0) / (double(t.nsecsElapsed()) / 1e9);
+    std::printf("%-40s %8.0f MB/s  (floor: memmem, found %d)\n", "plain byte search, rare marker", g_floor,
+                hit ? 1 : 0);
 
     t.start();
     for (int i = 0; i < rounds; ++i)

@@ -1,6 +1,9 @@
 # Project helpers: one static library per folder, tests registered with CTest.
-
-set(QN_PCH ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+#
+# Precompiled headers are shared: a header compiled once serves every target
+# that links the same Qt modules, instead of each target compiling its own
+# (see cmake/PrecompiledHeaders.cmake). The helpers only register their targets.
+include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
 
 # qn_library(name SOURCES ... LIBS ...)
 function(qn_library name)
@@ -8,7 +11,7 @@ function(qn_library name)
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  target_precompile_headers(${name} PRIVATE ${QN_PCH})
+  qn_share_pch(${name})
 endfunction()
 
 # Environment every test runs with: no display, no sandbox, no stray network.
@@ -26,7 +29,7 @@ function(qn_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test qn_testsupport ${A_LIBS})
-  target_precompile_headers(${name} PRIVATE ${QN_PCH} <QtTest>)
+  qn_share_pch(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT A_TIMEOUT)
@@ -40,6 +43,6 @@ function(qn_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  target_precompile_headers(${name} PRIVATE ${QN_PCH})
+  qn_share_pch(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()

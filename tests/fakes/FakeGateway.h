@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/fakes/FakeHttpServer.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -7,29 +8,18 @@
 #include <QString>
 #include <QUrl>
 
-class QTcpServer;
-class QTcpSocket;
-
-// A stand-in for the shop platform's open-API gateway and for any web server a
-// test needs: HTTP/1.1 on 127.0.0.1 at an ephemeral port, one request per
-// connection. API posts to apiPath() are decoded, checked (UTF-8, signature) and
-// answered with the XML set for their method; other paths answer from routes.
-// It runs in the test's thread: the client's local event loop drives it.
+// A stand-in for the shop platform's open-API gateway, on FakeHttpServer. API
+// posts to apiPath() are decoded, checked (UTF-8, signature) and answered with
+// the XML set for their method; other paths answer from routes (downloads).
 class FakeGateway : public QObject {
     Q_OBJECT
 public:
-    struct Request {
-        QByteArray verb;
-        QByteArray path;       // without the query
-        QByteArray query;
-        QList<QPair<QByteArray, QByteArray>> headers;
-        QByteArray body;
+    struct Request : FakeHttpServer::Request {
         QList<QPair<QString, QString>> form;   // decoded form fields, in body order
         bool formUtf8 = true;                  // every form name and value was valid UTF-8
         bool signatureValid = false;           // "sign" matches the configured secret
         QString apiMethod;                     // the form field "method"
 
-        QByteArray header(const QByteArray &name) const;   // case-insensitive
         QString field(const QString &name) const;          // form field; empty when absent
         bool hasField(const QString &name) const;
     };
@@ -37,9 +27,11 @@ public:
     explicit FakeGateway(QObject *parent = nullptr);
     ~FakeGateway() override;
 
-    bool listen();
-    quint16 port() const;
-    QUrl url(const QString &path = apiPath()) const;
+    bool listen() { return m_http.listen(); }
+    quint16 port() const { return m_http.port(); }
+    QUrl url(const QString &path = apiPath()) const { return m_http.url(path); }
+    // The server underneath, for answers the gateway has no shorthand for.
+    FakeHttpServer &http() { return m_http; }
     static QString apiPath() { return QStringLiteral("/router/rest"); }
 
     // API answers. A post whose signature does not match the secret gets an
@@ -71,21 +63,13 @@ signals:
     void requestReceived();
 
 private:
-    struct Route {
-        QByteArray body;
-        int status = 200;
-        QByteArray contentType;
-    };
-
-    void onReadyRead(QTcpSocket *socket);
-    void handle(QTcpSocket *socket, Request request);
-    void reply(QTcpSocket *socket, int status, const QByteArray &contentType, const QByteArray &body);
+    FakeHttpServer::Response answerApi(const FakeHttpServer::Request &request);
+    const Request &record(const FakeHttpServer::Request &request);
+    FakeHttpServer::Response delivered(FakeHttpServer::Response response) const;
     QByteArray apiAnswer(const Request &request) const;
 
-    QTcpServer *m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
+    FakeHttpServer m_http;
     QHash<QString, QByteArray> m_answers;
-    QHash<QString, Route> m_routes;
     QList<Request> m_requests;
     QString m_secret;
     QByteArray m_rawReply;

@@ -413,7 +413,7 @@ void TestApi::builders()
 void TestApi::buildersAgainstGateway()
 {
     // Every method, signed and answered by the gateway with its recorded answer.
-    for (const QString &which : {"soldTrades", "trade", "memo", "item", "itemProps", "onSale", "skus", "offline", "dummy"}) {
+    for (const QString which : {"soldTrades", "trade", "memo", "item", "itemProps", "onSale", "skus", "offline", "dummy"}) {
         TApi api = buildRequest(which);
         QString result, msg;
         api.Execute(result);

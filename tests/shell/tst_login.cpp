@@ -1,13 +1,16 @@
+#include "foundation/DataModule.h"
+#include "foundation/Des.h"
 #include "platform/ini/IniFile.h"
+#include "platform/widgets/Dialogs.h"
 #include "shell/Login.h"
-#include "ShellFixture.h"
+#include "tests/support/Users.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
-using namespace ShellFixture;
+using namespace TestUsers;
 
 class TestLogin : public QObject {
     Q_OBJECT

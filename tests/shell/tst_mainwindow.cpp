@@ -1,12 +1,14 @@
+#include "foundation/DataModule.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/Dialogs.h"
 #include "shell/About.h"
 #include "shell/Main.h"
 #include "shell/MakerInfo.h"
 #include "foundation/forms/WidgetPrompt.h"
 #include "foundation/forms/ModuleRegistry.h"
-#include "ShellFixture.h"
+#include "tests/support/Users.h"
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -19,7 +21,7 @@
 
 Q_DECLARE_METATYPE(Dialogs::Button)
 
-using namespace ShellFixture;
+using namespace TestUsers;
 
 namespace {
 

@@ -1,11 +1,14 @@
+#include "foundation/DataModule.h"
 #include "foundation/Des.h"
+#include "foundation/PasswordHash.h"
 #include "platform/ini/IniFile.h"
+#include "platform/widgets/Dialogs.h"
 #include "shell/Login.h"
 #include "shell/Main.h"
 #include "shell/ProgramStart.h"
 #include "shell/ProgramIcon.h"
 #include "platform/os/SingleInstance.h"
-#include "ShellFixture.h"
+#include "tests/support/Users.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,7 +16,7 @@
 
 Q_DECLARE_METATYPE(Dialogs::Icon)
 
-using namespace ShellFixture;
+using namespace TestUsers;
 
 namespace {
 

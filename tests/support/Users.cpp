@@ -1,36 +1,14 @@
-#pragma once
-#include "foundation/DataModule.h"
+#include "tests/support/Users.h"
 #include "foundation/Des.h"
 #include "foundation/PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sql.h"
-#include "platform/widgets/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
 #include <QtTest>
 
-// Small helpers for the shell tests: statements on a program folder's database
-// before the program opens it, and users with roles.
-namespace ShellFixture {
+namespace TestUsers {
 
-inline void exec(const ProgramFolder &pf, const QStringList &statements)
-{
-    Connection c(QStringLiteral("fixture"));
-    Connection::Params p;
-    p.databaseName = pf.databasePath();
-    QVERIFY2(c.open(p), qPrintable(c.lastError()));
-    for (const QString &s : statements)
-        c.exec(s);
-    c.close();
-}
-
-struct Right {
-    int module;
-    int mainId;
-    bool browse;
-    QString popedom;
-};
-
-inline QStringList roleRows(int roleId, const QList<Right> &rights)
+QStringList roleRows(int roleId, const QList<Right> &rights)
 {
     QStringList out{QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (%1, 'R%1')").arg(roleId)};
     for (const Right &r : rights)
@@ -43,7 +21,7 @@ inline QStringList roleRows(int roleId, const QList<Right> &rights)
     return out;
 }
 
-inline QStringList userRows(const QString &id, const QString &name, const QString &password, const QList<int> &roles)
+QStringList userRows(const QString &id, const QString &name, const QString &password, const QList<int> &roles)
 {
     QStringList out{QStringLiteral("INSERT INTO UserInfo (UserId, UserName, UserPassword, isKDPrint) VALUES (%1, %2, %3, 0)")
                         .arg(Sql::quote(id), Sql::quote(name), Sql::quote(PasswordHash::make(password, 1000)))};
@@ -52,18 +30,27 @@ inline QStringList userRows(const QString &id, const QString &name, const QStrin
     return out;
 }
 
-// Rewrites Setting.INI with the embedded database and these lines.
-inline void settings(const ProgramFolder &pf, const QStringList &lines)
+void exec(const ProgramFolder &pf, const QStringList &statements)
+{
+    Connection c(QStringLiteral("fixture"));
+    Connection::Params p;
+    p.databaseName = pf.databasePath();
+    QVERIFY2(c.open(p), qPrintable(c.lastError()));
+    for (const QString &s : statements)
+        c.exec(s);
+    c.close();
+}
+
+void settings(const ProgramFolder &pf, const QStringList &lines)
 {
     pf.writeSettings(QStringList{QStringLiteral("[USER SETTING]"), QStringLiteral("DBType=ACCESS"),
                                  QStringLiteral("DBAddress=.\\DataBase\\Quillon.db")}
                      + lines);
 }
 
-// Setting.INI lines that log `id` in without the dialog.
-inline QStringList autoLogin(const QString &id, const QString &password)
+QStringList autoLogin(const QString &id, const QString &password)
 {
     return {QStringLiteral("UserId=") + id, QStringLiteral("UserPW=") + DesEncryptHex(password, DesUserKeyText())};
 }
 
-} // namespace ShellFixture
+} // namespace TestUsers
