@@ -1,6 +1,7 @@
 // The order list: showing, querying, refreshing, layout and rights.
 #include "orders/Order.h"
 #include "foundation/DataModule.h"
+#include "foundation/Prompt.h"
 #include "foundation/forms/FindList.h"
 #include "foundation/forms/ListFormBase.h"
 #include "orders/OrderColumns.h"
@@ -30,11 +31,15 @@
 namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
 
-// Restores the cursor also when the work fails.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
+// The grid's columns as the stored layout sees them, in display order.
+GridColumns gridColumns(const DataGrid *grid)
+{
+    GridColumns cols;
+    for (const DataGridColumn *c : grid->visualColumns())
+        cols.append({c->fieldName(), c->title(), c->width(), c->isVisible(), c->field() && c->field()->tag == TechnicalFieldTag});
+    return cols;
+}
+
 } // namespace
 
 void TfrmOrder::wireDataSet()
@@ -129,10 +134,7 @@ void TfrmOrder::AdoItemAfterOpen()
 
 void TfrmOrder::LoadGridLayout()
 {
-    GridColumns cols;
-    for (const DataGridColumn *c : DBGrid1->visualColumns())
-        cols.append({c->fieldName(), c->title(), c->width(), c->isVisible(), c->field() && c->field()->tag == TechnicalFieldTag});
-    const GridLayout::Loaded l = GridLayout::load(cols, UserConfigFile, Caption(), GridLayout::MissingField::Skip);
+    const GridLayout::Loaded l = GridLayout::load(gridColumns(DBGrid1), UserConfigFile, Caption(), GridLayout::MissingField::Skip);
     QList<DataGrid::ColumnState> states;
     for (const GridColumnState &c : l.columns)
         states.append({c.fieldName, c.width, c.visible});
@@ -149,10 +151,7 @@ void TfrmOrder::LoadGridLayout()
 
 void TfrmOrder::SaveGridLayout()
 {
-    GridColumns cols;
-    for (const DataGridColumn *c : DBGrid1->visualColumns())
-        cols.append({c->fieldName(), c->title(), c->width(), c->isVisible(), c->field() && c->field()->tag == TechnicalFieldTag});
-    GridLayout::save(cols, DBGrid1->frozenCount(), UserConfigFile, Caption());
+    GridLayout::save(gridColumns(DBGrid1), DBGrid1->frozenCount(), UserConfigFile, Caption());
 }
 
 void TfrmOrder::resetClick()
@@ -167,10 +166,7 @@ void TfrmOrder::miFrozenColsClick()
     if (DBGrid1->frozenCount() > 0) {
         DBGrid1->setFrozenCount(0);
     } else {
-        GridColumns cols;
-        for (const DataGridColumn *c : DBGrid1->visualColumns())
-            cols.append({c->fieldName(), c->title(), c->width(), c->isVisible(), false});
-        DBGrid1->setFrozenCount(GridLayout::frozenCountAtColumn(cols, DBGrid1->visualPosition(qMax(0, DBGrid1->currentColumn()))));
+        DBGrid1->setFrozenCount(GridLayout::frozenCountAtColumn(gridColumns(DBGrid1), DBGrid1->visualPosition(qMax(0, DBGrid1->currentColumn()))));
     }
     GridLayout::writeFrozenCount(UserConfigFile, Caption(), DBGrid1->frozenCount());
     miFrozenCols->setText(DBGrid1->frozenCount() > 0 ? s("取消冻结列(&F)") : s("冻结左则列(&F)"));
@@ -232,7 +228,7 @@ void TfrmOrder::FormActivate()
 void TfrmOrder::RequeryOrders(bool untickAll)
 {
     FExtraWhere.clear();
-    WaitCursor wait;
+    Prompt::Busy wait;
     if (untickAll)
         DM->ADOConnection1.exec(OrderQuery::untickSql(FListWhere));
     TickedIds.clear();
@@ -268,13 +264,13 @@ void TfrmOrder::bbRefreshClick()
 
 void TfrmOrder::AssignOrderStateNumbers()
 {
-    WaitCursor wait;
+    Prompt::Busy wait;
     DM->AssignOrderStateNumbers([](int, int) { QCoreApplication::processEvents(); });
 }
 
 void TfrmOrder::AssignListNumbers()
 {
-    WaitCursor wait;
+    Prompt::Busy wait;
     struct Hide {
         TfrmOrder *w;
         ~Hide() { w->HideProgressBar(); }

@@ -2,6 +2,7 @@
 // kept consistent, deleting, ticking and copy-down.
 #include "orders/Order.h"
 #include "foundation/DataModule.h"
+#include "foundation/Prompt.h"
 #include "foundation/forms/ListFormBase.h"
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
@@ -16,11 +17,6 @@
 
 namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString quoted(const QString &text)
 {
@@ -163,7 +159,7 @@ void TfrmOrder::bbDel2Click()
                          Dialogs::Ok, this)
         != Dialogs::Ok)
         return;
-    WaitCursor wait;
+    Prompt::Busy wait;
     bbDel->setEnabled(false);
     struct Restore {
         TfrmOrder *w;
@@ -225,7 +221,7 @@ void TfrmOrder::CheckBoxAllClick()
 {
     if (FInSelectAll)
         return;
-    WaitCursor wait;
+    Prompt::Busy wait;
     if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
         AdoItem->post();
     DM->ADOConnection1.exec(OrderQuery::selectAllSql(CheckBoxAll->isChecked(), m_shownWhere, FExtraWhere, TickedIds));
