@@ -142,20 +142,38 @@ int main(int argc, char *argv[])
         figures.append({c.name, ms, floorMs, 2 * floorMs + 100, rows});
     }
 
-    // Posting one edited line and one tick.
+    // Posting one edited line and one tick: the median of several lines.
     DataSet &ds = *w->AdoItem;
-    ds.setRecNo(ds.recordCount() / 2);
-    t.restart();
-    ds.edit();
-    ds.fieldByName(QStringLiteral("Memo")).setValue(QStringLiteral("改过"));
-    ds.post();
-    const double postMs = t.nsecsElapsed() / 1e6;
-    ds.next();
-    t.restart();
-    ds.edit();
-    ds.fieldByName(QStringLiteral("IsGet")).setValue(true);
-    ds.post();
-    const double tickMs = t.nsecsElapsed() / 1e6;
+    auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    QList<double> posts, ticks;
+    for (int i = 0; i < 15; ++i) {
+        ds.setRecNo(1 + (i * 997) % ds.recordCount());
+        t.restart();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("Memo")).setValue(QStringLiteral("改过%1").arg(i));
+        ds.post();
+        posts << t.nsecsElapsed() / 1e6;
+        ds.next();
+        t.restart();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("IsGet")).setValue(true);
+        ds.post();
+        ticks << t.nsecsElapsed() / 1e6;
+    }
+    const double postMs = median(posts);
+    const double tickMs = median(ticks);
+    // Floor: one UPDATE of one line through the C API.
+    QList<double> floors;
+    for (int i = 0; i < 15; ++i) {
+        const QByteArray sql = QStringLiteral("UPDATE [Order] SET Memo='floor%1' WHERE OrderID=%2").arg(i).arg(1 + i * 991).toUtf8();
+        t.restart();
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        floors << t.nsecsElapsed() / 1e6;
+    }
+    const double postFloor = median(floors);
 
     bool ok = true;
     std::printf("order window, %d order lines\n", Rows);
@@ -168,8 +186,10 @@ int main(int argc, char *argv[])
     const double extraMB = openMB - idleMB;
     std::printf("%-24s %9.1f MB above idle (%.1f MB)   target <= 150 MB  %s\n", "memory of the open window", extraMB, idleMB,
                 extraMB <= 150 ? "ok" : "MISSED");
-    std::printf("%-24s %9.2f ms  target <= 20 ms  %s\n", "post one edited line", postMs, postMs <= 20 ? "ok" : "MISSED");
-    std::printf("%-24s %9.2f ms  target <= 20 ms  %s\n", "post one tick", tickMs, tickMs <= 20 ? "ok" : "MISSED");
+    std::printf("%-24s %9.2f ms  floor %6.2f ms  target <= 20 ms  %s\n", "post one edited line", postMs, postFloor,
+                postMs <= 20 ? "ok" : "MISSED");
+    std::printf("%-24s %9.2f ms  floor %6.2f ms  target <= 20 ms  %s\n", "post one tick", tickMs, postFloor,
+                tickMs <= 20 ? "ok" : "MISSED");
     ok = ok && extraMB <= 150 && postMs <= 20 && tickMs <= 20;
     delete w;
     delete DM;

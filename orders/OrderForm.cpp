@@ -4,6 +4,7 @@
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FieldBinding.h"
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/RadioGroup.h"
@@ -75,6 +76,8 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     layout->addWidget(StatusBar1);
     buildPopupMenu();
     wireDataSet();
+    EnterMovesFocus::install(Panel1);
+    EnterMovesFocus::install(TabSheet2);
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
 }
