@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FieldBinding.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -182,17 +185,27 @@ void TfrmOrder::miFilterClick()
 void TfrmOrder::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_shown)
+    if (!m_shown) {
+        m_shown = true;
+        run([this] { FormShow(); });
+    }
+    // Inside the main window: active when its frame is the active child.
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame || !frame->mdiArea() || m_watchedFrame == frame)
         return;
-    m_shown = true;
-    // After the main window has set the caption.
-    QTimer::singleShot(0, this, [this] { run([this] { FormShow(); }); });
+    m_watchedFrame = frame;
+    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow *active) {
+        if (active == frame)
+            run([this] { FormActivate(); });
+    });
+    if (frame->mdiArea()->activeSubWindow() == frame)
+        run([this] { FormActivate(); });
 }
 
 void TfrmOrder::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
         run([this] { FormActivate(); });
 }
 
@@ -238,7 +251,7 @@ void TfrmOrder::RequeryOrders(bool untickAll)
         AdoItem->setSql(FListSQL);
         QFile f(TempPath + QStringLiteral("SQLTemp.txt"));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write(FListSQL.toUtf8());
+            f.write(Gbk::fromUnicode(FListSQL));
     }
     AdoItem->open();
     ApplyPermissions(false);

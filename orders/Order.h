@@ -173,6 +173,7 @@ private:
     bool FManyOrders = false;
     bool FInSelectAll = false;
     bool m_shown = false;
+    QPointer<QWidget> m_watchedFrame;
     bool m_readOnlyForever = false;
     bool m_columnsArranged = false;
     QSet<QAction *> m_later;

@@ -456,6 +456,8 @@ void TestOrderWindow::deleteTickedLines()
     DM->ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET IsGet=1 WHERE OrderID=%1").arg(b));
     w->AdoItem->refresh();
     // Ctrl+Del is the ticked lines' delete, with its own question.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
     w->DBGrid1->setFocus();
     QTest::keyClick(w->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(dialogs.shown().size(), 1);
