@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 
 // Program-wide state that the windows exchange through the data module.
 extern QString AppPath;          // program folder with a trailing "/"
@@ -135,7 +136,20 @@ public:
     QString GetOrderStateNO(const QString &stateName, bool useLike);
     QString MatchOrderStateNO(const QString &statusText);
     QString GetTradeStatusCode(const QString &statusName);
+    // Order lines (foundation/DataModuleOrders.cpp). The trade key of a line is
+    // its ListNO, or the text of OrderNO before the first "-" while ListNO is
+    // empty. A line is its order's first line unless OrderNO is the key, "-" and
+    // a number of 2 or more. Callers holding a row pass its ListNO; the
+    // one-argument form serves only where there is no row.
+    static QString ListNOFromOrderNO(const QString &orderNO);
+    static bool IsMainOrderNO(const QString &orderNO, const QString &listNO);
     static bool IsMainOrderNO(const QString &orderNO);
+    // Gives at most `limit` lines without ListNO their trade key; `progress`
+    // (position, count) runs after every line. Returns the lines numbered.
+    int AssignListNumbers(const std::function<void(int, int)> &progress = {}, int limit = 1000);
+    // Gives lines without a state number the number of their platform state text.
+    int AssignOrderStateNumbers(const std::function<void(int, int)> &progress = {});
+    void SetLineStateNO(const QString &orderID, const QString &stateNO);
     // The entries of a collection-batch box: each day's prefix with "%", then each batch.
     QStringList CollectBatches();
     template <class ComboBox> void FillCollectBatches(ComboBox *box)

@@ -171,11 +171,6 @@ QString TDM::GetTradeStatusCode(const QString &statusName)
     return ADOTradeStatus.fieldByName(QStringLiteral("Status")).asString();
 }
 
-bool TDM::IsMainOrderNO(const QString &orderNO)
-{
-    return !orderNO.contains(QLatin1Char('-')) || orderNO.contains(QLatin1String("-1"));
-}
-
 QStringList TDM::CollectBatches()
 {
     const QString left6 = dialect().left(QStringLiteral("CjBatch"), 6);

@@ -35,7 +35,7 @@ int fittingFrozenCount(const GridColumns &columns, int stored)
     return stored > 0 && stored < countColumns(columns, -1, true) ? stored : 0;
 }
 
-Loaded load(const GridColumns &design, const QString &iniPath, const QString &module)
+Loaded load(const GridColumns &design, const QString &iniPath, const QString &module, MissingField missing)
 {
     Loaded out;
     out.columns = design;
@@ -54,6 +54,8 @@ Loaded load(const GridColumns &design, const QString &iniPath, const QString &mo
                 break;
             }
         }
+        if (from < 0 && missing == MissingField::Skip)
+            continue;
         if (from < 0) {
             // The query lost this field: the arrangement no longer fits.
             ini.eraseSection(orderSection(module));

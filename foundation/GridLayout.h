@@ -42,11 +42,19 @@ struct Loaded {
     bool erased = false;   // a saved field had gone; the saved arrangement was erased
 };
 
+// What loading does with a saved field that no longer is a column.
+enum class MissingField {
+    Erase,   // erase the module's order, widths and visibility (the list windows)
+    Skip     // leave that entry out and go on (the order window)
+};
+
 // Applies the saved arrangement to the columns as designed. A saved field that
 // no longer is a column erases the module's order, widths and visibility; the
-// positions after it then read nothing. A stored frozen count counts only while
-// it is smaller than the number of shown columns.
-Loaded load(const GridColumns &columns, const QString &iniPath, const QString &module);
+// positions after it then read nothing (or, with Skip, that entry alone is left
+// out). A stored frozen count counts only while it is smaller than the number
+// of shown columns.
+Loaded load(const GridColumns &columns, const QString &iniPath, const QString &module,
+            MissingField missing = MissingField::Erase);
 
 // Writes the frozen count and every non-technical column's position, width and
 // visibility; keys of other positions stay as they were.

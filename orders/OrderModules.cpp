@@ -1,8 +1,10 @@
 #include "orders/OrderModules.h"
+#include "orders/Order.h"
 #include "orders/OrderState.h"
 #include "foundation/forms/ModuleRegistry.h"
 
 void registerOrderModules()
 {
     ModuleRegistry::registerMdiChild(504, [] { return new TfrmOrderState; });
+    ModuleRegistry::registerMdiChild(701, [] { return new TfrmOrder; });
 }

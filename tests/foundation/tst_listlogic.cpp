@@ -30,6 +30,7 @@ private slots:
 
     void layoutSavedAndRestored();
     void layoutVanishedFieldErases();
+    void layoutVanishedFieldSkipped();
     void layoutTechnicalColumnsNotWritten();
     void frozenCountFromFile_data();
     void frozenCountFromFile();
@@ -343,6 +344,20 @@ void TestListLogic::layoutVanishedFieldErases()
     QVERIFY(!ListExport::previewFlag(ini, m));
     // The next opening shows the design arrangement.
     QCOMPARE(arrangement(GridLayout::load(columns(QStringLiteral("A B C")), ini, m).columns), QStringLiteral("A B C"));
+}
+
+void TestListLogic::layoutVanishedFieldSkipped()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("u.qzv"));
+    const QString m = QStringLiteral("M");
+    GridLayout::save(columns(QStringLiteral("C X -B A")), 0, ini, m);
+
+    const GridLayout::Loaded l = GridLayout::load(columns(QStringLiteral("A B C")), ini, m, GridLayout::MissingField::Skip);
+    QVERIFY(!l.erased);
+    // X is left out; the entries after it still apply.
+    QCOMPARE(arrangement(l.columns), QStringLiteral("C A -B"));
+    QVERIFY(IniFile(ini).sectionExists(m + QStringLiteral("_Ordine1")));
 }
 
 void TestListLogic::layoutTechnicalColumnsNotWritten()

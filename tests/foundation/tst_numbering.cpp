@@ -169,20 +169,31 @@ void TestNumbering::tradeStatus()
 void TestNumbering::mainOrderNO_data()
 {
     QTest::addColumn<QString>("orderNO");
+    QTest::addColumn<QString>("listNO");
     QTest::addColumn<bool>("main");
-    QTest::newRow("single line") << "123456789" << true;
-    QTest::newRow("first line") << "123456789-1" << true;
-    QTest::newRow("second line") << "123456789-2" << false;
-    QTest::newRow("tenth line") << "123456789-10" << true;
-    QTest::newRow("manual") << "20240501-003" << false;
-    QTest::newRow("manual from 100") << "20240501-100" << true;
+    QTest::newRow("single line") << "123456789" << "" << true;
+    QTest::newRow("single line numbered") << "123456789" << "123456789" << true;
+    QTest::newRow("first line") << "123456789-1" << "123456789" << true;
+    QTest::newRow("second line") << "123456789-2" << "123456789" << false;
+    QTest::newRow("tenth line") << "123456789-10" << "123456789" << false;
+    QTest::newRow("eleventh line, not yet numbered") << "123456789-11" << "" << false;
+    QTest::newRow("nineteenth line") << "123456789-19" << "123456789" << false;
+    QTest::newRow("manual, own key") << "20240501-003" << "20240501-003" << true;
+    QTest::newRow("manual from 100, own key") << "20240501-100" << "20240501-100" << true;
+    QTest::newRow("manual 001 without key") << "20240501-001" << "" << true;
+    QTest::newRow("manual 003 without key") << "20240501-003" << "" << false;
+    QTest::newRow("serial not a number") << "123456789-A" << "" << true;
+    QTest::newRow("key differs from number") << "555-2" << "777" << true;
 }
 
 void TestNumbering::mainOrderNO()
 {
     QFETCH(QString, orderNO);
+    QFETCH(QString, listNO);
     QFETCH(bool, main);
-    QCOMPARE(TDM::IsMainOrderNO(orderNO), main);
+    QCOMPARE(TDM::IsMainOrderNO(orderNO, listNO), main);
+    if (listNO.isEmpty())
+        QCOMPARE(TDM::IsMainOrderNO(orderNO), main);
 }
 
 void TestNumbering::smallServices()

@@ -1,0 +1,198 @@
+// The order window at its largest: 100,000 order lines (1% ticked), opened and
+// painted, then three quick queries returning about 1,000, 20,000 and 60,000
+// lines, each with its untick. Beside each figure, the floor: the same
+// statements run and every value read through the SQLite C API.
+// Targets: open <= 2x floor and <= 1 s; each query <= 2x floor + 100 ms;
+// resident memory of the open window <= 150 MB above idle; posting one edited
+// line or one tick <= 20 ms.
+#include "bench/BenchOrders.h"
+#include "foundation/DataModule.h"
+#include "foundation/forms/ListFormBase.h"
+#include "orders/Order.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RadioGroup.h"
+#include "tests/support/ProgramFolder.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlDriver>
+#include <sqlite3.h>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int Rows = 100000;
+
+double residentMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+sqlite3 *handleOf(Connection &c)
+{
+    return *static_cast<sqlite3 *const *>(c.database().driver()->handle().data());
+}
+
+// Runs a statement through the C API, reading every value of every row; the rows.
+int floorRun(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
+        qFatal("%s", sqlite3_errmsg(db));
+    int rows = 0;
+    const int n = sqlite3_column_count(st);
+    volatile qint64 sink = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: sink += sqlite3_column_int64(st, i); break;
+            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(st, i)); break;
+            case SQLITE_TEXT: sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                                        sqlite3_column_bytes(st, i)).size();
+                break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+struct Figure {
+    const char *name;
+    double ms, floorMs, limitMs;
+    int rows;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ScriptedDialogs answers;
+    ProgramFolder pf;
+    if (!pf.isValid() || !pf.connect())
+        return 2;
+    CurrentUserId = QStringLiteral("system");
+    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
+    Connection &conn = DM->ADOConnection1;
+    BenchOrders::fillOrders(conn, Rows);
+    // 1% ticked; two address marks for the narrow and the middle query.
+    conn.exec(QStringLiteral("UPDATE [Order] SET IsGet = CASE WHEN OrderID % 100 = 0 THEN 1 ELSE 0 END"));
+    conn.exec(QStringLiteral("UPDATE [Order] SET Addr = Addr || ' 乙' WHERE OrderID % 100 = 1"));
+    conn.exec(QStringLiteral("UPDATE [Order] SET Addr = Addr || ' 甲' WHERE OrderID % 5 = 2"));
+    sqlite3 *db = handleOf(conn);
+    const double idleMB = residentMB();
+
+    QList<Figure> figures;
+    // Open: the first query with its untick, and the first paint.
+    QElapsedTimer t;
+    t.start();
+    auto *w = new TfrmOrder;
+    w->resize(1400, 900);
+    w->show();
+    while (!w->AdoItem->isActive())
+        QCoreApplication::processEvents();
+    w->repaint();
+    QCoreApplication::processEvents();
+    const double openMs = t.nsecsElapsed() / 1e6;
+    const double openMB = residentMB();
+    t.restart();
+    conn.exec(OrderQuery::untickSql(w->ListWhere()));
+    const int openRows = floorRun(db, w->ListSQL());
+    const double openFloor = t.nsecsElapsed() / 1e6;
+    figures.append({"open and first paint", openMs, openFloor, std::min(2 * openFloor, 1000.0), w->AdoItem->recordCount()});
+    if (openRows != w->AdoItem->recordCount())
+        qFatal("open: %d rows, floor %d", w->AdoItem->recordCount(), openRows);
+
+    struct Case {
+        const char *name;
+        QString addr;
+        int printState;
+    };
+    const QList<Case> cases{{"query ~1,000 lines", QStringLiteral("乙"), 0},
+                            {"query ~20,000 lines", QStringLiteral("甲"), 0},
+                            {"query ~60,000 lines", QString(), 1}};
+    for (const Case &c : cases) {
+        conn.exec(QStringLiteral("UPDATE [Order] SET IsGet = CASE WHEN OrderID % 100 = 0 THEN 1 ELSE 0 END"));
+        w->RzEdit3->setText(c.addr);
+        w->RadioGroup1->setItemIndex(c.printState);
+        t.restart();
+        w->bbFind1Click();
+        w->DBGrid1->viewport()->repaint();
+        const double ms = t.nsecsElapsed() / 1e6;
+        conn.exec(QStringLiteral("UPDATE [Order] SET IsGet = CASE WHEN OrderID % 100 = 0 THEN 1 ELSE 0 END"));
+        t.restart();
+        conn.exec(OrderQuery::untickSql(w->ListWhere()));
+        const int rows = floorRun(db, w->ListSQL());
+        const double floorMs = t.nsecsElapsed() / 1e6;
+        figures.append({c.name, ms, floorMs, 2 * floorMs + 100, rows});
+    }
+
+    // Posting one edited line and one tick: the median of several lines.
+    DataSet &ds = *w->AdoItem;
+    auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    QList<double> posts, ticks;
+    for (int i = 0; i < 15; ++i) {
+        ds.setRecNo(1 + (i * 997) % ds.recordCount());
+        t.restart();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("Memo")).setValue(QStringLiteral("改过%1").arg(i));
+        ds.post();
+        posts << t.nsecsElapsed() / 1e6;
+        ds.next();
+        t.restart();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("IsGet")).setValue(true);
+        ds.post();
+        ticks << t.nsecsElapsed() / 1e6;
+    }
+    const double postMs = median(posts);
+    const double tickMs = median(ticks);
+    // Floor: one UPDATE of one line through the C API.
+    QList<double> floors;
+    for (int i = 0; i < 15; ++i) {
+        const QByteArray sql = QStringLiteral("UPDATE [Order] SET Memo='floor%1' WHERE OrderID=%2").arg(i).arg(1 + i * 991).toUtf8();
+        t.restart();
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        floors << t.nsecsElapsed() / 1e6;
+    }
+    const double postFloor = median(floors);
+
+    bool ok = true;
+    std::printf("order window, %d order lines\n", Rows);
+    for (const Figure &f : figures) {
+        const bool met = f.ms <= f.limitMs;
+        ok = ok && met;
+        std::printf("%-24s %7d rows %9.1f ms  floor %8.1f ms  target <= %8.1f ms  %s\n", f.name, f.rows, f.ms, f.floorMs,
+                    f.limitMs, met ? "ok" : "MISSED");
+    }
+    const double extraMB = openMB - idleMB;
+    std::printf("%-24s %9.1f MB above idle (%.1f MB)   target <= 150 MB  %s\n", "memory of the open window", extraMB, idleMB,
+                extraMB <= 150 ? "ok" : "MISSED");
+    std::printf("%-24s %9.2f ms  floor %6.2f ms  target <= 20 ms  %s\n", "post one edited line", postMs, postFloor,
+                postMs <= 20 ? "ok" : "MISSED");
+    std::printf("%-24s %9.2f ms  floor %6.2f ms  target <= 20 ms  %s\n", "post one tick", tickMs, postFloor,
+                tickMs <= 20 ? "ok" : "MISSED");
+    ok = ok && extraMB <= 150 && postMs <= 20 && tickMs <= 20;
+    delete w;
+    delete DM;
+    DM = nullptr;
+    return ok ? 0 : 1;
+}
