@@ -1,8 +1,7 @@
 #include "orders/OrderModules.h"
 #include "orders/OrderState.h"
-#include "foundation/forms/ModuleRegistry.h"
 
 void registerOrderModules()
 {
-    ModuleRegistry::registerMdiChild(504, [] { return new TfrmOrderState; });
+    registerListWindow<TfrmOrderState>();
 }
