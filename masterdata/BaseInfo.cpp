@@ -1,29 +1,17 @@
 #include "masterdata/BaseInfo.h"
-#include "foundation/DataModule.h"
-#include "foundation/ListRights.h"
-#include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
 #include <QSplitter>
 #include <QStyle>
-#include <QTreeWidget>
-
-namespace {
-const QString RootCaption = QStringLiteral("设置基础资料");
-const QString ListOfLists = QStringLiteral("基础类型");
-} // namespace
 
 TfrmBaseInfo::TfrmBaseInfo(QWidget *parent)
-    : TfrmBase1(parent)
+    : TfrmBase1(ModuleNO, parent)
 {
-    Tag = 501;
     setWindowTitle(QStringLiteral("基础资料设定"));
-
     TreeView1 = new QTreeWidget;
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     Splitter1->insertWidget(0, TreeView1);
     Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({180, 600});
 
     AdoItem->setSql(QStringLiteral("SELECT *\nFROM T_System\nOrder by SystemNO"));
@@ -33,55 +21,31 @@ TfrmBaseInfo::TfrmBaseInfo(QWidget *parent)
     setFieldDisplay(QStringLiteral("SystemType"), QString(), 0, false);
     setFieldDisplay(QStringLiteral("Memo"), QStringLiteral("备注"), 20);
 
-    // New and changed entries belong to the list selected when they are posted.
+    // New and changed entries belong to the list selected when they are posted;
+    // a change made while the root is selected leaves the entry in its list.
     AdoItem->beforePost = [this](DataSet &ds) {
-        if (TreeView1->currentItem())
+        if (listSelected())
             ds.fieldByName(QStringLiteral("SystemType")).setValue(selectedText());
     };
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { run([this] { TreeView1Change(); }); });
 }
 
-QString TfrmBaseInfo::selectedText() const
-{
-    const QTreeWidgetItem *item = TreeView1->currentItem();
-    return item ? item->text(0) : QString();
-}
-
-bool TfrmBaseInfo::listSelected() const
-{
-    const QTreeWidgetItem *item = TreeView1->currentItem();
-    return item && item->parent();
-}
-
-void TfrmBaseInfo::fillTree()
+void TfrmBaseInfo::FormShow()
 {
     TreeView1->clear();
-    auto *root = new QTreeWidgetItem(TreeView1, {RootCaption});
+    auto *root = new QTreeWidgetItem(TreeView1, {QStringLiteral("设置基础资料")});
     root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-    ADOQuery1->close();
-    ADOQuery1->setSql(QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType =") + Sql::quote(ListOfLists)
-                      + QStringLiteral(" Order by SystemName"));
-    ADOQuery1->open();
-    for (ADOQuery1->first(); !ADOQuery1->eof(); ADOQuery1->next()) {
-        auto *item = new QTreeWidgetItem(root, {ADOQuery1->fieldByName(QStringLiteral("SystemName")).asString()});
-        item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
-    }
-    ADOQuery1->close();
+    for (const QString &list : lookupNames(QStringLiteral("基础类型"), QStringLiteral("SystemName")))
+        (new QTreeWidgetItem(root, {list}))->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     TreeView1->expandAll();
     // Without any list the root stays selected: nothing to show, nothing to add.
     TreeView1->setCurrentItem(root->childCount() > 0 ? root->child(0) : root);
-}
-
-void TfrmBaseInfo::FormShow()
-{
-    fillTree();
     TfrmBase1::FormShow();
 }
 
 void TfrmBaseInfo::applyListFilter()
 {
-    const QString list = selectedText();
-    DBGrid1->setBaseFilter([list](const DataSet &ds) {
+    DBGrid1->setBaseFilter([list = selectedText()](const DataSet &ds) {
         return ds.fieldByName(QStringLiteral("SystemType")).asString().compare(list, Qt::CaseInsensitive) == 0;
     });
 }
@@ -97,17 +61,12 @@ void TfrmBaseInfo::TreeView1Change()
 {
     if (!AdoItem->isActive() || selectedText().isEmpty())
         return;
-    if (listSelected()) {
-        // Only as far as the user's rights reach.
-        const bool mayAdd = RightGranted(FRights, 1);
-        bbAdd->setEnabled(mayAdd);
-        DBGrid1->setReadOnly(!mayAdd);
-        DBGrid1->setAppendAllowed(mayAdd);
+    // A list node: as far as the user's rights reach; the root: for reading.
+    const bool mayAdd = listSelected() && RightGranted(FRights, 1);
+    bbAdd->setEnabled(mayAdd);
+    DBGrid1->setReadOnly(!mayAdd);
+    DBGrid1->setAppendAllowed(mayAdd);
+    if (listSelected())
         applyListFilter();
-    } else {
-        bbAdd->setEnabled(false);
-        DBGrid1->setReadOnly(true);
-        DBGrid1->setAppendAllowed(false);
-    }
     DataSource1DataChange();
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include "foundation/forms/Base1.h"
-
-class QTreeWidget;
+#include <QTreeWidget>
 
 // "基础资料设定": the lookup dictionary T_System. The tree lists the lists
 // (the entries of "基础类型"); the grid shows and edits the entries of the
@@ -9,6 +8,7 @@ class QTreeWidget;
 class TfrmBaseInfo : public TfrmBase1 {
     Q_OBJECT
 public:
+    static constexpr int ModuleNO = 501;
     explicit TfrmBaseInfo(QWidget *parent = nullptr);
 
     QTreeWidget *TreeView1;
@@ -18,10 +18,10 @@ public:
     void TreeView1Change();
 
     // Text of the selected node: a list name, or the root's caption.
-    QString selectedText() const;
-    bool listSelected() const;   // a list node, not the root
+    QString selectedText() const { return TreeView1->currentItem() ? TreeView1->currentItem()->text(0) : QString(); }
+    // A list node, not the root.
+    bool listSelected() const { return TreeView1->currentItem() && TreeView1->currentItem()->parent(); }
 
 private:
-    void fillTree();
     void applyListFilter();
 };

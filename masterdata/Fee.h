@@ -12,6 +12,7 @@ class QLineEdit;
 class TfrmFee : public TfrmBase1 {
     Q_OBJECT
 public:
+    static constexpr int ModuleNO = 707;
     explicit TfrmFee(QWidget *parent = nullptr);
 
     QWidget *Panel2;          // criteria
@@ -22,8 +23,7 @@ public:
 
     void FormShow() override;
     void AdoItemAfterOpen() override;
-    void bbFindClick() override;
-    void BuildFeeSQL();
+    QString listSql() const override;
 
     // The list's SQL for a day range, a type and a note (both matched as parts).
     static QString FeeSql(const Dialect &dialect, const QDate &from, const QDate &to, const QString &type,

@@ -5,6 +5,6 @@
 
 void registerOrderModules()
 {
-    ModuleRegistry::registerMdiChild(504, [] { return new TfrmOrderState; });
     ModuleRegistry::registerMdiChild(701, [] { return new TfrmOrder; });
+    registerListWindow<TfrmOrderState>();
 }

@@ -1,9 +1,8 @@
 #include "orders/OrderState.h"
 
 TfrmOrderState::TfrmOrderState(QWidget *parent)
-    : TfrmBase1(parent)
+    : TfrmBase1(ModuleNO, parent)
 {
-    Tag = 504;
     setWindowTitle(QStringLiteral("订单状态设置"));
     AdoItem->setSql(QStringLiteral("SELECT *\nFROM OrderState"));
     setFieldDisplay(QStringLiteral("OrderStateNO"), QStringLiteral("状态编号"), 9);

@@ -6,5 +6,6 @@
 class TfrmOrderState : public TfrmBase1 {
     Q_OBJECT
 public:
+    static constexpr int ModuleNO = 504;
     explicit TfrmOrderState(QWidget *parent = nullptr);
 };

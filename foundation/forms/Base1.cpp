@@ -1,5 +1,4 @@
 #include "foundation/forms/Base1.h"
-#include "foundation/Prompt.h"
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
@@ -15,11 +14,18 @@
 QString Base1SQL;
 
 TfrmBase1::TfrmBase1(QWidget *parent)
-    : ListFormBase(ListKind::Editable, parent)
+    : TfrmBase1(Base1SQL, 0, parent)
 {
-    CurrentModuleName.clear();
-    Base1SQL.clear();
+}
 
+TfrmBase1::TfrmBase1(int moduleNO, QWidget *parent)
+    : TfrmBase1(Base1SQL, moduleNO, parent)
+{
+}
+
+TfrmBase1::TfrmBase1(QString &sqlOverride, int moduleNO, QWidget *parent)
+    : ListFormBase(ListKind::Editable, sqlOverride, moduleNO, parent)
+{
     StatusPanel1->setText(QStringLiteral("[Ctrl+A：新增]  [F7：修改]  [Ctrl+D：删除]  [Ctrl+S：保存]  [Ctrl+Z：取消]  "
                                          "[F5：刷新]  [Ctrl+F：查找记录]  [Ctrl+P：打印]..."));
     DBGrid1->setMultiSelect(true);
@@ -118,36 +124,6 @@ void TfrmBase1::postCellEditor()
             emit v->itemDelegate()->closeEditor(w, QAbstractItemDelegate::NoHint);
         }
     }
-}
-
-void TfrmBase1::FormShow()
-{
-    CurrentModuleName = Caption();
-    FRights = DM->GetModuleRights(QString::number(Tag));
-    bbIsPrintPreview->setChecked(DM->GetPrintPreviewFlag(UserConfigFile));
-    RefreshData();
-    TDM::ActivateIme(CurrentImeName);
-}
-
-void TfrmBase1::FormActivate()
-{
-    DM->dsPrintItem = AdoItem;
-    DM->dsMaster = nullptr;
-    CurrentModuleName = Caption();
-    Base1SQL.clear();
-}
-
-void TfrmBase1::RefreshData()
-{
-    {
-        Prompt::Busy busy;
-        AdoItem->close();
-        AdoItem->clearParams();
-        if (!Base1SQL.isEmpty())
-            AdoItem->setSql(Base1SQL);
-        AdoItem->open();
-    }
-    UpdateButtons(false);
 }
 
 void TfrmBase1::bbAddClick()

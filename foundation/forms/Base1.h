@@ -13,25 +13,23 @@ extern QString Base1SQL;
 //
 //   class TfrmOrderState : public TfrmBase1 {
 //   public:
-//       TfrmOrderState() {
-//           Tag = 504;
+//       static constexpr int ModuleNO = 504;   // registerListWindow<TfrmOrderState>()
+//       TfrmOrderState() : TfrmBase1(ModuleNO) {
 //           setWindowTitle("订单状态设置");
 //           AdoItem->setSql("SELECT *\nFROM OrderState");
 //           setFieldDisplay("OrderStateNO", "状态编号", 9);
 //       }
 //   };
 //
-// Overrides call the base handler where they want its behaviour: FormShow last
-// (it runs the query), AdoItemAfterOpen before or after their own set-up.
+// A window with criteria returns its SQL from listSql(). Overrides call the base
+// handler where they want its behaviour: FormShow last (it runs the query),
+// AdoItemAfterOpen before or after their own set-up.
 class TfrmBase1 : public ListFormBase {
     Q_OBJECT
 public:
     explicit TfrmBase1(QWidget *parent = nullptr);
+    explicit TfrmBase1(int moduleNO, QWidget *parent = nullptr);
 
-    void RefreshData() override;
-
-    void FormShow() override;
-    void FormActivate() override;
     void FormClose(QCloseEvent *event) override;
     virtual void bbAddClick();
     virtual void bbEditClick();
@@ -43,6 +41,8 @@ public:
     void DBGrid1TitleClick(int column) override;
 
 protected:
+    TfrmBase1(QString &sqlOverride, int moduleNO, QWidget *parent);
+
     // Writes the pending rows (a row still being edited is posted first).
     void saveBatch();
     // Text typed into a cell or a bound control and not yet left goes into the row.

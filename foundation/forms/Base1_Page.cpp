@@ -1,6 +1,4 @@
 #include "foundation/forms/Base1_Page.h"
-#include "foundation/Prompt.h"
-#include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FieldBinding.h"
@@ -17,11 +15,13 @@
 QString Base1PageSQL;
 
 TfrmBase1_Page::TfrmBase1_Page(QWidget *parent)
-    : TfrmBase1(parent)
+    : TfrmBase1_Page(0, parent)
 {
-    CurrentModuleName.clear();
-    Base1PageSQL.clear();
+}
 
+TfrmBase1_Page::TfrmBase1_Page(int moduleNO, QWidget *parent)
+    : TfrmBase1(Base1PageSQL, moduleNO, parent)
+{
     // Criteria on top, grid and detail on two pages; no side panel.
     auto *area = new QWidget;
     auto *v = new QVBoxLayout(area);
@@ -58,26 +58,10 @@ TfrmBase1_Page::TfrmBase1_Page(QWidget *parent)
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { run([this] { DBGrid1DblClick(); }); });
 }
 
-void TfrmBase1_Page::FormActivate()
-{
-    DM->dsPrintItem = AdoItem;
-    DM->dsMaster = nullptr;
-    CurrentModuleName = Caption();
-    Base1PageSQL.clear();
-}
-
 void TfrmBase1_Page::RefreshData()
 {
-    {
-        Prompt::Busy busy;
-        AdoItem->close();
-        AdoItem->clearParams();
-        if (!Base1PageSQL.isEmpty())
-            AdoItem->setSql(Base1PageSQL);
-        AdoItem->open();
-        RzPageControl1->setCurrentIndex(0);
-    }
-    UpdateButtons(false);
+    TfrmBase1::RefreshData();
+    RzPageControl1->setCurrentIndex(0);
 }
 
 void TfrmBase1_Page::UpdateButtons(bool editing)

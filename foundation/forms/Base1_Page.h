@@ -15,6 +15,7 @@ class TfrmBase1_Page : public TfrmBase1 {
     Q_OBJECT
 public:
     explicit TfrmBase1_Page(QWidget *parent = nullptr);
+    explicit TfrmBase1_Page(int moduleNO, QWidget *parent = nullptr);
 
     QTabWidget *RzPageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
@@ -23,7 +24,6 @@ public:
     void RefreshData() override;
     void UpdateButtons(bool editing) override;
 
-    void FormActivate() override;
     void bbAddClick() override;
     void bbEditClick() override;
     void bbCancelClick() override;

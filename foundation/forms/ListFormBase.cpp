@@ -1,9 +1,11 @@
 #include "foundation/forms/ListFormBase.h"
 #include "foundation/Prompt.h"
 #include "foundation/DataModule.h"
+#include "foundation/forms/CriteriaBar.h"
 #include "foundation/forms/FindRecord.h"
 #include "foundation/forms/ListPrinting.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/db/Sql.h"
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/UiError.h"
 #include <QCloseEvent>
@@ -24,9 +26,19 @@ void ListQuery::doOpen()
 }
 
 ListFormBase::ListFormBase(ListKind kind, QWidget *parent)
-    : QWidget(parent)
-    , m_kind(kind)
+    : ListFormBase(kind, m_ownSqlOverride, 0, parent)
 {
+}
+
+ListFormBase::ListFormBase(ListKind kind, QString &sqlOverride, int moduleNO, QWidget *parent)
+    : QWidget(parent)
+    , Tag(moduleNO)
+    , m_kind(kind)
+    , m_sqlOverride(&sqlOverride)
+{
+    CurrentModuleName.clear();
+    sqlOverride.clear();
+
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -115,34 +127,37 @@ void ListFormBase::buildToolBar()
         addAction(a);
         return a;
     };
-    auto command = [&](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key) {
-        slot = local(dxBarManager1->addCommand(QString::fromLatin1(name), caption, key));
+    auto command = [&](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key,
+                       const char *icon) {
+        slot = local(dxBarManager1->addCommand(QString::fromLatin1(name), caption, key,
+                                               ListToolBar::themeIcon(QString::fromLatin1(icon))));
     };
     if (m_kind == ListKind::Editable) {
-        command(bbAdd, "bbAdd", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_A));
-        command(bbEdit, "bbEdit", QStringLiteral("修改"), QKeySequence(Qt::Key_F7));
-        command(bbDel, "bbDel", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D));
-        command(bbSave, "bbSave", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S));
+        command(bbAdd, "bbAdd", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_A), "document-new");
+        command(bbEdit, "bbEdit", QStringLiteral("修改"), QKeySequence(Qt::Key_F7), "accessories-text-editor");
+        command(bbDel, "bbDel", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D), "edit-delete");
+        command(bbSave, "bbSave", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), "document-save");
         dxBarManager1->addSeparator();
-        command(bbCancel, "bbCancel", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        command(bbCancel, "bbCancel", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_Z), "edit-undo");
     }
-    command(bbRefresh, "bbRefresh", QStringLiteral("刷新"), QKeySequence(Qt::Key_F5));
-    command(bbFind, "bbFind", QStringLiteral("查询"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    command(bbRefresh, "bbRefresh", QStringLiteral("刷新"), QKeySequence(Qt::Key_F5), "view-refresh");
+    command(bbFind, "bbFind", QStringLiteral("查询"), QKeySequence(Qt::CTRL | Qt::Key_F), "edit-find");
     dxBarManager1->addSeparator();
-    command(bbFirst, "bbFirst", QStringLiteral("最前"), QKeySequence(Qt::ALT | Qt::Key_Home));
-    command(bbPrior, "bbPrior", QStringLiteral("向前"), QKeySequence(Qt::CTRL | Qt::Key_PageUp));
-    command(bbNext, "bbNext", QStringLiteral("向后"), QKeySequence(Qt::CTRL | Qt::Key_PageDown));
-    command(bbLast, "bbLast", QStringLiteral("最后"), QKeySequence(Qt::ALT | Qt::Key_End));
+    command(bbFirst, "bbFirst", QStringLiteral("最前"), QKeySequence(Qt::ALT | Qt::Key_Home), "go-first");
+    command(bbPrior, "bbPrior", QStringLiteral("向前"), QKeySequence(Qt::CTRL | Qt::Key_PageUp), "go-previous");
+    command(bbNext, "bbNext", QStringLiteral("向后"), QKeySequence(Qt::CTRL | Qt::Key_PageDown), "go-next");
+    command(bbLast, "bbLast", QStringLiteral("最后"), QKeySequence(Qt::ALT | Qt::Key_End), "go-last");
     dxBarManager1->addSeparator();
-    command(bbSaveAs, "bbSaveAs", QStringLiteral("另存为"), QKeySequence(Qt::CTRL | Qt::Key_E));
+    command(bbSaveAs, "bbSaveAs", QStringLiteral("另存为"), QKeySequence(Qt::CTRL | Qt::Key_E), "document-save-as");
 
     PrintMenu = new QMenu(this);
     PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
-    bbPrints = dxBarManager1->addMenuCommand(QStringLiteral("bbPrints"), QStringLiteral("打印"), PrintMenu);
-    command(bbExit, "bbExit", QStringLiteral("退出"), QKeySequence(Qt::ALT | Qt::Key_X));
+    bbPrints = dxBarManager1->addMenuCommand(QStringLiteral("bbPrints"), QStringLiteral("打印"), PrintMenu,
+                                             ListToolBar::themeIcon(QStringLiteral("document-print")));
+    command(bbExit, "bbExit", QStringLiteral("退出"), QKeySequence(Qt::ALT | Qt::Key_X), "system-log-out");
 
-    auto item = [&](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key) {
-        slot = PrintMenu->addAction(caption);
+    auto item = [&](QAction *&slot, const char *name, const QString &caption, const QKeySequence &key, const char *icon) {
+        slot = PrintMenu->addAction(ListToolBar::themeIcon(QString::fromLatin1(icon)), caption);
         slot->setObjectName(QString::fromLatin1(name));
         slot->setToolTip(caption);
         if (!key.isEmpty()) {
@@ -150,12 +165,12 @@ void ListFormBase::buildToolBar()
             local(slot);
         }
     };
-    item(bbIsPrintPreview, "bbIsPrintPreview", QStringLiteral("开启预览"), QKeySequence());
+    item(bbIsPrintPreview, "bbIsPrintPreview", QStringLiteral("开启预览"), QKeySequence(), "document-print-preview");
     bbIsPrintPreview->setToolTip(QStringLiteral("设定是否打印预览"));
     bbIsPrintPreview->setCheckable(true);
     bbIsPrintPreview->setChecked(true);
-    item(bbPrintSetup, "bbPrintSetup", QStringLiteral("打印设置"), QKeySequence(Qt::Key_F12));
-    item(bbPrint, "bbPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    item(bbPrintSetup, "bbPrintSetup", QStringLiteral("打印设置"), QKeySequence(Qt::Key_F12), "document-properties");
+    item(bbPrint, "bbPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), "document-print");
 
     auto wire = [this](QAction *a, void (ListFormBase::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
@@ -274,7 +289,81 @@ void ListFormBase::writeLog(const QString &operation)
     DM->WriteOperationLog(Caption(), operation);
 }
 
+CriteriaBar *ListFormBase::addCriteriaBar()
+{
+    auto *bar = new CriteriaBar;
+    bar->setObjectName(QStringLiteral("Panel2"));
+    addTopPanel(bar);
+    return bar;
+}
+
+void ListFormBase::showFooterSums(const QString &captionField, const QStringList &moneyFields,
+                                  const QStringList &quantityFields)
+{
+    DBGrid1->setFooterVisible(true);
+    if (DataGridColumn *c = DBGrid1->findColumn(captionField))
+        c->setFooter(DataGridColumn::FooterText, QStringLiteral("合计"));
+    for (const QString &f : moneyFields)
+        if (DataGridColumn *c = DBGrid1->findColumn(f))
+            c->setColor(DataGrid::MoneyGreen).setFooter(DataGridColumn::FooterSum).setFooterColor(DataGrid::MoneyGreen);
+    for (const QString &f : quantityFields)
+        if (DataGridColumn *c = DBGrid1->findColumn(f))
+            c->setFooter(DataGridColumn::FooterSum);
+}
+
+QStringList ListFormBase::lookupNames(const QString &listName, const QString &orderBy)
+{
+    QStringList names;
+    ADOQuery1->close();
+    ADOQuery1->setSql(QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType =") + Sql::quote(listName)
+                      + QStringLiteral(" Order by ") + orderBy);
+    ADOQuery1->open();
+    for (ADOQuery1->first(); !ADOQuery1->eof(); ADOQuery1->next())
+        names << ADOQuery1->fieldByName(QStringLiteral("SystemName")).asString();
+    ADOQuery1->close();
+    return names;
+}
+
 // ---- shared handlers -------------------------------------------------------------
+
+void ListFormBase::FormShow()
+{
+    CurrentModuleName = Caption();
+    FRights = DM->GetModuleRights(QString::number(Tag));
+    bbIsPrintPreview->setChecked(DM->GetPrintPreviewFlag(UserConfigFile));
+    if (const QString sql = listSql(); !sql.isEmpty())
+        *m_sqlOverride = sql;
+    // Browse windows switch the input method before their query runs, the others after.
+    if (m_kind == ListKind::Browse)
+        TDM::ActivateIme(CurrentImeName);
+    RefreshData();
+    if (m_kind != ListKind::Browse)
+        TDM::ActivateIme(CurrentImeName);
+}
+
+void ListFormBase::FormActivate()
+{
+    DM->dsPrintItem = AdoItem;
+    DM->dsMaster = nullptr;
+    CurrentModuleName = Caption();
+    if (m_kind == ListKind::Browse)
+        DBGrid1->setFocus();
+    // Another window's SQL must not serve this window's next refresh.
+    m_sqlOverride->clear();
+}
+
+void ListFormBase::RefreshData()
+{
+    {
+        Prompt::Busy busy;
+        AdoItem->close();
+        AdoItem->clearParams();
+        if (!m_sqlOverride->isEmpty())
+            AdoItem->setSql(*m_sqlOverride);
+        AdoItem->open();
+    }
+    UpdateButtons(false);
+}
 
 void ListFormBase::AdoItemAfterOpen()
 {
@@ -288,6 +377,11 @@ void ListFormBase::bbRefreshClick()
 
 void ListFormBase::bbFindClick()
 {
+    if (const QString sql = listSql(); !sql.isEmpty()) {
+        *m_sqlOverride = sql;
+        RefreshData();
+        return;
+    }
     DM->dsPrintItem = AdoItem;
     if (!frmFindRecord)
         frmFindRecord = new TfrmFindRecord(AdoItem, this);
@@ -396,6 +490,8 @@ void ListFormBase::watchActivation()
     if (!frame || !frame->mdiArea() || m_watchedFrame == frame)
         return;
     m_watchedFrame = frame;
+    // List windows fill the main window.
+    frame->showMaximized();
     connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow *active) {
         if (active == frame)
             run([this] { FormActivate(); });

@@ -1,12 +1,14 @@
 #pragma once
 #include "foundation/GridLayout.h"
 #include "foundation/ListRights.h"
+#include "foundation/forms/ModuleRegistry.h"
 #include "platform/db/Query.h"
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class DataGrid;
+class CriteriaBar;
 class QAction;
 class QLabel;
 class QMenu;
@@ -30,10 +32,11 @@ protected:
 };
 
 // What the three list windows share: toolbar, grid, status bar, the grid's
-// pop-up menu with the per-user layout, record search, export, printing and
-// the print-preview flag. A window states its differences by overriding the
-// handlers below (a handler that wants the base behaviour calls it, e.g.
-// TfrmBase1::FormShow()); the components carry the names the windows use.
+// pop-up menu with the per-user layout, record search, export, printing, the
+// print-preview flag, showing, activation and the one reopen of the list. A
+// window states its differences by overriding the handlers below (a handler
+// that wants the base behaviour calls it, e.g. TfrmBase1::FormShow()) and the
+// listSql() hook; the components carry the names the windows use.
 class ListFormBase : public QWidget {
     Q_OBJECT
 public:
@@ -67,8 +70,15 @@ public:
     void setFieldDisplay(const QString &field, const QString &label, int displayWidth = 0, bool visible = true,
                          const QString &displayFormat = {});
 
+    // The window's SQL built from its criteria, asked at showing and by "查询"
+    // (which then rereads the list instead of opening the record search). Empty:
+    // the query keeps its SQL, and "查询" searches the records.
+    virtual QString listSql() const { return {}; }
+
     // Methods
-    virtual void RefreshData() = 0;
+    // Reruns the query: with the window's global SQL override (Base1SQL, FBase1SQL,
+    // Base1PageSQL) when one is set, else with the query's current SQL.
+    virtual void RefreshData();
     virtual void UpdateButtons(bool editing);
     void LoadGridLayout();
     void SaveGridLayout();
@@ -78,8 +88,8 @@ public:
     virtual void ColumnMenuItemClick(int column, bool shown);
 
     // Handlers
-    virtual void FormShow() = 0;
-    virtual void FormActivate() = 0;
+    virtual void FormShow();
+    virtual void FormActivate();
     virtual void FormClose(QCloseEvent *event) = 0;
     virtual void AdoItemAfterOpen();
     virtual void bbRefreshClick();
@@ -101,7 +111,18 @@ public:
     virtual void miFilterClick();
 
 protected:
-    ListFormBase(ListKind kind, QWidget *parent);
+    // `sqlOverride` is the global SQL override of the window's kind; `moduleNO` its Tag.
+    ListFormBase(ListKind kind, QString &sqlOverride, int moduleNO, QWidget *parent);
+    ListFormBase(ListKind kind, QWidget *parent);   // an override of its own
+
+    // Criteria across the top of the window, above the grid area.
+    CriteriaBar *addCriteriaBar();
+    // The footer "合计" under `captionField`, and sums under the amount columns
+    // (drawn in money green with their footers) and the quantity columns.
+    void showFooterSums(const QString &captionField, const QStringList &moneyFields,
+                        const QStringList &quantityFields = {});
+    // The names of a lookup-dictionary list in T_System, in the order given.
+    QStringList lookupNames(const QString &listName, const QString &orderBy = QStringLiteral("SystemNO"));
 
     // A window's own panel across the top (criteria), above the grid area.
     void addTopPanel(QWidget *panel);
@@ -124,6 +145,7 @@ protected:
 
     QString FRights;
     ListKind m_kind;
+    QString *m_sqlOverride;
 
 private:
     struct FieldDisplay {
@@ -142,4 +164,14 @@ private:
     QPoint m_menuPoint;                   // where the grid menu was last opened
     bool m_menuByUser = false;
     QPointer<QWidget> m_watchedFrame;
+    QString m_ownSqlOverride;
 };
+
+// Registers a list window behind its menu command under the module number that
+// the window states once, as `static constexpr int ModuleNO = 501;` handed to its
+// base's constructor:
+//   registerListWindow<TfrmBaseInfo>();
+template <class Window> void registerListWindow()
+{
+    ModuleRegistry::registerMdiChild(Window::ModuleNO, [] { return new Window; });
+}

@@ -124,6 +124,32 @@ QString Dialect::lastIdentitySql() const
     return isSqlite() ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT @@IDENTITY");
 }
 
+QString Dialect::updateOneRow(const QString &table, const QString &assignments, const QString &condition) const
+{
+    if (isSqlite())
+        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = (SELECT rowid FROM %1 WHERE %3 LIMIT 1)")
+            .arg(table, assignments, condition);
+    return QStringLiteral("UPDATE TOP (1) %1 SET %2 WHERE %3").arg(table, assignments, condition);
+}
+
+QString Dialect::deleteOneRow(const QString &table, const QString &condition) const
+{
+    if (isSqlite())
+        return QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(table, condition);
+    return QStringLiteral("DELETE TOP (1) FROM %1 WHERE %2").arg(table, condition);
+}
+
+QString Dialect::exactComparable(const QString &column, ValueKind kind) const
+{
+    if (isSqlite())
+        return kind == TextValue || kind == LongTextValue ? column + QStringLiteral(" COLLATE BINARY") : column;
+    if (kind == LongTextValue)
+        return QStringLiteral("CAST(%1 AS nvarchar(max))").arg(column);
+    if (kind == BinaryValue)
+        return QStringLiteral("CAST(%1 AS varbinary(max))").arg(column);
+    return column;
+}
+
 QString Dialect::rewrite(const QString &sql) const
 {
     return isSqlite() ? SqlRewriter::toSqlite(sql) : sql;

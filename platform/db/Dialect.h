@@ -54,6 +54,16 @@ public:
     // Server counts bytes of its code page (GBK, 2 per Chinese character),
     // SQLite counts characters.
     QString fitText(const QString &text, int width) const;
+    // Change or delete one row of those matching `condition`: a table without a key
+    // may hold identical rows, and one of them is meant (SQLite picks it by its row
+    // id, SQL Server by TOP (1)). `table` is a bracketed name.
+    QString updateOneRow(const QString &table, const QString &assignments, const QString &condition) const;
+    QString deleteOneRow(const QString &table, const QString &condition) const;
+    // A column in the form in which "= ?" finds a row by its exact value: text by
+    // its characters, though SQLite's text columns ignore case; long text and
+    // binary at all, which SQL Server cannot compare as its text, ntext and image.
+    enum ValueKind { PlainValue, TextValue, LongTextValue, BinaryValue };
+    QString exactComparable(const QString &column, ValueKind kind) const;
 
     // Rewrites the SQL Server / Access forms of a statement that came from outside
     // (user reports, update packages) into this dialect. Identity on SQL Server. Throws

@@ -46,8 +46,10 @@ QVariant bound(Field::Type type, const QVariant &stored)
     }
 }
 
-// The words of the original class library, which the exception translator knows.
-const char *const RowNotFound = "Row cannot be located for updating. Some values may have been changed since it was last read.";
+QString rowNotFound()
+{
+    return QStringLiteral("找不到要更新的记录，它在读出后可能已被其他用户修改或删除。");
+}
 
 } // namespace
 
@@ -227,27 +229,35 @@ void Query::writeRow(Row &row)
             throw DbError(DbError::textOf(it->lastError()), sql);
         return *it;
     };
+    // Without a key the row is found by all its values as read, and identical rows
+    // are one and the same to the user: the statement touches one of them.
+    const bool keyless = m.keys.isEmpty();
+    const Dialect &dialect = m_connection->dialect();
     // WHERE clause finding the row by its values as read.
     auto where = [&](QVariantList &values) {
         QVector<int> keys = m.keys;
-        if (keys.isEmpty())
-            for (int i = 0; i < m.columns.size(); ++i) {
-                const Field::Type t = field(i).type();
-                if (!m.columns.at(i).isEmpty() && !isNull(row.original.value(i)) && t != Field::Memo && t != Field::Blob)
+        if (keyless)
+            for (int i = 0; i < m.columns.size(); ++i)
+                if (!m.columns.at(i).isEmpty())
                     keys << i;
-            }
         if (keys.isEmpty())
-            throw DbError(QStringLiteral("表 %1 没有可以定位记录的关键字段").arg(m.table));
+            throw DbError(QStringLiteral("表 %1 没有可以定位记录的列").arg(m.table));
         QStringList terms;
         for (const int i : keys) {
             const QVariant v = row.original.value(i);
             const Field::Type t = field(i).type();
             if (isNull(v)) {
                 terms << bracket(m.columns.at(i)) + QStringLiteral(" IS NULL");
+            } else if (keyless && (t == Field::String || t == Field::Memo || t == Field::Blob)) {
+                const Dialect::ValueKind kind = t == Field::String ? Dialect::TextValue
+                    : t == Field::Memo                            ? Dialect::LongTextValue
+                                                                  : Dialect::BinaryValue;
+                terms << dialect.exactComparable(bracket(m.columns.at(i)), kind) + QStringLiteral(" = ?");
+                values << bound(t, v);
             } else if ((t == Field::DateTime || t == Field::Date) && FieldValue::parseDateTime(v.toString()).isValid()) {
                 // Rows hold dates in one spelling, without fractions of a second; the
                 // database may hold "2024-05-01" or GETDATE()'s milliseconds.
-                terms << m_connection->dialect().dateTimeText(bracket(m.columns.at(i)), t == Field::Date)
+                terms << dialect.dateTimeText(bracket(m.columns.at(i)), t == Field::Date)
                         + QStringLiteral(" = ?");
                 values << bound(t, v);
             } else {
@@ -298,17 +308,21 @@ void Query::writeRow(Row &row)
         }
         if (sets.isEmpty())
             return;
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table, sets.join(QStringLiteral(", ")));
+        const QString assignments = sets.join(QStringLiteral(", "));
         const QString cond = where(values);
-        if (run(sql + cond, values).numRowsAffected() != 1)
-            throw DbError(QString::fromLatin1(RowNotFound), sql + cond);
+        const QString sql = keyless ? dialect.updateOneRow(table, assignments, cond)
+                                    : QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments, cond);
+        if (run(sql, values).numRowsAffected() != 1)
+            throw DbError(rowNotFound(), sql);
         break;
     }
     case Deleted: {
         QVariantList values;
-        const QString sql = QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + where(values);
+        const QString cond = where(values);
+        const QString sql = keyless ? dialect.deleteOneRow(table, cond)
+                                    : QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, cond);
         if (run(sql, values).numRowsAffected() != 1)
-            throw DbError(QString::fromLatin1(RowNotFound), sql);
+            throw DbError(rowNotFound(), sql);
         break;
     }
     case Unmodified:

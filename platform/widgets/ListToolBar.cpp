@@ -1,6 +1,15 @@
 #include "platform/widgets/ListToolBar.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QToolButton>
+
+namespace {
+// Installed with the program's packages; its pictures are PNG files, which need
+// no image plug-in, and the same on every workstation whatever its desktop.
+const QString IconTheme = QStringLiteral("Tango");
+} // namespace
 
 ListToolBar::ListToolBar(const QString &title, QWidget *parent)
     : QToolBar(title, parent)
@@ -33,6 +42,34 @@ QAction *ListToolBar::addMenuCommand(const QString &name, const QString &caption
     if (auto *button = qobject_cast<QToolButton *>(widgetForAction(a)))
         button->setPopupMode(QToolButton::MenuButtonPopup);
     return a;
+}
+
+QIcon ListToolBar::themeIcon(const QString &iconName)
+{
+    QIcon icon;
+    // The data folders, not the platform's icon paths: those are empty where no
+    // desktop runs (offscreen).
+    QStringList themes = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons/") + IconTheme,
+                                                   QStandardPaths::LocateDirectory);
+    for (const QString &base : QIcon::themeSearchPaths())
+        themes << base + QLatin1Char('/') + IconTheme;
+    for (const QString &path : std::as_const(themes)) {
+        const QDir theme(path);
+        if (!theme.exists())
+            continue;
+        for (const char *size : {"16x16", "22x22", "24x24", "32x32"}) {
+            for (const char *context : {"actions", "apps", "mimetypes", "places"}) {
+                const QString file = theme.filePath(QStringLiteral("%1/%2/%3.png").arg(QLatin1String(size), QLatin1String(context), iconName));
+                if (QFileInfo::exists(file)) {
+                    icon.addFile(file);
+                    break;
+                }
+            }
+        }
+        if (!icon.isNull())
+            return icon;
+    }
+    return QIcon::fromTheme(iconName);
 }
 
 QAction *ListToolBar::command(const QString &name) const

@@ -19,6 +19,10 @@ public:
     // A button whose arrow opens `menu`; clicking the button itself triggers the command.
     QAction *addMenuCommand(const QString &name, const QString &caption, QMenu *menu, const QIcon &icon = {});
 
+    // A picture of the icon theme the program ships with ("document-save"), in the
+    // sizes the theme has; the desktop's own theme only where ours lacks the name.
+    static QIcon themeIcon(const QString &iconName);
+
     QAction *command(const QString &name) const;   // nullptr when there is none
     void setCommandEnabled(const QString &name, bool enabled);
     bool isCommandEnabled(const QString &name) const;

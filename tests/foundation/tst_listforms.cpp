@@ -1,5 +1,6 @@
 #include "foundation/forms/Base1.h"
 #include "foundation/forms/Base1_Page.h"
+#include "foundation/forms/CriteriaBar.h"
 #include "foundation/DataModule.h"
 #include "foundation/forms/WidgetPrompt.h"
 #include "foundation/forms/FBase1.h"
@@ -11,9 +12,12 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FieldBinding.h"
+#include "platform/widgets/ListToolBar.h"
 #include "tests/support/ProgramFolder.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolBar>
@@ -57,6 +61,29 @@ public:
         Name->setObjectName(QStringLiteral("edName"));
     }
     QLineEdit *Name;
+};
+
+// A query window: the criteria give the SQL, at showing and at "查询".
+template <class Base> class TfrmItemsByQty : public Base {
+public:
+    TfrmItemsByQty()
+    {
+        describeItems(*this);
+        edQty = this->addCriteriaBar()->addEdit(QStringLiteral("数量："));
+        edQty->setText(QStringLiteral("2"));
+    }
+    QString listSql() const override
+    {
+        return QStringLiteral("SELECT * FROM TestItem WHERE Qty >= %1 ORDER BY ID").arg(edQty->text().toInt());
+    }
+    QLineEdit *edQty;
+};
+
+// A window that states its module number once, for its base and its registration.
+class TfrmNumbered : public TfrmFBase1 {
+public:
+    static constexpr int ModuleNO = 991;
+    TfrmNumbered() : TfrmFBase1(ModuleNO) {}
 };
 
 QString enabledActions(const ListFormBase &w)
@@ -105,6 +132,10 @@ private slots:
     void closeAsks_data();
     void closeAsks();
     void sqlOverrideServesOneRefresh();
+    void criteriaGiveTheSql_data();
+    void criteriaGiveTheSql();
+    void moduleNumberStatedOnce();
+    void opensMaximisedWithPicturedButtons();
     void titleClickPostsAndSortsByMarkedColumns();
     void layoutSavedAndRestored();
     void layoutOfVanishedFieldIsErased();
@@ -427,6 +458,58 @@ void TestListForms::sqlOverrideServesOneRefresh()
     QVERIFY(Base1SQL.isEmpty());
     w->bbRefreshClick();   // F5 runs the same query again
     QCOMPARE(w->AdoItem->recordCount(), 2);
+}
+
+void TestListForms::criteriaGiveTheSql_data()
+{
+    QTest::addColumn<bool>("browse");
+    QTest::newRow("editable") << false;
+    QTest::newRow("browse") << true;
+}
+
+void TestListForms::criteriaGiveTheSql()
+{
+    QFETCH(bool, browse);
+    ListFormBase *w = browse ? static_cast<ListFormBase *>(open<TfrmItemsByQty<TfrmFBase1>>(QStringLiteral("1111")))
+                             : open<TfrmItemsByQty<TfrmBase1>>(QStringLiteral("111111"));
+    QLineEdit *edQty = w->findChild<CriteriaBar *>()->findChild<QLineEdit *>();
+    QCOMPARE(w->AdoItem->recordCount(), 4);   // shown with the preset criteria
+    edQty->setText(QStringLiteral("5"));
+    w->bbFindClick();
+    QCOMPARE(w->AdoItem->recordCount(), 2);
+    // The Parts that read the global override find the query there until the next activation.
+    QCOMPARE(browse ? FBase1SQL : Base1SQL, w->listSql());
+    w->FormActivate();
+    edQty->setText(QStringLiteral("9"));
+    w->bbRefreshClick();                      // F5 runs the last query, not the criteria
+    QCOMPARE(w->AdoItem->recordCount(), 2);
+}
+
+void TestListForms::moduleNumberStatedOnce()
+{
+    registerListWindow<TfrmNumbered>();
+    const ModuleRegistry::ChildFactory make = ModuleRegistry::childFactory(991);
+    ModuleRegistry::unregister(991);
+    QVERIFY(make);
+    std::unique_ptr<QWidget> w(make());
+    QCOMPARE(qobject_cast<ListFormBase *>(w.get())->Tag, 991);
+}
+
+void TestListForms::opensMaximisedWithPicturedButtons()
+{
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    auto *w = new TfrmItems;
+    m_windows << w;
+    QMdiSubWindow *frame = area.addSubWindow(w);
+    frame->show();
+    QVERIFY(frame->isMaximized());
+    QList<QAction *> commands = w->dxBarManager1->actions() + w->PrintMenu->actions();
+    for (QAction *a : std::as_const(commands)) {
+        if (!a->isSeparator())
+            QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
+    }
 }
 
 void TestListForms::titleClickPostsAndSortsByMarkedColumns()

@@ -16,6 +16,7 @@ private slots:
     void treeListsTheLists();
     void gridShowsTheSelectedList();
     void rootCannotBeEdited();
+    void editingFromTheRootMovesNothing();
     void newEntryLandsInTheSelectedList();
     void newListAppearsAtNextShowing();
     void listNodeKeepsTheRights();
@@ -116,6 +117,20 @@ void TestBaseInfo::rootCannotBeEdited()
     QVERIFY(w.DBGrid1->isReadOnly());
     QVERIFY(!w.DBGrid1->appendAllowed());
     QCOMPARE(shownNames(w), before);   // the filter stays
+}
+
+void TestBaseInfo::editingFromTheRootMovesNothing()
+{
+    TfrmBaseInfo &w = *open();
+    w.TreeView1->setCurrentItem(node(w, QStringLiteral("问题处理状态")));
+    w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0));
+    w.bbEditClick();
+    w.bbSaveClick();
+    auto &c = DM->ADOConnection1;
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '问题处理状态'")).toInt(), 3);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '设置基础资料'")).toInt(), 0);
+    w.TreeView1->setCurrentItem(node(w, QStringLiteral("问题处理状态")));
+    QCOMPARE(shownNames(w), (QStringList{"未处理", "处理中", "已处理"}));
 }
 
 void TestBaseInfo::newEntryLandsInTheSelectedList()

@@ -23,6 +23,7 @@ private slots:
     void typedType();
     void listsTheMonthWithTotals();
     void typeFilterOfOneCharacter();
+    void typedTypeGoesWithItsList();
     void typingANumberPicksTheType();
     void addAndSave();
     void exportProposesTheModuleName();
@@ -147,6 +148,20 @@ void TestFee::typeFilterOfOneCharacter()
     QCOMPARE(w.AdoItem->recordCount(), 1);
     w.RefreshData();                          // F5: the same query again
     QCOMPARE(w.AdoItem->recordCount(), 1);
+}
+
+void TestFee::typedTypeGoesWithItsList()
+{
+    // The type box is emptied and refilled whenever the list is read.
+    TfrmFee &w = *open();
+    QVERIFY(w.cbType->currentText().isEmpty());
+    w.cbType->setCurrentText(QStringLiteral("房"));
+    w.bbFindClick();
+    QCOMPARE(w.AdoItem->recordCount(), 1);
+    QVERIFY(w.cbType->currentText().isEmpty());
+    QCOMPARE(w.cbType->count(), 4);
+    w.bbFindClick();                          // no type now: the whole month
+    QCOMPARE(w.AdoItem->recordCount(), 3);
 }
 
 void TestFee::typingANumberPicksTheType()

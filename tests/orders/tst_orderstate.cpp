@@ -16,6 +16,7 @@ private slots:
     void showsTheStatesWithTheirLabels();
     void addChangeDeleteAndSave();
     void activationInsideTheMainWindow();
+    void identicalStatesCanBeChanged();
 
 private:
     std::unique_ptr<ProgramFolder> m_folder;
@@ -98,6 +99,7 @@ void TestOrderState::activationInsideTheMainWindow()
     area.setActiveSubWindow(frame);
     QTRY_COMPARE(DM->dsPrintItem.data(), static_cast<DataSet *>(child->AdoItem));
     QCOMPARE(child->AdoItem->recordCount(), 5);
+    QVERIFY(frame->isMaximized());
 
     // Another list window becomes active, then this one again.
     DM->dsPrintItem = m_window->AdoItem;
@@ -111,6 +113,28 @@ void TestOrderState::activationInsideTheMainWindow()
     QPointer<TfrmOrderState> gone = child;
     QVERIFY(frame->close());
     QTRY_VERIFY(gone.isNull());
+}
+
+void TestOrderState::identicalStatesCanBeChanged()
+{
+    // The table has no key: a state typed twice is two rows alike in everything.
+    auto &c = DM->ADOConnection1;
+    c.exec(QStringLiteral("INSERT INTO OrderState (OrderStateNO, OrderStateName, OrderState) VALUES "
+                          "(7, '退款中', '退款/'), (7, '退款中', '退款/')"));
+    TfrmOrderState &w = *m_window;
+    w.RefreshData();
+    DataSet &ds = *w.AdoItem;
+    QVERIFY(ds.locate(QStringLiteral("OrderStateName"), {QStringLiteral("退款中")}));
+    w.bbEditClick();
+    ds.fieldByName(QStringLiteral("OrderStateName")).setValue(QStringLiteral("退款处理中"));
+    ds.post();
+    QVERIFY(ds.locate(QStringLiteral("OrderStateName"), {QStringLiteral("退款中")}));
+    w.bbDelClick();
+    w.bbSaveClick();
+    QVERIFY(w.bbRefresh->isEnabled());   // saved, nothing pending
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OrderState WHERE OrderStateNO = 7")).toInt(), 1);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT OrderStateName FROM OrderState WHERE OrderStateNO = 7")).toString(),
+             QStringLiteral("退款处理中"));
 }
 
 QTEST_MAIN(TestOrderState)

@@ -75,6 +75,7 @@ private slots:
     void postWritesAtOnce();
     void joinWritesOwnColumnsOnly();
     void keyFallbacks();
+    void identicalRowsWithoutKey();
     void execSqlRunsEveryStatement();
     void refreshKeepsRecord();
     void odbcPath();
@@ -301,7 +302,7 @@ void TestQuery::batchIsAtomic()
     q.fieldByName(QStringLiteral("Qty")).setValue(6);
     q.post();
     db.conn.exec(QStringLiteral("DELETE FROM [Order] WHERE OrderNO = 'X-2'"));
-    QVERIFY(dbErrorOf([&] { q.applyUpdates(); }).startsWith(QLatin1String("Row cannot be located for updating")));
+    QVERIFY(dbErrorOf([&] { q.applyUpdates(); }).startsWith(QStringLiteral("找不到要更新的记录")));
     QCOMPARE(db.value(QStringLiteral("SELECT Qty FROM [Order] WHERE OrderNO = 'A-1'")).toInt(), 99);
     QCOMPARE(q.changeCount(), 2);
 }
@@ -442,6 +443,57 @@ void TestQuery::keyFallbacks()
     q.fieldByName(QStringLiteral("Qty")).setValue(12);
     q.post();
     QVERIFY(!dbErrorOf([&] { q.applyUpdates(); }).isEmpty());
+}
+
+void TestQuery::identicalRowsWithoutKey()
+{
+    // Rows without a key are told apart by all their values, letter case and notes
+    // included; of identical rows each change takes one.
+    Fixture db;
+    db.conn.exec(QStringLiteral("CREATE TABLE Twin (Name varchar(10) COLLATE NOCASE, Qty int, M text, D datetime)"));
+    db.conn.exec(QStringLiteral("INSERT INTO Twin VALUES ('a', 1, 'm', NULL), ('a', 1, 'm', NULL), ('A', 1, 'm', NULL),"
+                                " ('a', 1, 'n', NULL), ('a', 1, 'm', '2024-05-01 00:00:00')"));
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM Twin"));
+    q.setBatchMode(true);
+    q.open();
+    QVERIFY(q.keyFields().isEmpty());
+    auto qty = [&] { return &q.fieldByName(QStringLiteral("Qty")); };
+    q.first();
+    q.deleteRecord();              // one of the twins
+    q.first();
+    q.edit();
+    qty()->setValue(2);            // the other twin
+    q.post();
+    q.next();
+    q.edit();
+    q.fieldByName(QStringLiteral("Name")).setValue(QStringLiteral("B"));   // 'A', not an 'a'
+    q.post();
+    q.next();
+    q.edit();
+    qty()->setValue(3);            // the note 'n' tells it apart
+    q.post();
+    q.next();
+    q.deleteRecord();              // the dated one
+    q.applyUpdates();
+    QCOMPARE(db.value(QStringLiteral("SELECT group_concat(Name || Qty || M, ' ') FROM (SELECT * FROM Twin ORDER BY rowid)")).toString(),
+             QStringLiteral("a2m B1m a3n"));
+
+    // A twin someone else removed meanwhile is missed, and nothing of the batch is written.
+    db.conn.exec(QStringLiteral("INSERT INTO Twin VALUES ('z', 1, NULL, NULL), ('z', 1, NULL, NULL)"));
+    q.close();
+    q.open();
+    QVERIFY(q.locate(QStringLiteral("Name"), {QStringLiteral("z")}));
+    q.deleteRecord();
+    q.deleteRecord();
+    q.first();
+    q.edit();
+    qty()->setValue(7);
+    q.post();
+    db.conn.exec(QStringLiteral("DELETE FROM Twin WHERE rowid = (SELECT max(rowid) FROM Twin)"));
+    QVERIFY(dbErrorOf([&] { q.applyUpdates(); }).startsWith(QStringLiteral("找不到要更新的记录")));
+    QCOMPARE(db.count(QStringLiteral("Twin")), 4);
+    QCOMPARE(db.value(QStringLiteral("SELECT Qty FROM Twin WHERE Name = 'a' AND M = 'm'")).toInt(), 2);
 }
 
 void TestQuery::execSqlRunsEveryStatement()

@@ -103,6 +103,12 @@ void TestSql::limitPerDialect()
     QCOMPARE(Dialect::sqlite().limit("SELECT * FROM T", 1), QString("SELECT * FROM T LIMIT 1"));
     QCOMPARE(Dialect::sqlServer().limit("SELECT * FROM T", 1), QString("SELECT TOP 1 * FROM T"));
     QCOMPARE(Dialect::sqlServer().limit("select distinct a from T", 5), QString("select distinct TOP 5 a from T"));
+    // One of several identical rows.
+    QCOMPARE(Dialect::sqlServer().updateOneRow("[T]", "[A] = ?", "[B] = ?"), QString("UPDATE TOP (1) [T] SET [A] = ? WHERE [B] = ?"));
+    QCOMPARE(Dialect::sqlServer().deleteOneRow("[T]", "[B] = ?"), QString("DELETE TOP (1) FROM [T] WHERE [B] = ?"));
+    QCOMPARE(Dialect::sqlite().deleteOneRow("[T]", "[B] = ?"),
+             QString("DELETE FROM [T] WHERE rowid = (SELECT rowid FROM [T] WHERE [B] = ? LIMIT 1)"));
+    QCOMPARE(Dialect::sqlServer().exactComparable("[M]", Dialect::LongTextValue), QString("CAST([M] AS nvarchar(max))"));
 }
 
 void TestSql::sqliteFunctionsAndMissingFile()
