@@ -99,7 +99,8 @@ int main()
     t.start();
     const void *hit = nullptr;
     for (int i = 0; i < rounds; ++i)
-        hit = memmem(page.bytes().constData(), page.size(), begin.bytes().constData(), begin.size());
+        // The start moves with i, so the call cannot be hoisted out of the loop.
+        hit = memmem(page.bytes().constData() + (i & 1), page.size() - (i & 1), begin.bytes().constData(), begin.size());
     const double floor = double(page.size()) * rounds / mb / (double(t.nsecsElapsed()) / 1e9);
     std::printf("single search over 4 MB:    %8.0f MB/s  (found \"%s\")\n",
                 double(page.size()) * rounds / mb / s, qPrintable(last));

@@ -39,7 +39,8 @@ int main()
     t.start();
     const void *hit = nullptr;
     for (int i = 0; i < rounds; ++i)
-        hit = memmem(page.bytes().constData(), page.size(), rare.bytes().constData(), rare.size());
+        // The start moves with i, so the call cannot be hoisted out of the loop.
+        hit = memmem(page.bytes().constData() + (i & 1), page.size() - (i & 1), rare.bytes().constData(), rare.size());
     g_floor = double(page.size()) * rounds / (1024.0 * 1024.0) / (double(t.nsecsElapsed()) / 1e9);
     std::printf("%-40s %8.0f MB/s  (floor: memmem, found %d)\n", "plain byte search, rare marker", g_floor,
                 hit ? 1 : 0);

@@ -151,7 +151,7 @@ void TestListLogic::findCondition_data()
     QTest::addColumn<QString>("expected");
     const QDate d(2011, 4, 7);
     Q_UNUSED(d);
-    for (const QString db : {QStringLiteral("ACCESS"), QStringLiteral("MSSQL")}) {
+    for (const QString &db : {QStringLiteral("ACCESS"), QStringLiteral("MSSQL")}) {
         auto row = [&](const char *name) { return &QTest::newRow(qPrintable(db + QLatin1Char(' ') + QLatin1String(name))); };
         *row("text contains") << db << true << "ProductNO" << int(Field::String) << 6 << "A1"
                               << "And ([ProductNO] Like '%A1%')";

@@ -83,7 +83,7 @@ void TestFee::feeSql_data()
     QTest::addColumn<QString>("memo");
     QTest::addColumn<QString>("sql");
     const QString range = QStringLiteral("SELECT * FROM Fee WHERE 1=1 AND (Create_Date BETWEEN '2011-04-01 00:00:00' AND '2011-04-30 23:59:59')");
-    for (const QString db : {QStringLiteral("ACCESS"), QStringLiteral("MSSQL")}) {
+    for (const QString &db : {QStringLiteral("ACCESS"), QStringLiteral("MSSQL")}) {
         QTest::newRow(qPrintable(db + QStringLiteral(" range only"))) << db << "" << "  " << range + QStringLiteral(" ORDER BY ID");
         QTest::newRow(qPrintable(db + QStringLiteral(" type and note"))) << db << " 房 " << "it's"
             << range + QStringLiteral(" AND ([Type] like '%房%') AND (Memo like '%it''s%') ORDER BY ID");
