@@ -133,7 +133,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/src")));
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/PrintSet")));
         // No scratch folder is left behind.
-        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 5);
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+                 (QStringList{"Express", "Invoice", "keep.txt", "loose.txt"}));
     }
 
     void existingArchiveIsReplaced()
