@@ -37,6 +37,13 @@ bool isPlainFileName(const QString &name)
         && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+// Run.txt's ".\" for the program folder, not the end of a "..\".
+const QRegularExpression &dotSlash()
+{
+    static const QRegularExpression re(QStringLiteral("(?<!\\.)\\.[\\\\/]"));
+    return re;
+}
+
 int column(const RecordsetFile::Content &c, const QString &name)
 {
     for (int i = 0; i < c.columns.size(); ++i)
@@ -92,8 +99,7 @@ QString PackagePassword()
 QString ProgramFolderPath(const QString &value)
 {
     QString v = value;
-    static const QRegularExpression dotSlash(QStringLiteral("(?<!\\.)\\.[\\\\/]"));
-    v.replace(dotSlash, AppPath);
+    v.replace(dotSlash(), AppPath);
     v.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QDir::isRelativePath(v))
         v.prepend(AppPath);
@@ -141,8 +147,10 @@ void TDM::RunPostUpdateSetup()
             QString target = ProgramFolderPath(address);
             if (target.isEmpty())
                 fail(QStringLiteral("更新文件 %1 的目标不在程序目录内：%2").arg(n, address));
-            // A value without any "." names a folder.
-            if (!address.contains(QLatin1Char('.')) || target.endsWith(QLatin1Char('/'))) {
+            // A value without any "." (besides its ".\\") names a folder.
+            QString named = address;
+            named.remove(dotSlash());
+            if (!named.contains(QLatin1Char('.')) || target.endsWith(QLatin1Char('/'))) {
                 if (!target.endsWith(QLatin1Char('/')))
                     target += QLatin1Char('/');
                 QDir().mkpath(target);

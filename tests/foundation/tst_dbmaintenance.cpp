@@ -180,11 +180,16 @@ private slots:
         QCOMPARE(DatabaseMaintenance::clearDataStatements(Dialect::sqlServer(), keep).first(),
                  QStringLiteral("TRUNCATE TABLE dbo.[Address]"));
 
-        for (const QString &t : emptied + kept)
-            if (count(t) == 0)
-                DM->ADOConnection1.exec(QStringLiteral("INSERT INTO [%1] DEFAULT VALUES").arg(t));
-        CurrentUserName = QStringLiteral("管理员");
-        DatabaseMaintenance::clearData(keep);
+        try {
+            for (const QString &t : emptied + kept)
+                if (count(t) == 0)
+                    DM->ADOConnection1.exec(QStringLiteral("INSERT INTO [%1] ([%2]) VALUES (9999)")
+                                                .arg(t, DM->ADOConnection1.columns(t).first()));
+            CurrentUserName = QStringLiteral("管理员");
+            DatabaseMaintenance::clearData(keep);
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message() + QLatin1Char(' ') + e.sql()));
+        }
         for (const QString &t : emptied)
             if (t != QLatin1String("OperationLog"))
                 QVERIFY2(count(t) == 0, qPrintable(t));
