@@ -11,6 +11,7 @@
 #include "shell/MaintenanceFiles.h"
 #include "shell/MakerInfo.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>

@@ -4,6 +4,8 @@
 #include "platform/db/SqliteFile.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/ClearData.h"
+#include "shell/DataBak.h"
+#include "shell/DataResume.h"
 #include "shell/Main.h"
 #include "shell/Maintenance.h"
 #include "shell/MaintenanceFiles.h"
@@ -12,6 +14,7 @@
 #include "tests/support/ProgramFolder.h"
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -82,6 +85,7 @@ private slots:
         CurrentUserId = QStringLiteral("system");
         CurrentUserName = DM->GetUserName(CurrentUserId);
         m_main = std::make_unique<TfrmMain>();
+        m_main->show();
         m_asked.clear();
         m_answers.clear();
         m_ended = false;
@@ -256,6 +260,46 @@ private slots:
         QVERIFY(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM Address")).toInt() > 0);
     }
 
+    // The SQL Server dialogs: the server's statements fail on the embedded test
+    // database, which shows the dialogs' failure path.
+    void serverBackupDialog()
+    {
+        DatabaseName = QStringLiteral("Quillon");
+        TfrmDataBak dialog(m_main.get());
+        QVERIFY(dialog.edtPath->text().startsWith(QStringLiteral("E:\\Quillon")));
+        QVERIFY(dialog.edtPath->text().endsWith(QStringLiteral(" V3.22.dat")));
+        const QString existing = m_pf->filePath(QStringLiteral("server.dat"));
+        writeFile(existing, "kept");
+        dialog.edtPath->setText(existing);
+        ScriptedDialogs dialogs;
+        dialogs.enqueue(Dialogs::No);
+        dialog.bbtnOk->click();
+        QCOMPARE(Dialogs::history().size(), 1);
+        QCOMPARE(readFile(existing), QByteArray("kept"));
+
+        dialog.edtPath->setText(m_pf->filePath(QStringLiteral("new.dat")));
+        dialog.bbtnOk->click();
+        QCOMPARE(lastBox(), QStringLiteral("系统信息|数据库备份出错！  "));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.ShowPanel->isVisible());
+    }
+
+    void serverRestoreDialog()
+    {
+        TfrmDataResume dialog(m_main.get());
+        QCOMPARE(dialog.edtPath->text(), AppPath);
+        ScriptedDialogs dialogs;
+        dialog.edtPath->setText(m_pf->filePath(QStringLiteral("missing.dat")));
+        dialog.bbtnOk->click();
+        QCOMPARE(lastBox(), QStringLiteral("系统提示|文件不存在，请选择正确的备份文件   "));
+        writeFile(m_pf->filePath(QStringLiteral("there.dat")), "x");
+        dialog.edtPath->setText(m_pf->filePath(QStringLiteral("there.dat")));
+        dialogs.enqueue(Dialogs::No);
+        dialog.bbtnOk->click();
+        QCOMPARE(lastBox(), QStringLiteral("系统提示|当前数据将会删除且不可恢复，是否继续恢复数据？"));
+        QVERIFY(DM->ADOConnection1.isOpen());
+    }
+
     // Templates backed up and imported into the print folder, nested files included.
     void templateRoundTrip()
     {
@@ -269,7 +313,7 @@ private slots:
         m_answers << m_pf->filePath(QStringLiteral("模板"));
         run(222);
         QCOMPARE(lastBox(), QStringLiteral("系统信息|模板备份成功！  "));
-        QCOMPARE(m_asked.last().fileName.left(16), QStringLiteral("Tollan软件_模板备份_"));
+        QVERIFY(m_asked.last().fileName.startsWith(QStringLiteral("Tollan软件_模板备份_")));
         const QString archive = m_pf->filePath(QStringLiteral("模板.rar"));
         QVERIFY(QFileInfo::exists(archive));
 
