@@ -49,17 +49,10 @@ QString copyWithProgress(const QString &from, const QString &to, const Progress 
     return {};
 }
 
-void removeWithSideFiles(const QString &path)
-{
-    QFile::remove(path);
-    for (const QString &s : SqliteFile::sideFiles(path))
-        QFile::remove(s);
-}
-
 // Moves a database file and its log files to a new name.
 bool moveWithSideFiles(const QString &from, const QString &to)
 {
-    removeWithSideFiles(to);
+    SqliteFile::removeWithSideFiles(to);
     if (!QFile::rename(from, to))
         return false;
     const QStringList a = SqliteFile::sideFiles(from), b = SqliteFile::sideFiles(to);
@@ -100,25 +93,25 @@ QString restoreFile(const QString &source, const QString &database, const Progre
         return QStringLiteral("不能用数据库文件本身还原");
     const QString incoming = database + QStringLiteral(".restore");
     const QString replaced = database + QStringLiteral(".replaced");
-    removeWithSideFiles(incoming);
+    SqliteFile::removeWithSideFiles(incoming);
     if (const QString e = copyWithProgress(source, incoming, progress); !e.isEmpty())
         return e;
     if (const QString e = SqliteFile::check(incoming); !e.isEmpty()) {
-        removeWithSideFiles(incoming);
+        SqliteFile::removeWithSideFiles(incoming);
         return QStringLiteral("所选文件不是有效的数据库备份（%1）").arg(e);
     }
     // Whatever the log still holds belongs to the file being replaced.
     SqliteFile::checkpoint(database);
     if (!moveWithSideFiles(database, replaced)) {
-        removeWithSideFiles(incoming);
+        SqliteFile::removeWithSideFiles(incoming);
         return QStringLiteral("无法替换数据库文件 %1").arg(database);
     }
     if (!moveWithSideFiles(incoming, database)) {
         moveWithSideFiles(replaced, database);
-        removeWithSideFiles(incoming);
+        SqliteFile::removeWithSideFiles(incoming);
         return QStringLiteral("无法替换数据库文件 %1").arg(database);
     }
-    removeWithSideFiles(replaced);
+    SqliteFile::removeWithSideFiles(replaced);
     return {};
 }
 

@@ -60,14 +60,14 @@ private:
     QString m_error;
 };
 
+} // namespace
+
 void removeWithSideFiles(const QString &path)
 {
     QFile::remove(path);
     for (const QString &s : sideFiles(path))
         QFile::remove(s);
 }
-
-} // namespace
 
 QStringList sideFiles(const QString &database)
 {

@@ -27,5 +27,7 @@ QString vacuum(const QString &database);
 
 // The log files of a database file: path + "-wal", path + "-shm".
 QStringList sideFiles(const QString &database);
+// Removes a database file and its log files.
+void removeWithSideFiles(const QString &database);
 
 } // namespace SqliteFile

@@ -4,6 +4,7 @@
 #include "foundation/ZipFile.h"
 #include "platform/db/DataSet.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/TestFiles.h"
 #include <QtTest>
 
 // The archiver component on the program folder's programs (real ones and a
@@ -15,24 +16,12 @@ class TestArchiveHelpers : public QObject {
     QStringList m_messages;
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    static void writeFile(const QString &p, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(p).path());
-        QFile f(p);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray readFile(const QString &p)
-    {
-        QFile f(p);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // Replaces a program of the folder by a script.
     void stubProgram(const QString &name, const QByteArray &script)
     {
         const QString p = AppPath + name;
         QFile::remove(p);
-        writeFile(p, "#!/bin/sh\n" + script + "\n");
+        TestFiles::write(p, "#!/bin/sh\n" + script + "\n");
         QFile(p).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
@@ -65,7 +54,7 @@ private slots:
         rar.RARFileName = path(QStringLiteral("out dir/a.rar"));
         rar.SourceFiles = {path(QStringLiteral("1.txt")), path(QStringLiteral("2.txt"))};
         QVERIFY(rar.Compress());
-        QCOMPARE(QString::fromUtf8(readFile(AppPath + QStringLiteral("ZLib.DLL.args"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        QCOMPARE(QString::fromUtf8(TestFiles::read(AppPath + QStringLiteral("ZLib.DLL.args"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  (QStringList{"a", "-y", "-m5", "-ppw", "-ep1", path(QStringLiteral("out dir/a.rar")),
                               path(QStringLiteral("1.txt")), path(QStringLiteral("2.txt"))}));
     }
@@ -111,7 +100,7 @@ private slots:
 
     void roundTripWithProgress()
     {
-        writeFile(path(QStringLiteral("src/a.txt")), QByteArray(500000, 'a'));
+        TestFiles::write(path(QStringLiteral("src/a.txt")), QByteArray(500000, 'a'));
         TOBRARCompress pack;
         pack.Password = QStringLiteral("807214");
         pack.RARFileName = path(QStringLiteral("p.rar"));
@@ -126,7 +115,7 @@ private slots:
         unpack.RARFileName = pack.RARFileName;
         unpack.UnPath = path(QStringLiteral("dest/"));
         QVERIFY2(unpack.Extract(), qPrintable(unpack.errorText()));
-        QCOMPARE(readFile(path(QStringLiteral("dest/a.txt"))), QByteArray(500000, 'a'));
+        QCOMPARE(TestFiles::read(path(QStringLiteral("dest/a.txt"))), QByteArray(500000, 'a'));
         unpack.Password = QStringLiteral("wrong");
         QVERIFY(!unpack.Extract());
     }
@@ -153,7 +142,7 @@ private slots:
         QFETCH(bool, opens);
         QByteArray design = "<design>报表</design>";
         design += QByteArray(10000, 'z');
-        writeFile(path(QStringLiteral("c/a.fr3")), design);
+        TestFiles::write(path(QStringLiteral("c/a.fr3")), design);
         QVERIFY(ZipPackFile(path(QStringLiteral("c/a.fr3")), path(QStringLiteral("c/a.fr7")), QStringLiteral("secret"), level,
                             isProtected));
         const QString target = path(QStringLiteral("c/out/"));
@@ -162,7 +151,7 @@ private slots:
         QCOMPARE(ZipUnpackFile(path(QStringLiteral("c/a.fr7")), target, QString(), password), opens);
         QCOMPARE(QFileInfo::exists(target + QStringLiteral("a.fr3")), opens);
         if (opens)
-            QCOMPARE(readFile(target + QStringLiteral("a.fr3")), design);
+            QCOMPARE(TestFiles::read(target + QStringLiteral("a.fr3")), design);
     }
 
     void containerTrailer()
@@ -195,14 +184,14 @@ private slots:
         QDir().mkpath(path(QStringLiteral("f/out")));
         QFile::remove(archive);
         if (kind == QLatin1String("cut")) {
-            writeFile(path(QStringLiteral("f/a.fr3")), QByteArray(50000, 'q'));
+            TestFiles::write(path(QStringLiteral("f/a.fr3")), QByteArray(50000, 'q'));
             QVERIFY(ZipPackFile(path(QStringLiteral("f/a.fr3")), archive, {}, 3, false));
             QFile f(archive);
             QVERIFY(f.resize(f.size() / 2));
         } else if (kind == QLatin1String("garbage")) {
-            writeFile(archive, "not a container");
+            TestFiles::write(archive, "not a container");
         } else if (kind == QLatin1String("escape")) {
-            writeFile(archive, ZipCompressStream(ZipBuildPackage("x", QStringLiteral("../escaped.fr3"), {}, false), 3));
+            TestFiles::write(archive, ZipCompressStream(ZipBuildPackage("x", QStringLiteral("../escaped.fr3"), {}, false), 3));
         }
         QVERIFY(!ZipUnpackFile(archive, path(QStringLiteral("f/out/")), QString(), QString()));
         QVERIFY(QDir(path(QStringLiteral("f/out"))).isEmpty());

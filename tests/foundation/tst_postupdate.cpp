@@ -6,6 +6,7 @@
 #include "platform/text/Gbk.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/TestFiles.h"
 #include <QtTest>
 
 // Run.txt and update packages on a temporary program folder.
@@ -22,21 +23,9 @@ class TestPostUpdate : public QObject {
         QString readOnly;
     };
 
-    static void writeFile(const QString &p, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(p).path());
-        QFile f(p);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray readFile(const QString &p)
-    {
-        QFile f(p);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     void writeRunTxt(const QStringList &lines)
     {
-        writeFile(AppPath + QStringLiteral("Run.txt"), Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        TestFiles::write(AppPath + QStringLiteral("Run.txt"), Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     }
     // A package: the steps, and for data steps the rows (T_System-like columns).
     void writePackage(const QString &fileName, const QList<Step> &steps,
@@ -134,9 +123,9 @@ private slots:
                      {{900, QStringLiteral("升级类型"), QStringLiteral("A1"), QStringLiteral("x")},
                       {901, QStringLiteral("升级类型"), QStringLiteral("A2"), QStringLiteral("y")}},
                      columns);
-        writeFile(AppPath + QStringLiteral("readme.txt"), "readme");
-        writeFile(AppPath + QStringLiteral("old.txt"), "old");
-        writeFile(AppPath + QStringLiteral("design.fr3"), "design");
+        TestFiles::write(AppPath + QStringLiteral("readme.txt"), "readme");
+        TestFiles::write(AppPath + QStringLiteral("old.txt"), "old");
+        TestFiles::write(AppPath + QStringLiteral("design.fr3"), "design");
         writeRunTxt({"[Setup]", "FileList=pkg.dat,readme.txt,missing.txt,old.txt,design.fr3", "[pkg.dat]", "isSQL=1",
                      "[readme.txt]", "FileAddress=.\\Docs", "[old.txt]", "isDel=1", "[design.fr3]",
                      "FileAddress=.\\PrintSet\\renamed.fr3"});
@@ -149,8 +138,8 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE ID >= 900")).toInt(), 0);
         QCOMPARE(scalar(QStringLiteral("SELECT SystemNO FROM T_System WHERE SystemType = '升级类型' ORDER BY ID LIMIT 1")).toString(),
                  QStringLiteral("A1"));
-        QCOMPARE(readFile(AppPath + QStringLiteral("Docs/readme.txt")), QByteArray("readme"));
-        QCOMPARE(readFile(AppPath + QStringLiteral("PrintSet/renamed.fr3")), QByteArray("design"));
+        QCOMPARE(TestFiles::read(AppPath + QStringLiteral("Docs/readme.txt")), QByteArray("readme"));
+        QCOMPARE(TestFiles::read(AppPath + QStringLiteral("PrintSet/renamed.fr3")), QByteArray("design"));
         for (const char *gone : {"Run.txt", "pkg.dat", "readme.txt", "old.txt", "design.fr3"})
             QVERIFY2(!QFileInfo::exists(AppPath + QLatin1String(gone)), gone);
         // Nothing of the package is left in the temporary folder.
@@ -159,13 +148,13 @@ private slots:
 
     void archiveUnpackedAndKept()
     {
-        writeFile(TempPath + QStringLiteral("src/Express/顺丰.fr3"), "sf");
+        TestFiles::write(TempPath + QStringLiteral("src/Express/顺丰.fr3"), "sf");
         QCOMPARE(ArchiveCore::pack(AppPath + QStringLiteral("tpl.rar"), {TempPath + QStringLiteral("src/Express")},
                                    QStringLiteral("zz"), 3),
                  QString());
         writeRunTxt({"[Setup]", "FileList=tpl.rar", "[tpl.rar]", "isZip=1", "ZipParth=.\\PrintSet", "ZipPassword=zz"});
         DM->RunPostUpdateSetup();
-        QCOMPARE(readFile(AppPath + QStringLiteral("PrintSet/Express/顺丰.fr3")), QByteArray("sf"));
+        QCOMPARE(TestFiles::read(AppPath + QStringLiteral("PrintSet/Express/顺丰.fr3")), QByteArray("sf"));
         QVERIFY(QFileInfo::exists(AppPath + QStringLiteral("tpl.rar")));
         QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
     }
@@ -210,7 +199,7 @@ private slots:
     {
         QFETCH(QStringList, runTxt);
         QFETCH(QString, message);
-        writeFile(TempPath + QStringLiteral("x.txt"), "x");
+        TestFiles::write(TempPath + QStringLiteral("x.txt"), "x");
         // Packed without the package password.
         QCOMPARE(ArchiveCore::pack(AppPath + QStringLiteral("plain.rar"), {TempPath + QStringLiteral("x.txt")}, QStringLiteral("other"), 3),
                  QString());

@@ -1,5 +1,6 @@
 #include "platform/archiver/ArchiveCore.h"
 #include "platform/archiver/ArchiverRun.h"
+#include "tests/support/TestFiles.h"
 #include <QtTest>
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,18 +15,6 @@ private:
     QString zlib() const { return programDir() + QStringLiteral("ZLib.DLL"); }
     QString unzlib() const { return programDir() + QStringLiteral("UnZLib.DLL"); }
 
-    static void writeFile(const QString &path, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    static QByteArray readFile(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // A tar archive with one entry, made here since our packer refuses to write such names.
     static void writeTar(const QString &path, const QString &name, const QByteArray &data, const QString &linkTarget = {})
     {
@@ -53,7 +42,7 @@ private:
     QString stub(const QTemporaryDir &dir, const QString &script)
     {
         const QString path = dir.filePath(QStringLiteral("stub.sh"));
-        writeFile(path, "#!/bin/sh\n" + script.toUtf8() + "\n");
+        TestFiles::write(path, "#!/bin/sh\n" + script.toUtf8() + "\n");
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     }
@@ -101,10 +90,10 @@ private slots:
         QFETCH(QString, password);
         QTemporaryDir dir;
         const QString src = dir.filePath(QStringLiteral("src/PrintSet"));
-        writeFile(src + QStringLiteral("/Express/圆通.fr3"), "waybill");
-        writeFile(src + QStringLiteral("/Express/sub/deep.txt"), QByteArray(300000, 'x'));
-        writeFile(src + QStringLiteral("/Invoice/发货单.fr3"), "invoice");
-        writeFile(dir.filePath(QStringLiteral("src/loose.txt")), "loose");
+        TestFiles::write(src + QStringLiteral("/Express/圆通.fr3"), "waybill");
+        TestFiles::write(src + QStringLiteral("/Express/sub/deep.txt"), QByteArray(300000, 'x'));
+        TestFiles::write(src + QStringLiteral("/Invoice/发货单.fr3"), "invoice");
+        TestFiles::write(dir.filePath(QStringLiteral("src/loose.txt")), "loose");
         const QString archive = dir.filePath(QStringLiteral("out/模板 备份.rar"));
         QDir().mkpath(dir.filePath(QStringLiteral("out")));
 
@@ -119,16 +108,16 @@ private slots:
         QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
 
         const QString target = dir.filePath(QStringLiteral("target"));
-        writeFile(target + QStringLiteral("/Express/圆通.fr3"), "old");   // replaced
-        writeFile(target + QStringLiteral("/keep.txt"), "keep");          // untouched
+        TestFiles::write(target + QStringLiteral("/Express/圆通.fr3"), "old");   // replaced
+        TestFiles::write(target + QStringLiteral("/keep.txt"), "keep");          // untouched
         ArchiverRun unpack;
         QVERIFY2(unpack.run(unzlib(), ArchiverRun::extractArguments(password, archive, target + QLatin1Char('/'))),
                  qPrintable(unpack.errorText()));
-        QCOMPARE(readFile(target + QStringLiteral("/Express/圆通.fr3")), QByteArray("waybill"));
-        QCOMPARE(readFile(target + QStringLiteral("/Express/sub/deep.txt")), QByteArray(300000, 'x'));
-        QCOMPARE(readFile(target + QStringLiteral("/Invoice/发货单.fr3")), QByteArray("invoice"));
-        QCOMPARE(readFile(target + QStringLiteral("/loose.txt")), QByteArray("loose"));
-        QCOMPARE(readFile(target + QStringLiteral("/keep.txt")), QByteArray("keep"));
+        QCOMPARE(TestFiles::read(target + QStringLiteral("/Express/圆通.fr3")), QByteArray("waybill"));
+        QCOMPARE(TestFiles::read(target + QStringLiteral("/Express/sub/deep.txt")), QByteArray(300000, 'x'));
+        QCOMPARE(TestFiles::read(target + QStringLiteral("/Invoice/发货单.fr3")), QByteArray("invoice"));
+        QCOMPARE(TestFiles::read(target + QStringLiteral("/loose.txt")), QByteArray("loose"));
+        QCOMPARE(TestFiles::read(target + QStringLiteral("/keep.txt")), QByteArray("keep"));
         // The path above a source never enters the archive.
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/src")));
         QVERIFY(!QFileInfo::exists(target + QStringLiteral("/PrintSet")));
@@ -140,8 +129,8 @@ private slots:
     void existingArchiveIsReplaced()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("a.txt")), "a");
-        writeFile(dir.filePath(QStringLiteral("b.txt")), "b");
+        TestFiles::write(dir.filePath(QStringLiteral("a.txt")), "a");
+        TestFiles::write(dir.filePath(QStringLiteral("b.txt")), "b");
         const QString archive = dir.filePath(QStringLiteral("x.rar"));
         ArchiverRun run;
         QVERIFY(run.run(zlib(), ArchiverRun::compressArguments(3, {}, archive, {dir.filePath(QStringLiteral("a.txt"))})));
@@ -154,7 +143,7 @@ private slots:
     void defaultExtension()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("a.txt")), "a");
+        TestFiles::write(dir.filePath(QStringLiteral("a.txt")), "a");
         ArchiverRun run;
         QVERIFY(run.run(zlib(), ArchiverRun::compressArguments(3, {}, dir.filePath(QStringLiteral("backup")),
                                                                {dir.filePath(QStringLiteral("a.txt"))})));
@@ -179,13 +168,13 @@ private slots:
         QTemporaryDir dir;
         const QString archive = dir.filePath(QStringLiteral("a.rar"));
         const QString target = dir.filePath(QStringLiteral("target"));
-        writeFile(target + QStringLiteral("/data.bin"), "old");
+        TestFiles::write(target + QStringLiteral("/data.bin"), "old");
         QString password = QStringLiteral("right");
         if (kind == QLatin1String("password") || kind == QLatin1String("nopassword") || kind == QLatin1String("truncated")) {
             QByteArray big(400000, '\0');
             for (int i = 0; i < big.size(); ++i)
                 big[i] = char((i * 7919) >> 3);
-            writeFile(dir.filePath(QStringLiteral("data.bin")), big);
+            TestFiles::write(dir.filePath(QStringLiteral("data.bin")), big);
             ArchiverRun pack;
             QVERIFY(pack.run(zlib(), ArchiverRun::compressArguments(3, kind == QLatin1String("truncated") ? QString() : password,
                                                                     archive, {dir.filePath(QStringLiteral("data.bin"))})));
@@ -199,7 +188,7 @@ private slots:
                 QVERIFY(f.resize(f.size() / 2));
             }
         } else if (kind == QLatin1String("garbage")) {
-            writeFile(archive, "this is no archive at all");
+            TestFiles::write(archive, "this is no archive at all");
         } else if (kind == QLatin1String("dotdot")) {
             writeTar(archive, QStringLiteral("../escaped.txt"), "x");
         } else if (kind == QLatin1String("absolute")) {
@@ -210,7 +199,7 @@ private slots:
         ArchiverRun unpack;
         QVERIFY(!unpack.run(unzlib(), ArchiverRun::extractArguments(password, archive, target)));
         QVERIFY(!unpack.errorText().isEmpty());
-        QCOMPARE(readFile(target + QStringLiteral("/data.bin")), QByteArray("old"));
+        QCOMPARE(TestFiles::read(target + QStringLiteral("/data.bin")), QByteArray("old"));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("escaped.txt"))));
         QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"data.bin"});
     }

@@ -12,6 +12,7 @@
 #include "shell/ShellModules.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/TestFiles.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -28,20 +29,6 @@ class StubbornChild : public QWidget {
 protected:
     void closeEvent(QCloseEvent *e) override { e->ignore(); }
 };
-
-void writeFile(const QString &p, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(p).path());
-    QFile f(p);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &p)
-{
-    QFile f(p);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -129,13 +116,13 @@ private slots:
     void backupAsksBeforeReplacing()
     {
         const QString target = m_pf->filePath(QStringLiteral("old.bak"));
-        writeFile(target, "an older backup");
+        TestFiles::write(target, "an older backup");
         ScriptedDialogs dialogs;
         dialogs.enqueue(Dialogs::No);
         m_answers << m_pf->filePath(QStringLiteral("old"));
         run(209);
         QCOMPARE(lastBox(), QStringLiteral("系统提示|文件已存在，是否覆盖原文件？"));
-        QCOMPARE(readFile(target), QByteArray("an older backup"));
+        QCOMPARE(TestFiles::read(target), QByteArray("an older backup"));
 
         dialogs.enqueue(Dialogs::Yes);
         m_answers << m_pf->filePath(QStringLiteral("old"));
@@ -172,7 +159,7 @@ private slots:
     void restoreOfNoDatabaseKeepsTheCurrentOne()
     {
         addType(QStringLiteral("当前"));
-        writeFile(m_pf->filePath(QStringLiteral("text.bak")), "not a database");
+        TestFiles::write(m_pf->filePath(QStringLiteral("text.bak")), "not a database");
         ScriptedDialogs dialogs;
         m_answers << m_pf->filePath(QStringLiteral("text.bak"));
         run(210);
@@ -269,13 +256,13 @@ private slots:
         QVERIFY(dialog.edtPath->text().startsWith(QStringLiteral("E:\\Quillon")));
         QVERIFY(dialog.edtPath->text().endsWith(QStringLiteral(" V3.22.dat")));
         const QString existing = m_pf->filePath(QStringLiteral("server.dat"));
-        writeFile(existing, "kept");
+        TestFiles::write(existing, "kept");
         dialog.edtPath->setText(existing);
         ScriptedDialogs dialogs;
         dialogs.enqueue(Dialogs::No);
         dialog.bbtnOk->click();
         QCOMPARE(Dialogs::history().size(), 1);
-        QCOMPARE(readFile(existing), QByteArray("kept"));
+        QCOMPARE(TestFiles::read(existing), QByteArray("kept"));
 
         dialog.edtPath->setText(m_pf->filePath(QStringLiteral("new.dat")));
         dialog.bbtnOk->click();
@@ -292,7 +279,7 @@ private slots:
         dialog.edtPath->setText(m_pf->filePath(QStringLiteral("missing.dat")));
         dialog.bbtnOk->click();
         QCOMPARE(lastBox(), QStringLiteral("系统提示|文件不存在，请选择正确的备份文件   "));
-        writeFile(m_pf->filePath(QStringLiteral("there.dat")), "x");
+        TestFiles::write(m_pf->filePath(QStringLiteral("there.dat")), "x");
         dialog.edtPath->setText(m_pf->filePath(QStringLiteral("there.dat")));
         dialogs.enqueue(Dialogs::No);
         dialog.bbtnOk->click();
@@ -304,10 +291,10 @@ private slots:
     void templateRoundTrip()
     {
         const QString print = Maintenance::printFolder();
-        writeFile(print + QStringLiteral("Express/圆通.fr3"), "yt");
-        writeFile(print + QStringLiteral("Express/旧/申通.fr3"), "st");
-        writeFile(print + QStringLiteral("Invoice/发货单.fr3"), "inv");
-        writeFile(print + QStringLiteral("other.dat"), "not a template");
+        TestFiles::write(print + QStringLiteral("Express/圆通.fr3"), "yt");
+        TestFiles::write(print + QStringLiteral("Express/旧/申通.fr3"), "st");
+        TestFiles::write(print + QStringLiteral("Invoice/发货单.fr3"), "inv");
+        TestFiles::write(print + QStringLiteral("other.dat"), "not a template");
         ScriptedDialogs dialogs;
         // No extension typed: the archiver's default one is added.
         m_answers << m_pf->filePath(QStringLiteral("模板"));
@@ -318,13 +305,13 @@ private slots:
         QVERIFY(QFileInfo::exists(archive));
 
         QDir(print + QStringLiteral("Express")).removeRecursively();
-        writeFile(print + QStringLiteral("Invoice/发货单.fr3"), "changed");
+        TestFiles::write(print + QStringLiteral("Invoice/发货单.fr3"), "changed");
         m_answers << archive;
         run(221);
         QCOMPARE(lastBox(), QStringLiteral("系统信息|模板导入成功！  "));
-        QCOMPARE(readFile(print + QStringLiteral("Express/圆通.fr3")), QByteArray("yt"));
-        QCOMPARE(readFile(print + QStringLiteral("Express/旧/申通.fr3")), QByteArray("st"));
-        QCOMPARE(readFile(print + QStringLiteral("Invoice/发货单.fr3")), QByteArray("inv"));
+        QCOMPARE(TestFiles::read(print + QStringLiteral("Express/圆通.fr3")), QByteArray("yt"));
+        QCOMPARE(TestFiles::read(print + QStringLiteral("Express/旧/申通.fr3")), QByteArray("st"));
+        QCOMPARE(TestFiles::read(print + QStringLiteral("Invoice/发货单.fr3")), QByteArray("inv"));
         QVERIFY(!QFileInfo::exists(print + QStringLiteral("PrintSet")));
     }
 
@@ -342,7 +329,7 @@ private slots:
         QFETCH(QStringList, boxes);
         if (programMissing)
             QFile::remove(AppPath + QStringLiteral("UnZLib.DLL"));
-        writeFile(m_pf->filePath(QStringLiteral("bad.rar")), "garbage");
+        TestFiles::write(m_pf->filePath(QStringLiteral("bad.rar")), "garbage");
         ScriptedDialogs dialogs;
         m_answers << m_pf->filePath(QStringLiteral("bad.rar"));
         run(221);
