@@ -1,11 +1,13 @@
 #include "masterdata/MasterDataModules.h"
 #include "orders/OrderModules.h"
 #include "shell/ProgramStart.h"
+#include "shell/ShellModules.h"
 
 int main(int argc, char *argv[])
 {
     // The windows of the subsystems register their menu commands here
     // (ModuleRegistry) before the program starts.
+    registerShellModules();
     registerOrderModules();
     registerMasterDataModules();
     return RunProgram(argc, argv);

@@ -209,6 +209,13 @@ public:
     bool GetPrintPreviewFlag(const QString &iniFileName);
     void SetPrintPreviewFlag(const QString &iniFileName, bool value);
 
+    // Post-update installer (foundation/PostUpdate.h); failures throw DbError.
+    void RunPostUpdateSetup();
+    void ApplyUpdatePackage(const QString &fileName);
+    // SQL Server backup and restore by the server itself (foundation/DatabaseMaintenance.h).
+    bool BackupDatabase(Query &query, const QString &databaseName, const QString &fileName);
+    bool RestoreDatabase(Query &query, const QString &databaseName, const QString &fileName);
+
 private:
     QStringList m_refusedDrops;
     QString m_connectError;

@@ -83,7 +83,7 @@ bool ProgramStart::upgrade()
 {
     try {
         reportRefusedDrops(DM->UpgradeSchema());
-        // The post-update installer (Run.txt) runs here once its service exists.
+        DM->RunPostUpdateSetup();
     } catch (const DbError &e) {
         Dialogs::error(QStringLiteral("数据库升级失败：\n") + e.message());
         return false;

@@ -1,0 +1,47 @@
+#pragma once
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Dialect;
+
+// Backup, restore, compaction and initialisation of the database, without
+// windows: the maintenance commands of the main window call these and show
+// what they return. The embedded file is always copied through the SQLite
+// backup API, never as raw bytes of a live file.
+namespace DatabaseMaintenance {
+
+using Progress = std::function<void(int percent)>;
+
+// Date in default backup names: "YYYY-M-D" (no leading zeros).
+QString dateText(const QDate &date);
+
+// SQL Server's own backup and restore statements (the server writes and reads
+// the file); names and paths are quoted.
+QString backupSql(const QString &databaseName, const QString &fileName);
+QString restoreSql(const QString &databaseName, const QString &fileName, const QString &currentDatabase);
+
+// Embedded database: a copy of the program's database file into `target`
+// (replaced when it exists). Empty text on success, otherwise the reason.
+QString backupFile(const QString &database, const QString &target, const Progress &progress = {});
+
+// Embedded database: replaces `database` by the backup `source`. The program's
+// connection must be closed. The backup is copied beside the database and
+// checked (integrity check) before anything is replaced; the replaced file and
+// its log files are removed only when the new file is in place. A file that is
+// no database leaves the current one untouched.
+QString restoreFile(const QString &source, const QString &database, const Progress &progress = {});
+
+// Embedded database: VACUUM of the closed file.
+QString compactFile(const QString &database);
+
+// The tables system initialisation empties; with keepBaseData the accounts,
+// products, product pictures and suppliers stay.
+QStringList clearDataTables(bool keepBaseData);
+QStringList clearDataStatements(const Dialect &dialect, bool keepBaseData);
+// Empties them on the data module's connection in one transaction and writes
+// the operation log; DbError on failure (nothing emptied then).
+void clearData(bool keepBaseData);
+
+} // namespace DatabaseMaintenance

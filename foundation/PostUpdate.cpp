@@ -1,0 +1,263 @@
+#include "foundation/PostUpdate.h"
+#include "foundation/DataModule.h"
+#include "foundation/RarCompress.h"
+#include "foundation/TextExtract.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/db/RecordsetFile.h"
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <algorithm>
+
+namespace {
+
+const QString kRunFile = QStringLiteral("Run.txt");
+
+// Run.txt is deleted however the processing ends.
+struct RemoveOnExit {
+    QString path;
+    ~RemoveOnExit() { QFile::remove(path); }
+};
+
+[[noreturn]] void fail(const QString &text)
+{
+    throw DbError(text);
+}
+
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+        && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// Run.txt's ".\" for the program folder, not the end of a "..\".
+const QRegularExpression &dotSlash()
+{
+    static const QRegularExpression re(QStringLiteral("(?<!\\.)\\.[\\\\/]"));
+    return re;
+}
+
+int column(const RecordsetFile::Content &c, const QString &name)
+{
+    for (int i = 0; i < c.columns.size(); ++i)
+        if (c.columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString textAt(const RecordsetFile::Record &r, int col)
+{
+    return col < 0 || col >= r.values.size() ? QString() : r.values.at(col).toString();
+}
+
+// The table a data step's SELECT reads: the first name after FROM.
+QString selectedTable(const QString &select)
+{
+    static const QRegularExpression re(QStringLiteral("\\bFROM\\s+((?:\\[?dbo\\]?\\.)?(\\[[^\\]]+\\]|[^\\s,;()]+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(select);
+    return m.hasMatch() ? Sql::identifier(m.captured(2)) : QString();
+}
+
+// The archiver's own message for a missing program has been shown; the start
+// learns of it as of any other failed step.
+void extract(TOBRARCompress &rar, const QString &failure)
+{
+    bool ok = false;
+    try {
+        ok = rar.Extract();
+    } catch (const AbortOperation &) {
+        fail(failure + QStringLiteral("找不到 UnZLib.DLL"));
+    }
+    if (!ok)
+        fail(failure + rar.errorText());
+}
+
+} // namespace
+
+QString GetCreateTableName(const QString &statement)
+{
+    QString t = TDM::GetMidText(statement.toUpper(), 50, QStringLiteral("CREATE TABLE"), QStringLiteral("(")).trimmed();
+    t.remove(QStringLiteral("[DBO]."), Qt::CaseInsensitive);
+    t.remove(QLatin1Char('['));
+    return t;
+}
+
+QString PackagePassword()
+{
+    return IniFile(SettingFilePath()).readString(SettingKeys::UserSection, QStringLiteral("PackagePassWord"),
+                                                QStringLiteral("807214"));
+}
+
+QString ProgramFolderPath(const QString &value)
+{
+    QString v = value;
+    v.replace(dotSlash(), AppPath);
+    v.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(v))
+        v.prepend(AppPath);
+    const QString clean = QDir::cleanPath(v);
+    const QString root = QDir::cleanPath(AppPath);
+    if (clean != root && !clean.startsWith(root + QLatin1Char('/')))
+        return {};
+    return v.endsWith(QLatin1Char('/')) ? clean + QLatin1Char('/') : clean;
+}
+
+void TDM::RunPostUpdateSetup()
+{
+    const QString runFile = AppPath + kRunFile;
+    if (!QFileInfo::exists(runFile))
+        return;
+    RemoveOnExit remove{runFile};
+    const IniFile ini(runFile);
+    QStringList names;
+    SplitString(ini.readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","), &names);
+    for (const QString &raw : std::as_const(names)) {
+        const QString n = raw.trimmed();
+        // Only files of the program folder itself are processed.
+        if (!isPlainFileName(n))
+            continue;
+        const QString f = AppPath + n;
+        if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isSQL")) != 0) {
+            ApplyUpdatePackage(f);
+            QFile::remove(f);
+        }
+        if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isZip")) != 0) {
+            const QString zipPath = ini.readString(n, QStringLiteral("ZipParth"));
+            QString target = zipPath.isEmpty() ? AppPath : ProgramFolderPath(zipPath);
+            if (target.isEmpty())
+                fail(QStringLiteral("更新文件 %1 的解压目录不在程序目录内：%2").arg(n, zipPath));
+            if (!target.endsWith(QLatin1Char('/')))
+                target += QLatin1Char('/');
+            TOBRARCompress rar;
+            rar.RARFileName = f;
+            rar.UnPath = target;
+            rar.Password = ini.readString(n, QStringLiteral("ZipPassword"));
+            extract(rar, QStringLiteral("更新文件 %1 解压失败：").arg(n));
+        }
+        const QString address = ini.readString(n, QStringLiteral("FileAddress"));
+        if (QFileInfo::exists(f) && !address.isEmpty()) {
+            QString target = ProgramFolderPath(address);
+            if (target.isEmpty())
+                fail(QStringLiteral("更新文件 %1 的目标不在程序目录内：%2").arg(n, address));
+            // A value without any "." (besides its ".\\") names a folder.
+            QString named = address;
+            named.remove(dotSlash());
+            if (!named.contains(QLatin1Char('.')) || target.endsWith(QLatin1Char('/'))) {
+                if (!target.endsWith(QLatin1Char('/')))
+                    target += QLatin1Char('/');
+                QDir().mkpath(target);
+                target += n;
+            }
+            if (QFileInfo(target).absoluteFilePath() != QFileInfo(f).absoluteFilePath()) {
+                QFile::remove(target);
+                if (!QFile::copy(f, target))
+                    fail(QStringLiteral("无法复制更新文件 %1 到 %2").arg(n, target));
+                QFile::remove(f);
+            }
+        }
+        if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isDel")) != 0)
+            QFile::remove(f);
+    }
+}
+
+void TDM::ApplyUpdatePackage(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    QDir().mkpath(TempPath);
+    // A scratch folder of its own: no file of an earlier package is taken for one of this.
+    QTemporaryDir scratch(TempPath + QStringLiteral("package-XXXXXX"));
+    if (!scratch.isValid())
+        fail(QStringLiteral("无法创建临时目录 %1").arg(TempPath));
+    const QString dir = scratch.path() + QLatin1Char('/');
+    TOBRARCompress rar;
+    rar.RARFileName = fileName;
+    rar.UnPath = dir;
+    rar.Password = PackagePassword();
+    extract(rar, QStringLiteral("更新包 %1 解压失败：").arg(name));
+
+    const RecordsetFile::Content steps = RecordsetFile::read(dir + QStringLiteral("config.qzv"));
+    const int cRecNO = column(steps, QStringLiteral("RecNO"));
+    const int cExec = column(steps, QStringLiteral("ExecSQL"));
+    const int cExecMs = column(steps, QStringLiteral("ExecMSSQL"));
+    const int cData = column(steps, QStringLiteral("DataSQL"));
+    const int cReadOnly = column(steps, QStringLiteral("ReadOnlyField"));
+    if (cRecNO < 0 || cExec < 0)
+        fail(QStringLiteral("更新包 %1 的步骤文件缺少 RecNO 或 ExecSQL").arg(name));
+    std::vector<const RecordsetFile::Record *> order;
+    for (const auto &r : steps.records)
+        if (r.status != DataSet::Deleted)
+            order.push_back(&r);
+    std::stable_sort(order.begin(), order.end(), [&](auto *a, auto *b) {
+        return a->values.value(cRecNO).toLongLong() < b->values.value(cRecNO).toLongLong();
+    });
+
+    const bool sqlServer = !dialect().isSqlite();
+    ADOTemp.close();
+    Transaction tx(ADOConnection1);
+    for (const RecordsetFile::Record *step : order) {
+        QString s = textAt(*step, cExec);
+        if (sqlServer && !textAt(*step, cExecMs).trimmed().isEmpty())
+            s = textAt(*step, cExecMs);
+        const QString recNO = textAt(*step, cRecNO).trimmed();
+        if (!textAt(*step, cData).isEmpty()) {
+            // A data step: append the rows of <RecNO>.qzv to the table S selects.
+            if (!Sql::isNumber(recNO))
+                fail(QStringLiteral("更新包 %1 的步骤编号无效：%2").arg(name, recNO));
+            const RecordsetFile::Content rows = RecordsetFile::read(dir + recNO + QStringLiteral(".qzv"));
+            const QString table = selectedTable(s);
+            if (table.isEmpty())
+                fail(QStringLiteral("更新包 %1 第 %2 步没有指明数据表").arg(name, recNO));
+            const QStringList targetColumns = ADOConnection1.columns(table);
+            const QString readOnly = textAt(*step, cReadOnly);
+            QStringList names;
+            QList<int> from;
+            for (int i = 0; i < rows.columns.size(); ++i) {
+                const QString col = rows.columns.at(i).name;
+                // A plain substring test, as the packages have always been made for.
+                if (readOnly.contains(col + QLatin1Char(','), Qt::CaseInsensitive))
+                    continue;
+                const auto it = std::find_if(targetColumns.cbegin(), targetColumns.cend(),
+                                             [&](const QString &t) { return t.compare(col, Qt::CaseInsensitive) == 0; });
+                if (it == targetColumns.cend())
+                    continue;
+                names << QLatin1Char('[') + Sql::identifier(*it) + QLatin1Char(']');
+                from << i;
+            }
+            if (names.isEmpty())
+                continue;
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral(":v%1").arg(i);
+            const QString insert = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+                                       .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            for (const auto &row : rows.records) {
+                if (row.status == DataSet::Deleted)
+                    continue;
+                QVariantMap values;
+                for (int i = 0; i < from.size(); ++i)
+                    values.insert(QStringLiteral("v%1").arg(i), row.values.value(from.at(i)));
+                ADOConnection1.exec(insert, values);
+            }
+            continue;
+        }
+        const QString created = GetCreateTableName(s);
+        if (!created.isEmpty() && TableExists(created))
+            continue;   // the table is there already
+        static const QRegularExpression deleteStar(QStringLiteral("DELETE \\*"), QRegularExpression::CaseInsensitiveOption);
+        s.replace(deleteStar, QStringLiteral("DELETE "));
+        try {
+            ADOConnection1.exec(dialect().rewrite(s));
+        } catch (const DbError &e) {
+            throw DbError(QStringLiteral("更新包 %1 第 %2 步执行失败：%3").arg(name, recNO, e.message()), e.sql());
+        }
+    }
+    tx.commit();
+}

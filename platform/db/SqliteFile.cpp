@@ -1,0 +1,170 @@
+#include "platform/db/SqliteFile.h"
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace SqliteFile {
+
+namespace {
+
+class Handle {
+public:
+    Handle(const QString &path, int flags)
+    {
+        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        if (m_db)
+            sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~Handle() { sqlite3_close_v2(m_db); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+
+    bool ok() const { return m_rc == SQLITE_OK; }
+    sqlite3 *db() const { return m_db; }
+    QString error() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
+
+    // Runs statements; false with error() set on failure.
+    bool exec(const char *sql)
+    {
+        char *msg = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+            return true;
+        m_error = msg ? QString::fromUtf8(msg) : error();
+        sqlite3_free(msg);
+        return false;
+    }
+    QString execError() const { return m_error; }
+
+    // First column of the first row as text; sets `failed` on an error.
+    QString scalar(const char *sql, bool &failed)
+    {
+        sqlite3_stmt *st = nullptr;
+        failed = sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK;
+        QString out;
+        if (!failed) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW)
+                out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            else if (rc != SQLITE_DONE)
+                failed = true;
+        }
+        if (failed)
+            m_error = error();
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    int m_rc = SQLITE_ERROR;
+    QString m_error;
+};
+
+} // namespace
+
+void removeWithSideFiles(const QString &path)
+{
+    QFile::remove(path);
+    for (const QString &s : sideFiles(path))
+        QFile::remove(s);
+}
+
+QStringList sideFiles(const QString &database)
+{
+    return {database + QStringLiteral("-wal"), database + QStringLiteral("-shm")};
+}
+
+QString backup(const QString &database, const QString &target, const Progress &progress)
+{
+    if (!QFileInfo(database).isFile())
+        return QStringLiteral("数据库文件不存在：%1").arg(database);
+    const QString part = target + QStringLiteral(".part");
+    removeWithSideFiles(part);
+    QString error;
+    {
+        Handle src(database, SQLITE_OPEN_READWRITE);
+        if (!src.ok())
+            return src.error();
+        Handle dst(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (!dst.ok()) {
+            error = dst.error();
+        } else {
+            // A scratch file until it is renamed: no journal needed while it is written.
+            dst.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
+            sqlite3_backup *b = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
+            if (!b) {
+                error = dst.error();
+            } else {
+                int rc;
+                int chunk = 0;
+                do {
+                    rc = sqlite3_backup_step(b, chunk > 0 ? chunk : 256);
+                    const int total = sqlite3_backup_pagecount(b);
+                    if (chunk == 0)
+                        chunk = qMax(256, total / 100);
+                    if (progress && total > 0)
+                        progress(int(qint64(total - sqlite3_backup_remaining(b)) * 100 / total));
+                    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                        sqlite3_sleep(10);
+                } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+                sqlite3_backup_finish(b);
+                if (rc != SQLITE_DONE)
+                    error = dst.error();
+            }
+            // The copy carries the source's WAL mark; a backup is one file on its own.
+            if (error.isEmpty() && !dst.exec("PRAGMA journal_mode=DELETE"))
+                error = dst.execError();
+        }
+    }
+    if (error.isEmpty()) {
+        QFile::remove(target);
+        if (!QFile::rename(part, target))
+            error = QStringLiteral("无法写入 %1").arg(target);
+    }
+    if (!error.isEmpty())
+        removeWithSideFiles(part);
+    return error;
+}
+
+QString check(const QString &path)
+{
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+        return QStringLiteral("文件不是数据库");
+    Handle h(path, SQLITE_OPEN_READWRITE);
+    if (!h.ok())
+        return h.error();
+    bool failed = false;
+    const QString tables = h.scalar("SELECT count(*) FROM sqlite_master WHERE type='table'", failed);
+    if (failed)
+        return h.execError();
+    if (tables.toInt() == 0)
+        return QStringLiteral("文件中没有数据表");
+    const QString result = h.scalar("PRAGMA integrity_check", failed);
+    if (failed)
+        return h.execError();
+    if (result != QLatin1String("ok"))
+        return result;
+    return {};
+}
+
+QString checkpoint(const QString &database)
+{
+    Handle h(database, SQLITE_OPEN_READWRITE);
+    if (!h.ok())
+        return h.error();
+    return h.exec("PRAGMA wal_checkpoint(TRUNCATE)") ? QString() : h.execError();
+}
+
+QString vacuum(const QString &database)
+{
+    if (!QFileInfo(database).isFile())
+        return QStringLiteral("数据库文件不存在：%1").arg(database);
+    Handle h(database, SQLITE_OPEN_READWRITE);
+    if (!h.ok())
+        return h.error();
+    if (!h.exec("VACUUM"))
+        return h.execError();
+    return h.exec("PRAGMA wal_checkpoint(TRUNCATE)") ? QString() : h.execError();
+}
+
+} // namespace SqliteFile

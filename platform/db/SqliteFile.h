@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// Whole-file work on an embedded database file, each on a connection of its own
+// (the program's connection may be open or closed). All return an empty text on
+// success, otherwise the reason. They account for the write-ahead log: a live
+// file in WAL mode is read with its log, and a file made here is one
+// self-contained file without a log.
+namespace SqliteFile {
+
+using Progress = std::function<void(int percent)>;
+
+// Copies `database` into `target` through the backup API, page by page with
+// progress. Written beside the target and renamed when complete, so an existing
+// target is replaced only by a whole copy.
+QString backup(const QString &database, const QString &target, const Progress &progress = {});
+
+// A database worth restoring: it opens, holds tables and passes integrity_check.
+QString check(const QString &path);
+
+// Writes the log into the file and empties it.
+QString checkpoint(const QString &database);
+
+// Rebuilds the file without its free pages (VACUUM), then checkpoints.
+QString vacuum(const QString &database);
+
+// The log files of a database file: path + "-wal", path + "-shm".
+QStringList sideFiles(const QString &database);
+// Removes a database file and its log files.
+void removeWithSideFiles(const QString &database);
+
+} // namespace SqliteFile

@@ -1,0 +1,258 @@
+#include "shell/Maintenance.h"
+#include "foundation/DataModule.h"
+#include "foundation/DatabaseMaintenance.h"
+#include "foundation/RarCompress.h"
+#include "platform/db/DataSet.h"
+#include "platform/widgets/Dialogs.h"
+#include "shell/ClearData.h"
+#include "shell/DataBak.h"
+#include "shell/DataResume.h"
+#include "shell/Main.h"
+#include "shell/MaintenanceFiles.h"
+#include "shell/MakerInfo.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressDialog>
+
+namespace Maintenance {
+
+namespace {
+
+// A progress bar over the window for the length of a long run.
+class ProgressBox {
+public:
+    ProgressBox(QWidget *owner, const QString &text) : m_dialog(text, QString(), 0, 100, owner)
+    {
+        m_dialog.setWindowTitle(Dialogs::defaultCaption());
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setCancelButton(nullptr);
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setAutoClose(false);
+        m_dialog.setValue(0);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ~ProgressBox() { QApplication::restoreOverrideCursor(); }
+    void set(int percent)
+    {
+        m_dialog.setValue(qBound(0, percent, 100));
+        QCoreApplication::processEvents();
+    }
+    std::function<void(int)> callback()
+    {
+        return [this](int p) { set(p); };
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+bool isEmbedded()
+{
+    return DM->dialect().isSqlite();
+}
+
+QString today()
+{
+    return DatabaseMaintenance::dateText(QDate::currentDate());
+}
+
+void withReason(QString &text, const QString &reason)
+{
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") + reason;
+}
+
+} // namespace
+
+QString printFolder()
+{
+    return AppPath + QStringLiteral("PrintSet/");
+}
+
+void BackupDatabase(QWidget *owner)
+{
+    if (!isEmbedded()) {
+        TfrmDataBak dialog(owner);
+        dialog.exec();
+        return;
+    }
+    MaintenanceFiles::Request r;
+    r.save = true;
+    r.caption = QStringLiteral("数据库备份");
+    r.folder = MaintenanceFiles::documentsFolder();
+    r.fileName = QStringLiteral("Tollan网店数据备份") + today() + QLatin1Char(' ') + MakerInfo::version();
+    r.filter = QStringLiteral("备份文件(*.bak)");
+    const QString chosen = MaintenanceFiles::choose(owner, r);
+    if (chosen.isEmpty())
+        return;
+    const QString target = chosen + QStringLiteral(".bak");
+    if (QFileInfo::exists(target)
+        && Dialogs::message(QStringLiteral("文件已存在，是否覆盖原文件？"), Dialogs::defaultCaption(), Dialogs::Question,
+                            Dialogs::Yes | Dialogs::No, Dialogs::No, owner)
+               != Dialogs::Yes)
+        return;
+    QString error;
+    {
+        ProgressBox progress(owner, QStringLiteral("正在进行数据库备份..."));
+        error = DatabaseMaintenance::backupFile(AccessFilePath, target, progress.callback());
+    }
+    if (error.isEmpty()) {
+        Dialogs::information(QStringLiteral("数据库备份成功！"), QStringLiteral("提示"), owner);
+    } else {
+        QString text = QStringLiteral("备份失败，请重试！");
+        withReason(text, error);
+        Dialogs::error(text, QStringLiteral("错误"), owner);
+    }
+}
+
+void RestoreDatabase(QWidget *owner)
+{
+    if (!isEmbedded()) {
+        TfrmDataResume dialog(owner);
+        dialog.exec();
+        return;
+    }
+    MaintenanceFiles::Request r;
+    r.caption = QStringLiteral("数据库还原");
+    r.folder = MaintenanceFiles::documentsFolder();
+    r.filter = QStringLiteral("备份文件(*.bak);;All File(*.*)");
+    const QString chosen = MaintenanceFiles::choose(owner, r);
+    if (chosen.isEmpty())
+        return;
+    QString error;
+    {
+        ProgressBox progress(owner, QStringLiteral("正在进行数据库还原..."));
+        DM->ADOTemp.close();
+        DM->qryShare.close();
+        DM->ADOConnection1.close();
+        error = DatabaseMaintenance::restoreFile(chosen, AccessFilePath, progress.callback());
+    }
+    if (error.isEmpty()) {
+        Dialogs::information(QStringLiteral("数据库还原成功，请重新打开本系统。"), QStringLiteral("提示"), owner);
+        MaintenanceFiles::endProgram();
+        return;
+    }
+    // The program goes on with the database it had.
+    DM->ConnectDatabase();
+    QString text = QStringLiteral("还原失败，请重试！");
+    withReason(text, error);
+    Dialogs::error(text, QStringLiteral("错误"), owner);
+}
+
+bool CompactAccessDatabase(const QString &fileName)
+{
+    return DatabaseMaintenance::compactFile(fileName).isEmpty();
+}
+
+void CompactDatabase(QWidget *owner)
+{
+    if (auto *main = qobject_cast<TfrmMain *>(owner)) {
+        // Each child offers to save its changes; one that stays open (Cancel) stops the compaction.
+        main->mdiArea->closeAllSubWindows();
+        const QList<QMdiSubWindow *> left = main->mdiArea->subWindowList();
+        if (std::any_of(left.cbegin(), left.cend(), [](QMdiSubWindow *w) { return w->isVisible(); }))
+            return;
+    }
+    bool ok;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore {
+            ~Restore() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        DM->ADOTemp.close();
+        DM->qryShare.close();
+        DM->ADOConnection1.close();
+        ok = CompactAccessDatabase(AccessFilePath);
+    }
+    if (!ok) {
+        Dialogs::error(QStringLiteral("数据库压缩失败！"), QStringLiteral("提示信息"), owner);
+        return;
+    }
+    Dialogs::information(QStringLiteral("数据库压缩完毕！"), QStringLiteral("提示信息"), owner);
+    DM->ConnectDatabase();
+    if (auto *main = qobject_cast<TfrmMain *>(owner))
+        if (QAction *orders = main->itemByCaption(QStringLiteral("网店订单")))
+            main->RunItem(orders);
+}
+
+void InitialiseSystem(QWidget *owner)
+{
+    TfrmClearData dialog(owner);
+    if (dialog.exec() != TfrmClearData::InitialiseResult)
+        return;
+    if (Dialogs::message(QStringLiteral("真的要进行系统初始化吗？"), QStringLiteral("提示"), Dialogs::Question,
+                         Dialogs::Yes | Dialogs::No, Dialogs::No, &dialog)
+        != Dialogs::Yes)
+        return;
+    DatabaseMaintenance::clearData(dialog.CheckBox1->isChecked());
+    Dialogs::information(QStringLiteral("系统初始化完毕！"), QStringLiteral("提示"), owner);
+}
+
+namespace {
+
+// Runs the archiver with a progress bar; false also when the program is missing
+// (its own message has been shown then).
+bool runArchiver(QWidget *owner, TOBRARCompress &rar, bool compress)
+{
+    ProgressBox progress(owner, compress ? QStringLiteral("正在备份模板...") : QStringLiteral("正在导入模板..."));
+    rar.OnCompressing = [&](TRedirectedConsole &, int percent) { progress.set(percent); };
+    rar.OnIdle = [] { QCoreApplication::processEvents(); };
+    try {
+        return compress ? rar.Compress() : rar.Extract();
+    } catch (const AbortOperation &) {
+        return false;
+    }
+}
+
+} // namespace
+
+void ImportTemplates(QWidget *owner)
+{
+    MaintenanceFiles::Request r;
+    r.caption = QStringLiteral("导入模板");
+    r.folder = MaintenanceFiles::documentsFolder();
+    r.filter = QStringLiteral("模板安装包(*.Rar *.rar);;All File(*.*)");
+    const QString chosen = MaintenanceFiles::choose(owner, r);
+    if (chosen.isEmpty())
+        return;
+    TOBRARCompress rar;
+    rar.UnPath = printFolder();
+    rar.RARFileName = chosen;
+    if (runArchiver(owner, rar, false)) {
+        Dialogs::information(QStringLiteral("模板导入成功！  "), QStringLiteral("系统信息"), owner);
+    } else {
+        QString text = QStringLiteral("模板导入失败！  ");
+        withReason(text, rar.errorText());
+        Dialogs::warning(text, QStringLiteral("系统信息"), owner);
+    }
+}
+
+void BackUpTemplates(QWidget *owner)
+{
+    MaintenanceFiles::Request r;
+    r.save = true;
+    r.caption = QStringLiteral("模板备份");
+    r.folder = MaintenanceFiles::documentsFolder();
+    r.fileName = QStringLiteral("Tollan软件_模板备份_") + today();
+    r.filter = QStringLiteral("模板备份文件(*.Rar *.rar)");
+    const QString chosen = MaintenanceFiles::choose(owner, r);
+    if (chosen.isEmpty())
+        return;
+    QFile::remove(chosen);
+    TOBRARCompress rar;
+    rar.SourceFiles = {printFolder() + QStringLiteral("Express"), printFolder() + QStringLiteral("Invoice")};
+    rar.RARFileName = chosen;
+    if (runArchiver(owner, rar, true)) {
+        Dialogs::information(QStringLiteral("模板备份成功！  "), QStringLiteral("系统信息"), owner);
+    } else {
+        QString text = QStringLiteral("模板备份失败！  ");
+        withReason(text, rar.errorText());
+        Dialogs::warning(text, QStringLiteral("系统信息"), owner);
+    }
+}
+
+} // namespace Maintenance

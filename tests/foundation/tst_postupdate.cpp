@@ -1,0 +1,226 @@
+#include "foundation/DataModule.h"
+#include "foundation/PostUpdate.h"
+#include "platform/archiver/ArchiveCore.h"
+#include "platform/db/DbError.h"
+#include "platform/db/MemTable.h"
+#include "platform/text/Gbk.h"
+#include "tests/support/Archivers.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/TestFiles.h"
+#include <QtTest>
+
+// Run.txt and update packages on a temporary program folder.
+class TestPostUpdate : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolder> m_pf;
+
+    struct Step {
+        int recNO;
+        QString execSql;
+        QString execMsSql;
+        QString dataSql;
+        QString readOnly;
+    };
+
+    void writeRunTxt(const QStringList &lines)
+    {
+        TestFiles::write(AppPath + QStringLiteral("Run.txt"), Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+    // A package: the steps, and for data steps the rows (T_System-like columns).
+    void writePackage(const QString &fileName, const QList<Step> &steps,
+                      const QList<QVariantList> &rows = {}, const QStringList &rowColumns = {})
+    {
+        QTemporaryDir work;
+        MemTable config;
+        config.addField(QStringLiteral("RecNO"), Field::Integer);
+        config.addField(QStringLiteral("ExecSQL"), Field::Memo);
+        config.addField(QStringLiteral("ExecMSSQL"), Field::Memo);
+        config.addField(QStringLiteral("DataSQL"), Field::String, 50);
+        config.addField(QStringLiteral("ReadOnlyField"), Field::String, 200);
+        config.createDataSet();
+        QStringList files{work.filePath(QStringLiteral("config.qzv"))};
+        // Written out of order: the installer orders by RecNO.
+        for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
+            config.appendRecord({it->recNO, it->execSql, it->execMsSql, it->dataSql, it->readOnly});
+            if (!it->dataSql.isEmpty()) {
+                MemTable data;
+                for (const QString &c : rowColumns)
+                    data.addField(c, c == QLatin1String("ID") ? Field::Integer : Field::String, 50);
+                data.createDataSet();
+                for (const QVariantList &r : rows)
+                    data.appendRecord(r);
+                const QString f = work.filePath(QString::number(it->recNO) + QStringLiteral(".qzv"));
+                data.saveToFile(f);
+                files << f;
+            }
+        }
+        config.saveToFile(files.first());
+        QCOMPARE(ArchiveCore::pack(AppPath + fileName, files, PackagePassword(), 3), QString());
+    }
+    QVariant scalar(const QString &sql) { return DM->ADOConnection1.scalar(sql); }
+
+private slots:
+    void init()
+    {
+        m_pf = std::make_unique<ProgramFolder>();
+        QVERIFY(m_pf->isValid());
+        QVERIFY(m_pf->connect());
+        Archivers::installInto(AppPath);
+    }
+    void cleanup()
+    {
+        delete DM;
+        m_pf.reset();
+    }
+
+    void createTableName_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("server form") << "CREATE TABLE [dbo].[NewT] ([ID] int)" << "NEWT]";
+        QTest::newRow("plain") << "create table Abc(ID int)" << "ABC";
+        QTest::newRow("no create") << "DELETE * FROM Abc" << "";
+    }
+    void createTableName()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, table);
+        QCOMPARE(GetCreateTableName(statement), table);
+    }
+
+    void programFolderPaths_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("path");   // relative to the program folder, "-" for refused
+        QTest::newRow("dot backslash") << ".\\PrintSet\\" << "PrintSet/";
+        QTest::newRow("upper case") << ".\\Docs" << "Docs";
+        QTest::newRow("file") << ".\\PrintSet\\a.fr3" << "PrintSet/a.fr3";
+        QTest::newRow("parent") << ".\\..\\outside" << "-";
+        QTest::newRow("absolute elsewhere") << "/etc/x" << "-";
+    }
+    void programFolderPaths()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, path);
+        const QString root = QDir::cleanPath(AppPath) + QLatin1Char('/');
+        QCOMPARE(ProgramFolderPath(value), path == QLatin1String("-") ? QString() : root + path);
+    }
+
+    void packageApplied()
+    {
+        const QStringList columns{"ID", "SystemType", "SystemNO", "Extra"};
+        writePackage(QStringLiteral("pkg.dat"),
+                     {{1, QStringLiteral("CREATE TABLE NewT (ID int, Name varchar(20))"),
+                       QStringLiteral("CREATE TABLE [dbo].[NewT] ([ID] int, [Name] varchar(20))"), {}, {}},
+                      {2, QStringLiteral("INSERT INTO NewT (ID, Name) VALUES (1, 'a')"), {}, {}, {}},
+                      {3, QStringLiteral("DELETE * FROM NewT WHERE ID = 1"), {}, {}, {}},
+                      // The table exists: skipped, not failed.
+                      {4, QStringLiteral("CREATE TABLE [Order] (X int)"), {}, {}, {}},
+                      // ID is skipped ("ID," occurs in "OrderID,"); SystemNO, the last name
+                      // without its ",", is copied; Extra is not in the table.
+                      {5, QStringLiteral("SELECT * FROM T_System"), {}, QStringLiteral("1"), QStringLiteral("OrderID,SystemNO")}},
+                     {{900, QStringLiteral("升级类型"), QStringLiteral("A1"), QStringLiteral("x")},
+                      {901, QStringLiteral("升级类型"), QStringLiteral("A2"), QStringLiteral("y")}},
+                     columns);
+        TestFiles::write(AppPath + QStringLiteral("readme.txt"), "readme");
+        TestFiles::write(AppPath + QStringLiteral("old.txt"), "old");
+        TestFiles::write(AppPath + QStringLiteral("design.fr3"), "design");
+        writeRunTxt({"[Setup]", "FileList=pkg.dat,readme.txt,missing.txt,old.txt,design.fr3", "[pkg.dat]", "isSQL=1",
+                     "[readme.txt]", "FileAddress=.\\Docs", "[old.txt]", "isDel=1", "[design.fr3]",
+                     "FileAddress=.\\PrintSet\\renamed.fr3"});
+
+        DM->RunPostUpdateSetup();
+
+        QVERIFY(DM->TableExists(QStringLiteral("NewT")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM NewT")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '升级类型'")).toInt(), 2);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE ID >= 900")).toInt(), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT SystemNO FROM T_System WHERE SystemType = '升级类型' ORDER BY ID LIMIT 1")).toString(),
+                 QStringLiteral("A1"));
+        QCOMPARE(TestFiles::read(AppPath + QStringLiteral("Docs/readme.txt")), QByteArray("readme"));
+        QCOMPARE(TestFiles::read(AppPath + QStringLiteral("PrintSet/renamed.fr3")), QByteArray("design"));
+        for (const char *gone : {"Run.txt", "pkg.dat", "readme.txt", "old.txt", "design.fr3"})
+            QVERIFY2(!QFileInfo::exists(AppPath + QLatin1String(gone)), gone);
+        // Nothing of the package is left in the temporary folder.
+        QVERIFY(QDir(TempPath).isEmpty());
+    }
+
+    void archiveUnpackedAndKept()
+    {
+        TestFiles::write(TempPath + QStringLiteral("src/Express/顺丰.fr3"), "sf");
+        QCOMPARE(ArchiveCore::pack(AppPath + QStringLiteral("tpl.rar"), {TempPath + QStringLiteral("src/Express")},
+                                   QStringLiteral("zz"), 3),
+                 QString());
+        writeRunTxt({"[Setup]", "FileList=tpl.rar", "[tpl.rar]", "isZip=1", "ZipParth=.\\PrintSet", "ZipPassword=zz"});
+        DM->RunPostUpdateSetup();
+        QCOMPARE(TestFiles::read(AppPath + QStringLiteral("PrintSet/Express/顺丰.fr3")), QByteArray("sf"));
+        QVERIFY(QFileInfo::exists(AppPath + QStringLiteral("tpl.rar")));
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
+    }
+
+    // A failing step: an error naming the step, nothing of the package applied,
+    // Run.txt gone all the same.
+    void failingPackageRolledBack()
+    {
+        writePackage(QStringLiteral("bad.dat"),
+                     {{1, QStringLiteral("CREATE TABLE NewT2 (ID int)"), {}, {}, {}},
+                      {2, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('坏包', '1')"), {}, {}, {}},
+                      {3, QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"), {}, {}, {}}});
+        writeRunTxt({"[Setup]", "FileList=bad.dat", "[bad.dat]", "isSQL=1"});
+        QString error;
+        try {
+            DM->RunPostUpdateSetup();
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.contains(QStringLiteral("第 3 步")), qPrintable(error));
+        QVERIFY(!DM->TableExists(QStringLiteral("NewT2")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '坏包'")).toInt(), 0);
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
+        // The connection is usable afterwards.
+        DM->ADOConnection1.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('后来', '1')"));
+    }
+
+    void badInputRefused_data()
+    {
+        QTest::addColumn<QStringList>("runTxt");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong package password")
+            << QStringList{"[Setup]", "FileList=plain.rar", "[plain.rar]", "isSQL=1"} << QStringLiteral("解压失败");
+        QTest::newRow("copy target outside")
+            << QStringList{"[Setup]", "FileList=plain.rar", "[plain.rar]", "FileAddress=.\\..\\outside"}
+            << QStringLiteral("不在程序目录内");
+        QTest::newRow("unpack target outside")
+            << QStringList{"[Setup]", "FileList=plain.rar", "[plain.rar]", "isZip=1", "ZipParth=/tmp"}
+            << QStringLiteral("不在程序目录内");
+    }
+    void badInputRefused()
+    {
+        QFETCH(QStringList, runTxt);
+        QFETCH(QString, message);
+        TestFiles::write(TempPath + QStringLiteral("x.txt"), "x");
+        // Packed without the package password.
+        QCOMPARE(ArchiveCore::pack(AppPath + QStringLiteral("plain.rar"), {TempPath + QStringLiteral("x.txt")}, QStringLiteral("other"), 3),
+                 QString());
+        writeRunTxt(runTxt);
+        QString error;
+        try {
+            DM->RunPostUpdateSetup();
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
+        QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../outside"))));
+    }
+
+    void noRunTxtDoesNothing()
+    {
+        DM->RunPostUpdateSetup();
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPostUpdate)
+#include "tst_postupdate.moc"

@@ -1,0 +1,344 @@
+#include "foundation/DataModule.h"
+#include "foundation/forms/ModuleRegistry.h"
+#include "foundation/forms/WidgetPrompt.h"
+#include "platform/db/SqliteFile.h"
+#include "platform/widgets/Dialogs.h"
+#include "shell/ClearData.h"
+#include "shell/DataBak.h"
+#include "shell/DataResume.h"
+#include "shell/Main.h"
+#include "shell/Maintenance.h"
+#include "shell/MaintenanceFiles.h"
+#include "shell/ShellModules.h"
+#include "tests/support/Archivers.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/support/TestFiles.h"
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// A child window that refuses to close, as one does when its save question is cancelled.
+class StubbornChild : public QWidget {
+protected:
+    void closeEvent(QCloseEvent *e) override { e->ignore(); }
+};
+
+} // namespace
+
+// The maintenance and template commands of the "工具" menu on the embedded database.
+class TestMaintenance : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolder> m_pf;
+    std::unique_ptr<TfrmMain> m_main;
+    QList<MaintenanceFiles::Request> m_asked;
+    QStringList m_answers;   // what the file dialogs answer, in turn
+    bool m_ended = false;
+
+    int types(const QString &type)
+    {
+        return DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '%1'").arg(type)).toInt();
+    }
+    void addType(const QString &type)
+    {
+        DM->ADOConnection1.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('%1', '1')").arg(type));
+    }
+    void run(int tag) { m_main->RunItem(m_main->itemByTag(tag)); }
+    QString lastBox() const
+    {
+        const auto &h = Dialogs::history();
+        return h.isEmpty() ? QString() : h.last().caption + QLatin1Char('|') + h.last().text;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installWidgetPrompt();
+        registerShellModules();
+    }
+    void init()
+    {
+        m_pf = std::make_unique<ProgramFolder>();
+        QVERIFY(m_pf->isValid());
+        QVERIFY(m_pf->connect());
+        Archivers::installInto(AppPath);
+        CurrentUserId = QStringLiteral("system");
+        CurrentUserName = DM->GetUserName(CurrentUserId);
+        m_main = std::make_unique<TfrmMain>();
+        m_main->show();
+        m_asked.clear();
+        m_answers.clear();
+        m_ended = false;
+        MaintenanceFiles::setChooser([this](const MaintenanceFiles::Request &r) {
+            m_asked << r;
+            return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        });
+        MaintenanceFiles::setProgramEnd([this] { m_ended = true; });
+        Dialogs::clearHistory();
+    }
+    void cleanup()
+    {
+        MaintenanceFiles::setChooser({});
+        MaintenanceFiles::setProgramEnd({});
+        m_main.reset();
+        delete DM;
+        m_pf.reset();
+    }
+
+    void backupNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain name") << "shop" << "shop.bak";
+        QTest::newRow("typed with .bak") << "shop.bak" << "shop.bak.bak";
+    }
+    void backupNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        ScriptedDialogs dialogs;
+        m_answers << m_pf->filePath(typed);
+        run(209);
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY(m_asked.first().fileName.startsWith(QStringLiteral("Tollan网店数据备份")));
+        QVERIFY(m_asked.first().fileName.endsWith(QStringLiteral(" V3.22")));
+        QCOMPARE(lastBox(), QStringLiteral("提示|数据库备份成功！"));
+        QCOMPARE(SqliteFile::check(m_pf->filePath(written)), QString());
+    }
+
+    void backupAsksBeforeReplacing()
+    {
+        const QString target = m_pf->filePath(QStringLiteral("old.bak"));
+        TestFiles::write(target, "an older backup");
+        ScriptedDialogs dialogs;
+        dialogs.enqueue(Dialogs::No);
+        m_answers << m_pf->filePath(QStringLiteral("old"));
+        run(209);
+        QCOMPARE(lastBox(), QStringLiteral("系统提示|文件已存在，是否覆盖原文件？"));
+        QCOMPARE(TestFiles::read(target), QByteArray("an older backup"));
+
+        dialogs.enqueue(Dialogs::Yes);
+        m_answers << m_pf->filePath(QStringLiteral("old"));
+        run(209);
+        QCOMPARE(lastBox(), QStringLiteral("提示|数据库备份成功！"));
+        QCOMPARE(SqliteFile::check(target), QString());
+    }
+
+    void backupFailureIsReported()
+    {
+        ScriptedDialogs dialogs;
+        m_answers << m_pf->filePath(QStringLiteral("no/such/folder/x"));
+        run(209);
+        QVERIFY(lastBox().startsWith(QStringLiteral("错误|备份失败，请重试！")));
+        QVERIFY(!QFileInfo::exists(m_pf->filePath(QStringLiteral("no"))));
+    }
+
+    void restoreEndsTheProgram()
+    {
+        addType(QStringLiteral("备份前"));
+        ScriptedDialogs dialogs;
+        m_answers << m_pf->filePath(QStringLiteral("b"));
+        run(209);
+        addType(QStringLiteral("备份后"));
+        m_answers << m_pf->filePath(QStringLiteral("b.bak"));
+        run(210);
+        QCOMPARE(lastBox(), QStringLiteral("提示|数据库还原成功，请重新打开本系统。"));
+        QVERIFY(m_ended);
+        QVERIFY(DM->ConnectDatabase());
+        QCOMPARE(types(QStringLiteral("备份前")), 1);
+        QCOMPARE(types(QStringLiteral("备份后")), 0);
+    }
+
+    void restoreOfNoDatabaseKeepsTheCurrentOne()
+    {
+        addType(QStringLiteral("当前"));
+        TestFiles::write(m_pf->filePath(QStringLiteral("text.bak")), "not a database");
+        ScriptedDialogs dialogs;
+        m_answers << m_pf->filePath(QStringLiteral("text.bak"));
+        run(210);
+        QVERIFY2(lastBox().startsWith(QStringLiteral("错误|还原失败，请重试！")), qPrintable(lastBox()));
+        QVERIFY(!m_ended);
+        // The program goes on with its database.
+        QCOMPARE(types(QStringLiteral("当前")), 1);
+    }
+
+    void compaction()
+    {
+        addType(QStringLiteral("保留"));
+        ScriptedDialogs dialogs;
+        auto *stubborn = m_main->mdiArea->addSubWindow(new StubbornChild);
+        stubborn->show();
+        run(ModuleRegistry::CompactDatabaseCommand);
+        // A child that stays open cancels the compaction.
+        QVERIFY(Dialogs::history().isEmpty());
+        QVERIFY(DM->ADOConnection1.isOpen());
+
+        delete stubborn;
+        m_main->mdiArea->addSubWindow(new QWidget)->show();
+        run(ModuleRegistry::CompactDatabaseCommand);
+        QCOMPARE(lastBox(), QStringLiteral("提示信息|数据库压缩完毕！"));
+        for (QMdiSubWindow *w : m_main->mdiArea->subWindowList())
+            QVERIFY(!w->isVisible());
+        QCOMPARE(types(QStringLiteral("保留")), 1);
+    }
+
+    // The password dialog: a wrong password keeps it open, the administrator's
+    // (id in any letter case) closes it; the question decides.
+    void initialisation_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("question answered No") << false;
+    }
+    void initialisation()
+    {
+        QFETCH(bool, confirm);
+        QVERIFY(DM->ChangePassword(QStringLiteral("system"), QStringLiteral("secret")));
+        DM->ADOConnection1.exec(QStringLiteral("INSERT INTO Address (ID) VALUES (9999)"));
+        DM->ADOConnection1.exec(QStringLiteral("INSERT INTO Product (ProductID) VALUES (9999)"));
+        ScriptedDialogs dialogs;
+        dialogs.enqueue(Dialogs::Ok);                                // wrong password
+        dialogs.enqueue(confirm ? Dialogs::Yes : Dialogs::No);       // the question
+        bool stayedOpen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *d = qobject_cast<TfrmClearData *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->txtPassWord->setText(QStringLiteral("wrong"));
+            d->BitBtn1->click();
+            stayedOpen = d->isVisible();
+            d->txtPassWord->setText(QStringLiteral(" secret "));
+            d->BitBtn1->click();
+        });
+        run(208);
+        QVERIFY(stayedOpen);
+        QCOMPARE(Dialogs::history().first().text, QStringLiteral("管理员密码输入错误，请重试！  "));
+        QCOMPARE(Dialogs::history().at(1).text, QStringLiteral("真的要进行系统初始化吗？"));
+        const int addresses = DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM Address")).toInt();
+        const int products = DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM Product")).toInt();
+        if (confirm) {
+            QCOMPARE(lastBox(), QStringLiteral("提示|系统初始化完毕！"));
+            QCOMPARE(addresses, 0);
+            QVERIFY(products > 0);   // base data kept: the box is ticked by default
+        } else {
+            QCOMPARE(Dialogs::history().size(), 2);
+            QVERIFY(addresses > 0);
+        }
+    }
+
+    void initialisationCancelled()
+    {
+        DM->ADOConnection1.exec(QStringLiteral("INSERT INTO Address (ID) VALUES (9999)"));
+        ScriptedDialogs dialogs;
+        QTimer::singleShot(0, this, [] {
+            auto *d = qobject_cast<TfrmClearData *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QVERIFY(d->CheckBox1->isChecked());
+            d->BitBtn2->click();
+        });
+        run(208);
+        QVERIFY(Dialogs::history().isEmpty());
+        QVERIFY(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM Address")).toInt() > 0);
+    }
+
+    // The SQL Server dialogs: the server's statements fail on the embedded test
+    // database, which shows the dialogs' failure path.
+    void serverBackupDialog()
+    {
+        DatabaseName = QStringLiteral("Quillon");
+        TfrmDataBak dialog(m_main.get());
+        QVERIFY(dialog.edtPath->text().startsWith(QStringLiteral("E:\\Quillon")));
+        QVERIFY(dialog.edtPath->text().endsWith(QStringLiteral(" V3.22.dat")));
+        const QString existing = m_pf->filePath(QStringLiteral("server.dat"));
+        TestFiles::write(existing, "kept");
+        dialog.edtPath->setText(existing);
+        ScriptedDialogs dialogs;
+        dialogs.enqueue(Dialogs::No);
+        dialog.bbtnOk->click();
+        QCOMPARE(Dialogs::history().size(), 1);
+        QCOMPARE(TestFiles::read(existing), QByteArray("kept"));
+
+        dialog.edtPath->setText(m_pf->filePath(QStringLiteral("new.dat")));
+        dialog.bbtnOk->click();
+        QCOMPARE(lastBox(), QStringLiteral("系统信息|数据库备份出错！  "));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.ShowPanel->isVisible());
+    }
+
+    void serverRestoreDialog()
+    {
+        TfrmDataResume dialog(m_main.get());
+        QCOMPARE(dialog.edtPath->text(), AppPath);
+        ScriptedDialogs dialogs;
+        dialog.edtPath->setText(m_pf->filePath(QStringLiteral("missing.dat")));
+        dialog.bbtnOk->click();
+        QCOMPARE(lastBox(), QStringLiteral("系统提示|文件不存在，请选择正确的备份文件   "));
+        TestFiles::write(m_pf->filePath(QStringLiteral("there.dat")), "x");
+        dialog.edtPath->setText(m_pf->filePath(QStringLiteral("there.dat")));
+        dialogs.enqueue(Dialogs::No);
+        dialog.bbtnOk->click();
+        QCOMPARE(lastBox(), QStringLiteral("系统提示|当前数据将会删除且不可恢复，是否继续恢复数据？"));
+        QVERIFY(DM->ADOConnection1.isOpen());
+    }
+
+    // Templates backed up and imported into the print folder, nested files included.
+    void templateRoundTrip()
+    {
+        const QString print = Maintenance::printFolder();
+        TestFiles::write(print + QStringLiteral("Express/圆通.fr3"), "yt");
+        TestFiles::write(print + QStringLiteral("Express/旧/申通.fr3"), "st");
+        TestFiles::write(print + QStringLiteral("Invoice/发货单.fr3"), "inv");
+        TestFiles::write(print + QStringLiteral("other.dat"), "not a template");
+        ScriptedDialogs dialogs;
+        // No extension typed: the archiver's default one is added.
+        m_answers << m_pf->filePath(QStringLiteral("模板"));
+        run(222);
+        QCOMPARE(lastBox(), QStringLiteral("系统信息|模板备份成功！  "));
+        QVERIFY(m_asked.last().fileName.startsWith(QStringLiteral("Tollan软件_模板备份_")));
+        const QString archive = m_pf->filePath(QStringLiteral("模板.rar"));
+        QVERIFY(QFileInfo::exists(archive));
+
+        QDir(print + QStringLiteral("Express")).removeRecursively();
+        TestFiles::write(print + QStringLiteral("Invoice/发货单.fr3"), "changed");
+        m_answers << archive;
+        run(221);
+        QCOMPARE(lastBox(), QStringLiteral("系统信息|模板导入成功！  "));
+        QCOMPARE(TestFiles::read(print + QStringLiteral("Express/圆通.fr3")), QByteArray("yt"));
+        QCOMPARE(TestFiles::read(print + QStringLiteral("Express/旧/申通.fr3")), QByteArray("st"));
+        QCOMPARE(TestFiles::read(print + QStringLiteral("Invoice/发货单.fr3")), QByteArray("inv"));
+        QVERIFY(!QFileInfo::exists(print + QStringLiteral("PrintSet")));
+    }
+
+    void templateImportFailures_data()
+    {
+        QTest::addColumn<bool>("programMissing");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("not an archive") << false << QStringList{"系统信息|模板导入失败！  "};
+        QTest::newRow("extractor missing")
+            << true << QStringList{"错误|在当前目录没找到 UnZLib.DLL 文件!", "系统信息|模板导入失败！  "};
+    }
+    void templateImportFailures()
+    {
+        QFETCH(bool, programMissing);
+        QFETCH(QStringList, boxes);
+        if (programMissing)
+            QFile::remove(AppPath + QStringLiteral("UnZLib.DLL"));
+        TestFiles::write(m_pf->filePath(QStringLiteral("bad.rar")), "garbage");
+        ScriptedDialogs dialogs;
+        m_answers << m_pf->filePath(QStringLiteral("bad.rar"));
+        run(221);
+        QStringList shown;
+        for (const auto &s : Dialogs::history())
+            shown << s.caption + QLatin1Char('|') + s.text.section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(shown, boxes);
+    }
+};
+
+QTEST_MAIN(TestMaintenance)
+#include "tst_maintenance.moc"
