@@ -1,28 +1,27 @@
 #include "platform/report/ReportDesign.h"
 
-ReportObject &ReportBand::addText(const QString &name, Mm left, Mm top, Mm width, Mm height, const QString &text)
+ReportObject &ReportBand::addObject(ReportObject::Type type, const QString &name, Mm left, Mm top, Mm width, Mm height)
 {
     ReportObject &o = objects.emplace_back();
-    o.type = ReportObject::Text;
+    o.type = type;
     o.name = name;
     o.left = left;
     o.top = top;
     o.width = width;
     o.height = height;
+    return o;
+}
+
+ReportObject &ReportBand::addText(const QString &name, Mm left, Mm top, Mm width, Mm height, const QString &text)
+{
+    ReportObject &o = addObject(ReportObject::Text, name, left, top, width, height);
     o.text = text;
     return o;
 }
 
 ReportObject &ReportBand::addLine(const QString &name, Mm left, Mm top, Mm width, Mm height)
 {
-    ReportObject &o = objects.emplace_back();
-    o.type = ReportObject::Line;
-    o.name = name;
-    o.left = left;
-    o.top = top;
-    o.width = width;
-    o.height = height;
-    return o;
+    return addObject(ReportObject::Line, name, left, top, width, height);
 }
 
 ReportBand &ReportDesign::addBand(ReportBand::Kind kind, const QString &name, Mm height)

@@ -46,6 +46,7 @@ struct ReportBand {
 
     ReportObject &addText(const QString &name, Mm left, Mm top, Mm width, Mm height, const QString &text);
     ReportObject &addLine(const QString &name, Mm left, Mm top, Mm width, Mm height);
+    ReportObject &addObject(ReportObject::Type type, const QString &name, Mm left, Mm top, Mm width, Mm height);
 };
 
 struct ReportPage {

@@ -21,6 +21,31 @@ struct Failure {
     QString text;
 };
 
+// Position of the first `close` (or `alsoStop`) from `from` that is neither in
+// quotes nor inside a nested open/close pair; -1 when there is none.
+qsizetype findAtTopLevel(const QString &s, qsizetype from, QChar open, QChar close, QChar alsoStop = QChar())
+{
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = from; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == open) {
+            ++depth;
+        } else if (c == close || c == alsoStop) {
+            if (depth == 0)
+                return i;
+            if (c == close)
+                --depth;
+        }
+    }
+    return -1;
+}
+
 double toNumber(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QString) {
@@ -218,24 +243,8 @@ private:
     {
         skipSpace();
         const qsizetype start = m_pos;
-        int depth = 0;
-        QChar quote;
-        for (; m_pos < m_s.size(); ++m_pos) {
-            const QChar c = m_s[m_pos];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-            } else if (c == QLatin1Char('(')) {
-                ++depth;
-            } else if (c == QLatin1Char(')') || c == QLatin1Char(',')) {
-                if (depth == 0)
-                    break;
-                if (c == QLatin1Char(')'))
-                    --depth;
-            }
-        }
+        const qsizetype end = findAtTopLevel(m_s, m_pos, QLatin1Char('('), QLatin1Char(')'), QLatin1Char(','));
+        m_pos = end < 0 ? m_s.size() : end;
         return m_s.mid(start, m_pos - start).trimmed();
     }
 
@@ -305,25 +314,7 @@ QString forEachExpression(const QString &text, F each)
         const qsizetype open = text.indexOf(QLatin1Char('['), pos);
         if (open < 0)
             return text.mid(pos);
-        int depth = 0;
-        QChar quote;
-        qsizetype close = -1;
-        for (qsizetype i = open + 1; i < text.size() && close < 0; ++i) {
-            const QChar c = text[i];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-            } else if (c == QLatin1Char('[')) {
-                ++depth;
-            } else if (c == QLatin1Char(']')) {
-                if (depth == 0)
-                    close = i;
-                else
-                    --depth;
-            }
-        }
+        const qsizetype close = findAtTopLevel(text, open + 1, QLatin1Char('['), QLatin1Char(']'));
         if (close < 0)
             return text.mid(pos);
         each(text.mid(pos, open - pos), text.mid(open + 1, close - open - 1));
