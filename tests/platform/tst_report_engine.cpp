@@ -305,6 +305,18 @@ void TstReportEngine::pagination()
     const PreparedReport o = orphan.prepare();
     QCOMPARE(o.pages.size(), 1);
     QVERIFY(o.errors.contains(QStringLiteral("未知数据源：frxDBDetail")));
+
+    // The report title opens the first page only, above the page header.
+    ReportDesign titled = listDesign();
+    titled.addBand(ReportBand::ReportTitle, QStringLiteral("ReportTitle1"), Mm(15))
+        .addText(QStringLiteral("Title"), Mm(0), Mm(0), Mm(190), Mm(15), QStringLiteral("销售清单"));
+    ReportEngine withTitle(titled);
+    withTitle.addDataSet(QStringLiteral("frxDBDetail"), detail.get());
+    const PreparedReport t = withTitle.prepare();
+    QCOMPARE(t.pages[0].rows.size(), 11);
+    QCOMPARE(t.pages[0].items.first().object->name, QStringLiteral("Title"));
+    QCOMPARE(t.pages[0].items.first().top.value, 10.0);
+    QCOMPARE(textOf(t.pages[1], QStringLiteral("Title")), QStringLiteral("<missing Title>"));
 }
 
 void TstReportEngine::pdfList()
