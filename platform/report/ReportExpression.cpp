@@ -476,8 +476,14 @@ QString formatReportValue(const QVariant &value, const DisplayFormat &format)
         return {};
     switch (format.kind) {
     case DisplayFormat::Number:
-        if (format.format.isEmpty() || (isText(value) && value.toString().trimmed().isEmpty()))
+        if (format.format.isEmpty())
             return plainText(value);
+        if (isText(value)) {
+            bool ok = false;
+            value.toString().trimmed().toDouble(&ok);
+            if (!ok)   // a text that is no number is shown as it is
+                return plainText(value);
+        }
         return formatNumber(toNumber(value), format.format);
     case DisplayFormat::DateTime: {
         if (format.format.isEmpty())

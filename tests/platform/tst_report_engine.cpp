@@ -126,6 +126,7 @@ void TstReportEngine::formats_data()
     QTest::newRow("integer") << QVariant(41.6) << num << "%d" << "42";
     QTest::newRow("text around") << QVariant(8) << num << "合计：%2.2f元" << "合计：8.00元";
     QTest::newRow("number from text") << QVariant(QStringLiteral("2.5")) << num << "%2.2f" << "2.50";
+    QTest::newRow("text that is no number") << QVariant(QStringLiteral("待定")) << num << "%2.2f" << "待定";
     QTest::newRow("NULL prints nothing") << QVariant() << num << "%2.2f" << "";
     QTest::newRow("other conversions stay text") << QVariant(7) << num << "%s%n" << "%s7.00";
     QTest::newRow("no format") << QVariant(2.5) << num << "" << "2.5";
