@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/report/ReportEngine.h"
+#include <functional>
+
+class QPainter;
+
+// What became of a print job: the printing code marks rows as printed only
+// when the job was written, and only the rows of the pages that went out.
+struct PrintResult {
+    enum Status { Written, Cancelled, Failed };
+    Status status = Failed;
+    QString error;
+    int pageCount = 0;
+    QVector<QVector<int>> rowsByPage;   // record numbers per written page
+
+    bool written() const { return status == Written; }
+};
+
+namespace ReportRenderer {
+// Paints one prepared page; the painter's device has `dpi` dots per inch and
+// its origin at the paper's top left corner.
+void paintPage(QPainter &painter, const PreparedReport &report, int pageIndex, double dpi);
+
+// Writes the report as a PDF. `beforePrint` may cancel the job (returns false).
+// The file is replaced only when the whole document was written.
+PrintResult writePdf(const PreparedReport &report, const QString &path,
+                     const std::function<bool()> &beforePrint = {});
+}
