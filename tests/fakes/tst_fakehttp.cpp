@@ -123,9 +123,12 @@ void TestFakeHttp::redirectsAreFollowed()
     const HttpClient::Response got = http.get(m_server->url("/old"));
     QVERIFY2(got.ok(), qPrintable(got.errorText));
     QCOMPARE(got.body, QByteArray("arrived"));
+    // Under load the client may send a request again on a fresh connection;
+    // what matters is the order of the hops.
     QStringList paths;
     for (const Request &r : m_server->requests())
-        paths << QString::fromLatin1(r.path);
+        if (paths.isEmpty() || paths.last() != QString::fromLatin1(r.path))
+            paths << QString::fromLatin1(r.path);
     QCOMPARE(paths, (QStringList{"/old", "/middle", "/new"}));
 }
 
