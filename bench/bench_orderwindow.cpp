@@ -56,9 +56,9 @@ int floorRun(sqlite3 *db, const QString &sql)
         ++rows;
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: sink += sqlite3_column_int64(st, i); break;
-            case SQLITE_FLOAT: sink += qint64(sqlite3_column_double(st, i)); break;
-            case SQLITE_TEXT: sink += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+            case SQLITE_INTEGER: sink = sink + sqlite3_column_int64(st, i); break;
+            case SQLITE_FLOAT: sink = sink + qint64(sqlite3_column_double(st, i)); break;
+            case SQLITE_TEXT: sink = sink + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
                                                         sqlite3_column_bytes(st, i)).size();
                 break;
             default: break;

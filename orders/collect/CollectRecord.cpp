@@ -154,7 +154,7 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
     return true;
 }
 
-bool TCollect::LocateRecord(DataSet &target, const FieldRule &keyRow, const GbkString &text, FieldFilter filter,
+bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const GbkString &text, FieldFilter filter,
                             int loop)
 {
     const QString keyValue = ExtractField(keyRow, m_skip, text, m_targetIsList, false);

@@ -182,7 +182,7 @@ void TestCollectEngine::orderLineKeys()
     QFETCH(QString, orderNO);
     QFETCH(bool, isLine);
     QCOMPARE(TDM::IsOrderLineOf(orderNO, "123"), isLine);
-    for (const QString &no : {"123", "123-2", "123-10", "1234", "123-", "123-A", "1234-1"})
+    for (const char *no : {"123", "123-2", "123-10", "1234", "123-", "123-A", "1234-1"})
         insertRow("[Order]", {{"OrderNO", no}});
     QCOMPARE(DM->OrderLineNOs("123").contains(orderNO), isLine);
 }

@@ -224,7 +224,7 @@ void TestCollectOps::orderStates()
 
 void TestCollectOps::salesManFromList()
 {
-    for (const QString &no : {" ", "小王", "小李"})
+    for (const char *no : {" ", "小王", "小李"})
         insertRow("T_System", {{"SystemType", "客服号及提成率"}, {"SystemNO", no}});
     QString value = "客服小李 接待";
     m_engine->ApplyOperation(value, "提取预设客服号", true, false);
