@@ -27,7 +27,8 @@ export QN_SOURCE_DIR="$root" QN_PROGRAM_DIR="$root/build/Quillon" QN_SHIPPED_DIR
 
 if [ ${#names[@]} -eq 0 ]; then
   for b in build/bench/bench_*; do
-    [ -x "$b" ] && names+=("$(basename "$b")")
+    # The build puts each benchmark's generated-source folder beside it.
+    [ -f "$b" ] && [ -x "$b" ] && names+=("$(basename "$b")")
   done
 fi
 if [ ${#names[@]} -eq 0 ]; then
