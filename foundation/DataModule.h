@@ -209,6 +209,12 @@ public:
     bool GetPrintPreviewFlag(const QString &iniFileName);
     void SetPrintPreviewFlag(const QString &iniFileName, bool value);
 
+    // The browser hand-over script and the program's shortcuts
+    // (foundation/HandOverRegistration.h); writing the script throws std::runtime_error.
+    static void WriteIEMenuScript(const QString &fileName);
+    static void InstallIEMenu(bool repair);
+    static void InstallShortcuts();
+
     // Post-update installer (foundation/PostUpdate.h); failures throw DbError.
     void RunPostUpdateSetup();
     void ApplyUpdatePackage(const QString &fileName);

@@ -117,7 +117,12 @@ void ProgramStart::AfterLogin()
         m_main->showMaximized();
     else
         m_main->show();
-    // The browser script and shortcuts are installed here once their service exists.
+    // A script that cannot be written is told, and the program runs on without it.
+    try {
+        TDM::InstallShortcuts();
+    } catch (const std::exception &) {
+        AppException(std::current_exception());
+    }
 }
 
 bool ProgramStart::start()

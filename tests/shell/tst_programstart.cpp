@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/HandOverRegistration.h"
 #include "foundation/Des.h"
 #include "foundation/PasswordHash.h"
 #include "platform/ini/IniFile.h"
@@ -39,6 +40,7 @@ void writeManager(const ProgramFolder &pf, bool keepRunning)
 class TestProgramStart : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void failures_data();
     void failures();
@@ -53,7 +55,18 @@ private slots:
 
 private:
     QProcess m_manager;
+    QTemporaryDir m_home;
 };
+
+void TestProgramStart::initTestCase()
+{
+    // The start installs the browser script and the shortcuts: not into the real home.
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toUtf8());
+    QDir(m_home.path()).mkdir(QStringLiteral("Desktop"));
+}
 
 void TestProgramStart::init()
 {
@@ -197,6 +210,10 @@ void TestProgramStart::autoLoginSkipsDialog()
     QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     QCOMPARE(CurrentUserId, QStringLiteral("system"));
     QCOMPARE(CurrentUserName, QStringLiteral("管理员"));
+    // After the login the browser script and the shortcuts are in place.
+    QVERIFY(QFile::exists(HandOver::scriptPath()));
+    QVERIFY(QFile::exists(HandOver::desktopShortcutPath()));
+    QVERIFY(QFile::exists(HandOver::programsShortcutPath()));
     // The legacy password of the shipped administrator has become a hash.
     QVERIFY(PasswordHash::isHash(DM->ADOConnection1.scalar(QStringLiteral("SELECT UserPassword FROM UserInfo WHERE UserId='system'")).toString()));
 }

@@ -1,0 +1,201 @@
+#include "foundation/DataModule.h"
+#include "foundation/HandOverRegistration.h"
+#include "foundation/Prompt.h"
+#include "platform/text/Gbk.h"
+#include <QtTest>
+
+// The browser hand-over script, the scheme's desktop entry and the shortcuts,
+// all under a temporary HOME and XDG folders.
+class TestHandOver : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void scriptFileByteForByte();
+    void loginInstallsOnceAndLeavesWhatExists();
+    void repairRewritesForAMovedProgram();
+    void schemeRegistrationKeepsOtherEntries();
+    void removeTakesOnlyOurEntry();
+    void bookmarkHandsOverWithMarkerAndScheme();
+
+private:
+    static QByteArray read(const QString &path);
+    std::unique_ptr<QTemporaryDir> m_home;
+    QStringList m_messages;
+};
+
+void TestHandOver::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    const QString home = m_home->path();
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toUtf8());
+    QDir(home).mkdir(QStringLiteral("Desktop"));
+    HandOver::setProgramPath(QStringLiteral("/opt/网店 $x/Quillon"));
+    m_messages.clear();
+    Prompt::Handlers h;
+    h.message = [this](const QString &text, const QString &caption, Prompt::Icon icon, int, Prompt::Button) {
+        m_messages << caption + QLatin1Char('|') + text + QLatin1Char('|') + QString::number(icon);
+        return Prompt::Ok;
+    };
+    Prompt::install(h);
+}
+
+void TestHandOver::cleanup()
+{
+    Prompt::install({});
+    HandOver::setProgramPath({});
+    m_home.reset();
+}
+
+QByteArray TestHandOver::read(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestHandOver::scriptFileByteForByte()
+{
+    const QString path = m_home->filePath(QStringLiteral("s.htm"));
+    TDM::WriteIEMenuScript(path);
+    const QString expected = QStringLiteral(
+        "<SCRIPT LANGUAGE=\"JavaScript\">\r\n"
+        "var parentwindoc = external.menuArguments;\r\n"
+        "var strHtml = parentwindoc.document.selection.createRange();\r\n"
+        "window.clipboardData.clearData();\r\n"
+        "if (strHtml.htmlText==\"\")\r\n"
+        "{window.clipboardData.setData(\"Text\", \"MarrickSoft\"+external.menuArguments.location+parentwindoc.document.body.innerHTML); }\r\n"
+        "else\r\n"
+        "{window.clipboardData.setData(\"Text\", \"MarrickSoft\"+strHtml.htmlText); }\r\n"
+        "</SCRIPT> \r\n"
+        "\r\n"
+        "<SCRIPT LANGUAGE=\"vbscript\">\r\n"
+        "On Error Resume Next\r\n"
+        "SET wshshell=createobject(\"wscript.shell\")\r\n"
+        "a=wshshell.run(\"\"\"/opt/网店 $x/Quillon\"\"\"+\" copy\",0)\r\n"
+        "if Err.Number <> 0 Then alert(\"Tollan软件所在路径被更改！请先打开软件，然后在[系统]->[参数设置]中修复IE右键！\")\r\n"
+        "</SCRIPT>\r\n");
+    const QByteArray bytes = read(path);
+    QCOMPARE(bytes, Gbk::fromUnicode(expected));
+    // GBK: the Chinese characters are two bytes each, not UTF-8's three.
+    QVERIFY(!bytes.contains(QStringLiteral("网店").toUtf8()));
+
+    // A folder we may not write to raises to the caller.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, TDM::WriteIEMenuScript(m_home->filePath(QStringLiteral("no/such/s.htm"))));
+}
+
+void TestHandOver::loginInstallsOnceAndLeavesWhatExists()
+{
+    TDM::InstallShortcuts();
+    QVERIFY(m_messages.isEmpty());
+    const QString script = HandOver::scriptPath();
+    QVERIFY(script.startsWith(m_home->path() + QStringLiteral("/data/MarrickSoft/")));
+    QVERIFY(QFile::exists(script));
+    const QString desktop = m_home->filePath(QStringLiteral("Desktop/Tollan网店管理系统.desktop"));
+    const QString programs = m_home->filePath(QStringLiteral("data/applications/Tollan软件/Tollan网店管理系统.desktop"));
+    QCOMPARE(HandOver::desktopShortcutPath(), desktop);
+    QCOMPARE(HandOver::programsShortcutPath(), programs);
+    const QByteArray launcher = read(desktop);
+    QVERIFY(launcher.startsWith("[Desktop Entry]\n"));
+    QVERIFY(launcher.contains("\nExec=\"/opt/网店 \\\\$x/Quillon\"\n"));
+    QVERIFY(launcher.contains(QStringLiteral("\nPath=/opt/网店 $x\n").toUtf8()));
+    QVERIFY(launcher.contains(QStringLiteral("\nComment=Tollan网店管理系统\n").toUtf8()));
+    QVERIFY(QFileInfo(desktop).permissions() & QFileDevice::ExeOwner);
+    QCOMPARE(read(programs), launcher);
+
+    const QByteArray entry = read(HandOver::schemeEntryPath());
+    QVERIFY(entry.contains("\nExec=\"/opt/网店 \\\\$x/Quillon\" %u\n"));
+    QVERIFY(entry.contains("\nMimeType=x-scheme-handler/quillon-copy;\n"));
+
+    // A second login: what exists stays as the user left it.
+    for (const QString &path : {script, desktop, programs}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    TDM::InstallShortcuts();
+    for (const QString &path : {script, desktop, programs})
+        QCOMPARE(read(path), QByteArray("mine"));
+
+    // A deleted desktop shortcut comes back at the next login.
+    QVERIFY(QFile::remove(desktop));
+    TDM::InstallShortcuts();
+    QCOMPARE(read(desktop), launcher);
+    QCOMPARE(read(programs), QByteArray("mine"));
+}
+
+void TestHandOver::repairRewritesForAMovedProgram()
+{
+    TDM::InstallIEMenu(false);
+    HandOver::setProgramPath(QStringLiteral("/srv/shop/Quillon"));
+    TDM::InstallIEMenu(false);
+    QVERIFY(read(HandOver::scriptPath()).contains("/opt/"));
+    QVERIFY(m_messages.isEmpty());
+
+    TDM::InstallIEMenu(true);
+    QVERIFY(read(HandOver::scriptPath()).contains("a=wshshell.run(\"\"\"/srv/shop/Quillon\"\"\"+\" copy\",0)\r\n"));
+    QVERIFY(read(HandOver::schemeEntryPath()).contains("\nExec=\"/srv/shop/Quillon\" %u\n"));
+    QCOMPARE(m_messages, QStringList{QStringLiteral("提示|修复成功，请关闭IE浏览器再重新打开！|%1").arg(Prompt::Information)});
+}
+
+void TestHandOver::schemeRegistrationKeepsOtherEntries()
+{
+    const QString list = m_home->filePath(QStringLiteral("config/mimeapps.list"));
+    QDir().mkpath(QFileInfo(list).absolutePath());
+    {
+        QFile f(list);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/quillon-copy=old.desktop\n\n"
+                "[Added Associations]\nimage/png=gimp.desktop;\n");
+    }
+    TDM::InstallIEMenu(true);
+    QCOMPARE(read(list), QByteArray("[Default Applications]\ntext/html=firefox.desktop\n"
+                                    "x-scheme-handler/quillon-copy=quillon-copy.desktop\n\n"
+                                    "[Added Associations]\nimage/png=gimp.desktop;\n"));
+
+    // Without our line, it joins the end of the section, before the next one.
+    {
+        QFile f(list);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Added Associations]\nimage/png=gimp.desktop;\n[Default Applications]\ntext/html=firefox.desktop\n\n"
+                "[Removed Associations]\n");
+    }
+    TDM::InstallIEMenu(true);
+    QCOMPARE(read(list), QByteArray("[Added Associations]\nimage/png=gimp.desktop;\n[Default Applications]\n"
+                                    "text/html=firefox.desktop\nx-scheme-handler/quillon-copy=quillon-copy.desktop\n\n"
+                                    "[Removed Associations]\n"));
+}
+
+void TestHandOver::removeTakesOnlyOurEntry()
+{
+    QVERIFY(HandOver::installedEntries().isEmpty());
+    TDM::InstallShortcuts();
+    QCOMPARE(HandOver::installedEntries(), QStringList{QStringLiteral("采集/打印当前页-Tollan软件(&D)")});
+    QVERIFY(!HandOver::removeEntry(QStringLiteral("其他")));
+    QVERIFY(QFile::exists(HandOver::scriptPath()));
+
+    QVERIFY(HandOver::removeEntry(QStringLiteral("采集/打印当前页-Tollan软件(&D)")));
+    QVERIFY(HandOver::installedEntries().isEmpty());
+    QVERIFY(!QFile::exists(HandOver::scriptPath()));
+    QVERIFY(!QFile::exists(HandOver::schemeEntryPath()));
+    QVERIFY(!read(HandOver::mimeAppsPath()).contains("quillon-copy"));
+    QVERIFY(read(HandOver::mimeAppsPath()).contains("[Default Applications]"));
+    // The shortcuts are not part of the entry.
+    QVERIFY(QFile::exists(HandOver::desktopShortcutPath()));
+}
+
+void TestHandOver::bookmarkHandsOverWithMarkerAndScheme()
+{
+    const QString b = HandOver::bookmarkText();
+    QVERIFY(b.startsWith(QStringLiteral("javascript:")));
+    QVERIFY(b.contains(QStringLiteral("t='MarrickSoft'")));
+    QVERIFY(b.contains(QStringLiteral("location.href+document.body.innerHTML")));
+    QVERIFY(b.contains(QStringLiteral("location.href='quillon-copy:copy'")));
+    // A bookmark is one line.
+    QVERIFY(!b.contains(QLatin1Char('\n')));
+}
+
+QTEST_GUILESS_MAIN(TestHandOver)
+#include "tst_handover.moc"
