@@ -1,3 +1,4 @@
+#include "admin/AdminModules.h"
 #include "masterdata/MasterDataModules.h"
 #include "orders/OrderModules.h"
 #include "shell/ProgramStart.h"
@@ -10,5 +11,6 @@ int main(int argc, char *argv[])
     registerShellModules();
     registerOrderModules();
     registerMasterDataModules();
+    registerAdminModules();
     return RunProgram(argc, argv);
 }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the administration windows behind their menu commands.
+void registerAdminModules();
