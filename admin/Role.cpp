@@ -99,8 +99,7 @@ TfrmRole::TfrmRole(QWidget *parent)
     };
     AdoListData.afterScroll = [this](DataSet &ds) {
         if (ds.state() == DataSet::Browse)
-            FillOperationList(ds.fieldByName(QStringLiteral("Operation")).asString(),
-                              ds.fieldByName(QStringLiteral("Popedom")).asString());
+            refreshList();
     };
 
     TabSet1 = new QTabBar(this);
@@ -266,8 +265,16 @@ void TfrmRole::setRowFilter()
     AdoListData.setFiltered(true);
     AdoListData.first();
     showCount();
-    FillOperationList(AdoListData.fieldByName(QStringLiteral("Operation")).asString(),
-                      AdoListData.fieldByName(QStringLiteral("Popedom")).asString());
+    refreshList();
+}
+
+void TfrmRole::refreshList()
+{
+    if (!AdoListData.isActive() || AdoListData.isEmpty())
+        FillOperationList(QString(), QString());
+    else
+        FillOperationList(AdoListData.fieldByName(QStringLiteral("Operation")).asString(),
+                          AdoListData.fieldByName(QStringLiteral("Popedom")).asString());
 }
 
 void TfrmRole::RefreshData()
@@ -289,13 +296,13 @@ void TfrmRole::FillOperationList(const QString &operation, const QString &popedo
     CheckListBox1->clear();
     if (!ADORoleSign.isActive())
         ADORoleSign.open();
-    const bool browse = !AdoListData.isEmpty() && AdoListData.fieldByName(QStringLiteral("IsBrowse")).asBoolean();
+    const bool browse = AdoListData.isActive() && !AdoListData.isEmpty() && AdoListData.fieldByName(QStringLiteral("IsBrowse")).asBoolean();
     auto add = [this](const QString &text, bool ticked) {
         auto *item = new QListWidgetItem(text, CheckListBox1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     };
-    if (AdoListData.isEmpty()) {
+    if (!AdoListData.isActive() || AdoListData.isEmpty()) {
         // Nothing to show for a role without rows here.
     } else if (!operation.isEmpty()) {
         add(QStringLiteral("浏览"), browse);
@@ -393,8 +400,7 @@ void TfrmRole::bbSaveClick()
 void TfrmRole::bbCancelClick()
 {
     RightsForm::bbCancelClick();
-    FillOperationList(AdoListData.fieldByName(QStringLiteral("Operation")).asString(),
-                      AdoListData.fieldByName(QStringLiteral("Popedom")).asString());
+    refreshList();
 }
 
 void TfrmRole::bbRefreshClick()

@@ -77,6 +77,7 @@ protected:
 
 private:
     void setRowFilter();
+    void refreshList();   // the operation list of the current row
     void setBrowseOfShownRows(bool browse);
     QTreeWidgetItem *selectedRoleNode() const;
     int m_roleId = 0;

@@ -193,8 +193,11 @@ void TestHandOver::bookmarkHandsOverWithMarkerAndScheme()
     QVERIFY(b.contains(QStringLiteral("t='MarrickSoft'")));
     QVERIFY(b.contains(QStringLiteral("location.href+document.body.innerHTML")));
     QVERIFY(b.contains(QStringLiteral("location.href='quillon-copy:copy'")));
-    // A bookmark is one line.
+    // A bookmark is one line, and the README offers this very line.
     QVERIFY(!b.contains(QLatin1Char('\n')));
+    QFile readme(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(readme.readAll()).contains(QLatin1Char('\n') + b + QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestHandOver)
