@@ -7,6 +7,7 @@ class TfrmPopedom : public RightsForm {
 public:
     static constexpr int ModuleNO = 104;
     explicit TfrmPopedom(QWidget *parent = nullptr);
+    ~TfrmPopedom() override { releaseGrid(); }
 
     Query ADOUser, ADORole;
 

@@ -31,6 +31,17 @@ RightsForm::RightsForm(int tag, QWidget *parent)
     connect(&AdoListData, &DataSet::recordChanged, this, [this] { UpdateButtons(isDirty()); });
 }
 
+RightsForm::~RightsForm()
+{
+    releaseGrid();
+}
+
+void RightsForm::releaseGrid()
+{
+    delete DBGrid1;
+    DBGrid1 = nullptr;
+}
+
 void RightsForm::setCentral(QWidget *right)
 {
     addCommands();

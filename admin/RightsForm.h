@@ -38,8 +38,13 @@ public:
     virtual void UpdateButtons(bool dirty);
     void FormClose(QCloseEvent *event);
 
+    ~RightsForm() override;
+
 protected:
     RightsForm(int tag, QWidget *parent);
+    // The grid reads the rows and the window's lookups while it lives: a
+    // window's destructor lets it go before its own queries go.
+    void releaseGrid();
     // The commands before save, cancel, refresh and exit.
     virtual void addCommands() {}
     // Writes the pending rows in one transaction (kept pending when refused).

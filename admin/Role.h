@@ -29,6 +29,7 @@ class TfrmRole : public RightsForm {
 public:
     static constexpr int ModuleNO = 102;
     explicit TfrmRole(QWidget *parent = nullptr);
+    ~TfrmRole() override { releaseGrid(); }
 
     QAction *bbAdd, *bbEdit, *bbDel;
     QTabBar *TabSet1;

@@ -110,6 +110,9 @@ void TestRoles::operationList()
 
 void TestRoles::operationListInTheWindow()
 {
+    // Another administrator, so that the rights of role 1 may change.
+    m_fx->exec(TestUsers::roleRows(2, {{102, 1, true, QStringLiteral("11")}, {103, 1, true, QStringLiteral("1")}})
+               + TestUsers::userRows(QStringLiteral("boss"), QStringLiteral("老板"), QStringLiteral("pw"), {2}));
     auto *w = m_fx->open<TfrmRole>();
     selectRole(w, QStringLiteral("系统管理员"));
     selectTab(w, QStringLiteral("系统(&S)"));
@@ -171,6 +174,8 @@ void TestRoles::grantAndRevokeAllFollowTheTabsMainModules()
     const int rows = scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID=2")).toInt();
     QCOMPARE(rows, scalar(QStringLiteral("SELECT COUNT(*) FROM [Module] WHERE ModuleNO>99")).toInt() + 1);
 
+    const QString roleOne = QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID=1 AND IsBrowse<>0");
+    const int roleOneEnabled = scalar(roleOne).toInt();
     w->SelectAllClick(1);
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID=2 AND IsBrowse<>0")).toInt(), rows);
     QCOMPARE(scalar(QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE RoleID=2 AND ModuleNO=1205")).toString(), QStringLiteral("11"));
@@ -182,7 +187,7 @@ void TestRoles::grantAndRevokeAllFollowTheTabsMainModules()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID=2 AND IsBrowse<>0")).toInt(), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE RoleID=2 AND ModuleNO=1205")).toString(), QStringLiteral("00"));
     // The other role is untouched.
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID=1 AND IsBrowse=0")).toInt(), 0);
+    QCOMPARE(scalar(roleOne).toInt(), roleOneEnabled);
 }
 
 void TestRoles::syncMakesRowsForModulesAndReports()
@@ -223,8 +228,7 @@ void TestRoles::addEditAndDeleteRoles()
     auto *w = m_fx->open<TfrmRole>();
     QString typed = QStringLiteral("店员 'A\"");
     w->runEditDialog = [&typed](TfrmEditRole &d) {
-        d.DBEdit1->selectAll();
-        QTest::keyClicks(d.DBEdit1, typed);
+        d.DBEdit1->setText(typed);
         d.Btn_ApplyClick();
         return d.result();
     };
@@ -328,6 +332,7 @@ void TestRoles::lastAdministratorIsKept()
                + TestUsers::userRows(QStringLiteral("boss"), QStringLiteral("老板"), QStringLiteral("pw"), {2}));
     QCOMPARE(AdminRights::administratorCount(DM->ADOConnection1), 2);
     auto *p = m_fx->open<TfrmPopedom>();
+    p->TreeView1->setCurrentItem(p->TreeView1->findItems(QStringLiteral("[system] 管理员"), Qt::MatchExactly | Qt::MatchRecursive).first());
     QVERIFY(p->AdoListData.locate(QStringLiteral("UserId;RoleID"), {QStringLiteral("system"), 1}));
     p->AdoListData.edit();
     p->AdoListData.fieldByName(QStringLiteral("IsHave")).setValue(false);

@@ -112,8 +112,8 @@ void TestSysParam::cancelAfterATestChangesNothing()
     QCOMPARE(w->RzComboBox1->currentIndex(), 1);
     QCOMPARE(w->RzRadioGroup1->itemIndex(), 2);
     QCOMPARE(w->RzDBEdit1->text(), QStringLiteral("小店"));
-    w->RzDBEdit1->setFocus();
-    QTest::keyClicks(w->RzDBEdit1, QStringLiteral("铺"));
+    w->RzDBEdit1->setText(QStringLiteral("小店铺"));
+    QTest::keyClick(w->RzDBEdit1, Qt::Key_Return);
     w->RzComboBox1->setCurrentIndex(3);
     m_sample = QStringLiteral("颜色:蓝;");
     w->cxButton4->click();
@@ -137,8 +137,8 @@ void TestSysParam::testUsesTheSavedDelimiters()
         if (e->text() == QStringLiteral("颜色:"))
             prefix = e;
     QVERIFY(prefix);
-    prefix->selectAll();
-    QTest::keyClicks(prefix, QStringLiteral("色="));
+    prefix->setText(QStringLiteral("色="));
+    QTest::keyClick(prefix, Qt::Key_Return);
     m_sample = QStringLiteral("颜色:红;色=绿;");
     w->cxButton4->click();
     QCOMPARE(m_prompts, QStringList{QStringLiteral("请输入卖家备忘:")});
@@ -163,9 +163,8 @@ void TestSysParam::emptyOrCancelledSampleShowsNothing()
 void TestSysParam::confirmSavesRowAndSettings()
 {
     auto *w = open();
-    w->RzDBEdit1->setFocus();
-    w->RzDBEdit1->selectAll();
-    QTest::keyClicks(w->RzDBEdit1, QStringLiteral("新店'名"));
+    w->RzDBEdit1->setText(QStringLiteral("新店'名"));
+    QTest::keyClick(w->RzDBEdit1, Qt::Key_Return);
     w->RzComboBox1->setCurrentIndex(3);
     w->RzComboBox2->setCurrentIndex(1);
     w->RzRadioGroup1->setItemIndex(0);
