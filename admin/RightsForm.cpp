@@ -1,4 +1,5 @@
 #include "admin/RightsForm.h"
+#include "foundation/forms/ListFormBase.h"
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
@@ -127,9 +128,7 @@ void RightsForm::FormClose(QCloseEvent *event)
         event->accept();
         return;
     }
-    const Dialogs::Button answer = Dialogs::message(
-        QStringLiteral("是否保存对窗口 [") + Caption() + QStringLiteral("] 的更改？"), QStringLiteral("Tollan网店管理系统"),
-        Dialogs::Warning, Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes, this);
+    const int answer = AskSaveChanges(Caption(), this);
     if (answer == Dialogs::Yes) {
         // A refused write keeps the window open with its changes.
         if (!UiError::guard([this] { writeRows(); })) {

@@ -211,9 +211,7 @@ void TfrmBase1::FormClose(QCloseEvent *event)
         event->accept();
         return;
     }
-    const Dialogs::Button answer = Dialogs::message(
-        QStringLiteral("是否保存对窗口 [") + Caption() + QStringLiteral("] 的更改？"), QStringLiteral("Tollan网店管理系统"),
-        Dialogs::Warning, Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes, this);
+    const int answer = AskSaveChanges(Caption(), this);
     if (answer == Dialogs::Yes) {
         saveBatch();
         event->accept();

@@ -1,4 +1,5 @@
 #include "foundation/forms/ListFormBase.h"
+#include "platform/widgets/Dialogs.h"
 #include "foundation/Prompt.h"
 #include "foundation/DataModule.h"
 #include "foundation/forms/CriteriaBar.h"
@@ -512,4 +513,11 @@ void ListFormBase::closeEvent(QCloseEvent *event)
 {
     event->ignore();
     run([this, event] { FormClose(event); });
+}
+
+int AskSaveChanges(const QString &caption, QWidget *parent)
+{
+    return Dialogs::message(QStringLiteral("是否保存对窗口 [") + caption + QStringLiteral("] 的更改？"),
+                            QStringLiteral("Tollan网店管理系统"), Dialogs::Warning, Dialogs::Yes | Dialogs::No | Dialogs::Cancel,
+                            Dialogs::Yes, parent);
 }

@@ -167,6 +167,9 @@ private:
     QString m_ownSqlOverride;
 };
 
+// The question of a window closed with unsaved changes: Yes, No or Cancel.
+int AskSaveChanges(const QString &caption, QWidget *parent);
+
 // Registers a list window behind its menu command under the module number that
 // the window states once, as `static constexpr int ModuleNO = 501;` handed to its
 // base's constructor:

@@ -14,12 +14,14 @@ private slots:
     void scriptFileByteForByte();
     void loginInstallsOnceAndLeavesWhatExists();
     void repairRewritesForAMovedProgram();
+    void schemeRegistrationKeepsOtherEntries_data();
     void schemeRegistrationKeepsOtherEntries();
     void removeTakesOnlyOurEntry();
     void bookmarkHandsOverWithMarkerAndScheme();
 
 private:
     static QByteArray read(const QString &path);
+    static bool write(const QString &path, const QByteArray &bytes);
     std::unique_ptr<QTemporaryDir> m_home;
     QStringList m_messages;
 };
@@ -54,6 +56,13 @@ QByteArray TestHandOver::read(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool TestHandOver::write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 void TestHandOver::scriptFileByteForByte()
@@ -110,11 +119,8 @@ void TestHandOver::loginInstallsOnceAndLeavesWhatExists()
     QVERIFY(entry.contains("\nMimeType=x-scheme-handler/quillon-copy;\n"));
 
     // A second login: what exists stays as the user left it.
-    for (const QString &path : {script, desktop, programs}) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("mine");
-    }
+    for (const QString &path : {script, desktop, programs})
+        QVERIFY(write(path, "mine"));
     TDM::InstallShortcuts();
     for (const QString &path : {script, desktop, programs})
         QCOMPARE(read(path), QByteArray("mine"));
@@ -140,32 +146,37 @@ void TestHandOver::repairRewritesForAMovedProgram()
     QCOMPARE(m_messages, QStringList{QStringLiteral("提示|修复成功，请关闭IE浏览器再重新打开！|%1").arg(Prompt::Information)});
 }
 
+void TestHandOver::schemeRegistrationKeepsOtherEntries_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("no list yet") << QByteArray() << QByteArray("[Default Applications]\nx-scheme-handler/quillon-copy=quillon-copy.desktop\n");
+    QTest::newRow("another program had the scheme")
+        << QByteArray("[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/quillon-copy=old.desktop\n\n"
+                      "[Added Associations]\nimage/png=gimp.desktop;\n")
+        << QByteArray("[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/quillon-copy=quillon-copy.desktop\n\n"
+                      "[Added Associations]\nimage/png=gimp.desktop;\n");
+    // Without our line, it joins the end of the section, before the next one.
+    QTest::newRow("section in the middle")
+        << QByteArray("[Added Associations]\nimage/png=gimp.desktop;\n[Default Applications]\ntext/html=firefox.desktop\n\n"
+                      "[Removed Associations]\n")
+        << QByteArray("[Added Associations]\nimage/png=gimp.desktop;\n[Default Applications]\ntext/html=firefox.desktop\n"
+                      "x-scheme-handler/quillon-copy=quillon-copy.desktop\n\n[Removed Associations]\n");
+    QTest::newRow("no such section") << QByteArray("[Added Associations]\nimage/png=gimp.desktop;\n")
+                                     << QByteArray("[Added Associations]\nimage/png=gimp.desktop;\n\n[Default Applications]\n"
+                                                   "x-scheme-handler/quillon-copy=quillon-copy.desktop\n");
+}
+
 void TestHandOver::schemeRegistrationKeepsOtherEntries()
 {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
     const QString list = m_home->filePath(QStringLiteral("config/mimeapps.list"));
-    QDir().mkpath(QFileInfo(list).absolutePath());
-    {
-        QFile f(list);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Default Applications]\ntext/html=firefox.desktop\nx-scheme-handler/quillon-copy=old.desktop\n\n"
-                "[Added Associations]\nimage/png=gimp.desktop;\n");
-    }
+    QCOMPARE(HandOver::mimeAppsPath(), list);
+    if (!before.isEmpty())
+        QVERIFY(write(list, before));
     TDM::InstallIEMenu(true);
-    QCOMPARE(read(list), QByteArray("[Default Applications]\ntext/html=firefox.desktop\n"
-                                    "x-scheme-handler/quillon-copy=quillon-copy.desktop\n\n"
-                                    "[Added Associations]\nimage/png=gimp.desktop;\n"));
-
-    // Without our line, it joins the end of the section, before the next one.
-    {
-        QFile f(list);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Added Associations]\nimage/png=gimp.desktop;\n[Default Applications]\ntext/html=firefox.desktop\n\n"
-                "[Removed Associations]\n");
-    }
-    TDM::InstallIEMenu(true);
-    QCOMPARE(read(list), QByteArray("[Added Associations]\nimage/png=gimp.desktop;\n[Default Applications]\n"
-                                    "text/html=firefox.desktop\nx-scheme-handler/quillon-copy=quillon-copy.desktop\n\n"
-                                    "[Removed Associations]\n"));
+    QCOMPARE(read(list), after);
 }
 
 void TestHandOver::removeTakesOnlyOurEntry()
