@@ -3,6 +3,7 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/widgets/Dialogs.h"
 #include <QApplication>
+#include <climits>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>

@@ -5,7 +5,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
-#include <csignal>
+#include <signal.h>
 #include <unistd.h>
 
 bool Processes::isRunning(const QString &exeName)

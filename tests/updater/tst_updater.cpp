@@ -1,12 +1,15 @@
 #include "platform/archiver/ArchiveCore.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/PendingMoves.h"
+#include "platform/os/Processes.h"
+#include "platform/os/SingleInstance.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include "tests/support/Archivers.h"
 #include "updater/UpdaterWindow.h"
 #include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTcpServer>
@@ -80,6 +83,7 @@ private slots:
     void windowUpdatesFolderToNextVersion();
     void windowRetriesAfterFailedPass();
     void windowCloseButtonAbortsTransfer();
+    void secondStartEnds();
 
 private:
     FakeUpdateServer *m_server = nullptr;
@@ -382,6 +386,29 @@ void TestUpdater::windowCloseButtonAbortsTransfer()
     QCOMPARE(dialogs.lastText(), QStringLiteral("Connection aborted on request"));
     QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
     QVERIFY(!QFile::exists(folder.path("Temp/Quillon")));
+}
+
+void TestUpdater::secondStartEnds()
+{
+    // Its own name: the main program's window is never taken for a running updater.
+    QVERIFY(SingleInstance::keyFor(Brislow::MutexName) != SingleInstance::programKey());
+    Folder folder(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    const QString program = folder.path("Brislow");
+    QVERIFY(QFile::copy(qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Brislow"), program));
+    const SingleInstance probe(SingleInstance::keyFor(Brislow::MutexName));
+    QFile::remove(probe.socketFilePath());   // left by an earlier run
+    QProcess first;
+    first.start(program, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probe.socketFilePath()), 10000);
+    QProcess second;
+    second.start(program, {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(3000);
 }
 
 QTEST_MAIN(TestUpdater)
