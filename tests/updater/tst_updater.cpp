@@ -66,6 +66,15 @@ struct Folder {
 
 const QByteArray kBig(2048, 'x');   // shows a size
 
+// A file that arrives in pieces, so progress can be watched and a transfer stopped.
+FakeHttpServer::Response slowFile(const QByteArray &body, int pieceBytes, int delayMs)
+{
+    FakeHttpServer::Response r = FakeHttpServer::Response::text(body, 200, "application/octet-stream");
+    r.pieceBytes = pieceBytes;
+    r.pieceDelayMs = delayMs;
+    return r;
+}
+
 } // namespace
 
 class TestUpdater : public QObject {
@@ -289,10 +298,7 @@ void TestUpdater::endsOnlyThisFoldersMainProgram()
 void TestUpdater::abortDuringDownload()
 {
     serveVersion323();
-    FakeHttpServer::Response slow = FakeHttpServer::Response::text(QByteArray(200000, 'y'), 200, "application/octet-stream");
-    slow.pieceBytes = 1000;
-    slow.pieceDelayMs = 20;
-    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slow);
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slowFile(QByteArray(200000, 'y'), 1000, 20));
     Folder folder(m_server->baseUrl());
     LiveUpdate engine(folder.app);
     engine.CheckNewFiles();
@@ -312,10 +318,7 @@ void TestUpdater::abortDuringDownload()
 void TestUpdater::windowUpdatesFolderToNextVersion()
 {
     serveVersion323();
-    FakeHttpServer::Response slow = FakeHttpServer::Response::text("new program " + kBig, 200, "application/octet-stream");
-    slow.pieceBytes = 512;
-    slow.pieceDelayMs = 5;
-    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slow);
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slowFile("new program " + kBig, 512, 5));
     Folder folder(m_server->baseUrl());
     ScriptedDialogs dialogs;
     Brislow::TfrmMain window(folder.app);
@@ -368,10 +371,7 @@ void TestUpdater::windowRetriesAfterFailedPass()
 void TestUpdater::windowCloseButtonAbortsTransfer()
 {
     serveVersion323();
-    FakeHttpServer::Response slow = FakeHttpServer::Response::text(QByteArray(200000, 'y'), 200, "application/octet-stream");
-    slow.pieceBytes = 1000;
-    slow.pieceDelayMs = 20;
-    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slow);
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slowFile(QByteArray(200000, 'y'), 1000, 20));
     Folder folder(m_server->baseUrl());
     ScriptedDialogs dialogs;
     Brislow::TfrmMain window(folder.app);
