@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <memory>
 
 Q_DECLARE_METATYPE(FakeHttpServer::Response)
 
@@ -73,6 +74,22 @@ FakeHttpServer::Response slowFile(const QByteArray &body, int pieceBytes, int de
     r.pieceBytes = pieceBytes;
     r.pieceDelayMs = delayMs;
     return r;
+}
+
+// A running program of that path (a copy of sleep), owned by the test.
+QProcess *startDummy(const QString &path)
+{
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    QFile::remove(path);
+    if (sleep.isEmpty() || !QFile::copy(sleep, path))
+        return nullptr;
+    auto *proc = new QProcess(qApp);
+    proc->start(path, {QStringLiteral("30")});
+    if (!proc->waitForStarted()) {
+        delete proc;
+        return nullptr;
+    }
+    return proc;
 }
 
 } // namespace
@@ -268,18 +285,10 @@ void TestUpdater::endsOnlyThisFoldersMainProgram()
 {
     Folder folder(m_server->baseUrl());
     QTemporaryDir other;
-    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
-    QVERIFY(!sleep.isEmpty());
-    const QStringList programs = {folder.path("Quillon"), folder.path("quillon"), other.filePath("Quillon")};
     QList<QProcess *> running;
-    for (const QString &p : programs) {
-        QFile::remove(p);
-        QVERIFY(QFile::copy(sleep, p));
-        auto *proc = new QProcess(this);
-        proc->start(p, {QStringLiteral("30")});
-        QVERIFY(proc->waitForStarted());
-        running << proc;
-    }
+    for (const QString &p : {folder.path("Quillon"), folder.path("quillon"), other.filePath("Quillon")})
+        running << startDummy(p);
+    QVERIFY(!running.contains(nullptr));
     LiveUpdate engine(folder.app);
     QList<qint64> found = engine.mainProcesses();
     std::sort(found.begin(), found.end());
@@ -320,6 +329,10 @@ void TestUpdater::windowUpdatesFolderToNextVersion()
     serveVersion323();
     m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slowFile("new program " + kBig, 512, 5));
     Folder folder(m_server->baseUrl());
+    // Two main programs of this folder, running under names that differ in case.
+    std::unique_ptr<QProcess> main1(startDummy(folder.path("Quillon")));
+    std::unique_ptr<QProcess> main2(startDummy(folder.path("quillon")));
+    QVERIFY(main1 && main2);
     ScriptedDialogs dialogs;
     Brislow::TfrmMain window(folder.app);
     QList<int> progress;
@@ -334,8 +347,13 @@ void TestUpdater::windowUpdatesFolderToNextVersion()
 
     window.Button2->click();
     QVERIFY(window.closed());
-    QCOMPARE(dialogs.lastText(), QStringLiteral("在线升级完成，请重新启动程序!"));
-    QCOMPARE(dialogs.shown().size(), 1);
+    QVERIFY(main1->waitForFinished(3000));
+    QVERIFY(main2->waitForFinished(3000));
+    QStringList texts;
+    for (const auto &shown : dialogs.shown())
+        texts << shown.text;
+    const QString kill = QStringLiteral("正在运行主程序将被强制关闭，以便进行升级！");
+    QCOMPARE(texts, (QStringList{kill, kill, QStringLiteral("在线升级完成，请重新启动程序!")}));
     QCOMPARE(window.ListView1->topLevelItem(1)->text(2), QStringLiteral("2.01KB"));
     QCOMPARE(window.ListView1->topLevelItem(1)->text(3), QStringLiteral("完成"));
     QCOMPARE(window.ListView1->topLevelItem(0)->text(2), QString());   // small files show no size
