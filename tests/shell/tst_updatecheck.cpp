@@ -1,10 +1,14 @@
 #include "foundation/DataModule.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/PendingMoves.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/widgets/Dialogs.h"
+#include "shell/ProgramStart.h"
 #include "shell/UpdateCheck.h"
+#include "tests/support/ProgramFolder.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include <QAction>
+#include <QDialog>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -37,6 +41,7 @@ private slots:
     void badVersion_data();
     void badVersion();
     void unreachableServer();
+    void postponedMovesAtNextStart();
 
 private:
     void setUrl(const QString &url);
@@ -227,6 +232,26 @@ void TestUpdateCheck::unreachableServer()
     m_check->OnlineUpdate(true);
     QCOMPARE(dialogs.lastText(), kNothingNew);
     QVERIFY(!QFile::exists(AppPath + QStringLiteral("updater-ran")));
+}
+
+void TestUpdateCheck::postponedMovesAtNextStart()
+{
+    ProgramFolder pf;
+    QVERIFY(pf.isValid());
+    QDir().mkpath(pf.filePath(QStringLiteral("Temp")));
+    QFile fetched(pf.filePath(QStringLiteral("Temp/libnew.so")));
+    QVERIFY(fetched.open(QIODevice::WriteOnly));
+    fetched.write("new");
+    fetched.close();
+    QVERIFY(PendingMoves::add(PendingMoves::listFile(pf.path()), fetched.fileName(), pf.filePath(QStringLiteral("libnew.so"))));
+
+    ScriptedDialogs dialogs;
+    ProgramStart start(pf.path());
+    // The moves come first, whatever happens after them.
+    start.runLoginDialog = [](TfrmLogin &) { return int(QDialog::Rejected); };
+    start.start();
+    QCOMPARE(readFile(pf.filePath(QStringLiteral("libnew.so"))), QByteArray("new"));
+    QVERIFY(!QFile::exists(PendingMoves::listFile(pf.path())));
 }
 
 QTEST_MAIN(TestUpdateCheck)
