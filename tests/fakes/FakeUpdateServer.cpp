@@ -17,10 +17,14 @@ QString FakeUpdateServer::pathOf(const QString &key)
     return QLatin1Char('/') + path;
 }
 
+QByteArray FakeUpdateServer::versionListBytes(const QStringList &lines)
+{
+    return Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
 void FakeUpdateServer::setVersionList(const QStringList &lines)
 {
-    m_http.setContent(QStringLiteral("/WBQ/LiveUpInfo.txt"), Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")),
-                      "text/plain");
+    m_http.setContent(QStringLiteral("/WBQ/LiveUpInfo.txt"), versionListBytes(lines), "text/plain");
 }
 
 void FakeUpdateServer::setFile(const QString &key, const QByteArray &body, const QByteArray &contentType)

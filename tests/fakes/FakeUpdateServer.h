@@ -20,6 +20,7 @@ public:
 
     // The list as its lines; served GBK with CRLF line ends.
     void setVersionList(const QStringList &lines);
+    static QByteArray versionListBytes(const QStringList &lines);
     // A file by its key, e.g. "WBQ\\Quillon".
     void setFile(const QString &key, const QByteArray &body,
                  const QByteArray &contentType = "application/octet-stream");

@@ -53,6 +53,7 @@ private:
     QAction *m_item = nullptr;
     UpdateCheck *m_check = nullptr;
     QList<bool> m_enabledDuringFetch;
+    QStringList m_list;   // the server's version list; none when empty
 };
 
 void TestUpdateCheck::init()
@@ -67,9 +68,12 @@ void TestUpdateCheck::init()
     m_item = new QAction(QStringLiteral("在线升级"), m_owner);
     m_check = new UpdateCheck(m_owner, m_item);
     m_enabledDuringFetch.clear();
+    m_list.clear();
     m_server->http().route(QStringLiteral("/WBQ/LiveUpInfo.txt"), [this](const FakeHttpServer::Request &) {
         m_enabledDuringFetch << m_item->isEnabled();
-        return FakeHttpServer::Response::notFound();
+        if (m_list.isEmpty())
+            return FakeHttpServer::Response::notFound();
+        return FakeHttpServer::Response::text(FakeUpdateServer::versionListBytes(m_list), 200, "text/plain");
     });
 }
 
@@ -105,7 +109,7 @@ void TestUpdateCheck::nothingNewer_data()
 void TestUpdateCheck::nothingNewer()
 {
     QFETCH(bool, interactive);
-    m_server->setVersionList({"[Config]", "Ver=V3.22", "[V3.22]", "WBQ\\Quillon=2000-01-01 00:00:00"});
+    m_list = QStringList({"[Config]", "Ver=V3.22", "[V3.22]", "WBQ\\Quillon=2000-01-01 00:00:00"});
     // A local list without [Config] and no Temp folder yet.
     IniFile(AppPath + QStringLiteral("LiveUpInfo.txt")).writeString(QStringLiteral("V3.22"), QStringLiteral("WBQ\\Quillon"),
                                                                     QStringLiteral("2000-01-01 00:00:00"));
@@ -145,7 +149,7 @@ void TestUpdateCheck::newerFiles()
     QFETCH(bool, interactive);
     QFETCH(bool, updaterPresent);
     QFETCH(bool, answerYes);
-    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon=2026-02-01 00:00:00"});
+    m_list = QStringList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon=2026-02-01 00:00:00"});
     if (updaterPresent)
         installUpdater();
     ScriptedDialogs dialogs;
@@ -210,7 +214,7 @@ void TestUpdateCheck::badVersion_data()
 void TestUpdateCheck::badVersion()
 {
     QFETCH(bool, interactive);
-    m_server->setVersionList({"[Config]", "Ver=V3.x"});
+    m_list = QStringList({"[Config]", "Ver=V3.x"});
     ScriptedDialogs dialogs;
     m_check->OnlineUpdate(interactive);
     QVERIFY(m_item->isEnabled());
