@@ -5,6 +5,7 @@
 #include "shell/About.h"
 #include "shell/MakerInfo.h"
 #include "shell/ProgramIcon.h"
+#include "shell/UpdateCheck.h"
 #include "foundation/Prompt.h"
 #include "foundation/MenuRights.h"
 #include "foundation/forms/ModuleRegistry.h"
@@ -43,6 +44,7 @@ struct MenuDef {
 };
 
 const int kExitTag = 110;
+const int kOnlineUpdateTag = 400;
 const int kWebSiteTag = 401;
 const int kMailTag = 402;
 const int kManualTag = 405;
@@ -72,7 +74,7 @@ const MenuDef kMenus[] = {
     {"库存管理(&K)", 0, {{"多店库存同步", 805, false}, {"宝贝库存明细", 807, false}}},
     {"报表(&R)", 3, {{"报表查询(&Q)", 301, false}}},
     {kHelpMenu, 4,
-     {{"在线升级", 400, false}, {"开发商网站", kWebSiteTag, false}, {"电子邮件", kMailTag, false},
+     {{"在线升级", kOnlineUpdateTag, false}, {"开发商网站", kWebSiteTag, false}, {"电子邮件", kMailTag, false},
       {"用户手册(&H)", kManualTag, true}, {"关于(&A)...", kAboutTag, true}}},
 };
 
@@ -152,6 +154,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     Timer5->setInterval(100);
     Timer5->setSingleShot(true);
     connect(Timer5, &QTimer::timeout, this, &TfrmMain::Timer5Timer);
+    OnlineUpdater = new UpdateCheck(this, itemByTag(kOnlineUpdateTag));
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -245,6 +248,7 @@ void TfrmMain::FormShow()
         CompactItem->setVisible(true);
 
     Timer5->start();
+    OnlineUpdater->start();
     SqlTrue = DM->dialect().trueLiteral();
     ShippedStateNO = DM->GetOrderStateNO(QStringLiteral("已发货"), true);
     WaitShipStateNO = DM->GetOrderStateNO(QStringLiteral("等待发货"), true);
@@ -360,6 +364,7 @@ void TfrmMain::RunItem(QAction *item)
     const int tag = item->data().toInt();
     switch (tag) {
     case kExitTag: ExitProgram(); return;
+    case kOnlineUpdateTag: OnlineUpdater->OnlineUpdate(true); return;
     case kWebSiteTag: openWebSite(); return;
     case kMailTag: openMail(); return;
     case kAboutTag: {

@@ -11,6 +11,7 @@ class QListWidgetItem;
 class QMenu;
 class QTimer;
 class QToolBox;
+class UpdateCheck;
 
 // The MDI area with the user's background picture behind the children.
 class BackgroundArea : public QMdiArea {
@@ -76,6 +77,7 @@ public:
     QAction *N2;
     QAction *CompactItem;   // "压缩和修复数据库"
     QTimer *Timer5;
+    UpdateCheck *OnlineUpdater;   // "在线升级" and the automatic check (Timer2)
     Query ADOPopedom;
 
 public slots:

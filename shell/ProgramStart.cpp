@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Processes.h"
+#include "platform/os/PendingMoves.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/ExceptionTranslator.h"
@@ -129,6 +130,8 @@ bool ProgramStart::start()
 {
     AppPath = QDir::cleanPath(m_appPath) + QLatin1Char('/');
     TempPath = AppPath + QStringLiteral("Temp/");
+    // What an update could not replace last time is replaced now, before any of it is used.
+    PendingMoves::apply(PendingMoves::listFile(AppPath));
     QFile::remove(QDir::current().filePath(QStringLiteral("MainMenu.ini")));
     // The product name is the main window's caption; set as the application's
     // display name it would be appended to every dialog's caption as well.

@@ -61,6 +61,14 @@ QByteArray HttpClient::formBody(const Form &fields)
     return body;
 }
 
+void HttpClient::abort()
+{
+    if (!m_current)
+        return;
+    m_aborted = true;
+    m_current->abort();
+}
+
 HttpClient::Response HttpClient::get(const QUrl &url)
 {
     return run("GET", url, {}, {}, nullptr);
@@ -131,8 +139,17 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
     });
     auto alive = [&] { silence.start(m_timeoutMs); };
     QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, alive);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, alive);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, alive);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        alive();
+        if (m_progress)
+            m_progress(received, total);
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        alive();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (m_progress)
+            m_progress(0, length.isValid() ? length.toLongLong() : -1);
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         alive();
         if (sink && sink->write(reply->readAll()) < 0) {
@@ -142,8 +159,11 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     alive();
+    m_current = reply;
+    m_aborted = false;
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(m_userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    m_current = nullptr;
     silence.stop();
 
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -155,7 +175,12 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
         sinkFailed = true;
 
     const QNetworkReply::NetworkError e = reply->error();
-    if (timedOut) {
+    r.networkError = e;
+    r.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    if (m_aborted) {
+        r.error = Aborted;
+        r.errorText = QStringLiteral("Connection aborted on request");
+    } else if (timedOut) {
         r.error = Timeout;
         r.errorText = QStringLiteral("连接超时，服务器没有响应");
     } else if (sinkFailed) {

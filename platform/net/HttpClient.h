@@ -4,10 +4,12 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QIODevice;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QNetworkRequest;
 
 // The program's HTTP client: one synchronous request at a time, waited for in a
@@ -15,7 +17,7 @@ class QNetworkRequest;
 // that stays silent longer than the time-out is given up.
 class HttpClient {
 public:
-    enum Error { NoError, InvalidUrl, HostNotFound, ConnectionRefused, Timeout, HttpStatus, FileError, NetworkError };
+    enum Error { NoError, InvalidUrl, HostNotFound, ConnectionRefused, Timeout, HttpStatus, FileError, NetworkError, Aborted };
 
     struct Response {
         int status = 0;                                  // HTTP status; 0 when no answer came
@@ -23,6 +25,8 @@ public:
         QByteArray body;                                 // empty for downloads into a file
         Error error = NoError;
         QString errorText;                               // for the user; empty on success
+        int networkError = 0;                            // QNetworkReply::NetworkError, for callers that word errors themselves
+        QByteArray reasonPhrase;                         // the status line's text
 
         bool ok() const { return error == NoError; }
         QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
@@ -41,6 +45,18 @@ public:
     int timeout() const { return m_timeoutMs; }
     // Sent with every request of this client.
     void setRawHeader(const QByteArray &name, const QByteArray &value);
+
+    // Called as the body arrives: bytes so far and the announced total (-1 when
+    // unknown); once with 0 received when the headers are in.
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+    void setProgressHandler(Progress handler) { m_progress = std::move(handler); }
+    // Lets clicks and keys through while a request waits, so a window's stop
+    // button can reach abort(). Off by default.
+    void setUserInputWhileWaiting(bool on) { m_userInput = on; }
+    // Gives up the request in progress (from an event handler during the wait);
+    // it ends with Aborted. Does nothing when no request runs.
+    void abort();
+    bool isBusy() const { return m_current != nullptr; }
 
     Response get(const QUrl &url);
     // Streams the body into the file; the file is replaced only when the whole body
@@ -61,4 +77,8 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     int m_timeoutMs = DefaultTimeoutMs;
+    Progress m_progress;
+    bool m_userInput = false;
+    QNetworkReply *m_current = nullptr;
+    bool m_aborted = false;
 };

@@ -2,7 +2,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
+#include <signal.h>
 #include <unistd.h>
 
 bool Processes::isRunning(const QString &exeName)
@@ -32,4 +35,50 @@ bool Processes::isRunning(const QString &exeName)
 bool Processes::startDetached(const QString &program, const QStringList &arguments, const QString &workingDir)
 {
     return QProcess::startDetached(program, arguments, workingDir);
+}
+
+QList<qint64> Processes::runningFrom(const QString &folder, const QString &exeName)
+{
+    QList<qint64> found;
+    const QString wantedDir = QDir::cleanPath(QFileInfo(folder).canonicalFilePath());
+    const QString wanted = exeName.toUpper();
+    const uid_t me = getuid();
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == getpid())
+            continue;
+        const QFileInfo exe(proc.filePath(entry + QStringLiteral("/exe")));
+        if (exe.ownerId() != me)
+            continue;
+        QString path = exe.symLinkTarget();
+        // A program replaced on disk while running still counts as that program.
+        if (path.endsWith(QLatin1String(" (deleted)")))
+            path.chop(10);
+        const QFileInfo target(path);
+        if (target.fileName().toUpper() == wanted && QDir::cleanPath(target.absolutePath()) == wantedDir)
+            found << pid;
+    }
+    return found;
+}
+
+bool Processes::terminate(qint64 pid, int timeoutMs)
+{
+    if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    const QString state = QStringLiteral("/proc/%1/stat").arg(pid);
+    while (!deadline.hasExpired()) {
+        QFile stat(state);
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        // A zombie has given up its files; its parent reaps it when it likes.
+        const QByteArray s = stat.readAll();
+        const qsizetype close = s.lastIndexOf(')');
+        if (close > 0 && s.mid(close + 2, 1) == "Z")
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
 }

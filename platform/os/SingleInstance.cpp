@@ -71,7 +71,12 @@ bool writeAll(int fd, const QByteArray &data)
 
 QString SingleInstance::programKey()
 {
-    return QStringLiteral("{6F21C1BD-7B23-4189-AC13-6CE7FF898437}-") + loginName();
+    return keyFor(QStringLiteral("{6F21C1BD-7B23-4189-AC13-6CE7FF898437}"));
+}
+
+QString SingleInstance::keyFor(const QString &mutexName)
+{
+    return mutexName + QLatin1Char('-') + loginName();
 }
 
 SingleInstance::SingleInstance(const QString &key, QObject *parent)

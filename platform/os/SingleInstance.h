@@ -16,6 +16,8 @@ class SingleInstance : public QObject {
 public:
     // The main program's name: its mutex text followed by the user's login name.
     static QString programKey();
+    // Another program's name: its mutex text followed by the user's login name.
+    static QString keyFor(const QString &mutexName);
 
     explicit SingleInstance(const QString &key, QObject *parent = nullptr);
     ~SingleInstance() override;

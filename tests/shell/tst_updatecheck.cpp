@@ -1,0 +1,262 @@
+#include "foundation/DataModule.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/PendingMoves.h"
+#include "platform/os/ShellOpen.h"
+#include "platform/widgets/Dialogs.h"
+#include "shell/ProgramStart.h"
+#include "shell/UpdateCheck.h"
+#include "tests/support/ProgramFolder.h"
+#include "tests/fakes/FakeUpdateServer.h"
+#include <QAction>
+#include <QDialog>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+const QString kNothingNew = QStringLiteral("没有发现新的版本，您目前已经是最新版本。");
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestUpdateCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void nothingNewer_data();
+    void nothingNewer();
+    void newerFiles_data();
+    void newerFiles();
+    void menuCheckCancelsTimer();
+    void timerChecksOnce();
+    void badVersion_data();
+    void badVersion();
+    void unreachableServer();
+    void postponedMovesAtNextStart();
+
+private:
+    void setUrl(const QString &url);
+    void installUpdater();
+
+    QTemporaryDir *m_dir = nullptr;
+    FakeUpdateServer *m_server = nullptr;
+    QWidget *m_owner = nullptr;
+    QAction *m_item = nullptr;
+    UpdateCheck *m_check = nullptr;
+    QList<bool> m_enabledDuringFetch;
+    QStringList m_list;   // the server's version list; none when empty
+};
+
+void TestUpdateCheck::init()
+{
+    m_dir = new QTemporaryDir;
+    AppPath = m_dir->path() + QLatin1Char('/');
+    TempPath = AppPath + QStringLiteral("Temp/");
+    m_server = new FakeUpdateServer;
+    QVERIFY(m_server->listen());
+    setUrl(m_server->baseUrl());
+    m_owner = new QWidget;
+    m_item = new QAction(QStringLiteral("在线升级"), m_owner);
+    m_check = new UpdateCheck(m_owner, m_item);
+    m_enabledDuringFetch.clear();
+    m_list.clear();
+    m_server->http().route(QStringLiteral("/WBQ/LiveUpInfo.txt"), [this](const FakeHttpServer::Request &) {
+        m_enabledDuringFetch << m_item->isEnabled();
+        if (m_list.isEmpty())
+            return FakeHttpServer::Response::notFound();
+        return FakeHttpServer::Response::text(FakeUpdateServer::versionListBytes(m_list), 200, "text/plain");
+    });
+}
+
+void TestUpdateCheck::cleanup()
+{
+    delete m_owner;
+    delete m_server;
+    delete m_dir;
+}
+
+void TestUpdateCheck::setUrl(const QString &url)
+{
+    IniFile(AppPath + QStringLiteral("Setting.INI")).writeString(QStringLiteral("USER SETTING"), QStringLiteral("UpdateURL"), url);
+}
+
+// A stand-in updater that leaves a mark when it starts.
+void TestUpdateCheck::installUpdater()
+{
+    QFile f(UpdateCheck::updaterPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho started > \"$(dirname \"$0\")/updater-ran\"\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+void TestUpdateCheck::nothingNewer_data()
+{
+    QTest::addColumn<bool>("interactive");
+    QTest::newRow("automatic: silent") << false;
+    QTest::newRow("from the menu") << true;
+}
+
+void TestUpdateCheck::nothingNewer()
+{
+    QFETCH(bool, interactive);
+    m_list = QStringList({"[Config]", "Ver=V3.22", "[V3.22]", "WBQ\\Quillon=2000-01-01 00:00:00"});
+    // A local list without [Config] and no Temp folder yet.
+    IniFile(AppPath + QStringLiteral("LiveUpInfo.txt")).writeString(QStringLiteral("V3.22"), QStringLiteral("WBQ\\Quillon"),
+                                                                    QStringLiteral("2000-01-01 00:00:00"));
+    ScriptedDialogs dialogs;
+    m_check->OnlineUpdate(interactive);
+
+    QVERIFY(QFileInfo(TempPath).isDir());
+    QVERIFY(QFile::exists(TempPath + QStringLiteral("LiveUpInfo.txt")));
+    QCOMPARE(IniFile(AppPath + QStringLiteral("LiveUpInfo.txt")).readString(QStringLiteral("Config"), QStringLiteral("Ver")),
+             QStringLiteral("V3.22"));
+    QVERIFY(m_check->newFiles().isEmpty());
+    QCOMPARE(m_enabledDuringFetch, QList<bool>{false});
+    QVERIFY(m_item->isEnabled());
+    if (interactive) {
+        QCOMPARE(dialogs.shown().size(), 1);
+        QCOMPARE(dialogs.lastText(), kNothingNew);
+        QCOMPARE(dialogs.shown().first().caption, QStringLiteral("提示"));
+    } else {
+        QVERIFY(dialogs.shown().isEmpty());
+    }
+}
+
+void TestUpdateCheck::newerFiles_data()
+{
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<bool>("updaterPresent");
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("automatic, updater present") << false << true << false;
+    QTest::newRow("menu, updater present") << true << true << false;
+    QTest::newRow("automatic, updater missing") << false << false << false;
+    QTest::newRow("menu, updater missing, download") << true << false << true;
+    QTest::newRow("menu, updater missing, not now") << true << false << false;
+}
+
+void TestUpdateCheck::newerFiles()
+{
+    QFETCH(bool, interactive);
+    QFETCH(bool, updaterPresent);
+    QFETCH(bool, answerYes);
+    m_list = QStringList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon=2026-02-01 00:00:00"});
+    if (updaterPresent)
+        installUpdater();
+    ScriptedDialogs dialogs;
+    dialogs.enqueue(Dialogs::Ok);
+    dialogs.enqueue(answerYes ? Dialogs::Yes : Dialogs::No);
+    ScriptedShellOpen opened;
+    m_check->OnlineUpdate(interactive);
+
+    QCOMPARE(m_check->newFiles().size(), 1);
+    QVERIFY(m_item->isEnabled());
+    if (updaterPresent) {
+        QTRY_COMPARE(readFile(AppPath + QStringLiteral("updater-ran")), QByteArray("started\n"));
+        QVERIFY(dialogs.shown().isEmpty());
+        return;
+    }
+    if (!interactive) {
+        QVERIFY(dialogs.shown().isEmpty());
+        QVERIFY(opened.opened().isEmpty());
+        return;
+    }
+    QCOMPARE(dialogs.shown().size(), 2);
+    QCOMPARE(dialogs.shown().at(0).text, QStringLiteral("\"在线升级程序\"丢失！"));
+    QCOMPARE(dialogs.shown().at(0).caption, QStringLiteral("提示"));
+    QCOMPARE(dialogs.shown().at(1).caption, QStringLiteral("询问"));
+    QVERIFY(dialogs.shown().at(1).text.startsWith(QStringLiteral("是否下载安装\"在线升级程序\"？")));
+    if (answerYes)
+        QCOMPARE(opened.opened(), QList<QUrl>{QUrl(m_server->baseUrl() + QStringLiteral("/WBQ/Brislow.rar"))});
+    else
+        QVERIFY(opened.opened().isEmpty());
+}
+
+void TestUpdateCheck::menuCheckCancelsTimer()
+{
+    m_check->start();
+    QVERIFY(m_check->Timer2->isActive());
+    ScriptedDialogs dialogs;
+    m_check->OnlineUpdate(true);
+    QVERIFY(!m_check->Timer2->isActive());
+    QCOMPARE(dialogs.lastText(), kNothingNew);
+}
+
+void TestUpdateCheck::timerChecksOnce()
+{
+    ScriptedDialogs dialogs;
+    m_check->Timer2->setInterval(1);
+    m_check->start();
+    QTRY_COMPARE(m_enabledDuringFetch.size(), 1);
+    QTRY_VERIFY(m_item->isEnabled());
+    QVERIFY(!m_check->Timer2->isActive());
+    QTest::qWait(20);
+    QCOMPARE(m_enabledDuringFetch.size(), 1);
+    QVERIFY(dialogs.shown().isEmpty());
+}
+
+void TestUpdateCheck::badVersion_data()
+{
+    QTest::addColumn<bool>("interactive");
+    QTest::newRow("automatic: silent") << false;
+    QTest::newRow("from the menu") << true;
+}
+
+void TestUpdateCheck::badVersion()
+{
+    QFETCH(bool, interactive);
+    m_list = QStringList({"[Config]", "Ver=V3.x"});
+    ScriptedDialogs dialogs;
+    m_check->OnlineUpdate(interactive);
+    QVERIFY(m_item->isEnabled());
+    if (interactive)
+        QCOMPARE(dialogs.lastText(), QStringLiteral("'x' 不是一个有效的整数，请重新输入！"));
+    else
+        QVERIFY(dialogs.shown().isEmpty());
+}
+
+void TestUpdateCheck::unreachableServer()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    setUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    installUpdater();
+    ScriptedDialogs dialogs;
+    m_check->OnlineUpdate(true);
+    QCOMPARE(dialogs.lastText(), kNothingNew);
+    QVERIFY(!QFile::exists(AppPath + QStringLiteral("updater-ran")));
+}
+
+void TestUpdateCheck::postponedMovesAtNextStart()
+{
+    ProgramFolder pf;
+    QVERIFY(pf.isValid());
+    QDir().mkpath(pf.filePath(QStringLiteral("Temp")));
+    QFile fetched(pf.filePath(QStringLiteral("Temp/libnew.so")));
+    QVERIFY(fetched.open(QIODevice::WriteOnly));
+    fetched.write("new");
+    fetched.close();
+    QVERIFY(PendingMoves::add(PendingMoves::listFile(pf.path()), fetched.fileName(), pf.filePath(QStringLiteral("libnew.so"))));
+
+    ScriptedDialogs dialogs;
+    ProgramStart start(pf.path());
+    // The moves come first, whatever happens after them.
+    start.runLoginDialog = [](TfrmLogin &) { return int(QDialog::Rejected); };
+    start.start();
+    QCOMPARE(readFile(pf.filePath(QStringLiteral("libnew.so"))), QByteArray("new"));
+    QVERIFY(!QFile::exists(PendingMoves::listFile(pf.path())));
+}
+
+QTEST_MAIN(TestUpdateCheck)
+#include "tst_updatecheck.moc"

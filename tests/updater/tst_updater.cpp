@@ -1,0 +1,433 @@
+#include "platform/archiver/ArchiveCore.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/PendingMoves.h"
+#include "platform/os/Processes.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/fakes/FakeUpdateServer.h"
+#include "tests/support/Archivers.h"
+#include "updater/UpdaterWindow.h"
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(FakeHttpServer::Response)
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A port on which nobody listens.
+quint16 closedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    const quint16 port = s.serverPort();
+    s.close();
+    return port;
+}
+
+// A program folder at version V3.22 that looks for updates on the fake server.
+struct Folder {
+    QTemporaryDir dir;
+    QString app;
+
+    explicit Folder(const QString &url, int stallMs = 2000)
+    {
+        app = dir.path() + QLatin1Char('/');
+        IniFile settings(app + QStringLiteral("Setting.INI"));
+        settings.writeString(QStringLiteral("USER SETTING"), QStringLiteral("UpdateURL"), url + QLatin1Char('/'));
+        settings.writeInteger(QStringLiteral("USER SETTING"), QStringLiteral("UpdateStallMs"), stallMs);
+        IniFile list(app + QStringLiteral("LiveUpInfo.txt"));
+        list.writeString(QStringLiteral("Config"), QStringLiteral("Ver"), QStringLiteral("V3.22"));
+        writeFile(app + QStringLiteral("Quillon"), "old program");
+        writeFile(app + QStringLiteral("DataBase/Quillon.db"), "the shop's data");
+    }
+    QString path(const QString &name) const { return app + name; }
+};
+
+const QByteArray kBig(2048, 'x');   // shows a size
+
+// A file that arrives in pieces, so progress can be watched and a transfer stopped.
+FakeHttpServer::Response slowFile(const QByteArray &body, int pieceBytes, int delayMs)
+{
+    FakeHttpServer::Response r = FakeHttpServer::Response::text(body, 200, "application/octet-stream");
+    r.pieceBytes = pieceBytes;
+    r.pieceDelayMs = delayMs;
+    return r;
+}
+
+// A running program of that path (a copy of sleep), owned by the test.
+QProcess *startDummy(const QString &path)
+{
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    QFile::remove(path);
+    if (sleep.isEmpty() || !QFile::copy(sleep, path))
+        return nullptr;
+    auto *proc = new QProcess(qApp);
+    proc->start(path, {QStringLiteral("30")});
+    if (!proc->waitForStarted()) {
+        delete proc;
+        return nullptr;
+    }
+    return proc;
+}
+
+} // namespace
+
+class TestUpdater : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void listsNewerFilesAndRefusesHostileNames();
+    void transferErrors_data();
+    void transferErrors();
+    void retryFetchesOnlyFailedRows();
+    void replacesAndPostponesBusyFiles();
+    void unpacksMainArchiveAndRunsFollowUps();
+    void endsOnlyThisFoldersMainProgram();
+    void abortDuringDownload();
+    void windowUpdatesFolderToNextVersion();
+    void windowRetriesAfterFailedPass();
+    void windowCloseButtonAbortsTransfer();
+    void secondStartEnds();
+
+private:
+    FakeUpdateServer *m_server = nullptr;
+    void serveVersion323(const QStringList &extra = {});
+};
+
+void TestUpdater::init()
+{
+    delete m_server;
+    m_server = new FakeUpdateServer(this);
+    QVERIFY(m_server->listen());
+}
+
+void TestUpdater::serveVersion323(const QStringList &extra)
+{
+    QStringList lines = {"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon=2026-02-01 10:00:00", "WBQ\\help\\a.txt=2026-02-01 10:00:00"};
+    lines << extra;
+    m_server->setVersionList(lines);
+    m_server->setFile(QStringLiteral("WBQ\\Quillon"), "new program " + kBig);
+    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+}
+
+void TestUpdater::listsNewerFilesAndRefusesHostileNames()
+{
+    serveVersion323({"WBQ\\..\\..\\evil=1", "DataBase\\Quillon.db=1", "WBQ\\Setting.INI=1", "/etc/x=1", "WBQ\\Quillon.rar=1"});
+    Folder folder(m_server->baseUrl());
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+
+    QStringList names;
+    for (const auto &r : engine.rows())
+        names << r.file.FileName + QLatin1Char('=') + r.file.Ver;
+    QCOMPARE(names, (QStringList{"a.txt=V3.23", "Quillon=V3.23", "Quillon.rar=V3.23"}));
+    QVERIFY(engine.hasMainArchive());
+    QCOMPARE(engine.refused().size(), 4);
+    QCOMPARE(m_server->requestedPaths(), QStringList{"/WBQ/LiveUpInfo.txt"});
+    QVERIFY(QFile::exists(folder.path("Temp/LiveUpInfo.txt")));
+}
+
+void TestUpdater::transferErrors_data()
+{
+    QTest::addColumn<FakeHttpServer::Response>("answer");
+    QTest::addColumn<QString>("error");   // "*": any text
+
+    FakeHttpServer::Response stall;
+    stall.stall = true;
+    FakeHttpServer::Response cut = FakeHttpServer::Response::text(kBig, 200, "application/octet-stream");
+    cut.cutAfter = 100;
+    QTest::newRow("404") << FakeHttpServer::Response::notFound() << "Not Found";
+    QTest::newRow("500") << FakeHttpServer::Response::text("oops", 500) << "Internal Server Error";
+    QTest::newRow("refused connection")
+        << FakeHttpServer::Response::redirect("http://127.0.0.1:" + QByteArray::number(closedPort()) + "/x")
+        << "未能连接到升级服务器. (Error #10061)";
+    QTest::newRow("stalled transfer") << stall << "请求超时中断.";
+    QTest::newRow("truncated download") << cut << "*";
+    QTest::newRow("HTML page in place of the file")
+        << FakeHttpServer::Response::text("<html><body>maintenance</body></html>") << "服务器返回的是网页而不是文件：Quillon";
+    QTest::newRow("401: row fails without a text") << FakeHttpServer::Response::text("no", 401) << "";
+}
+
+void TestUpdater::transferErrors()
+{
+    QFETCH(FakeHttpServer::Response, answer);
+    QFETCH(QString, error);
+    serveVersion323();
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), answer);
+    Folder folder(m_server->baseUrl(), 300);
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QCOMPARE(engine.rows().size(), 2);
+
+    const LiveUpdate::Pass pass = engine.DownloadFiles();
+    QVERIFY(!pass.ok);
+    if (error == QLatin1String("*"))
+        QVERIFY(!pass.errorText.isEmpty());
+    else
+        QCOMPARE(pass.errorText, error);
+    QCOMPARE(engine.rows().at(0).status, LiveUpdate::Done);   // a.txt comes first
+    QCOMPARE(engine.rows().at(1).status, LiveUpdate::Failed);
+    QVERIFY(!QFile::exists(folder.path("Temp/Quillon")));
+    QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
+}
+
+void TestUpdater::retryFetchesOnlyFailedRows()
+{
+    serveVersion323();
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), FakeHttpServer::Response::notFound());
+    Folder folder(m_server->baseUrl());
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QVERIFY(!engine.DownloadFiles().ok);
+
+    m_server->setFile(QStringLiteral("WBQ\\Quillon"), "new program " + kBig);
+    m_server->http().clearRequests();
+    const LiveUpdate::Pass pass = engine.DownloadFiles();
+    QVERIFY(pass.ok);
+    QCOMPARE(m_server->requestedPaths(), QStringList{"/WBQ/Quillon"});
+    QCOMPARE(readFile(folder.path("Temp/Quillon")), "new program " + kBig);
+}
+
+void TestUpdater::replacesAndPostponesBusyFiles()
+{
+    serveVersion323({"WBQ\\busy.so=1"});
+    m_server->setFile(QStringLiteral("WBQ\\busy.so"), "new library");
+    Folder folder(m_server->baseUrl());
+    writeFile(folder.path("busy.so"), "old library");
+    QFile::setPermissions(folder.path("Quillon"), QFile::permissions(folder.path("Quillon")) | QFile::ExeOwner);
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QVERIFY(engine.DownloadFiles().ok);
+
+    const auto realMove = engine.moveFile;
+    engine.moveFile = [&](const QString &source, const QString &target) {
+        return target.endsWith(QLatin1String("busy.so")) ? false : realMove(source, target);
+    };
+    QVERIFY(engine.ReplaceFiles());
+    QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
+    QVERIFY(QFile::permissions(folder.path("Quillon")) & QFile::ExeOwner);
+    // Files land under their bare names.
+    QCOMPARE(readFile(folder.path("a.txt")), QByteArray("help"));
+    QCOMPARE(IniFile(folder.path("LiveUpInfo.txt")).readString(QStringLiteral("Config"), QStringLiteral("Ver")), QStringLiteral("V3.23"));
+    QCOMPARE(readFile(folder.path("busy.so")), QByteArray("old library"));
+
+    // The next start of the program makes the postponed move.
+    QCOMPARE(PendingMoves::apply(PendingMoves::listFile(folder.app)), 1);
+    QCOMPARE(readFile(folder.path("busy.so")), QByteArray("new library"));
+}
+
+void TestUpdater::unpacksMainArchiveAndRunsFollowUps()
+{
+    QTemporaryDir src;
+    writeFile(src.filePath("help/index.htm"), "new help");
+    writeFile(src.filePath("DataBase/Quillon.db"), "empty database");
+    writeFile(src.filePath("Setting.INI"), "[USER SETTING]\r\nDBType=MSSQL\r\n");
+    const QString rar = src.filePath("Quillon.rar");
+    QCOMPARE(ArchiveCore::pack(rar, {src.filePath("help"), src.filePath("DataBase"), src.filePath("Setting.INI")}, {}, 1), QString());
+
+    serveVersion323({"WBQ\\Quillon.rar=1", "WBQ\\post.sh=1", "[ExeCapp]", "post.sh=done", "../../bin/sh=-c true",
+                     "[DelFiles]", "old.txt=", "DataBase\\Quillon.db=", "..\\outside.txt=", "SYS.INI="});
+    m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"), readFile(rar));
+    m_server->setFile(QStringLiteral("WBQ\\post.sh"), "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/marker\"\n");
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    writeFile(folder.path("old.txt"), "old");
+    writeFile(folder.path("SYS.INI"), "[配置]");
+    writeFile(folder.dir.path() + "/../outside.txt", "outside");
+    const QByteArray settings = readFile(folder.path("Setting.INI"));
+
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QVERIFY(engine.hasMainArchive());
+    QVERIFY(engine.DownloadFiles().ok);
+    QVERIFY(!engine.ReplaceFiles());
+    QStringList refused;
+    QCOMPARE(engine.UnpackMainArchive(&refused), LiveUpdate::Unpack::Unpacked);
+    QCOMPARE(readFile(folder.path("help/index.htm")), QByteArray("new help"));
+    QVERIFY(!QFile::exists(folder.path("Quillon.rar")));
+    QCOMPARE(refused.size(), 2);
+    QCOMPARE(readFile(folder.path("DataBase/Quillon.db")), QByteArray("the shop's data"));
+    QCOMPARE(readFile(folder.path("Setting.INI")), settings);
+
+    QCOMPARE(engine.RunExeCapp().size(), 1);
+    QTRY_COMPARE(readFile(folder.path("marker")), QByteArray("done\n"));
+    QCOMPARE(engine.DeleteDelFiles().size(), 3);
+    QVERIFY(!QFile::exists(folder.path("old.txt")));
+    QVERIFY(QFile::exists(folder.path("DataBase/Quillon.db")));
+    QVERIFY(QFile::exists(folder.path("SYS.INI")));
+    QVERIFY(QFile::exists(folder.dir.path() + "/../outside.txt"));
+    QFile::remove(folder.dir.path() + "/../outside.txt");
+}
+
+void TestUpdater::endsOnlyThisFoldersMainProgram()
+{
+    Folder folder(m_server->baseUrl());
+    QTemporaryDir other;
+    QList<QProcess *> running;
+    for (const QString &p : {folder.path("Quillon"), folder.path("quillon"), other.filePath("Quillon")})
+        running << startDummy(p);
+    QVERIFY(!running.contains(nullptr));
+    LiveUpdate engine(folder.app);
+    QList<qint64> found = engine.mainProcesses();
+    std::sort(found.begin(), found.end());
+    QList<qint64> expected = {running[0]->processId(), running[1]->processId()};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(found, expected);
+    for (qint64 pid : found)
+        QVERIFY(Processes::terminate(pid));
+    QVERIFY(running[0]->waitForFinished(3000));
+    QVERIFY(running[1]->waitForFinished(3000));
+    QCOMPARE(running[2]->state(), QProcess::Running);
+    running[2]->kill();
+    running[2]->waitForFinished(3000);
+}
+
+void TestUpdater::abortDuringDownload()
+{
+    serveVersion323();
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slowFile(QByteArray(200000, 'y'), 1000, 20));
+    Folder folder(m_server->baseUrl());
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QList<qint64> positions;
+    engine.onProgress = [&](qint64 position, qint64) {
+        positions << position;
+        if (position > 0)
+            engine.abort();
+    };
+    const LiveUpdate::Pass pass = engine.DownloadFiles();
+    QCOMPARE(pass.errorText, QStringLiteral("Connection aborted on request"));
+    QVERIFY(positions.size() >= 2);
+    QVERIFY(!QFile::exists(folder.path("Temp/Quillon")));
+    QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
+}
+
+void TestUpdater::windowUpdatesFolderToNextVersion()
+{
+    serveVersion323();
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slowFile("new program " + kBig, 512, 5));
+    Folder folder(m_server->baseUrl());
+    // Two main programs of this folder, running under names that differ in case.
+    std::unique_ptr<QProcess> main1(startDummy(folder.path("Quillon")));
+    std::unique_ptr<QProcess> main2(startDummy(folder.path("quillon")));
+    QVERIFY(main1 && main2);
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    QList<int> progress;
+    connect(window.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) { progress << v; });
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QCOMPARE(window.Label1->text(), QStringLiteral("发现新的版本，可以进行升级了!"));
+    QCOMPARE(window.Button3->text(), QStringLiteral("下次再说(&C)"));
+    QCOMPARE(window.ListView1->topLevelItemCount(), 2);
+    QCOMPARE(window.ListView1->topLevelItem(1)->text(0), QStringLiteral("Quillon"));
+    QCOMPARE(window.ListView1->topLevelItem(1)->text(4), QStringLiteral("WBQ\\Quillon"));
+
+    window.Button2->click();
+    QVERIFY(window.closed());
+    QVERIFY(main1->waitForFinished(3000));
+    QVERIFY(main2->waitForFinished(3000));
+    QStringList texts;
+    for (const auto &shown : dialogs.shown())
+        texts << shown.text;
+    const QString kill = QStringLiteral("正在运行主程序将被强制关闭，以便进行升级！");
+    QCOMPARE(texts, (QStringList{kill, kill, QStringLiteral("在线升级完成，请重新启动程序!")}));
+    QCOMPARE(window.ListView1->topLevelItem(1)->text(2), QStringLiteral("2.01KB"));
+    QCOMPARE(window.ListView1->topLevelItem(1)->text(3), QStringLiteral("完成"));
+    QCOMPARE(window.ListView1->topLevelItem(0)->text(2), QString());   // small files show no size
+    QVERIFY(progress.size() > 2);
+    QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
+    QCOMPARE(IniFile(folder.path("LiveUpInfo.txt")).readString(QStringLiteral("Config"), QStringLiteral("Ver")), QStringLiteral("V3.23"));
+}
+
+void TestUpdater::windowRetriesAfterFailedPass()
+{
+    serveVersion323();
+    m_server->setResponse(QStringLiteral("WBQ\\help\\a.txt"), FakeHttpServer::Response::text("no", 401));
+    Folder folder(m_server->baseUrl());
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    window.Button2->click();
+    QCOMPARE(dialogs.lastText(), QStringLiteral("文件下载出错，请按<升级>按钮重新下载!"));
+    QCOMPARE(dialogs.shown().last().caption, QStringLiteral("错误"));
+    QVERIFY(!window.closed());
+    QCOMPARE(window.ListView1->topLevelItem(0)->text(3), QStringLiteral("失败"));
+    QCOMPARE(window.ListView1->topLevelItem(1)->text(3), QStringLiteral("完成"));
+    QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
+
+    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+    window.Button2->click();
+    QVERIFY(window.closed());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("在线升级完成，请重新启动程序!"));
+    QCOMPARE(readFile(folder.path("a.txt")), QByteArray("help"));
+}
+
+void TestUpdater::windowCloseButtonAbortsTransfer()
+{
+    serveVersion323();
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), slowFile(QByteArray(200000, 'y'), 1000, 20));
+    Folder folder(m_server->baseUrl());
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    connect(window.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+        if (v > 0 && window.Button3->text() == QStringLiteral("中止关闭(&C)"))
+            QTest::mouseClick(window.Button3, Qt::LeftButton);
+    });
+    window.Button2->click();
+    QVERIFY(window.closed());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("Connection aborted on request"));
+    QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
+    QVERIFY(!QFile::exists(folder.path("Temp/Quillon")));
+}
+
+void TestUpdater::secondStartEnds()
+{
+    // Its own name: the main program's window is never taken for a running updater.
+    QVERIFY(SingleInstance::keyFor(Brislow::MutexName) != SingleInstance::programKey());
+    Folder folder(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    const QString program = folder.path("Brislow");
+    QVERIFY(QFile::copy(qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Brislow"), program));
+    const SingleInstance probe(SingleInstance::keyFor(Brislow::MutexName));
+    QFile::remove(probe.socketFilePath());   // left by an earlier run
+    QProcess first;
+    first.start(program, {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probe.socketFilePath()), 10000);
+    QProcess second;
+    second.start(program, {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(3000);
+}
+
+QTEST_MAIN(TestUpdater)
+#include "tst_updater.moc"

@@ -1,0 +1,6 @@
+#include "updater/UpdaterWindow.h"
+
+int main(int argc, char *argv[])
+{
+    return Brislow::RunUpdater(argc, argv);
+}

@@ -1,0 +1,265 @@
+#include "updater/UpdaterWindow.h"
+#include "platform/os/Processes.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/widgets/Dialogs.h"
+#include <QApplication>
+#include <climits>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace Brislow {
+
+namespace {
+
+const QString kNothingNew = QStringLiteral("没有发现新的版本，您目前已经是最新版本。");
+enum Column { NameColumn, VerColumn, SizeColumn, StatusColumn, PathColumn };
+
+} // namespace
+
+TfrmMain::TfrmMain(const QString &appPath, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_engine(appPath)
+{
+    setWindowTitle(QStringLiteral("在线升级(Tollan软件)"));
+    setFixedSize(471, 281);
+
+    auto *image = new QFrame(this);
+    image->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    image->setGeometry(8, 8, 90, 224);
+    image->setStyleSheet(QStringLiteral("QFrame { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a6ea5, stop:1 #9cc3e6); }"));
+
+    Label1 = new QLabel(kNothingNew, this);
+    Label1->setGeometry(106, 8, 357, 20);
+    Label1->setStyleSheet(QStringLiteral("QLabel { color: red; font-size: 14px; }"));
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setGeometry(106, 32, 357, 150);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setHeaderLabels({QStringLiteral("文件名"), QStringLiteral("版本"), QStringLiteral("大小"), QStringLiteral("状态"), QString()});
+    ListView1->setColumnWidth(NameColumn, 105);
+    ListView1->headerItem()->setTextAlignment(VerColumn, Qt::AlignCenter);
+    ListView1->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+    ListView1->headerItem()->setTextAlignment(StatusColumn, Qt::AlignCenter);
+    ListView1->setColumnHidden(PathColumn, true);
+
+    Label2 = new QLabel(QStringLiteral("下载进度:"), this);
+    Label2->setGeometry(106, 188, 60, 18);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(170, 188, 293, 18);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+
+    Button1 = new QPushButton(QStringLiteral("检测版本(&V)"), this);
+    Button1->setGeometry(190, 244, 85, 27);
+    Button1->hide();
+    Button2 = new QPushButton(QStringLiteral("立即升级(&U)"), this);
+    Button2->setGeometry(280, 244, 85, 27);
+    Button2->setEnabled(false);
+    Button2->setDefault(true);
+    Button3 = new QPushButton(QStringLiteral("关闭(&C)"), this);
+    Button3->setGeometry(370, 244, 85, 27);
+    connect(Button1, &QPushButton::clicked, this, &TfrmMain::CheckNewFiles);
+    connect(Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TfrmMain::Button3Click);
+
+    m_engine.onRowChanged = [this](int row) { showRow(row); };
+    m_engine.onProgress = [this](qint64 position, qint64 maximum) {
+        // The bar counts in kilobytes past what an int holds.
+        const int scale = maximum > INT_MAX ? 1024 : 1;
+        ProgressBar1->setRange(0, int(maximum / scale));
+        ProgressBar1->setValue(int(position / scale));
+    };
+
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The list is fetched once the window is on screen.
+    QTimer::singleShot(0, this, &TfrmMain::FormShow);
+}
+
+void TfrmMain::FormShow()
+{
+    CheckNewFiles();
+}
+
+void TfrmMain::CheckNewFiles()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_busy = true;
+    try {
+        m_engine.CheckNewFiles();
+    } catch (const VersionConversionError &e) {
+        m_busy = false;
+        QApplication::restoreOverrideCursor();
+        ListView1->clear();
+        Dialogs::error(e.chinese, Title, this);
+        return;
+    }
+    m_busy = false;
+    ListView1->clear();
+    ProgressBar1->setValue(0);
+    QApplication::restoreOverrideCursor();
+    ShowNewFiles();
+    reportRefused(m_engine.refused());
+    if (m_closeRequested)
+        close();
+}
+
+void TfrmMain::ShowNewFiles()
+{
+    for (const LiveUpdate::Row &r : m_engine.rows())
+        new QTreeWidgetItem(ListView1, {r.file.FileName, r.file.Ver, QString(), QString(), r.file.FilePath});
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        ListView1->topLevelItem(i)->setTextAlignment(VerColumn, Qt::AlignCenter);
+        ListView1->topLevelItem(i)->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        ListView1->topLevelItem(i)->setTextAlignment(StatusColumn, Qt::AlignCenter);
+    }
+    if (!m_engine.rows().isEmpty()) {
+        Label1->setText(QStringLiteral("发现新的版本，可以进行升级了!"));
+        Button3->setText(QStringLiteral("下次再说(&C)"));
+        Button2->setEnabled(true);
+    } else {
+        Label1->setText(kNothingNew);
+        Button2->setEnabled(false);
+    }
+}
+
+void TfrmMain::showRow(int row)
+{
+    QTreeWidgetItem *item = ListView1->topLevelItem(row);
+    if (!item)
+        return;
+    const LiveUpdate::Row &r = m_engine.rows().at(row);
+    item->setText(SizeColumn, r.sizeText);
+    item->setText(StatusColumn, r.status);
+}
+
+void TfrmMain::reportRefused(const QStringList &refused)
+{
+    if (!refused.isEmpty())
+        Dialogs::warning(QStringLiteral("以下升级项目已被拒绝：\n") + refused.join(QLatin1Char('\n')), Title, this);
+}
+
+void TfrmMain::Button2Click()
+{
+    if (m_busy)
+        return;
+    Button3->setText(QStringLiteral("中止关闭(&C)"));
+    Button2->setEnabled(false);
+    m_busy = true;
+    const LiveUpdate::Pass pass = m_engine.DownloadFiles();
+    m_busy = false;
+    Button2->setEnabled(true);
+    if (!pass.errorText.isEmpty()) {
+        Dialogs::error(pass.errorText, Title, this);
+    } else if (!pass.ok) {
+        Dialogs::message(QStringLiteral("文件下载出错，请按<升级>按钮重新下载!"), QStringLiteral("错误"), Dialogs::Critical, Dialogs::Ok,
+                         Dialogs::Ok, this);
+    }
+    if (m_closeRequested) {
+        close();
+        return;
+    }
+    if (!pass.ok)
+        return;
+    Button2->setEnabled(false);
+    KillMainProgram();
+    if (m_engine.ReplaceFiles())
+        Dialogs::message(QStringLiteral("要更新的文件正在使用中，需要重启才能完成升级!"), QStringLiteral("提示"), Dialogs::Warning,
+                         Dialogs::Ok, Dialogs::Ok, this);
+    finish();
+}
+
+void TfrmMain::KillMainProgram()
+{
+    for (const qint64 pid : m_engine.mainProcesses()) {
+        Dialogs::message(QStringLiteral("正在运行主程序将被强制关闭，以便进行升级！"), QStringLiteral("提示"), Dialogs::Warning,
+                         Dialogs::Ok, Dialogs::Ok, this);
+        Processes::terminate(pid);
+    }
+}
+
+void TfrmMain::finish()
+{
+    QStringList refused;
+    switch (m_engine.UnpackMainArchive(&refused)) {
+    case LiveUpdate::Unpack::NoExtractor:
+        Dialogs::message(QStringLiteral("在当前目录没找到 UnZLib.DLL 文件!"), QStringLiteral("错误"), Dialogs::Critical, Dialogs::Ok,
+                         Dialogs::Ok, this);
+        return;
+    case LiveUpdate::Unpack::Failed:
+        Dialogs::error(QStringLiteral("解压文件 %1 失败!").arg(LiveUpdate::MainRarName), Title, this);
+        break;
+    default: break;
+    }
+    refused << m_engine.RunExeCapp() << m_engine.DeleteDelFiles();
+    reportRefused(refused);
+    Dialogs::message(QStringLiteral("在线升级完成，请重新启动程序!"), QStringLiteral("提示"), Dialogs::Information, Dialogs::Ok,
+                     Dialogs::Ok, this);
+    close();
+}
+
+void TfrmMain::Button3Click()
+{
+    if (m_busy) {
+        // The running transfer ends first; its handler closes the window.
+        m_closeRequested = true;
+        m_engine.abort();
+        return;
+    }
+    close();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        m_closeRequested = true;
+        m_engine.abort();
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    event->accept();
+}
+
+int RunUpdater(int argc, char *argv[])
+{
+    SingleInstance instance(SingleInstance::keyFor(MutexName));
+    if (!instance.claim()) {
+        instance.sendMessage(1);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    TfrmMain window(QDir::cleanPath(QCoreApplication::applicationDirPath()) + QLatin1Char('/'));
+    QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window] {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
+    instance.listen();
+    window.show();
+    return app.exec();
+}
+
+} // namespace Brislow

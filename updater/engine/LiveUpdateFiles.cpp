@@ -1,0 +1,119 @@
+#include "updater/engine/LiveUpdate.h"
+#include "platform/archiver/ArchiverRun.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/PendingMoves.h"
+#include "platform/os/Processes.h"
+#include "updater/versionlist/UpdatePaths.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace {
+
+// A fetched file takes the permissions of the file it replaces; a new program
+// (a binary or a script) is made runnable.
+void carryPermissions(const QString &source, const QString &target)
+{
+    if (QFileInfo::exists(target)) {
+        QFile::setPermissions(source, QFile::permissions(target));
+        return;
+    }
+    QFile f(source);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray head = f.read(4);
+    if (head == QByteArray("\x7f" "ELF", 4) || head.startsWith("#!"))
+        f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther);
+}
+
+} // namespace
+
+bool LiveUpdate::ReplaceFiles()
+{
+    bool postponed = false;
+    const QString pending = PendingMoves::listFile(m_appPath);
+    for (const Row &r : std::as_const(m_rows)) {
+        const QString source = m_tempPath + r.file.FileName;
+        const QString target = m_appPath + r.file.FileName;
+        carryPermissions(source, target);
+        if (moveFile(source, target))
+            continue;
+        PendingMoves::add(pending, source, target);
+        postponed = true;
+    }
+    moveFile(m_tempPath + VersionList::UpdateInfoFile, m_appPath + VersionList::UpdateInfoFile);
+    return postponed;
+}
+
+LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
+{
+    const QString archive = m_appPath + MainRarName;
+    if (!QFile::exists(archive))
+        return Unpack::NoArchive;
+    if (!QFile::exists(extractorPath()))
+        return Unpack::NoExtractor;
+    // Unpacked aside first, so that no entry lands in the program folder unchecked.
+    QDir staging(m_tempPath + QStringLiteral("Unpack"));
+    staging.removeRecursively();
+    if (!QDir().mkpath(staging.path()))
+        return Unpack::Failed;
+    ArchiverRun run;
+    if (!run.run(extractorPath(), ArchiverRun::extractArguments({}, archive, staging.path() + QLatin1Char('/'))))
+        return staging.removeRecursively(), Unpack::Failed;
+    bool allMoved = true;
+    QDirIterator it(staging.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString relative = staging.relativeFilePath(source);
+        if (const QString why = UpdatePaths::refusal(relative); !why.isEmpty()) {
+            if (refused)
+                *refused << why;
+            continue;
+        }
+        const QString target = UpdatePaths::localPath(m_appPath, relative);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!moveFile(source, target)) {
+            PendingMoves::add(PendingMoves::listFile(m_appPath), source, target);
+            allMoved = false;
+        }
+    }
+    if (allMoved)
+        staging.removeRecursively();
+    QFile::remove(archive);
+    return Unpack::Unpacked;
+}
+
+QStringList LiveUpdate::RunExeCapp()
+{
+    QStringList refused;
+    const IniFile list(m_appPath + VersionList::UpdateInfoFile);
+    for (const auto &[key, parameters] : list.readSectionValues(VersionList::ExeCappSection)) {
+        if (const QString why = UpdatePaths::refusal(key); !why.isEmpty()) {
+            refused << why;
+            continue;
+        }
+        const QString program = UpdatePaths::localPath(m_appPath, key);
+        Processes::startDetached(program, QProcess::splitCommand(parameters), QFileInfo(program).absolutePath());
+    }
+    return refused;
+}
+
+QStringList LiveUpdate::DeleteDelFiles()
+{
+    QStringList refused;
+    const IniFile list(m_appPath + VersionList::UpdateInfoFile);
+    for (const QString &key : list.keys(VersionList::DelFilesSection)) {
+        if (const QString why = UpdatePaths::refusal(key); !why.isEmpty()) {
+            refused << why;
+            continue;
+        }
+        const QString path = UpdatePaths::localPath(m_appPath, key);
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+    return refused;
+}
