@@ -1,0 +1,234 @@
+#include "orders/imports/TemplateExport.h"
+#include "foundation/DataModule.h"
+#include "foundation/Prompt.h"
+#include "platform/db/DataSet.h"
+#include "platform/os/ShellOpen.h"
+#include "platform/sheet/SheetError.h"
+#include "platform/sheet/SheetFile.h"
+#include "platform/sheet/WorkbookWriter.h"
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace TemplateExport {
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+const double DefaultColumnWidth = 8.43;   // characters, as a new sheet has them
+
+QString findTemplate(const QString &baseName)
+{
+    for (const char *suffix : {".xlt", ".xltx", ".xlsx"}) {
+        const QString path = templateFolder() + baseName + QString::fromLatin1(suffix);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+class LineReader {
+public:
+    explicit LineReader(const DataSet &lines) : m_lines(lines) {}
+    QVariant value(int row, const QString &name) const
+    {
+        const Field *f = m_lines.findField(name);
+        return f ? m_lines.valueAt(row, f->index()) : QVariant();
+    }
+    QString text(int row, const QString &name) const
+    {
+        const QVariant v = value(row, name);
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 15);
+        return v.toString();
+    }
+
+private:
+    const DataSet &m_lines;
+};
+
+// The other sheets of the template, values only.
+void copyOtherSheets(SheetFile &book, WorkbookWriter &out)
+{
+    const QStringList names = book.sheetNames();
+    for (int i = 1; i < names.size(); ++i) {
+        const QList<QVariantList> &rows = book.rows(i);
+        out.addSheet(names.at(i));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows.at(r).size(); ++c)
+                out.write(r, c, rows.at(r).at(c));
+    }
+}
+
+void placePicture(WorkbookWriter &out, int row, const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() <= 0)
+        return;
+    const double scale = double(WorkbookWriter::columnPixels(DefaultColumnWidth)) / size.width();
+    out.insertPicture(row, 5, bytes, scale, scale);
+}
+
+void fillFixed(const DataSet &lines, WorkbookWriter &out, const QList<QVariantList> &templ,
+               const std::function<void(int, int)> &progress)
+{
+    // The template's own cells stay where data does not go (column A, L to P, row 1).
+    for (int r = 0; r < templ.size(); ++r)
+        for (int c = 0; c < templ.at(r).size(); ++c)
+            out.write(r, c, templ.at(r).at(c));
+    const LineReader line(lines);
+    const int n = lines.recordCount();
+    for (int i = 0; i < n; ++i) {
+        const int r = i + 1;
+        out.write(r, 1, line.value(i, QStringLiteral("PayDate")));
+        out.writeText(r, 2, FlagColorName(int(line.value(i, QStringLiteral("SellTag")).toLongLong())));
+        out.writeText(r, 3, line.text(i, QStringLiteral("TaobaoName")));
+        QStringList who;
+        for (const char *name : {"EmployeeName", "Mobile", "Tel", "Addr", "PostCode"})
+            who << line.text(i, QString::fromLatin1(name));
+        out.writeText(r, 4, who.join(s("，")));
+        const QString picture = picturePath(line.text(i, QStringLiteral("Pic_ID")));
+        if (!picture.isEmpty())
+            placePicture(out, r, picture);
+        out.writeText(r, 6, line.text(i, QStringLiteral("ProductText")));
+        out.write(r, 7, line.value(i, QStringLiteral("Qty")));
+        out.writeText(r, 8, line.text(i, QStringLiteral("Color")) + line.text(i, QStringLiteral("Spec")));
+        out.writeText(r, 9, line.text(i, QStringLiteral("BuyMemo")));
+        out.writeText(r, 10, line.text(i, QStringLiteral("Memo")));
+        out.write(r, 16, line.value(i, QStringLiteral("HMoney")));
+        out.write(r, 17, line.value(i, QStringLiteral("ExpressFee")));
+        out.write(r, 18, line.value(i, QStringLiteral("Money")));
+        if (progress)
+            progress(i + 1, n);
+    }
+}
+
+void fillPlaceholders(const DataSet &lines, WorkbookWriter &out, QList<QVariantList> templ,
+                      const std::function<void(int, int)> &progress)
+{
+    QList<QPair<QString, int>> map;   // field name, column
+    for (const Field *f : lines.fields()) {
+        const QString label = f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel;
+        const QString placeholder = QLatin1Char('#') + label + QLatin1Char('#');
+        bool found = false;
+        for (int r = 0; r < templ.size() && !found; ++r)
+            for (int c = 0; c < templ.at(r).size() && !found; ++c)
+                if (templ.at(r).at(c).typeId() == QMetaType::QString && templ.at(r).at(c).toString() == placeholder) {
+                    templ[r][c] = label;
+                    if (map.size() < 100)
+                        map.append({f->fieldName(), c});
+                    found = true;
+                }
+    }
+    for (int r = 0; r < templ.size(); ++r)
+        for (int c = 0; c < templ.at(r).size(); ++c)
+            out.write(r, c, templ.at(r).at(c));
+    const LineReader line(lines);
+    const int n = lines.recordCount();
+    for (int i = 0; i < n; ++i) {
+        for (const auto &m : map) {
+            const QVariant v = line.value(i, m.first);
+            // Cells of the template below the data keep their text where a line has none.
+            if (v.isValid() && !v.isNull())
+                out.write(i + 1, m.second, v);
+        }
+        if (progress)
+            progress(i + 1, n);
+    }
+}
+
+} // namespace
+
+QString FlagColorName(int sellTag)
+{
+    switch (sellTag) {
+    case 1: return s("红");
+    case 2: return s("黄");
+    case 3: return s("绿");
+    case 4: return s("蓝");
+    case 5: return s("紫");
+    default: return {};
+    }
+}
+
+QString templateFolder() { return AppPath + QStringLiteral("PrintSet/Excel/"); }
+
+Choice chooseTemplate()
+{
+    Choice c;
+    c.path = findTemplate(s("订单明细"));
+    if (!c.path.isEmpty()) {
+        c.placeholders = c.exists = true;
+        return c;
+    }
+    c.path = findTemplate(s("订单明细表"));
+    c.exists = !c.path.isEmpty();
+    if (!c.exists)
+        c.path = templateFolder() + s("订单明细表.xlt");
+    return c;
+}
+
+QString picturePath(const QString &picId)
+{
+    const QString id = picId.trimmed();
+    if (id.isEmpty() || QDir::isAbsolutePath(id) || id.startsWith(QLatin1Char('\\')))
+        return {};
+    const QString folder = QDir::cleanPath(AppPath + QStringLiteral("GoodsPic"));
+    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + QString(id).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (!path.startsWith(folder + QLatin1Char('/')) || !QFileInfo(path).isFile())
+        return {};
+    return path;
+}
+
+QString exportLines(const DataSet &lines, const Choice &choice, const std::function<void(int, int)> &progress)
+{
+    SheetFile book(choice.path);
+    const QString out = TempPath + QFileInfo(choice.path).completeBaseName()
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QStringLiteral(".xlsx");
+    QDir().mkpath(TempPath);
+    WorkbookWriter writer(out);
+    const QStringList names = book.sheetNames();
+    writer.addSheet(names.value(0, QStringLiteral("Sheet1")));
+    const QList<QVariantList> first = names.isEmpty() ? QList<QVariantList>() : book.rows(0);
+    if (choice.placeholders)
+        fillPlaceholders(lines, writer, first, progress);
+    else
+        fillFixed(lines, writer, first, progress);
+    copyOtherSheets(book, writer);
+    writer.close();
+    return out;
+}
+
+QString run(const DataSet &lines, const std::function<void(int, int)> &progress)
+{
+    const Choice choice = chooseTemplate();
+    if (!choice.exists) {
+        Prompt::message(s("Excel模板不存在！\r") + QDir::toNativeSeparators(choice.path), s("错误"), Prompt::Critical,
+                        Prompt::Ok);
+        return {};
+    }
+    QString path;
+    try {
+        path = exportLines(lines, choice, progress);
+    } catch (const SheetError &e) {
+        Prompt::message(s("导入EXCEL出错！\r") + e.message(), s("错误"), Prompt::Critical, Prompt::Ok);
+        return {};
+    }
+    if (!ShellOpen::open(path))
+        Prompt::message(s("Excel没有正确安装！\r") + QDir::toNativeSeparators(path), s("提示"), Prompt::Information,
+                        Prompt::Ok);
+    return path;
+}
+
+} // namespace TemplateExport
