@@ -227,7 +227,7 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
             progress(r, total);
         auto cell = [&](const char *title) { return cellAt(row, o[s(title)]); };
         auto text = [&](const char *title) { return ImportValues::text(cell(title)); };
-        auto at = [&](const char *title) { return where(r, s(title).trimmed()); };
+        auto at = [&](const char *title) { return s("订单文件") + where(r, s(title).trimmed()); };
         if (rowIsEmpty(row))
             continue;
         bool ok = false;
@@ -265,7 +265,7 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
         double sum = 0;
         for (int k = 0; k < lines.size(); ++k) {
             const QVariantList &item = itemRows.at(lines.at(k));
-            const QString iw = QStringLiteral("宝贝文件") + where(lines.at(k), QString());
+            const QString iw = s("宝贝文件第%1行").arg(lines.at(k) + 1);
             sink.append();
             sink.set(QStringLiteral("OrderNO"), lines.size() > 1 ? number + QLatin1Char('-') + QString::number(k + 1) : number);
             setFlags(sink);

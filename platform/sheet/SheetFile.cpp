@@ -21,10 +21,8 @@ public:
     explicit XlsHandle(const QString &path)
     {
         const QByteArray p = QFile::encodeName(path);
-        if (freexl_open(p.constData(), &m_handle) != FREEXL_OK) {
-            freexl_close(m_handle);
+        if (freexl_open(p.constData(), &m_handle) != FREEXL_OK)
             m_handle = nullptr;
-        }
     }
     ~XlsHandle()
     {

@@ -61,6 +61,8 @@ void TestAddressPaste::init()
     m_folder = std::make_unique<ProgramFolder>();
     QVERIFY(m_folder->connect());
     CurrentUserId = QStringLiteral("system");
+    CurrentUserName = QStringLiteral("管理员");
+    CurrentUserIsKDPrint = false;
     UserConfigFile = m_folder->path() + QStringLiteral("UserConfig/system.qzv");
 }
 

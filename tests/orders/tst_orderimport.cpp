@@ -92,6 +92,8 @@ void TestOrderImport::init()
     QVERIFY(m_folder->connect());
     SysParams = TSysParams();
     CurrentUserId = QStringLiteral("system");
+    CurrentUserName = QStringLiteral("管理员");
+    CurrentUserIsKDPrint = false;
     UserConfigFile = m_folder->path() + QStringLiteral("UserConfig/system.qzv");
 }
 

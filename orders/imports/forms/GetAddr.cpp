@@ -78,6 +78,11 @@ AddrPasteDialog::AddrPasteDialog(QWidget *parent, const QString &caption) : QDia
     Label1->setVisible(false);
 }
 
+AddrPasteDialog::~AddrPasteDialog()
+{
+    delete DBGridEh1;   // before the rows it shows
+}
+
 void AddrPasteDialog::bbOpenFileExecute()
 {
     const QString path = chooseFile(s("打开地址文本文件"), s("文本文件(*.txt);;所有文件(*)"));

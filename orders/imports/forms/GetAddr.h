@@ -17,6 +17,8 @@ class QTabWidget;
 class AddrPasteDialog : public QDialog {
     Q_OBJECT
 public:
+    ~AddrPasteDialog() override;
+
     MemTable cdsAddr;
     QTabWidget *RzPageControl1;
     QWidget *TabSheet1, *TabSheet2;

@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
@@ -32,8 +33,9 @@ TfrmGetExcel_Taobao::TfrmGetExcel_Taobao(QWidget *parent) : QDialog(parent)
     Edit2 = new QLineEdit(this);
     BitBtn1 = new QPushButton(s("导入(Ctrl+Enter)"), this);
     BitBtn2 = new QPushButton(s("取消(&C)"), this);
-    for (auto [w, n] : {std::pair<QWidget *, const char *>{Button1, "Button1"}, {Button2, "Button2"}, {Edit1, "Edit1"},
-                        {Edit2, "Edit2"}, {BitBtn1, "BitBtn1"}, {BitBtn2, "BitBtn2"}})
+    const std::initializer_list<std::pair<QWidget *, const char *>> names{
+        {Button1, "Button1"}, {Button2, "Button2"}, {Edit1, "Edit1"}, {Edit2, "Edit2"}, {BitBtn1, "BitBtn1"}, {BitBtn2, "BitBtn2"}};
+    for (const auto &[w, n] : names)
         named(w, n);
     Edit1->setReadOnly(true);
     Edit2->setReadOnly(true);
