@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabWidget>
 

@@ -1,5 +1,6 @@
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/sheet/SheetError.h"
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
