@@ -5,12 +5,14 @@
 #include "platform/os/ShellOpen.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
+#include "platform/sheet/WorkbookPatch.h"
 #include "platform/sheet/WorkbookWriter.h"
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 
 namespace TemplateExport {
@@ -51,6 +53,8 @@ private:
     const DataSet &m_lines;
 };
 
+void copyCells(const QList<QVariantList> &rows, WorkbookWriter &out);
+
 // The other sheets of the template, values only.
 void copyOtherSheets(SheetFile &book, WorkbookWriter &out)
 {
@@ -58,13 +62,50 @@ void copyOtherSheets(SheetFile &book, WorkbookWriter &out)
     for (int i = 1; i < names.size(); ++i) {
         const QList<QVariantList> &rows = book.rows(i);
         out.addSheet(names.at(i));
-        for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < rows.at(r).size(); ++c)
-                out.write(r, c, rows.at(r).at(c));
+        copyCells(rows, out);
     }
 }
 
-void placePicture(WorkbookWriter &out, int row, const QString &path)
+// Where the cells go: a copy of the template's values in a new workbook (a
+// legacy .xlt) or the template itself, patched (.xlsx, .xltx).
+class Target {
+public:
+    virtual ~Target() = default;
+    virtual void write(int row, int col, const QVariant &value) = 0;
+    virtual void picture(int row, int col, const QByteArray &image, const QSize &size) = 0;
+    void text(int row, int col, const QString &value) { write(row, col, value.isEmpty() ? QVariant() : QVariant(value)); }
+};
+
+class NewBook : public Target {
+public:
+    explicit NewBook(WorkbookWriter &w) : m_w(w) {}
+    void write(int row, int col, const QVariant &value) override { m_w.write(row, col, value); }
+    void picture(int row, int col, const QByteArray &image, const QSize &size) override
+    {
+        const double scale = double(WorkbookWriter::columnPixels(DefaultColumnWidth)) / size.width();
+        m_w.insertPicture(row, col, image, scale, scale);
+    }
+
+private:
+    WorkbookWriter &m_w;
+};
+
+class PatchedBook : public Target {
+public:
+    explicit PatchedBook(WorkbookPatch &p) : m_p(p), m_pictureWidth(WorkbookWriter::columnPixels(p.columnWidth(5))) {}
+    void write(int row, int col, const QVariant &value) override { m_p.set(row, col, value); }
+    void picture(int row, int col, const QByteArray &image, const QSize &size) override
+    {
+        m_p.insertPicture(row, col, image, m_pictureWidth, qMax(1, qRound(double(size.height()) * m_pictureWidth / size.width())));
+    }
+
+private:
+    WorkbookPatch &m_p;
+    int m_pictureWidth;
+};
+
+// The picture of a line as wide as column F, its height following.
+void placePicture(Target &out, int row, const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -76,36 +117,30 @@ void placePicture(WorkbookWriter &out, int row, const QString &path)
     const QSize size = reader.size();
     if (!size.isValid() || size.width() <= 0)
         return;
-    const double scale = double(WorkbookWriter::columnPixels(DefaultColumnWidth)) / size.width();
-    out.insertPicture(row, 5, bytes, scale, scale);
+    out.picture(row, 5, bytes, size);
 }
 
-void fillFixed(const DataSet &lines, WorkbookWriter &out, const QList<QVariantList> &templ,
-               const std::function<void(int, int)> &progress)
+void fillFixed(const DataSet &lines, Target &out, const std::function<void(int, int)> &progress)
 {
-    // The template's own cells stay where data does not go (column A, L to P, row 1).
-    for (int r = 0; r < templ.size(); ++r)
-        for (int c = 0; c < templ.at(r).size(); ++c)
-            out.write(r, c, templ.at(r).at(c));
     const LineReader line(lines);
     const int n = lines.recordCount();
     for (int i = 0; i < n; ++i) {
         const int r = i + 1;
         out.write(r, 1, line.value(i, QStringLiteral("PayDate")));
-        out.writeText(r, 2, FlagColorName(int(line.value(i, QStringLiteral("SellTag")).toLongLong())));
-        out.writeText(r, 3, line.text(i, QStringLiteral("TaobaoName")));
+        out.text(r, 2, FlagColorName(int(line.value(i, QStringLiteral("SellTag")).toLongLong())));
+        out.text(r, 3, line.text(i, QStringLiteral("TaobaoName")));
         QStringList who;
         for (const char *name : {"EmployeeName", "Mobile", "Tel", "Addr", "PostCode"})
             who << line.text(i, QString::fromLatin1(name));
-        out.writeText(r, 4, who.join(s("，")));
+        out.text(r, 4, who.join(s("，")));
         const QString picture = picturePath(line.text(i, QStringLiteral("Pic_ID")));
         if (!picture.isEmpty())
             placePicture(out, r, picture);
-        out.writeText(r, 6, line.text(i, QStringLiteral("ProductText")));
+        out.text(r, 6, line.text(i, QStringLiteral("ProductText")));
         out.write(r, 7, line.value(i, QStringLiteral("Qty")));
-        out.writeText(r, 8, line.text(i, QStringLiteral("Color")) + line.text(i, QStringLiteral("Spec")));
-        out.writeText(r, 9, line.text(i, QStringLiteral("BuyMemo")));
-        out.writeText(r, 10, line.text(i, QStringLiteral("Memo")));
+        out.text(r, 8, line.text(i, QStringLiteral("Color")) + line.text(i, QStringLiteral("Spec")));
+        out.text(r, 9, line.text(i, QStringLiteral("BuyMemo")));
+        out.text(r, 10, line.text(i, QStringLiteral("Memo")));
         out.write(r, 16, line.value(i, QStringLiteral("HMoney")));
         out.write(r, 17, line.value(i, QStringLiteral("ExpressFee")));
         out.write(r, 18, line.value(i, QStringLiteral("Money")));
@@ -114,26 +149,31 @@ void fillFixed(const DataSet &lines, WorkbookWriter &out, const QList<QVariantLi
     }
 }
 
-void fillPlaceholders(const DataSet &lines, WorkbookWriter &out, QList<QVariantList> templ,
-                      const std::function<void(int, int)> &progress)
+// The placeholders of the template become labels; each names its field's column.
+QList<QPair<QString, int>> placeholderColumns(const DataSet &lines, const QList<QVariantList> &templ, Target &out)
 {
+    QHash<QString, QPair<int, int>> cells;   // text -> first cell holding it
+    for (int r = templ.size() - 1; r >= 0; --r)
+        for (int c = templ.at(r).size() - 1; c >= 0; --c)
+            if (templ.at(r).at(c).typeId() == QMetaType::QString)
+                cells.insert(templ.at(r).at(c).toString(), {r, c});
     QList<QPair<QString, int>> map;   // field name, column
     for (const Field *f : lines.fields()) {
         const QString label = f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel;
-        const QString placeholder = QLatin1Char('#') + label + QLatin1Char('#');
-        bool found = false;
-        for (int r = 0; r < templ.size() && !found; ++r)
-            for (int c = 0; c < templ.at(r).size() && !found; ++c)
-                if (templ.at(r).at(c).typeId() == QMetaType::QString && templ.at(r).at(c).toString() == placeholder) {
-                    templ[r][c] = label;
-                    if (map.size() < 100)
-                        map.append({f->fieldName(), c});
-                    found = true;
-                }
+        const auto it = cells.constFind(QLatin1Char('#') + label + QLatin1Char('#'));
+        if (it == cells.cend())
+            continue;
+        out.write(it->first, it->second, label);
+        if (map.size() < 100)
+            map.append({f->fieldName(), it->second});
     }
-    for (int r = 0; r < templ.size(); ++r)
-        for (int c = 0; c < templ.at(r).size(); ++c)
-            out.write(r, c, templ.at(r).at(c));
+    return map;
+}
+
+void fillPlaceholders(const DataSet &lines, Target &out, const QList<QVariantList> &templ,
+                      const std::function<void(int, int)> &progress)
+{
+    const auto map = placeholderColumns(lines, templ, out);
     const LineReader line(lines);
     const int n = lines.recordCount();
     for (int i = 0; i < n; ++i) {
@@ -146,6 +186,13 @@ void fillPlaceholders(const DataSet &lines, WorkbookWriter &out, QList<QVariantL
         if (progress)
             progress(i + 1, n);
     }
+}
+
+void copyCells(const QList<QVariantList> &rows, WorkbookWriter &out)
+{
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            out.write(r, c, rows.at(r).at(c));
 }
 
 } // namespace
@@ -193,18 +240,30 @@ QString picturePath(const QString &picId)
 
 QString exportLines(const DataSet &lines, const Choice &choice, const std::function<void(int, int)> &progress)
 {
-    SheetFile book(choice.path);
     const QString out = TempPath + QFileInfo(choice.path).completeBaseName()
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QStringLiteral(".xlsx");
     QDir().mkpath(TempPath);
+    SheetFile book(choice.path);
+    const QList<QVariantList> first = book.sheetNames().isEmpty() ? QList<QVariantList>() : book.rows(0);
+    if (book.isZipWorkbook()) {
+        WorkbookPatch patch(choice.path);
+        PatchedBook target(patch);
+        if (choice.placeholders)
+            fillPlaceholders(lines, target, first, progress);
+        else
+            fillFixed(lines, target, progress);
+        patch.save(out);
+        return out;
+    }
     WorkbookWriter writer(out);
-    const QStringList names = book.sheetNames();
-    writer.addSheet(names.value(0, QStringLiteral("Sheet1")));
-    const QList<QVariantList> first = names.isEmpty() ? QList<QVariantList>() : book.rows(0);
+    writer.addSheet(book.sheetNames().value(0, QStringLiteral("Sheet1")));
+    // The template's own cells stay where data does not go.
+    copyCells(first, writer);
+    NewBook target(writer);
     if (choice.placeholders)
-        fillPlaceholders(lines, writer, first, progress);
+        fillPlaceholders(lines, target, first, progress);
     else
-        fillFixed(lines, writer, first, progress);
+        fillFixed(lines, target, progress);
     copyOtherSheets(book, writer);
     writer.close();
     return out;

@@ -20,6 +20,7 @@ public:
 
     QString path() const { return m_path; }
     QStringList sheetNames() const { return m_names; }
+    bool isZipWorkbook() const { return m_kind == Xlsx; }
     // Rows of a sheet, read on first use; throws SheetError.
     const QList<QVariantList> &rows(int sheet);
 

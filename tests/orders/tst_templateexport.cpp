@@ -54,6 +54,7 @@ private slots:
 
     void flagNames_data();
     void flagNames();
+    void fixedLayoutWithPictures_data();
     void fixedLayoutWithPictures();
     void placeholdersBelowTheDataRows_data();
     void placeholdersBelowTheDataRows();
@@ -136,12 +137,41 @@ void TestTemplateExport::flagNames()
     QTEST(TemplateExport::FlagColorName(tag), "name");
 }
 
+void TestTemplateExport::fixedLayoutWithPictures_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("pictureWidth");   // pixels: column F's width
+    QTest::newRow("legacy xlt") << s(".xlt") << 64;
+    QTest::newRow("xltx, formatting kept") << s(".xltx") << 145;
+}
+
 void TestTemplateExport::fixedLayoutWithPictures()
 {
-    QVERIFY(writeXls(TemplateExport::templateFolder() + s("订单明细表.xlt"),
-                     {{{s("序"), s("付款"), s("旗"), s("买家"), s("收货"), s("图"), s("标题"), s("数"), s("颜色"), s("留言"),
-                        s("备忘"), s("L"), s("M"), s("N"), s("O"), s("P"), s("货款"), s("邮费"), s("合计")},
-                       {s("模板A2")}}}));
+    QFETCH(QString, suffix);
+    QFETCH(int, pictureWidth);
+    const QString templ = TemplateExport::templateFolder() + s("订单明细表") + suffix;
+    const QList<QVariantList> cells{{s("序"), s("付款"), s("旗"), s("买家"), s("收货"), s("图"), s("标题"), s("数"), s("颜色"),
+                                     s("留言"), s("备忘"), s("L"), s("M"), s("N"), s("O"), s("P"), s("货款"), s("邮费"), s("合计")},
+                                    {s("模板A2")}};
+    if (suffix == s(".xlt")) {
+        QVERIFY(writeXls(templ, {cells}));
+    } else {
+        // A bold title row, column F 20 characters wide, saved as a template.
+        QVERIFY(python(QStringLiteral(R"(
+import sys, json, openpyxl
+from openpyxl.styles import Font
+d = json.load(sys.stdin)['d']
+wb = openpyxl.Workbook(); ws = wb.active
+for r, row in enumerate(d['rows']):
+    for c, v in enumerate(row):
+        ws.cell(row=r + 1, column=c + 1, value=v)
+ws['B1'].font = Font(bold=True)
+ws.column_dimensions['F'].width = 20
+wb.template = True
+wb.save(d['path'])
+)"),
+                       QJsonObject{{s("rows"), toJson(cells)}, {s("path"), templ}}));
+    }
     QImage(40, 20, QImage::Format_RGB32).save(m_folder->filePath(s("GoodsPic/a.png")));
     QImage(10, 10, QImage::Format_RGB32).save(m_folder->filePath(s("outside.png")));
     addLine({{"PayDate", QDateTime(QDate(2026, 3, 1), QTime(9, 0))}, {"SellTag", 2}, {"TaobaoName", s("买家1")},
@@ -168,8 +198,28 @@ void TestTemplateExport::fixedLayoutWithPictures()
     QCOMPARE(book.cell(1, 16).toDouble(), 20.5);
     QCOMPARE(book.cell(1, 18).toDouble(), 28.5);
     QCOMPARE(book.cell(3, 3).toString(), s("买家3"));
-    // Only the first line's picture exists inside GoodsPic/.
+    // Only the first line's picture exists inside GoodsPic/; it is as wide as column F.
     QCOMPARE(pictureRows(path), QList<int>{1});
+    if (suffix != s(".xlt")) {
+        QString out;
+        QVERIFY(python(QStringLiteral(R"(
+import sys, json, openpyxl
+d = json.load(sys.stdin)['d']
+ws = openpyxl.load_workbook(d).active
+print(json.dumps([ws['B1'].font.bold, ws.column_dimensions['F'].width]))
+)"),
+                       path, &out));
+        QCOMPARE(out.trimmed(), s("[true, 20.0]"));
+    }
+    QString ext;
+    QVERIFY(python(QStringLiteral(R"(
+import sys, json, re, zipfile
+z = zipfile.ZipFile(json.load(sys.stdin)['d'])
+x = ''.join(z.read(n).decode() for n in z.namelist() if n.startswith('xl/drawings/') and n.endswith('.xml'))
+print(re.search(r'<xdr:ext cx="(\d+)"', x).group(1) if '<xdr:ext' in x else re.search(r'<a:ext cx="(\d+)"', x).group(1))
+)"),
+                   path, &ext));
+    QCOMPARE(qRound(ext.trimmed().toDouble() / 9525), pictureWidth);
 }
 
 void TestTemplateExport::placeholdersBelowTheDataRows_data()
