@@ -101,8 +101,8 @@ int main(int argc, char **argv)
                 w.write(r, c, rows.at(r).at(c));
         w.close();
         importSheetFile("xlsx sheet, 20,000 rows", dir + QStringLiteral("sheet.xlsx"));
-        const int rc = QProcess::execute(QStringLiteral("python3"),
-                                         {QStringLiteral("-c"), QStringLiteral(R"(
+        const int rc = QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                         {QStringLiteral("-c"), QStringLiteral(R"PY(
 import sys, openpyxl, xlwt
 src = openpyxl.load_workbook(sys.argv[1], read_only=True).active
 wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('Sheet1')
@@ -110,7 +110,7 @@ for r, row in enumerate(src.iter_rows(values_only=True)):
     for c, v in enumerate(row):
         if v is not None: ws.write(r, c, v)
 wb.save(sys.argv[2])
-)"), dir + QStringLiteral("sheet.xlsx"), dir + QStringLiteral("sheet.xls")});
+)PY"), dir + QStringLiteral("sheet.xlsx"), dir + QStringLiteral("sheet.xls")});
         if (rc == 0) {
             DM->ADOConnection1.exec(QStringLiteral("DELETE FROM [Order] WHERE OrderNO LIKE 'S%'"));
             importSheetFile("xls sheet, 20,000 rows", dir + QStringLiteral("sheet.xls"));

@@ -12,11 +12,12 @@
 
 namespace ImportFixture {
 
-// Runs a python3 script with `data` (JSON) on its standard input.
+// Runs a script with the system's python3 (where Debian's python3-xlwt and
+// python3-openpyxl are installed) with `data` (JSON) on its standard input.
 inline bool python(const QString &script, const QJsonValue &data, QString *output = nullptr)
 {
     QProcess p;
-    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), script});
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script});
     if (!p.waitForStarted(10000))
         return false;
     p.write(QJsonDocument(QJsonObject{{QStringLiteral("d"), data}}).toJson());
@@ -45,7 +46,7 @@ inline bool writeXls(const QString &path, const QList<QList<QVariantList>> &shee
     for (int i = 0; i < sheets.size(); ++i)
         data.append(QJsonObject{{QStringLiteral("name"), names.value(i, QStringLiteral("Sheet%1").arg(i + 1))},
                                 {QStringLiteral("rows"), toJson(sheets.at(i))}});
-    const QString script = QStringLiteral(R"(
+    const QString script = QStringLiteral(R"PY(
 import sys, json, datetime, xlwt
 d = json.load(sys.stdin)['d']
 wb = xlwt.Workbook(encoding='utf-8')
@@ -60,7 +61,7 @@ for s in d['sheets']:
             else:
                 ws.write(r, c, v)
 wb.save(d['path'])
-)");
+)PY");
     return python(script, QJsonObject{{QStringLiteral("sheets"), data}, {QStringLiteral("path"), path}});
 }
 
@@ -70,7 +71,7 @@ inline bool writeXlsx(const QString &path, const QList<QList<QVariantList>> &she
     for (int i = 0; i < sheets.size(); ++i)
         data.append(QJsonObject{{QStringLiteral("name"), names.value(i, QStringLiteral("Sheet%1").arg(i + 1))},
                                 {QStringLiteral("rows"), toJson(sheets.at(i))}});
-    const QString script = QStringLiteral(R"(
+    const QString script = QStringLiteral(R"PY(
 import sys, json, datetime, openpyxl
 d = json.load(sys.stdin)['d']
 wb = openpyxl.Workbook()
@@ -87,7 +88,7 @@ for s in d['sheets']:
             else:
                 cell.value = v
 wb.save(d['path'])
-)");
+)PY");
     return python(script, QJsonObject{{QStringLiteral("sheets"), data}, {QStringLiteral("path"), path}});
 }
 

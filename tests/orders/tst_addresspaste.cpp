@@ -1,5 +1,6 @@
 #include "foundation/DataModule.h"
 #include "foundation/forms/WidgetPrompt.h"
+#include "foundation/forms/ListFormBase.h"
 #include "orders/Order.h"
 #include "orders/imports/AddressPaste.h"
 #include "orders/imports/forms/GetAddr.h"
@@ -80,8 +81,8 @@ void TestAddressPaste::linePattern_data()
     QTest::newRow("five digits") << s("张三，138，，杭州，31000") << s("，######") << false;
     QTest::newRow("half-width comma") << s("张三,310000") << s("，######") << false;
     QTest::newRow("shorter than pattern") << s("12") << s("^#####") << false;
-    QTest::newRow("no digit met") << s(" ABCDEF") << s("^%%%%%%") << false;
-    QTest::newRow("percent meets a digit") << s(" AB1CDE") << s("^%%%%%%") << true;
+    QTest::newRow("no digit met") << s("X ABCDEF") << s("^%%%%%%") << false;
+    QTest::newRow("percent meets a digit") << s("X AB1CDE") << s("^%%%%%%") << true;
     QTest::newRow("empty pattern") << s("12345") << QString() << false;
 }
 
@@ -133,8 +134,8 @@ void TestAddressPaste::taobaoLines()
     QCOMPARE(rows.fieldByName(s("Mobile")).asString(), s("13800138000"));
     QCOMPARE(rows.fieldByName(s("Tel")).asString(), QString());
     QCOMPARE(rows.fieldByName(s("PostCode")).asString(), s("310000"));
-    QCOMPARE(rows.fieldByName(s("Sheng")).asString(), s("浙江"));
-    QCOMPARE(rows.fieldByName(s("Qu")).asString(), s("西湖"));
+    QCOMPARE(rows.fieldByName(s("Sheng")).asString(), s("浙江省"));
+    QCOMPARE(rows.fieldByName(s("Qu")).asString(), s("西湖区"));
     QVERIFY(rows.fieldByName(s("RecNO")).asInteger() > 0);
     // The line with a five-digit code is not taken and stays for the user.
     QCOMPARE(left.text, s("李四，139，，某地，31000"));

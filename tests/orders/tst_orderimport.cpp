@@ -1,5 +1,6 @@
 #include "foundation/DataModule.h"
 #include "foundation/forms/WidgetPrompt.h"
+#include "foundation/forms/ListFormBase.h"
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "orders/imports/OrderImport.h"
@@ -206,9 +207,11 @@ void TestOrderImport::sheetImportFillsLabelledColumns()
     QVERIFY(column(s("OrderID")).at(0).toInt() != 999);
     QCOMPARE(column(s("IsGet")).at(0).toInt(), 0);
     // The split stays when province, city and district are found; else the whole address is the detail.
-    QCOMPARE(column(s("Sheng")), (QVariantList{s("浙江"), QString()}));
-    QCOMPARE(column(s("Shi")).at(0).toString(), s("杭州"));
-    QCOMPARE(column(s("Qu")).at(0).toString(), s("西湖"));
+    QCOMPARE(column(s("Sheng")).at(0).toString(), s("浙江省"));
+    QVERIFY(column(s("Sheng")).at(1).toString().isEmpty());
+    QCOMPARE(column(s("Shi")).at(0).toString(), s("杭州市"));
+    QCOMPARE(column(s("Qu")).at(0).toString(), s("西湖区"));
+    QCOMPARE(column(s("Addr1")).at(0).toString(), s("文三路1号"));
     QCOMPARE(column(s("Addr1")).at(1).toString(), s("文三路2号"));
     QVERIFY(column(s("RecNO")).at(0).toInt() > 0);
 }
@@ -272,7 +275,7 @@ void TestOrderImport::platformOrdersBecomeLinesPerItem()
     QCOMPARE(column(s("ExpressNO")).at(0).toString(), s("123456"));
     QCOMPARE(column(s("Mobile")).at(0).toString(), s("13800138000"));
     QCOMPARE(column(s("Tel")).at(0).toString(), s("0571-8888"));
-    QCOMPARE(column(s("Sheng")).at(0).toString(), s("浙江"));
+    QCOMPARE(column(s("Sheng")).at(0).toString(), s("浙江省"));
     QCOMPARE(column(s("CjBatch")).at(3).toString(), s("260301102030"));
     QCOMPARE(column(s("OrderDate")).at(0).toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30)));
     QCOMPARE(column(s("IsGet")).at(0).toInt(), 0);

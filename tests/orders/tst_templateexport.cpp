@@ -21,11 +21,11 @@ QString s(const char *text) { return QString::fromUtf8(text); }
 QList<int> pictureRows(const QString &book)
 {
     QString out;
-    const QString script = QStringLiteral(R"(
+    const QString script = QStringLiteral(R"PY(
 import sys, json, re, zipfile
 d = json.load(sys.stdin)['d']
 z = zipfile.ZipFile(d)
-names = [n for n in z.namelist() if n.startswith('xl/drawings/drawing') and n.endswith('.xml')]
+names = [n for n in z.namelist() if n.startswith('xl/drawings/') and '/_rels/' not in n and n.endswith('.xml')]
 rows = []
 for n in names:
     x = z.read(n).decode('utf-8')
@@ -34,7 +34,7 @@ for n in names:
         row = int(re.search(r'<xdr:row>(\d+)</xdr:row>', a).group(1))
         rows.append(row if col == 5 else -1)
 print(json.dumps(sorted(rows)))
-)");
+)PY");
     if (!python(script, book, &out))
         return {-99};
     QList<int> rows;
@@ -157,7 +157,7 @@ void TestTemplateExport::fixedLayoutWithPictures()
         QVERIFY(writeXls(templ, {cells}));
     } else {
         // A bold title row, column F 20 characters wide, saved as a template.
-        QVERIFY(python(QStringLiteral(R"(
+        QVERIFY(python(QStringLiteral(R"PY(
 import sys, json, openpyxl
 from openpyxl.styles import Font
 d = json.load(sys.stdin)['d']
@@ -169,7 +169,7 @@ ws['B1'].font = Font(bold=True)
 ws.column_dimensions['F'].width = 20
 wb.template = True
 wb.save(d['path'])
-)"),
+)PY"),
                        QJsonObject{{s("rows"), toJson(cells)}, {s("path"), templ}}));
     }
     QImage(40, 20, QImage::Format_RGB32).save(m_folder->filePath(s("GoodsPic/a.png")));
@@ -202,22 +202,22 @@ wb.save(d['path'])
     QCOMPARE(pictureRows(path), QList<int>{1});
     if (suffix != s(".xlt")) {
         QString out;
-        QVERIFY(python(QStringLiteral(R"(
+        QVERIFY(python(QStringLiteral(R"PY(
 import sys, json, openpyxl
 d = json.load(sys.stdin)['d']
 ws = openpyxl.load_workbook(d).active
 print(json.dumps([ws['B1'].font.bold, ws.column_dimensions['F'].width]))
-)"),
+)PY"),
                        path, &out));
         QCOMPARE(out.trimmed(), s("[true, 20.0]"));
     }
     QString ext;
-    QVERIFY(python(QStringLiteral(R"(
+    QVERIFY(python(QStringLiteral(R"PY(
 import sys, json, re, zipfile
 z = zipfile.ZipFile(json.load(sys.stdin)['d'])
 x = ''.join(z.read(n).decode() for n in z.namelist() if n.startswith('xl/drawings/') and n.endswith('.xml'))
 print(re.search(r'<xdr:ext cx="(\d+)"', x).group(1) if '<xdr:ext' in x else re.search(r'<a:ext cx="(\d+)"', x).group(1))
-)"),
+)PY"),
                    path, &ext));
     QCOMPARE(qRound(ext.trimmed().toDouble() / 9525), pictureWidth);
 }
