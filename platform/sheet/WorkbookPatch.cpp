@@ -259,9 +259,7 @@ QByteArray WorkbookPatch::buildSheetData()
         if (!r.isStartElement())
             continue;
         if (r.name() == QLatin1String("row")) {
-            bool ok = false;
-            const int n = r.attributes().value(QLatin1String("r")).toInt(&ok);
-            rowIndex = ok ? n - 1 : rowIndex + 1;
+            rowIndex = WorkbookReader::rowIndex(r.attributes().value(QLatin1String("r")), rowIndex);
             rows[rowIndex].attrs = r.attributes();
         } else if (r.name() == QLatin1String("c") && rowIndex >= 0) {
             const int col = WorkbookReader::columnIndex(r.attributes().value(QLatin1String("r")).toString());

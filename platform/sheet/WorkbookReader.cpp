@@ -160,6 +160,13 @@ QList<bool> readDateStyles(const QByteArray &xml)
 
 } // namespace
 
+int WorkbookReader::rowIndex(QStringView rAttribute, int previous)
+{
+    bool ok = false;
+    const int n = rAttribute.toInt(&ok);
+    return ok ? n - 1 : previous + 1;
+}
+
 QDateTime WorkbookReader::dateFromSerial(double serial)
 {
     const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
@@ -215,9 +222,7 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
         if (!r.isStartElement())
             continue;
         if (r.name() == QLatin1String("row")) {
-            bool ok = false;
-            const int n = r.attributes().value(QLatin1String("r")).toInt(&ok);
-            rowIndex = ok ? n - 1 : rowIndex + 1;
+            rowIndex = WorkbookReader::rowIndex(r.attributes().value(QLatin1String("r")), rowIndex);
             while (m_rows.size() <= rowIndex)
                 m_rows.append(QVariantList());
             nextCol = 0;

@@ -21,6 +21,8 @@ public:
 
     // "A1" style column letters to a 0-based index; -1 when there are none.
     static int columnIndex(const QString &cellRef);
+    // The 0-based index of a row from its "r" attribute; the one after `previous` without it.
+    static int rowIndex(QStringView rAttribute, int previous);
     // A date serial number (days since 1899-12-30, fraction = time of day).
     static QDateTime dateFromSerial(double serial);
 

@@ -40,12 +40,19 @@ inline QJsonArray toJson(const QList<QVariantList> &rows)
     return out;
 }
 
-inline bool writeXls(const QString &path, const QList<QList<QVariantList>> &sheets, const QStringList &names = {})
+// Sheets with their names for the scripts below.
+inline QJsonArray sheetsJson(const QList<QList<QVariantList>> &sheets, const QStringList &names)
 {
     QJsonArray data;
     for (int i = 0; i < sheets.size(); ++i)
         data.append(QJsonObject{{QStringLiteral("name"), names.value(i, QStringLiteral("Sheet%1").arg(i + 1))},
                                 {QStringLiteral("rows"), toJson(sheets.at(i))}});
+    return data;
+}
+
+inline bool writeXls(const QString &path, const QList<QList<QVariantList>> &sheets, const QStringList &names = {})
+{
+    const QJsonArray data = sheetsJson(sheets, names);
     const QString script = QStringLiteral(R"PY(
 import sys, json, datetime, xlwt
 d = json.load(sys.stdin)['d']
@@ -67,10 +74,7 @@ wb.save(d['path'])
 
 inline bool writeXlsx(const QString &path, const QList<QList<QVariantList>> &sheets, const QStringList &names = {})
 {
-    QJsonArray data;
-    for (int i = 0; i < sheets.size(); ++i)
-        data.append(QJsonObject{{QStringLiteral("name"), names.value(i, QStringLiteral("Sheet%1").arg(i + 1))},
-                                {QStringLiteral("rows"), toJson(sheets.at(i))}});
+    const QJsonArray data = sheetsJson(sheets, names);
     const QString script = QStringLiteral(R"PY(
 import sys, json, datetime, openpyxl
 d = json.load(sys.stdin)['d']

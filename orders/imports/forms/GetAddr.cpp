@@ -20,7 +20,7 @@ AddrPasteDialog::AddrPasteDialog(QWidget *parent, const QString &caption) : QDia
 {
     setWindowTitle(caption);
     resize(760, 480);
-    chooseFile = [this](const QString &c, const QString &filter) { return chooseFileWithDialog(this, c, filter); };
+    chooseFile = fileDialogOf(this);
 
     RzPageControl1 = new QTabWidget(this);
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));

@@ -20,16 +20,10 @@ TfrmGetExcel::TfrmGetExcel(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmGetExcel"));
     setWindowTitle(QStringLiteral("EXCEL"));
     resize(760, 480);
-    chooseFile = [this](const QString &caption, const QString &filter) { return chooseFileWithDialog(this, caption, filter); };
+    chooseFile = fileDialogOf(this);
 
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_model = new SheetPreviewModel(this);
-    DBGridEh1->setModel(m_model);
-    TabSet1 = new QTabBar(this);
-    TabSet1->setObjectName(QStringLiteral("TabSet1"));
-    TabSet1->setShape(QTabBar::RoundedSouth);
+    DBGridEh1 = previewGrid(this, m_model);
+    TabSet1 = previewTabs(this);
 
     Label1 = new QLabel(this);
     Button1 = new QPushButton(s("打开Excel文件"), this);

@@ -21,7 +21,7 @@ TfrmGetExcel_Taobao::TfrmGetExcel_Taobao(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmGetExcel_Taobao"));
     setWindowTitle(s("导入EXCEL数据"));
     resize(760, 480);
-    chooseFile = [this](const QString &caption, const QString &filter) { return chooseFileWithDialog(this, caption, filter); };
+    chooseFile = fileDialogOf(this);
 
     auto named = [](QWidget *w, const char *name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -47,14 +47,8 @@ TfrmGetExcel_Taobao::TfrmGetExcel_Taobao(QWidget *parent) : QDialog(parent)
     BitBtn1->setEnabled(false);
     connect(bbOK, &QAction::changed, this, [this] { BitBtn1->setEnabled(bbOK->isEnabled()); });
 
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_model = new SheetPreviewModel(this);
-    DBGridEh1->setModel(m_model);
-    TabSet1 = new QTabBar(this);
-    TabSet1->setObjectName(QStringLiteral("TabSet1"));
-    TabSet1->setShape(QTabBar::RoundedSouth);
+    DBGridEh1 = previewGrid(this, m_model);
+    TabSet1 = previewTabs(this);
     TabSet1->addTab(s("订单"));
     TabSet1->addTab(s("宝贝"));
 

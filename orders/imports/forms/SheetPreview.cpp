@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QTabBar>
 #include <QTableView>
 
 void SheetPreviewModel::setRows(const QList<QVariantList> &rows)
@@ -60,4 +61,27 @@ QString chooseFileWithDialog(QWidget *parent, const QString &caption, const QStr
     if (filters.size() > 1 && caption == QStringLiteral("从Excel中导入"))
         dlg.selectNameFilter(filters.at(1));
     return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+}
+
+ChooseFile fileDialogOf(QWidget *parent)
+{
+    return [parent](const QString &caption, const QString &filter) { return chooseFileWithDialog(parent, caption, filter); };
+}
+
+QTableView *previewGrid(QWidget *parent, SheetPreviewModel *&model)
+{
+    auto *grid = new QTableView(parent);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model = new SheetPreviewModel(parent);
+    grid->setModel(model);
+    return grid;
+}
+
+QTabBar *previewTabs(QWidget *parent)
+{
+    auto *tabs = new QTabBar(parent);
+    tabs->setObjectName(QStringLiteral("TabSet1"));
+    tabs->setShape(QTabBar::RoundedSouth);
+    return tabs;
 }

@@ -28,3 +28,10 @@ void limitColumnWidths(QTableView *view);
 // A file dialog of the imports; tests replace it.
 using ChooseFile = std::function<QString(const QString &caption, const QString &filter)>;
 QString chooseFileWithDialog(QWidget *parent, const QString &caption, const QString &filter);
+ChooseFile fileDialogOf(QWidget *parent);
+
+// The read-only preview grid "DBGridEh1" over a new model, and the tab set
+// "TabSet1" under it, as both import dialogs show them.
+QTableView *previewGrid(QWidget *parent, SheetPreviewModel *&model);
+class QTabBar;
+QTabBar *previewTabs(QWidget *parent);
