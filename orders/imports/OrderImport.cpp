@@ -46,6 +46,22 @@ void setAddress(OrderLineSink &sink, const QString &addr, bool wholeWhenUnsplit)
     sink.set(QStringLiteral("Addr1"), p.rest);
 }
 
+// Parcel keys of the address book, asked once per address and name in a run.
+class AddressKeys {
+public:
+    int operator()(const QString &addr, const QString &name)
+    {
+        const QString key = addr + QChar(0) + name;
+        auto it = m_ids.constFind(key);
+        if (it == m_ids.cend())
+            it = m_ids.insert(key, DM->GetAddressId(addr, name));
+        return *it;
+    }
+
+private:
+    QHash<QString, int> m_ids;
+};
+
 // Column positions by trimmed title; ImportError for a missing one.
 class Titles {
 public:
@@ -125,6 +141,7 @@ Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &col
     const QVariantList &titles = rows.first();
 
     Transaction tx(DM->ADOConnection1);
+    AddressKeys addressId;
     const int total = int(rows.size()) - 1;
     for (int r = 1; r < rows.size(); ++r) {
         const QVariantList &row = rows.at(r);
@@ -135,7 +152,7 @@ Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &col
             sink.set(m.first, cellAt(row, m.second), where(r, ImportValues::text(titles.at(m.second)).trimmed()));
         setFlags(sink);
         const QString addr = sink.value(QStringLiteral("Addr")).toString();
-        sink.set(QStringLiteral("RecNO"), DM->GetAddressId(addr, sink.value(QStringLiteral("EmployeeName")).toString()));
+        sink.set(QStringLiteral("RecNO"), addressId(addr, sink.value(QStringLiteral("EmployeeName")).toString()));
         setAddress(sink, addr, true);
         if (progress)
             progress(r, total);
@@ -219,6 +236,7 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
 
     OrderLineSink sink;
     Transaction tx(DM->ADOConnection1);
+    AddressKeys addressId;
     QSet<QString> seen;
     const int total = int(orderRows.size()) - 1;
     for (int r = 1; r < orderRows.size(); ++r) {
@@ -259,7 +277,7 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
         }
         const QString addr = text("收货地址 ");
         const QString name = text("收货人姓名");
-        const int recNo = DM->GetAddressId(addr, name);
+        const int recNo = addressId(addr, name);
         const ImportValues::AddressParts parts = ImportValues::splitAddress(addr);
 
         double sum = 0;

@@ -50,13 +50,16 @@ QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
     return QStringLiteral("xl/worksheets/sheet1.xml");
 }
 
-// A free relation id in a relations part.
-QString freeRelationId(const QByteArray &rels)
+// A free relation id in a relations part; `next` is where the search starts
+// (and goes on from at the next call), so adding many relations stays linear.
+QString freeRelationId(const QByteArray &rels, int &next)
 {
-    for (int i = 1;; ++i) {
-        const QString id = QStringLiteral("rIdQn%1").arg(i);
-        if (!rels.contains(id.toUtf8()))
+    for (;; ++next) {
+        const QString id = QStringLiteral("rIdQn%1").arg(next);
+        if (!rels.contains("\"" + id.toUtf8() + "\"")) {
+            ++next;
             return id;
+        }
     }
 }
 
@@ -325,7 +328,8 @@ void WorkbookPatch::addPictureParts()
         part(drawing) = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                         "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
                         "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"></xdr:wsDr>";
-        const QString id = freeRelationId(sheetRels);
+        int first = 1;
+        const QString id = freeRelationId(sheetRels, first);
         addRelation(sheetRels, id, QString::fromLatin1(RelNs) + QStringLiteral("/drawing"),
                     QStringLiteral("../drawings/qn_drawing1.xml"));
         const QByteArray element = "<drawing xmlns:r=\"" + QByteArray(RelNs) + "\" r:id=\"" + id.toUtf8() + "\"/>";
@@ -346,8 +350,9 @@ void WorkbookPatch::addPictureParts()
     QByteArray &drawingRels = part(drawing.left(slash) + QStringLiteral("/_rels/") + drawing.mid(slash + 1) + QStringLiteral(".rels"));
     QByteArray anchors;
     int id = 0;
+    int nextRel = 1;
     for (const Picture &p : m_pictures) {
-        const QString rel = freeRelationId(drawingRels);
+        const QString rel = freeRelationId(drawingRels, nextRel);
         addRelation(drawingRels, rel, QString::fromLatin1(RelNs) + QStringLiteral("/image"),
                     QStringLiteral("../media/") + p.media.section(QLatin1Char('/'), -1));
         const QByteArray cx = QByteArray::number(qint64(p.width) * 9525), cy = QByteArray::number(qint64(p.height) * 9525);
