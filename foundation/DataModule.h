@@ -187,6 +187,8 @@ public:
     // Address book
     int GetAddressId(const QString &addr, const QString &employeeName);
     void ParseAddressText(const QString &text, DataSet &dataSet);
+    // Province, city and district words of an address; `rest` is what follows them.
+    static void SplitAddress(const QString &address, QString &sheng, QString &shi, QString &qu, QString &rest);
 
     // Open-platform API: account keys and answer readers (the client is TApi, foundation/Api.h)
     void OpenApiKeyByAppKey(const QString &appKey);

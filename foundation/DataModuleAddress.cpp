@@ -41,6 +41,16 @@ int TDM::GetAddressId(const QString &addr, const QString &employeeName)
     return int(id);
 }
 
+void TDM::SplitAddress(const QString &address, QString &sheng, QString &shi, QString &qu, QString &rest)
+{
+    sheng = SplitAtMarkers(address, QStringLiteral("省"), QStringLiteral("自治区"), QStringLiteral("特别行政区"),
+                           QStringLiteral(" "), rest, false);
+    shi = SplitAtMarkers(rest, QStringLiteral("市"), QStringLiteral("自治州"), QStringLiteral("地区"),
+                         QStringLiteral("县"), rest, false);
+    qu = SplitAtMarkers(rest, QStringLiteral(" "), QStringLiteral("区"), QStringLiteral("自治县"), QStringLiteral("县"),
+                        rest, false);
+}
+
 void TDM::ParseAddressText(const QString &text, DataSet &dataSet)
 {
     if (dataSet.state() == DataSet::Browse)
@@ -60,13 +70,8 @@ void TDM::ParseAddressText(const QString &text, DataSet &dataSet)
     dataSet.fieldByName(QStringLiteral("RecNO"))
         .setValue(GetAddressId(address, dataSet.fieldByName(QStringLiteral("EmployeeName")).asString()));
 
-    QString right;
-    const QString sheng = SplitAtMarkers(address, QStringLiteral("省"), QStringLiteral("自治区"),
-                                         QStringLiteral("特别行政区"), QStringLiteral(" "), right, false);
-    const QString shi = SplitAtMarkers(right, QStringLiteral("市"), QStringLiteral("自治州"), QStringLiteral("地区"),
-                                       QStringLiteral("县"), right, false);
-    const QString qu = SplitAtMarkers(right, QStringLiteral(" "), QStringLiteral("区"), QStringLiteral("自治县"),
-                                      QStringLiteral("县"), right, false);
+    QString sheng, shi, qu, right;
+    SplitAddress(address, sheng, shi, qu, right);
     dataSet.fieldByName(QStringLiteral("Sheng")).setAsString(sheng);
     dataSet.fieldByName(QStringLiteral("Shi")).setAsString(shi);
     dataSet.fieldByName(QStringLiteral("Qu")).setAsString(qu);

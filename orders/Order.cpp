@@ -304,12 +304,13 @@ void TfrmOrder::ApplyPermissions(bool editing)
     auto set = [this](QAction *a, bool on) { a->setEnabled(on && !m_later.contains(a)); };
     set(bbSave, editing);
     set(bbCancel, editing);
-    for (QAction *a : {bbAdd, bbIntroduce, bbAdd1, bbIntroduce1, bbIntroduce2, bbEdit, bbDel, bbDel1, bbDel2, bbDelAll,
-                       dxBarLargeButton3, bbCollect, bbFirst, bbPrior, bbNext, bbLast, bbSaveAs, bbRefresh, bbPrintKD, bbPrintFH})
+    for (QAction *a : {bbAdd, bbIntroduce, bbAdd1, bbIntroduce1, bbIntroduce2, bbAddrPaster1, dxBarLargeButton2, bbEdit, bbDel,
+                       bbDel1, bbDel2, bbDelAll, dxBarLargeButton3, bbCollect, bbFirst, bbPrior, bbNext, bbLast, bbSaveAs,
+                       bbRefresh, bbPrintKD, bbPrintFH})
         set(a, !editing);
     auto denied = [this](int position) { return FRights.size() >= position && FRights.at(position - 1) == QLatin1Char('0'); };
     if (denied(1)) {
-        for (QAction *a : {bbAdd, bbIntroduce, bbAdd1, bbIntroduce1, bbIntroduce2, bbEdit})
+        for (QAction *a : {bbAdd, bbIntroduce, bbAdd1, bbIntroduce1, bbIntroduce2, bbAddrPaster1, dxBarLargeButton2, bbEdit})
             a->setEnabled(false);
         if (!m_readOnlyForever) {
             m_readOnlyForever = true;

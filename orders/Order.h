@@ -15,6 +15,7 @@ class Query;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -133,12 +134,25 @@ public:
     void resetClick();
     void miFrozenColsClick();
     void miFilterClick();
+    // Imports, address pastes and the template export (OrderImports.cpp)
+    void bbIntroduce1Click();
+    void bbIntroduce2Click();
+    void bbAddrPaster1Click();
+    void dxBarLargeButton2Click();
+    void bbExport2Click();
     void RzDBEdit7Select();   // province chosen in the detail tab
     void RzDBEdit8Select();   // city chosen
 
     // Test seams for the two dialogs of the bulk commands: return false for cancel.
     std::function<bool(QDate &)> chooseDate;
     std::function<bool(QString &)> chooseUser;
+    // Test seams of the import and paste commands: the file dialog and the
+    // modal run of a dialog (returns its result).
+    std::function<QString(const QString &caption, const QString &filter)> chooseImportFile;
+    std::function<int(QDialog &)> showModal;
+
+    // Printing after a collection run or an address paste.
+    void AutoPrintAfterCollect() {}
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -219,13 +219,11 @@ void TfrmOrder::buildToolBar()
     bbOpenHtmlFile = command(new QAction(this), "bbOpenHtmlFile", QKeySequence(Qt::ALT | Qt::Key_O));
     bbP = command(new QAction(this), "bbP", QKeySequence(Qt::CTRL | Qt::Key_L));
 
-    // Imports, address pastes, collection, template export and printing come
-    // with their own versions; their places are here already.
-    for (QAction *a : {bbIntroduce, bbIntroduce1, bbIntroduce2, bbAddrPaster1, bbAddrPaster2, bbAddrPaster3, dxBarLargeButton2,
-                       bbCollect, bbStopCj, bbOpenHtmlFile, bbP, bbExport2, bbPrintKD, bbPrintFH, bbIsPrintPreview,
-                       dxBarLargeButton4, dxBarLargeButton1})
+    // Collection and printing come with their own versions; their places are
+    // here already. The pastes from the other two platforms have no action.
+    for (QAction *a : {bbAddrPaster2, bbAddrPaster3, bbCollect, bbStopCj, bbOpenHtmlFile, bbP, bbPrintKD, bbPrintFH,
+                       bbIsPrintPreview, dxBarLargeButton4, dxBarLargeButton1})
         later(a);
-    bbAdd2->setEnabled(false);
     for (QMenu *m : {bbSubItemKD, bbPrintEditKD, bbSubItemFH, bbPrintEditFH})
         m->setEnabled(false);
 
@@ -249,6 +247,12 @@ void TfrmOrder::buildToolBar()
     wire(bbGet, &TfrmOrder::bbGetExecute);
     wire(ChooesAll, &TfrmOrder::ChooesAllExecute);
     wire(bbTheSame, &TfrmOrder::bbTheSameExecute);
+    wire(bbIntroduce, &TfrmOrder::bbIntroduce1Click);
+    wire(bbIntroduce1, &TfrmOrder::bbIntroduce1Click);
+    wire(bbIntroduce2, &TfrmOrder::bbIntroduce2Click);
+    wire(bbAddrPaster1, &TfrmOrder::bbAddrPaster1Click);
+    wire(dxBarLargeButton2, &TfrmOrder::dxBarLargeButton2Click);
+    wire(bbExport2, &TfrmOrder::bbExport2Click);
     auto move = [this](QAction *a, void (DataSet::*step)()) {
         connect(a, &QAction::triggered, this, [this, step] {
             run([this, step] {

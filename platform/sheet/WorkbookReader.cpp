@@ -1,6 +1,8 @@
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/sheet/SheetError.h"
+#include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <unzip.h>
 
@@ -101,7 +103,76 @@ QString relationTarget(const QByteArray &xml, const QString &id)
     return {};
 }
 
+bool isDateFormatCode(const QString &code)
+{
+    bool quoted = false;
+    int bracket = 0;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*'))
+            ++i;
+        else if (c == QLatin1Char('['))
+            ++bracket;
+        else if (c == QLatin1Char(']'))
+            --bracket;
+        else if (bracket == 0 && QStringLiteral("ymdhsYMDHS").contains(c))
+            return true;
+    }
+    return false;
+}
+
+// For every cell style (the s attribute of a cell), whether it shows a date.
+QList<bool> readDateStyles(const QByteArray &xml)
+{
+    QSet<int> dateFormats;
+    for (int id = 14; id <= 22; ++id)
+        dateFormats.insert(id);
+    for (int id : {27, 30, 36, 45, 46, 47, 50, 57})
+        dateFormats.insert(id);
+    QList<bool> out;
+    QXmlStreamReader r(xml);
+    bool inCellXfs = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const auto a = r.attributes();
+            if (r.name() == QLatin1String("numFmt")) {
+                const int id = a.value(QLatin1String("numFmtId")).toInt();
+                if (isDateFormatCode(a.value(QLatin1String("formatCode")).toString()))
+                    dateFormats.insert(id);
+                else
+                    dateFormats.remove(id);
+            } else if (r.name() == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (inCellXfs && r.name() == QLatin1String("xf")) {
+                out << dateFormats.contains(a.value(QLatin1String("numFmtId")).toInt());
+            }
+        } else if (r.isEndElement() && r.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+int WorkbookReader::rowIndex(QStringView rAttribute, int previous)
+{
+    bool ok = false;
+    const int n = rAttribute.toInt(&ok);
+    return ok ? n - 1 : previous + 1;
+}
+
+QDateTime WorkbookReader::dateFromSerial(double serial)
+{
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+    const qint64 ms = qRound64(serial * 86400.0) * 1000;
+    return base.addMSecs(ms);
+}
 
 int WorkbookReader::columnIndex(const QString &cellRef)
 {
@@ -117,7 +188,7 @@ int WorkbookReader::columnIndex(const QString &cellRef)
     return letters ? col - 1 : -1;
 }
 
-WorkbookReader::WorkbookReader(const QString &path)
+WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
 {
     ZipParts zip(path);
     if (!zip.isOpen())
@@ -130,12 +201,15 @@ WorkbookReader::WorkbookReader(const QString &path)
         m_sheetNames << s.first;
 
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    if (sheetIndex < 0 || (sheetIndex > 0 && sheetIndex >= sheets.size()))
+        throw SheetError(QStringLiteral("工作簿 %1 没有第 %2 个工作表").arg(path).arg(sheetIndex + 1));
     if (!sheets.isEmpty()) {
-        QString target = relationTarget(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")), sheets.first().second);
+        QString target = relationTarget(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")), sheets.at(sheetIndex).second);
         if (!target.isEmpty())
             sheetPart = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
     }
     const QStringList shared = readSharedStrings(zip.read(QStringLiteral("xl/sharedStrings.xml")));
+    const QList<bool> dateStyles = readDateStyles(zip.read(QStringLiteral("xl/styles.xml")));
     const QByteArray sheet = zip.read(sheetPart);
     if (sheet.isNull())
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
@@ -148,9 +222,7 @@ WorkbookReader::WorkbookReader(const QString &path)
         if (!r.isStartElement())
             continue;
         if (r.name() == QLatin1String("row")) {
-            bool ok = false;
-            const int n = r.attributes().value(QLatin1String("r")).toInt(&ok);
-            rowIndex = ok ? n - 1 : rowIndex + 1;
+            rowIndex = WorkbookReader::rowIndex(r.attributes().value(QLatin1String("r")), rowIndex);
             while (m_rows.size() <= rowIndex)
                 m_rows.append(QVariantList());
             nextCol = 0;
@@ -161,6 +233,7 @@ WorkbookReader::WorkbookReader(const QString &path)
                 col = nextCol;
             nextCol = col + 1;
             const QString type = attrs.value(QLatin1String("t")).toString();
+            const int style = attrs.value(QLatin1String("s")).toInt();
             QString raw;
             bool hasValue = false;
             while (!(r.isEndElement() && r.name() == QLatin1String("c")) && !r.atEnd()) {
@@ -181,6 +254,10 @@ WorkbookReader::WorkbookReader(const QString &path)
                 v = raw;
             } else if (type == QLatin1String("b")) {
                 v = raw.trimmed() == QLatin1String("1") ? 1.0 : 0.0;
+            } else if (type == QLatin1String("d")) {
+                v = QDateTime::fromString(raw, Qt::ISODate);
+            } else if (style > 0 && style < dateStyles.size() && dateStyles.at(style)) {
+                v = dateFromSerial(raw.toDouble());
             } else {
                 v = raw.toDouble();
             }

@@ -1,25 +1,30 @@
 #pragma once
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-// Reads the first sheet of an .xlsx workbook: texts (shared and inline) and
-// numbers. Dates come back as the serial numbers they are stored as; formulas
-// as their cached results. Styles, merged cells and further sheets are ignored.
+// Reads one sheet of an .xlsx workbook: texts (shared and inline), numbers and
+// dates (numbers whose cell style has a date format come back as QDateTime);
+// formulas as their cached results. Other styles and merged cells are ignored.
 class WorkbookReader {
 public:
     // Throws SheetError when the file is missing or is no workbook.
-    explicit WorkbookReader(const QString &path);
+    explicit WorkbookReader(const QString &path, int sheetIndex = 0);
 
     QStringList sheetNames() const { return m_sheetNames; }
-    // Rows of the first sheet from row 1; each row as long as its last used cell.
+    // Rows of the chosen sheet from row 1; each row as long as its last used cell.
     // A cell is a QString, a double, or an invalid QVariant when empty.
     const QList<QVariantList> &rows() const { return m_rows; }
     QVariant cell(int row, int col) const;
 
     // "A1" style column letters to a 0-based index; -1 when there are none.
     static int columnIndex(const QString &cellRef);
+    // The 0-based index of a row from its "r" attribute; the one after `previous` without it.
+    static int rowIndex(QStringView rAttribute, int previous);
+    // A date serial number (days since 1899-12-30, fraction = time of day).
+    static QDateTime dateFromSerial(double serial);
 
 private:
     QStringList m_sheetNames;

@@ -170,6 +170,20 @@ void WorkbookWriter::setColumnWidth(int col, double characters)
     m_fixedWidths[col] = characters;
 }
 
+void WorkbookWriter::insertPicture(int row, int col, const QByteArray &image, double xScale, double yScale)
+{
+    if (!m_sheet)
+        addSheet(QString());
+    lxw_image_options options{};
+    options.x_scale = xScale;
+    options.y_scale = yScale;
+    const lxw_error e = worksheet_insert_image_buffer_opt(m_sheet, row, lxw_col_t(col),
+                                                          reinterpret_cast<const unsigned char *>(image.constData()),
+                                                          size_t(image.size()), &options);
+    if (e != LXW_NO_ERROR)
+        throw SheetError(QString::fromUtf8(lxw_strerror(e)));
+}
+
 void WorkbookWriter::applyWidths()
 {
     if (!m_sheet)

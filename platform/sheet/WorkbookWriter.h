@@ -29,6 +29,10 @@ public:
     // cell, everything else as text.
     void write(int row, int col, const QVariant &value);
     void setColumnWidth(int col, double characters);
+    // A picture (file contents) with its top left corner in the cell, scaled.
+    void insertPicture(int row, int col, const QByteArray &image, double xScale, double yScale);
+    // The width of a column in pixels as spreadsheet programs draw it.
+    static int columnPixels(double characters) { return int(characters * 7 + 5.5); }
 
     // Writes the file; throws SheetError when it cannot be written.
     void close();

@@ -1,0 +1,160 @@
+// The order window's imports, address pastes and template export: the dialogs
+// of orders/imports/forms and the engines of orders/imports.
+#include "foundation/DataModule.h"
+#include "foundation/forms/ListFormBase.h"
+#include "orders/Order.h"
+#include "orders/imports/OrderImport.h"
+#include "orders/imports/OrderLineSink.h"
+#include "orders/imports/TemplateExport.h"
+#include "orders/imports/forms/GetAddr.h"
+#include "orders/imports/forms/GetExcel.h"
+#include "orders/imports/forms/GetExcel_Taobao.h"
+#include "platform/sheet/SheetError.h"
+#include "platform/widgets/Dialogs.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+// Progress bar, hourglass and input method for the length of a run.
+class ImportRun {
+public:
+    explicit ImportRun(TfrmOrder *w) : m_w(w) { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~ImportRun()
+    {
+        m_w->HideProgressBar();
+        QApplication::restoreOverrideCursor();
+        TDM::ActivateIme(CurrentImeName);
+    }
+    std::function<void(int, int)> progress()
+    {
+        return [this](int done, int total) {
+            if (!m_shown) {
+                m_w->ShowProgressBar(total, 200);
+                m_shown = true;
+            }
+            m_w->FProgressBar->setValue(done);
+            if (done % 200 == 0)
+                QCoreApplication::processEvents();
+        };
+    }
+
+private:
+    TfrmOrder *m_w;
+    bool m_shown = false;
+};
+
+QString batchStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss")); }
+
+} // namespace
+
+static int runModal(TfrmOrder *w, QDialog &dlg)
+{
+    return w->showModal ? w->showModal(dlg) : dlg.exec();
+}
+
+void TfrmOrder::bbIntroduce2Click()
+{
+    TfrmGetExcel dlg(this);
+    if (chooseImportFile)
+        dlg.chooseFile = chooseImportFile;
+    const QString file = dlg.OpenDialogExcel();
+    if (file.isEmpty())
+        return;
+    dlg.OpenWorkbook(file);
+    if (runModal(this, dlg) != QDialog::Accepted || dlg.currentRows().size() < 2)
+        return;
+    RzPageControl1->setCurrentWidget(TabSheet1);
+    QList<OrderImport::ListColumn> columns;
+    for (const Field *f : AdoItem->fields())
+        if (f->kind() == Field::Data)
+            columns.append({f->fieldName(), f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel});
+    try {
+        ImportRun run(this);
+        OrderImport::importSheet(dlg.currentRows(), columns, run.progress());
+    } catch (const ImportError &e) {
+        Dialogs::error(QDir::toNativeSeparators(file) + s("，工作表“") + dlg.currentSheet() + s("”：\n") + e.message(),
+                       Dialogs::defaultCaption(), this);
+        return;
+    }
+    AdoItem->refresh();
+    AdoItem->first();
+}
+
+void TfrmOrder::bbIntroduce1Click()
+{
+    TfrmGetExcel_Taobao dlg(this);
+    if (chooseImportFile)
+        dlg.chooseFile = chooseImportFile;
+    if (runModal(this, dlg) != QDialog::Accepted)
+        return;
+    RzPageControl1->setCurrentWidget(TabSheet1);
+    try {
+        ImportRun run(this);
+        OrderImport::importPlatformFiles(dlg.orderRows(), dlg.itemRows(), batchStamp(), run.progress());
+    } catch (const ImportError &e) {
+        Dialogs::error(e.message(), Dialogs::defaultCaption(), this);
+        return;
+    }
+    AdoItem->refresh();
+    AdoItem->first();
+}
+
+namespace {
+
+template <class Dialog>
+void pasteAddresses(TfrmOrder *w, int (*modal)(TfrmOrder *, QDialog &),
+                    int (*save)(MemTable &, const QString &, const std::function<void(int, int)> &))
+{
+    Dialog dlg(w);
+    if (w->chooseImportFile)
+        dlg.chooseFile = w->chooseImportFile;
+    dlg.RzMemo1->setPlainText(QApplication::clipboard() ? QApplication::clipboard()->text() : QString());
+    if (modal(w, dlg) != QDialog::Accepted)
+        return;
+    if (dlg.cdsAddr.recordCount() > 0) {
+        dlg.RzPageControl1->setCurrentWidget(dlg.TabSheet2);
+        ImportRun run(w);
+        save(dlg.cdsAddr, batchStamp(), run.progress());
+    }
+    w->AdoItem->refresh();
+    w->AdoItem->first();
+    w->AutoPrintAfterCollect();
+}
+
+} // namespace
+
+void TfrmOrder::bbAddrPaster1Click()
+{
+    pasteAddresses<TfrmGetAddr>(this, runModal, AddressPaste::saveTaobao);
+}
+
+void TfrmOrder::dxBarLargeButton2Click()
+{
+    pasteAddresses<TfrmGetAddr_eBay>(this, runModal, AddressPaste::saveEbay);
+}
+
+void TfrmOrder::bbExport2Click()
+{
+    AdoItem->disableControls();
+    const DataSet::Bookmark position = AdoItem->bookmark();
+    struct Restore {
+        TfrmOrder *w;
+        DataSet::Bookmark position;
+        ~Restore()
+        {
+            if (w->AdoItem->bookmarkValid(position))
+                w->AdoItem->gotoBookmark(position);
+            w->AdoItem->enableControls();
+        }
+    } restore{this, position};
+    ImportRun run(this);
+    TemplateExport::run(*AdoItem, run.progress());
+}

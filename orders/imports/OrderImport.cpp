@@ -1,0 +1,348 @@
+#include "orders/imports/OrderImport.h"
+#include "foundation/DataModule.h"
+#include "orders/imports/OrderLineSink.h"
+#include "platform/db/Sql.h"
+#include <QHash>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace OrderImport {
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+QString where(int row, const QString &title)
+{
+    return QStringLiteral("第%1行“%2”列").arg(row + 1).arg(title);
+}
+
+bool rowIsEmpty(const QVariantList &row)
+{
+    for (const QVariant &v : row)
+        if (v.isValid() && !ImportValues::text(v).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+QVariant cellAt(const QVariantList &row, int col)
+{
+    return col >= 0 && col < row.size() ? row.at(col) : QVariant();
+}
+
+void setAddress(OrderLineSink &sink, const QString &addr, bool wholeWhenUnsplit)
+{
+    const ImportValues::AddressParts p = ImportValues::splitAddress(addr);
+    if (wholeWhenUnsplit && (p.sheng.isEmpty() || p.shi.isEmpty() || p.qu.isEmpty())) {
+        sink.set(QStringLiteral("Sheng"), QString());
+        sink.set(QStringLiteral("Shi"), QString());
+        sink.set(QStringLiteral("Qu"), QString());
+        sink.set(QStringLiteral("Addr1"), addr);
+        return;
+    }
+    sink.set(QStringLiteral("Sheng"), p.sheng);
+    sink.set(QStringLiteral("Shi"), p.shi);
+    sink.set(QStringLiteral("Qu"), p.qu);
+    sink.set(QStringLiteral("Addr1"), p.rest);
+}
+
+// Parcel keys of the address book, asked once per address and name in a run.
+class AddressKeys {
+public:
+    int operator()(const QString &addr, const QString &name)
+    {
+        const QString key = addr + QChar(0) + name;
+        auto it = m_ids.constFind(key);
+        if (it == m_ids.cend())
+            it = m_ids.insert(key, DM->GetAddressId(addr, name));
+        return *it;
+    }
+
+private:
+    QHash<QString, int> m_ids;
+};
+
+// Column positions by trimmed title; ImportError for a missing one.
+class Titles {
+public:
+    Titles(const QVariantList &titles, const QStringList &required)
+    {
+        for (int i = 0; i < titles.size(); ++i)
+            m_index.insert(ImportValues::text(titles.at(i)).trimmed(), i);
+        for (const QString &r : required)
+            if (!m_index.contains(r.trimmed()))
+                throw ImportError(s("在导入数据中，未找到“") + r.trimmed() + s("”列，导入失败！"));
+    }
+    int operator[](const QString &title) const { return m_index.value(title.trimmed(), -1); }
+
+private:
+    QHash<QString, int> m_index;
+};
+
+void setFlags(OrderLineSink &sink)
+{
+    sink.set(QStringLiteral("IsGet"), false);
+    sink.set(QStringLiteral("isPrint"), false);
+    sink.set(QStringLiteral("isOut"), false);
+}
+
+qint64 cents(double money) { return std::llround(money * 100.0); }
+
+} // namespace
+
+const QStringList &systemFields()
+{
+    static const QStringList names{QStringLiteral("OrderID"), QStringLiteral("IsGet"),   QStringLiteral("isPrint"),
+                                   QStringLiteral("isOut"),   QStringLiteral("PrintBatch"), QStringLiteral("RecNO"),
+                                   QStringLiteral("CjBatch"), QString()};
+    return names;
+}
+
+bool isImportableField(const QString &name)
+{
+    for (const QString &n : systemFields())
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return false;
+    return true;
+}
+
+QList<QPair<QString, int>> sheetMapping(const QVariantList &titles, const QList<ListColumn> &columns)
+{
+    QHash<QString, int> byTitle;
+    for (int i = titles.size() - 1; i >= 0; --i) {
+        const QString t = ImportValues::text(titles.at(i)).trimmed();
+        if (!t.isEmpty())
+            byTitle.insert(t, i);
+    }
+    QList<QPair<QString, int>> map;
+    for (const ListColumn &c : columns) {
+        if (!isImportableField(c.name))
+            continue;
+        const int col = byTitle.value(c.title.trimmed(), -1);
+        if (col >= 0 && map.size() < 100)
+            map.append({c.name, col});
+    }
+    return map;
+}
+
+Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress)
+{
+    Result result;
+    if (rows.isEmpty())
+        throw ImportError(s("工作表是空的，没有可导入的数据。"));
+    OrderLineSink sink;
+    QList<ListColumn> usable;
+    for (const ListColumn &c : columns)
+        if (sink.hasColumn(c.name))
+            usable << c;
+    const auto map = sheetMapping(rows.first(), usable);
+    if (map.isEmpty())
+        throw ImportError(s("工作表中没有与订单列表标题相同的列，未导入任何数据。"));
+    const QVariantList &titles = rows.first();
+
+    Transaction tx(DM->ADOConnection1);
+    AddressKeys addressId;
+    const int total = int(rows.size()) - 1;
+    for (int r = 1; r < rows.size(); ++r) {
+        const QVariantList &row = rows.at(r);
+        if (rowIsEmpty(row))
+            continue;
+        sink.append();
+        for (const auto &m : map)
+            sink.set(m.first, cellAt(row, m.second), where(r, ImportValues::text(titles.at(m.second)).trimmed()));
+        setFlags(sink);
+        const QString addr = sink.value(QStringLiteral("Addr")).toString();
+        sink.set(QStringLiteral("RecNO"), addressId(addr, sink.value(QStringLiteral("EmployeeName")).toString()));
+        setAddress(sink, addr, true);
+        if (progress)
+            progress(r, total);
+    }
+    sink.apply();
+    tx.commit();
+    result.lines = sink.pending();
+    return result;
+}
+
+const QStringList &platformOrderTitles()
+{
+    static const QStringList titles{s("宝贝总数量"), s("订单编号"),   s("买家会员名"), s("收货人姓名"), s("买家应付货款"),
+                                    s("买家应付邮费"), s("总金额"),   s("收货地址 "),  s("运送方式"),   s("联系手机"),
+                                    s("联系电话 "),  s("订单状态"),   s("订单创建时间"), s("物流公司"), s("物流单号 "),
+                                    s("买家支付宝账号"), s("订单备注"), s("买家留言")};
+    return titles;
+}
+
+const QStringList &platformItemTitles()
+{
+    static const QStringList titles{s("订单编号"), s("标题"), s("购买数量"), s("价格"), s("商品属性")};
+    return titles;
+}
+
+bool findImportedOrder(const QString &orderNumber)
+{
+    if (orderNumber.isEmpty())
+        return false;
+    if (DM->ADOConnection1
+            .scalar(DM->dialect().limit(QStringLiteral("SELECT 1 FROM [Order] WHERE ListNO = ") + Sql::quote(orderNumber), 1))
+            .isValid())
+        return true;
+    return !DM->OrderLineNOs(orderNumber).isEmpty();
+}
+
+void parseProperties(const QString &properties, QString &color, QString &spec)
+{
+    color.clear();
+    QStringList others;
+    bool haveColor = false;
+    for (const QString &pair : properties.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int c = pair.indexOf(s("："));
+        if (c < 0)
+            continue;
+        const QString name = pair.left(c).trimmed();
+        const QString value = pair.mid(c + 1).trimmed();
+        if (!haveColor && name.contains(s("颜色"))) {
+            color = value;
+            haveColor = true;
+        } else {
+            others << value;
+        }
+    }
+    spec = others.join(QLatin1Char(' '));
+}
+
+QString waybillNumber(const QString &text)
+{
+    QString t = text;
+    t.remove(QRegularExpression(QStringLiteral("no:"), QRegularExpression::CaseInsensitiveOption));
+    return t.trimmed();
+}
+
+Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVariantList> &itemRows,
+                           const QString &batch, const Progress &progress)
+{
+    Result result;
+    if (orderRows.isEmpty())
+        throw ImportError(s("在导入数据中，未找到“订单编号”列，导入失败！"));
+    if (itemRows.isEmpty())
+        throw ImportError(s("在导入数据中，未找到“标题”列，导入失败！"));
+    const Titles o(orderRows.first(), platformOrderTitles());
+    const Titles it(itemRows.first(), platformItemTitles());
+
+    // Items grouped by order once, in file order.
+    QHash<QString, QList<int>> items;
+    const int itemNo = it[s("订单编号")];
+    for (int r = 1; r < itemRows.size(); ++r)
+        items[ImportValues::withoutTextMarker(ImportValues::text(cellAt(itemRows.at(r), itemNo))).trimmed()] << r;
+
+    OrderLineSink sink;
+    Transaction tx(DM->ADOConnection1);
+    AddressKeys addressId;
+    QSet<QString> seen;
+    const int total = int(orderRows.size()) - 1;
+    for (int r = 1; r < orderRows.size(); ++r) {
+        const QVariantList &row = orderRows.at(r);
+        if (progress)
+            progress(r, total);
+        auto cell = [&](const char *title) { return cellAt(row, o[s(title)]); };
+        auto text = [&](const char *title) { return ImportValues::text(cell(title)); };
+        auto at = [&](const char *title) { return s("订单文件") + where(r, s(title).trimmed()); };
+        if (rowIsEmpty(row))
+            continue;
+        bool ok = false;
+        const double count = text("宝贝总数量").trimmed().toDouble(&ok);
+        if (!ok || count <= 0)
+            continue;
+        const QString number = ImportValues::withoutTextMarker(text("订单编号")).trimmed();
+        if (seen.contains(number) || findImportedOrder(number)) {
+            ++result.skipped;
+            continue;
+        }
+        seen.insert(number);
+        const QList<int> lines = items.value(number);
+        if (lines.isEmpty())
+            continue;
+
+        const double payable = text("买家应付货款").trimmed().toDouble(&ok);
+        if (!ok && !text("买家应付货款").trimmed().isEmpty())
+            throw ImportError(at("买家应付货款") + s("：“") + text("买家应付货款") + s("”不是数字"));
+        const QString memo = ImportValues::withoutTextMarker(text("订单备注"));
+        QString express = text("物流公司");
+        QString salesMan;
+        if (!SysParams.SalesMan_QZ.isEmpty())
+            salesMan = TDM::GetMidText(memo, 50, SysParams.SalesMan_QZ, SysParams.SalesMan_HZ);
+        if (!SysParams.Express_QZ.isEmpty()) {
+            const QString e = TDM::GetMidText(memo, 50, SysParams.Express_QZ, SysParams.Express_HZ);
+            if (!e.isEmpty())
+                express = e;
+        }
+        const QString addr = text("收货地址 ");
+        const QString name = text("收货人姓名");
+        const int recNo = addressId(addr, name);
+        const ImportValues::AddressParts parts = ImportValues::splitAddress(addr);
+
+        double sum = 0;
+        for (int k = 0; k < lines.size(); ++k) {
+            const QVariantList &item = itemRows.at(lines.at(k));
+            const QString iw = s("宝贝文件第%1行").arg(lines.at(k) + 1);
+            sink.append();
+            sink.set(QStringLiteral("OrderNO"), lines.size() > 1 ? number + QLatin1Char('-') + QString::number(k + 1) : number);
+            setFlags(sink);
+            sink.set(QStringLiteral("CjBatch"), batch);
+            sink.set(QStringLiteral("ListNO"), number);
+            sink.set(QStringLiteral("TaobaoName"), text("买家会员名"));
+            sink.set(QStringLiteral("EmployeeName"), name);
+            sink.set(QStringLiteral("ExpressFee"), k == 0 ? cell("买家应付邮费") : QVariant(0.0), at("买家应付邮费"));
+            sink.set(QStringLiteral("Addr"), addr);
+            sink.set(QStringLiteral("Forward"), text("运送方式"));
+            sink.set(QStringLiteral("Mobile"), ImportValues::withoutTextMarker(text("联系手机")));
+            sink.set(QStringLiteral("Tel"), ImportValues::withoutTextMarker(text("联系电话 ")));
+            sink.set(QStringLiteral("OrderState"), text("订单状态"));
+            sink.set(QStringLiteral("OrderDate"), cell("订单创建时间"), at("订单创建时间"));
+            sink.set(QStringLiteral("Express"), express);
+            sink.set(QStringLiteral("ExpressNO"), waybillNumber(text("物流单号 ")));
+            sink.set(QStringLiteral("EMail"), text("买家支付宝账号"));
+            sink.set(QStringLiteral("Memo"), memo);
+            if (!salesMan.isEmpty())
+                sink.set(QStringLiteral("SalesMan"), salesMan);
+            sink.set(QStringLiteral("BuyMemo"), text("买家留言"));
+            sink.set(QStringLiteral("RecNO"), recNo);
+            sink.set(QStringLiteral("Sheng"), parts.sheng);
+            sink.set(QStringLiteral("Shi"), parts.shi);
+            sink.set(QStringLiteral("Qu"), parts.qu);
+            sink.set(QStringLiteral("Addr1"), parts.rest);
+
+            const QString title = ImportValues::text(cellAt(item, it[s("标题")]));
+            sink.set(QStringLiteral("ProductText"), title);
+            if (!SysParams.ProductNO_QZ.isEmpty())
+                sink.set(QStringLiteral("ProductName"),
+                         TDM::GetMidText(title, 50, SysParams.ProductNO_QZ, SysParams.ProductNO_HZ));
+            sink.set(QStringLiteral("Qty"), cellAt(item, it[s("购买数量")]), iw + s("“购买数量”列"));
+            sink.set(QStringLiteral("Price"), cellAt(item, it[s("价格")]), iw + s("“价格”列"));
+            QString color, spec;
+            parseProperties(ImportValues::text(cellAt(item, it[s("商品属性")])).trimmed(), color, spec);
+            sink.set(QStringLiteral("Color"), color);
+            sink.set(QStringLiteral("Spec"), spec);
+
+            const double qty = sink.value(QStringLiteral("Qty")).toDouble();
+            const double price = sink.value(QStringLiteral("Price")).toDouble();
+            sum += qty * price;
+            double rebate = 0;
+            if (k == lines.size() - 1) {
+                const qint64 d = cents(sum) - cents(payable);
+                if (d != 0) {
+                    rebate = d / 100.0;
+                    sink.set(QStringLiteral("Rebate"), rebate);
+                }
+            }
+            const double goods = (cents(qty * price) - cents(rebate)) / 100.0;
+            sink.set(QStringLiteral("HMoney"), goods);
+            sink.set(QStringLiteral("Money"), (cents(goods) + cents(sink.value(QStringLiteral("ExpressFee")).toDouble())) / 100.0);
+        }
+    }
+    sink.apply();
+    tx.commit();
+    result.lines = sink.pending();
+    return result;
+}
+
+} // namespace OrderImport

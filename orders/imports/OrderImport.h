@@ -1,0 +1,56 @@
+#pragma once
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+// Order lines from files. Rows are a sheet as SheetFile gives it (row 0: the
+// titles). Each import is one transaction: on ImportError or DbError nothing
+// is written.
+namespace OrderImport {
+
+using Progress = std::function<void(int done, int total)>;
+
+// A column of the order list a workbook may fill: its name and its title (the
+// label, or the name when it has none).
+struct ListColumn {
+    QString name;
+    QString title;
+};
+
+struct Result {
+    int lines = 0;     // lines written
+    int skipped = 0;   // orders already present (platform files)
+};
+
+// Columns an import never fills.
+const QStringList &systemFields();
+bool isImportableField(const QString &name);
+
+// (column name, sheet column index) for every importable list column whose
+// title is a title of the sheet (compared trimmed).
+QList<QPair<QString, int>> sheetMapping(const QVariantList &titles, const QList<ListColumn> &columns);
+
+// One line per non-empty sheet row. Throws ImportError when no column matches.
+Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress = {});
+
+// The platform's order and item files: one line per item of each order whose
+// "宝贝总数量" is above 0 and that is not in the table yet.
+Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVariantList> &itemRows,
+                           const QString &batch, const Progress &progress = {});
+const QStringList &platformOrderTitles();
+const QStringList &platformItemTitles();
+
+// True when the table holds a line of this trade number (ListNO or OrderNO the
+// number, or OrderNO the number, "-" and digits).
+bool findImportedOrder(const QString &orderNumber);
+
+// "颜色分类：黑色;尺码：L" -> colour "黑色", spec "L"; pairs without "：" are left out.
+void parseProperties(const QString &properties, QString &color, QString &spec);
+
+// "No:" removed in any letter case.
+QString waybillNumber(const QString &text);
+
+} // namespace OrderImport

@@ -1,0 +1,55 @@
+#pragma once
+#include "platform/db/Query.h"
+#include <QString>
+#include <QVariant>
+#include <stdexcept>
+
+// A value that does not fit its column, or a file that lacks what an import
+// needs. The message names file, row and column where they are known.
+class ImportError : public std::runtime_error {
+public:
+    explicit ImportError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// New [Order] lines collected in memory and written in one transaction, so an
+// import that fails half way leaves the table as it was.
+class OrderLineSink {
+public:
+    OrderLineSink();
+
+    bool hasColumn(const QString &name) const { return m_lines.findField(name) != nullptr; }
+    void append();
+    // Stores a value read from a file: a number into a text column in full
+    // ("13800138000"), a text into a number or date column only when it parses
+    // (else ImportError naming `where`), a text cut to the column's size at a
+    // whole character.
+    void set(const QString &column, const QVariant &value, const QString &where = QString());
+    QVariant value(const QString &column) const;
+    int pending() const { return m_count; }
+    // Writes every line; DbError leaves nothing written.
+    void apply();
+    // The query holding the new lines (for callers that read back the values).
+    Query &lines() { return m_lines; }
+
+private:
+    Query m_lines;
+    int m_count = 0;
+};
+
+namespace ImportValues {
+// The text of a cell as a text column stores it: numbers in full, without ".0".
+QString text(const QVariant &cell);
+// The export's text marker (apostrophe, tab or blank) in front of a cell removed.
+QString withoutTextMarker(const QString &text);
+// A cut at `size` characters that does not split a surrogate pair.
+QString cut(const QString &text, int size);
+// Province, city, district and the rest of an address, as the address book splits it.
+struct AddressParts {
+    QString sheng, shi, qu, rest;
+};
+AddressParts splitAddress(const QString &addr);
+} // namespace ImportValues

@@ -1,0 +1,415 @@
+#include "platform/sheet/WorkbookPatch.h"
+#include "platform/sheet/SheetError.h"
+#include "platform/sheet/WorkbookReader.h"
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <unzip.h>
+#include <zip.h>
+
+namespace {
+
+const char *const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+QString columnName(int col)
+{
+    QString name;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
+QString cellRef(int row, int col) { return columnName(col) + QString::number(row + 1); }
+
+QByteArray escaped(const QString &text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+// The first sheet's part name from the workbook and its relations.
+QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
+{
+    QString rid;
+    QXmlStreamReader r(workbook);
+    while (!r.atEnd() && rid.isEmpty()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == QLatin1String("sheet"))
+            for (const auto &a : r.attributes())
+                if (a.name() == QLatin1String("id"))
+                    rid = a.value().toString();
+    }
+    QXmlStreamReader rr(rels);
+    while (!rr.atEnd()) {
+        rr.readNext();
+        if (rr.isStartElement() && rr.name() == QLatin1String("Relationship")
+            && rr.attributes().value(QLatin1String("Id")) == rid) {
+            const QString target = rr.attributes().value(QLatin1String("Target")).toString();
+            return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+        }
+    }
+    return QStringLiteral("xl/worksheets/sheet1.xml");
+}
+
+// A free relation id in a relations part; `next` is where the search starts
+// (and goes on from at the next call), so adding many relations stays linear.
+QString freeRelationId(const QByteArray &rels, int &next)
+{
+    for (;; ++next) {
+        const QString id = QStringLiteral("rIdQn%1").arg(next);
+        if (!rels.contains("\"" + id.toUtf8() + "\"")) {
+            ++next;
+            return id;
+        }
+    }
+}
+
+void addRelation(QByteArray &rels, const QString &id, const QString &type, const QString &target)
+{
+    if (rels.isEmpty())
+        rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"></Relationships>";
+    const QByteArray rel = "<Relationship Id=\"" + id.toUtf8() + "\" Type=\"" + type.toUtf8() + "\" Target=\""
+        + target.toUtf8() + "\"/>";
+    const int end = rels.lastIndexOf("</Relationships>");
+    if (end < 0) {
+        rels.replace("/>", ">" + rel + "</Relationships>");   // a self-closed empty list
+        return;
+    }
+    rels.insert(end, rel);
+}
+
+} // namespace
+
+WorkbookPatch::WorkbookPatch(const QString &path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    unzFile zip = unzOpen64(p.constData());
+    if (!zip)
+        throw SheetError(QStringLiteral("无法打开工作簿 %1").arg(path));
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        char name[1024];
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK
+            || unzOpenCurrentFile(zip) != UNZ_OK) {
+            unzClose(zip);
+            throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(path));
+        }
+        Part part{QString::fromUtf8(name), QByteArray()};
+        char buf[65536];
+        int got = 0;
+        while ((got = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
+            part.data.append(buf, got);
+        unzCloseCurrentFile(zip);
+        if (got < 0) {
+            unzClose(zip);
+            throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(path));
+        }
+        m_parts.append(part);
+    }
+    unzClose(zip);
+    if (!hasPart(QStringLiteral("xl/workbook.xml")))
+        throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
+    m_sheet = firstSheetPart(part(QStringLiteral("xl/workbook.xml")), part(QStringLiteral("xl/_rels/workbook.xml.rels")));
+    if (!hasPart(m_sheet))
+        throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
+    // A template becomes a workbook.
+    QByteArray &types = part(QStringLiteral("[Content_Types].xml"));
+    types.replace("spreadsheetml.template.main+xml", "spreadsheetml.sheet.main+xml");
+}
+
+WorkbookPatch::~WorkbookPatch() = default;
+
+bool WorkbookPatch::hasPart(const QString &name) const
+{
+    for (const Part &p : m_parts)
+        if (p.name == name)
+            return true;
+    return false;
+}
+
+QByteArray &WorkbookPatch::part(const QString &name)
+{
+    for (Part &p : m_parts)
+        if (p.name == name)
+            return p.data;
+    m_parts.append({name, QByteArray()});
+    return m_parts.last().data;
+}
+
+QString WorkbookPatch::sheetRelsName() const
+{
+    const int slash = m_sheet.lastIndexOf(QLatin1Char('/'));
+    return m_sheet.left(slash) + QStringLiteral("/_rels/") + m_sheet.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+double WorkbookPatch::columnWidth(int col) const
+{
+    double fallback = 8.43;
+    for (const Part &p : m_parts) {
+        if (p.name != m_sheet)
+            continue;
+        QXmlStreamReader r(p.data);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (!r.isStartElement())
+                continue;
+            const auto a = r.attributes();
+            if (r.name() == QLatin1String("sheetFormatPr") && a.hasAttribute(QLatin1String("defaultColWidth")))
+                fallback = a.value(QLatin1String("defaultColWidth")).toDouble();
+            else if (r.name() == QLatin1String("col") && a.value(QLatin1String("min")).toInt() <= col + 1
+                     && a.value(QLatin1String("max")).toInt() >= col + 1)
+                return a.value(QLatin1String("width")).toDouble();
+            else if (r.name() == QLatin1String("sheetData"))
+                break;
+        }
+    }
+    return fallback;
+}
+
+void WorkbookPatch::set(int row, int col, const QVariant &value)
+{
+    m_values[row][col] = value;
+}
+
+void WorkbookPatch::insertPicture(int row, int col, const QByteArray &image, int widthPx, int heightPx)
+{
+    QString ext = QStringLiteral("png"), type = QStringLiteral("image/png");
+    if (image.startsWith("\xFF\xD8")) {
+        ext = QStringLiteral("jpeg");
+        type = QStringLiteral("image/jpeg");
+    } else if (image.startsWith("GIF8")) {
+        ext = QStringLiteral("gif");
+        type = QStringLiteral("image/gif");
+    } else if (image.startsWith("BM")) {
+        ext = QStringLiteral("bmp");
+        type = QStringLiteral("image/bmp");
+    }
+    m_mediaTypes.insert(ext, type);
+    const QString media = QStringLiteral("xl/media/qn_image%1.%2").arg(++m_mediaCount).arg(ext);
+    part(media) = image;
+    m_pictures.append({row, col, widthPx, heightPx, media});
+}
+
+int WorkbookPatch::dateStyle()
+{
+    if (m_dateStyle >= 0)
+        return m_dateStyle;
+    QByteArray &styles = part(QStringLiteral("xl/styles.xml"));
+    const QRegularExpression count(QStringLiteral("<cellXfs count=\"(\\d+)\""));
+    const QString text = QString::fromUtf8(styles);
+    const auto m = count.match(text);
+    const int end = styles.indexOf("</cellXfs>");
+    if (!m.hasMatch() || end < 0)
+        return m_dateStyle = 0;
+    m_dateStyle = m.captured(1).toInt();
+    styles.insert(end, "<xf numFmtId=\"22\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>");
+    styles.replace(m.captured(0).toUtf8(), QStringLiteral("<cellXfs count=\"%1\"").arg(m_dateStyle + 1).toUtf8());
+    return m_dateStyle;
+}
+
+QByteArray WorkbookPatch::cellXml(int row, int col, const QVariant &value, const QString &style)
+{
+    QByteArray head = "<c r=\"" + cellRef(row, col).toUtf8() + "\"";
+    QByteArray s = style.isEmpty() ? QByteArray() : " s=\"" + style.toUtf8() + "\"";
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return head + s + "><v>" + QByteArray::number(value.toDouble(), 'g', 17) + "</v></c>";
+    case QMetaType::Bool:
+        return head + s + "><v>" + (value.toBool() ? "1" : "0") + "</v></c>";
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return head + s + "/>";
+        const double serial = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).msecsTo(dt) / 86400000.0;
+        // A cell whose style shows no date gets the date style.
+        s = " s=\"" + QByteArray::number(dateStyle()) + "\"";
+        return head + s + "><v>" + QByteArray::number(serial, 'g', 17) + "</v></c>";
+    }
+    default:
+        if (!value.isValid() || value.isNull())
+            return head + s + "/>";
+        return head + s + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + escaped(value.toString()) + "</t></is></c>";
+    }
+}
+
+QByteArray WorkbookPatch::buildSheetData()
+{
+    const QByteArray &sheet = part(m_sheet);
+    // Existing rows: attributes and cells (as written), by position.
+    struct Row {
+        QXmlStreamAttributes attrs;
+        QMap<int, QByteArray> cells;
+        QMap<int, QString> styles;
+    };
+    QMap<int, Row> rows;
+    const int start = sheet.indexOf("<sheetData");
+    // Offsets of the reader count characters of the decoded text.
+    const QString text = QString::fromUtf8(sheet);
+    QXmlStreamReader r(text);
+    int rowIndex = -1;
+    qint64 before = 0;
+    while (!r.atEnd()) {
+        before = r.characterOffset();
+        r.readNext();
+        if (r.isEndElement() && r.name() == QLatin1String("sheetData"))
+            break;
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == QLatin1String("row")) {
+            rowIndex = WorkbookReader::rowIndex(r.attributes().value(QLatin1String("r")), rowIndex);
+            rows[rowIndex].attrs = r.attributes();
+        } else if (r.name() == QLatin1String("c") && rowIndex >= 0) {
+            const int col = WorkbookReader::columnIndex(r.attributes().value(QLatin1String("r")).toString());
+            Row &row = rows[rowIndex];
+            row.styles[col] = r.attributes().value(QLatin1String("s")).toString();
+            const qint64 cellStart = before;
+            int depth = 1;
+            while (depth > 0 && !r.atEnd()) {
+                r.readNext();
+                if (r.isStartElement())
+                    ++depth;
+                else if (r.isEndElement())
+                    --depth;
+            }
+            row.cells[col] = text.mid(cellStart, r.characterOffset() - cellStart).toUtf8();
+        }
+    }
+    if (r.hasError() && start >= 0)
+        throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        Row &row = rows[it.key()];
+        for (auto c = it.value().begin(); c != it.value().end(); ++c)
+            row.cells[c.key()] = cellXml(it.key(), c.key(), c.value(), row.styles.value(c.key()));
+    }
+    QByteArray out = "<sheetData>";
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        out += "<row r=\"" + QByteArray::number(it.key() + 1) + "\"";
+        for (const auto &a : it.value().attrs)
+            if (a.qualifiedName() != QLatin1String("r") && a.qualifiedName() != QLatin1String("spans"))
+                out += " " + a.qualifiedName().toUtf8() + "=\"" + escaped(a.value().toString()) + "\"";
+        out += ">";
+        for (const QByteArray &cell : it.value().cells)
+            out += cell;
+        out += "</row>";
+    }
+    return out + "</sheetData>";
+}
+
+void WorkbookPatch::addPictureParts()
+{
+    if (m_pictures.isEmpty())
+        return;
+    QByteArray &sheet = part(m_sheet);
+    QByteArray &sheetRels = part(sheetRelsName());
+    // The sheet's own drawing, or a new one.
+    QString drawing;
+    const QRegularExpression existing(QStringLiteral("<drawing [^>]*r:id=\"([^\"]+)\""));
+    const auto m = existing.match(QString::fromUtf8(sheet));
+    if (m.hasMatch()) {
+        QXmlStreamReader r(sheetRels);
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isStartElement() && r.name() == QLatin1String("Relationship")
+                && r.attributes().value(QLatin1String("Id")) == m.captured(1)) {
+                const QString target = r.attributes().value(QLatin1String("Target")).toString();
+                drawing = target.startsWith(QLatin1Char('/')) ? target.mid(1)
+                                                              : QStringLiteral("xl/drawings/") + target.section(QLatin1Char('/'), -1);
+            }
+        }
+    }
+    if (drawing.isEmpty() || !hasPart(drawing)) {
+        drawing = QStringLiteral("xl/drawings/qn_drawing1.xml");
+        part(drawing) = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                        "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"></xdr:wsDr>";
+        int first = 1;
+        const QString id = freeRelationId(sheetRels, first);
+        addRelation(sheetRels, id, QString::fromLatin1(RelNs) + QStringLiteral("/drawing"),
+                    QStringLiteral("../drawings/qn_drawing1.xml"));
+        const QByteArray element = "<drawing xmlns:r=\"" + QByteArray(RelNs) + "\" r:id=\"" + id.toUtf8() + "\"/>";
+        int at = -1;
+        for (const char *next : {"<legacyDrawing", "<legacyDrawingHF", "<drawingHF", "<picture", "<oleObjects", "<controls",
+                                 "<webPublishItems", "<tableParts", "<extLst", "</worksheet>"}) {
+            at = sheet.indexOf(next);
+            if (at >= 0)
+                break;
+        }
+        sheet.insert(at, element);
+        QByteArray &types = part(QStringLiteral("[Content_Types].xml"));
+        types.insert(types.lastIndexOf("</Types>"),
+                     "<Override PartName=\"/" + drawing.toUtf8()
+                         + "\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>");
+    }
+    const int slash = drawing.lastIndexOf(QLatin1Char('/'));
+    QByteArray &drawingRels = part(drawing.left(slash) + QStringLiteral("/_rels/") + drawing.mid(slash + 1) + QStringLiteral(".rels"));
+    QByteArray anchors;
+    int id = 0;
+    int nextRel = 1;
+    for (const Picture &p : m_pictures) {
+        const QString rel = freeRelationId(drawingRels, nextRel);
+        addRelation(drawingRels, rel, QString::fromLatin1(RelNs) + QStringLiteral("/image"),
+                    QStringLiteral("../media/") + p.media.section(QLatin1Char('/'), -1));
+        const QByteArray cx = QByteArray::number(qint64(p.width) * 9525), cy = QByteArray::number(qint64(p.height) * 9525);
+        ++id;
+        anchors += "<xdr:oneCellAnchor><xdr:from><xdr:col>" + QByteArray::number(p.col) + "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>"
+            + QByteArray::number(p.row) + "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"" + cx + "\" cy=\"" + cy
+            + "\"/><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + QByteArray::number(10000 + id) + "\" name=\"Picture " + QByteArray::number(id)
+            + "\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr><xdr:blipFill><a:blip xmlns:r=\""
+            + RelNs + "\" r:embed=\"" + rel.toUtf8() + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\""
+            + cx + "\" cy=\"" + cy + "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/></xdr:oneCellAnchor>";
+    }
+    QByteArray &d = part(drawing);
+    d.insert(d.lastIndexOf("</xdr:wsDr>"), anchors);
+    QByteArray &types = part(QStringLiteral("[Content_Types].xml"));
+    for (auto it = m_mediaTypes.begin(); it != m_mediaTypes.end(); ++it)
+        if (!types.contains("Extension=\"" + it.key().toUtf8() + "\""))
+            types.insert(types.lastIndexOf("</Types>"),
+                         "<Default Extension=\"" + it.key().toUtf8() + "\" ContentType=\"" + it.value().toUtf8() + "\"/>");
+}
+
+void WorkbookPatch::save(const QString &path)
+{
+    {
+        QByteArray &sheet = part(m_sheet);
+        const QByteArray data = buildSheetData();
+        int start = sheet.indexOf("<sheetData");
+        int end = -1;
+        if (start >= 0) {
+            const int close = sheet.indexOf('>', start);
+            end = sheet.at(close - 1) == '/' ? close + 1 : sheet.indexOf("</sheetData>", start) + int(strlen("</sheetData>"));
+        } else {
+            start = end = sheet.indexOf("</worksheet>");
+        }
+        sheet.replace(start, end - start, data);
+        // The used range changed; the element is optional.
+        const int dim = sheet.indexOf("<dimension ");
+        if (dim >= 0 && dim < start)
+            sheet.remove(dim, sheet.indexOf("/>", dim) + 2 - dim);
+    }
+    addPictureParts();
+
+    const QByteArray p = QFile::encodeName(path);
+    zipFile zip = zipOpen64(p.constData(), APPEND_STATUS_CREATE);
+    if (!zip)
+        throw SheetError(QStringLiteral("无法写入文件 %1").arg(path));
+    bool ok = true;
+    for (const Part &part : m_parts) {
+        zip_fileinfo info{};
+        const QByteArray name = part.name.toUtf8();
+        ok = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0) == ZIP_OK
+            && zipWriteInFileInZip(zip, part.data.constData(), unsigned(part.data.size())) == ZIP_OK
+            && zipCloseFileInZip(zip) == ZIP_OK;
+        if (!ok)
+            break;
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK || !ok) {
+        QFile::remove(path);
+        throw SheetError(QStringLiteral("无法写入文件 %1").arg(path));
+    }
+}

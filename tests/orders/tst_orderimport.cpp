@@ -1,0 +1,402 @@
+#include "foundation/DataModule.h"
+#include "foundation/forms/WidgetPrompt.h"
+#include "foundation/forms/ListFormBase.h"
+#include "orders/Order.h"
+#include "orders/OrderColumns.h"
+#include "orders/imports/OrderImport.h"
+#include "orders/imports/OrderLineSink.h"
+#include "orders/imports/forms/GetExcel.h"
+#include "orders/imports/forms/GetExcel_Taobao.h"
+#include "platform/sheet/SheetError.h"
+#include "platform/sheet/SheetFile.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/orders/ImportFixture.h"
+#include "tests/support/ProgramFolder.h"
+#include <QDialog>
+#include <QtTest>
+#include <memory>
+
+using namespace ImportFixture;
+
+namespace {
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+QList<OrderImport::ListColumn> listColumns()
+{
+    QList<OrderImport::ListColumn> out;
+    for (const OrderColumn &c : orderColumns())
+        out.append({c.name, c.label.isEmpty() ? c.name : c.label});
+    return out;
+}
+
+// The platform's order file: titles as the platform writes them (some end in a blank).
+QString orderHeader()
+{
+    return OrderImport::platformOrderTitles().join(QLatin1Char(','));
+}
+
+// One order row; fields in the order of platformOrderTitles.
+QString orderRow(const QString &number, int items, const QString &payable, const QString &postage,
+                 const QString &memo = QString(), const QString &waybill = QString())
+{
+    return QStringList{QString::number(items), number, s("买家") + number, s("张三"), payable, postage, s("0"),
+                       s("\"浙江省 杭州市 西湖区 文三路1号\""), s("快递"), s("'13800138000"), s("'0571-8888"),
+                       s("等待发货"), s("2026-03-01 10:20:30"), s("申通"), waybill, s("a@b.c"), memo, s("尽快")}
+        .join(QLatin1Char(','));
+}
+} // namespace
+
+// Order lines from workbooks and from the platform's order and item files.
+class TestOrderImport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void delimitedText_data();
+    void delimitedText();
+    void encodingOfTextFiles();
+    void workbookSheetsAndDates_data();
+    void workbookSheetsAndDates();
+    void brokenWorkbooks();
+
+    void sheetImportFillsLabelledColumns_data();
+    void sheetImportFillsLabelledColumns();
+    void badSheetsWriteNothing_data();
+    void badSheetsWriteNothing();
+
+    void platformOrdersBecomeLinesPerItem();
+    void rebateAndTotals_data();
+    void rebateAndTotals();
+    void alreadyImportedOrdersAreSkipped();
+    void properties_data();
+    void properties();
+    void memoMarkers();
+    void missingPlatformColumn();
+
+    void commandsFromTheOrderWindow();
+
+private:
+    QString writePlatformPair(const QStringList &orders, const QStringList &items);
+    std::unique_ptr<ProgramFolder> m_folder;
+};
+
+void TestOrderImport::initTestCase()
+{
+    installWidgetPrompt();
+}
+
+void TestOrderImport::init()
+{
+    m_folder = std::make_unique<ProgramFolder>();
+    QVERIFY(m_folder->connect());
+    SysParams = TSysParams();
+    CurrentUserId = QStringLiteral("system");
+    CurrentUserName = QStringLiteral("管理员");
+    CurrentUserIsKDPrint = false;
+    UserConfigFile = m_folder->path() + QStringLiteral("UserConfig/system.qzv");
+}
+
+void TestOrderImport::cleanup()
+{
+    m_folder.reset();
+}
+
+void TestOrderImport::delimitedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::newRow("quoted comma and line break")
+        << s("a,b\r\n\"x,1\",\"two\r\nlines\"\r\n") << QList<QVariantList>{{s("a"), s("b")}, {s("x,1"), s("two\r\nlines")}};
+    QTest::newRow("doubled quotes, empty cells, no final line end")
+        << s("a,,\"say \"\"hi\"\"\"\n,b") << QList<QVariantList>{{s("a"), QVariant(), s("say \"hi\"")}, {QVariant(), s("b")}};
+    QTest::newRow("tab separated") << s("a\tb\n1,5\t2") << QList<QVariantList>{{s("a"), s("b")}, {s("1,5"), s("2")}};
+}
+
+void TestOrderImport::delimitedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<QVariantList>, rows);
+    QCOMPARE(SheetFile::parseDelimited(text), rows);
+}
+
+void TestOrderImport::encodingOfTextFiles()
+{
+    const QString title = s("订单编号,标题");
+    // GBK unless a mark says otherwise, or only UTF-8 gives the titles asked for.
+    QCOMPARE(SheetFile::decodeText(Gbk::fromUnicode(title), {s("订单编号")}), title);
+    QCOMPARE(SheetFile::decodeText("\xEF\xBB\xBF" + title.toUtf8(), {}), title);
+    QCOMPARE(SheetFile::decodeText(title.toUtf8(), {s("订单编号")}), title);
+    QVERIFY(SheetFile::decodeText(title.toUtf8(), {}) != title);
+}
+
+void TestOrderImport::workbookSheetsAndDates_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("xls") << s("xls");
+    QTest::newRow("xlsx") << s("xlsx");
+}
+
+void TestOrderImport::workbookSheetsAndDates()
+{
+    QFETCH(QString, suffix);
+    const QString path = m_folder->filePath(s("book.") + suffix);
+    const QList<QList<QVariantList>> sheets{{{s("名称"), s("日期")}, {s("甲"), s("@date:2026-02-03 04:05:06")}},
+                                            {{s("数量")}, {12.5}}};
+    QVERIFY(suffix == s("xls") ? writeXls(path, sheets, {s("一月"), s("二月")})
+                               : writeXlsx(path, sheets, {s("一月"), s("二月")}));
+    SheetFile book(path);
+    QCOMPARE(book.sheetNames(), (QStringList{s("一月"), s("二月")}));
+    QCOMPARE(book.rows(0).at(1).at(0).toString(), s("甲"));
+    QCOMPARE(book.rows(0).at(1).at(1).toDateTime(), QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6)));
+    QCOMPARE(book.rows(1).at(1).at(0).toDouble(), 12.5);
+}
+
+void TestOrderImport::brokenWorkbooks()
+{
+    QVERIFY_THROWS_EXCEPTION(SheetError, SheetFile(m_folder->filePath(s("missing.xls"))));
+    for (const char *name : {"bad.xls", "bad.xlsx"}) {
+        QFile f(m_folder->filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(name).endsWith('x') ? QByteArray("PK\x03\x04garbage") : QByteArray::fromHex("D0CF11E0A1B11AE1") + "junk");
+        f.close();
+        try {
+            SheetFile book(f.fileName());
+            book.rows(0);
+            QFAIL("a corrupt workbook was read");
+        } catch (const SheetError &e) {
+            QVERIFY2(e.message().contains(QString::fromLatin1(name)), qPrintable(e.message()));
+        }
+    }
+}
+
+void TestOrderImport::sheetImportFillsLabelledColumns_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("xls") << s("xls");
+    QTest::newRow("xlsx") << s("xlsx");
+    QTest::newRow("csv") << s("csv");
+}
+
+void TestOrderImport::sheetImportFillsLabelledColumns()
+{
+    QFETCH(QString, suffix);
+    const QString path = m_folder->filePath(s("orders.") + suffix);
+    const QVariantList titles{s("订单号"), s(" 姓名 "), s("地址"), s("序号"), s("选中"), s("手机"), s("数量"), s("购买日期"), s("备注")};
+    const QList<QVariantList> rows{titles,
+                                   {s("A1"), s("李四"), s("浙江省杭州市西湖区文三路1号"), 999, 1, 13800138000.0, 2, s("@date:2026-01-02 03:04:05")},
+                                   {},
+                                   {s("A2"), s("王五"), s("文三路2号"), QVariant(), QVariant(), QVariant(), 1.5}};
+    if (suffix == s("csv")) {
+        writeGbk(path, {s("订单号, 姓名 ,地址,序号,选中,手机,数量,购买日期,备注"),
+                        s("A1,李四,浙江省杭州市西湖区文三路1号,999,1,13800138000,2,2026-01-02 03:04:05"), s(""),
+                        s("A2,王五,\"文三路2号\",,,,1.5")});
+    } else {
+        QVERIFY(suffix == s("xls") ? writeXls(path, {rows}) : writeXlsx(path, {rows}));
+    }
+    SheetFile book(path);
+    const auto result = OrderImport::importSheet(book.rows(0), listColumns());
+    QCOMPARE(result.lines, 2);
+    QCOMPARE(column(s("OrderNO")), (QVariantList{s("A1"), s("A2")}));
+    QCOMPARE(column(s("EmployeeName")), (QVariantList{s("李四"), s("王五")}));
+    QCOMPARE(column(s("Mobile")).at(0).toString(), s("13800138000"));
+    QCOMPARE(column(s("Qty")).at(1).toDouble(), 1.5);
+    QCOMPARE(column(s("OrderDate")).at(0).toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    // System columns are never read from the sheet.
+    QVERIFY(column(s("OrderID")).at(0).toInt() != 999);
+    QCOMPARE(column(s("IsGet")).at(0).toInt(), 0);
+    // The split stays when province, city and district are found; else the whole address is the detail.
+    QCOMPARE(column(s("Sheng")).at(0).toString(), s("浙江省"));
+    QVERIFY(column(s("Sheng")).at(1).toString().isEmpty());
+    QCOMPARE(column(s("Shi")).at(0).toString(), s("杭州市"));
+    QCOMPARE(column(s("Qu")).at(0).toString(), s("西湖区"));
+    QCOMPARE(column(s("Addr1")).at(0).toString(), s("文三路1号"));
+    QCOMPARE(column(s("Addr1")).at(1).toString(), s("文三路2号"));
+    QVERIFY(column(s("RecNO")).at(0).toInt() > 0);
+}
+
+void TestOrderImport::badSheetsWriteNothing_data()
+{
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text in a number column")
+        << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), 1}, {s("B2"), s("abc")}} << s("第3行“数量”列");
+    QTest::newRow("bad date")
+        << QList<QVariantList>{{s("订单号"), s("购买日期")}, {s("B1"), s("2026-13-45")}} << s("第2行“购买日期”列");
+    QTest::newRow("no matching column") << QList<QVariantList>{{s("foo"), s("bar")}, {1, 2}} << s("没有与订单列表标题相同的列");
+    QTest::newRow("empty sheet") << QList<QVariantList>{} << s("空");
+}
+
+void TestOrderImport::badSheetsWriteNothing()
+{
+    QFETCH(QList<QVariantList>, rows);
+    QFETCH(QString, message);
+    const int before = orderCount();
+    try {
+        OrderImport::importSheet(rows, listColumns());
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    QCOMPARE(orderCount(), before);
+    QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Address]")).toInt(), 0);
+}
+
+QString TestOrderImport::writePlatformPair(const QStringList &orders, const QStringList &items)
+{
+    writeGbk(m_folder->filePath(s("orders.csv")), QStringList{orderHeader()} + orders);
+    writeGbk(m_folder->filePath(s("items.csv")), QStringList{s("订单编号,标题,购买数量,价格,商品属性")} + items);
+    return m_folder->path();
+}
+
+namespace {
+OrderImport::Result importPair(const QString &folder)
+{
+    SheetFile orders(folder + s("orders.csv"), OrderImport::platformOrderTitles());
+    SheetFile items(folder + s("items.csv"), OrderImport::platformItemTitles());
+    return OrderImport::importPlatformFiles(orders.rows(0), items.rows(0), s("260301102030"));
+}
+} // namespace
+
+void TestOrderImport::platformOrdersBecomeLinesPerItem()
+{
+    const QString folder = writePlatformPair(
+        {orderRow(s("1001"), 3, s("59.70"), s("10"), QString(), s("No:123456")), orderRow(s("1002"), 1, s("20"), s("0")),
+         orderRow(s("1003"), 0, s("5"), s("0"))},
+        {s("1001,裙子A,1,19.90,颜色分类：红;尺码：S"), s("1002,上衣,2,10,"), s("1001,裙子B,1,19.90,"),
+         s("1001,裙子C,1,19.90,尺码：M;颜色分类：蓝"), s("1003,袜子,1,5,")});
+    const auto result = importPair(folder);
+    QCOMPARE(result.lines, 4);
+    QCOMPARE(column(s("OrderNO")), (QVariantList{s("1001-1"), s("1001-2"), s("1001-3"), s("1002")}));
+    QCOMPARE(column(s("ListNO")), (QVariantList{s("1001"), s("1001"), s("1001"), s("1002")}));
+    QCOMPARE(column(s("ProductText")).at(1).toString(), s("裙子B"));
+    QCOMPARE(column(s("ExpressFee")), (QVariantList{10.0, 0.0, 0.0, 0.0}));
+    QCOMPARE(column(s("ExpressNO")).at(0).toString(), s("123456"));
+    QCOMPARE(column(s("Mobile")).at(0).toString(), s("13800138000"));
+    QCOMPARE(column(s("Tel")).at(0).toString(), s("0571-8888"));
+    QCOMPARE(column(s("Sheng")).at(0).toString(), s("浙江省"));
+    QCOMPARE(column(s("CjBatch")).at(3).toString(), s("260301102030"));
+    QCOMPARE(column(s("OrderDate")).at(0).toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30)));
+    QCOMPARE(column(s("IsGet")).at(0).toInt(), 0);
+    // 3 x 19.90 is the 59.70 payable: no rebate from rounding.
+    QCOMPARE(column(s("Rebate")).at(2).toDouble(), 0.0);
+}
+
+void TestOrderImport::rebateAndTotals_data()
+{
+    QTest::addColumn<QString>("payable");
+    QTest::addColumn<double>("rebate");
+    QTest::newRow("discount") << s("22") << 3.0;
+    QTest::newRow("paid in full") << s("25") << 0.0;
+}
+
+void TestOrderImport::rebateAndTotals()
+{
+    QFETCH(QString, payable);
+    QFETCH(double, rebate);
+    const QString folder = writePlatformPair({orderRow(s("2001"), 3, payable, s("8"))},
+                                             {s("2001,A,2,10,"), s("2001,B,1,5,")});
+    importPair(folder);
+    QCOMPARE(column(s("Rebate")).last().toDouble(), rebate);
+    // The lines add up to what the buyer pays: goods once, postage once.
+    const double goods = DM->ADOConnection1.scalar(QStringLiteral("SELECT SUM(HMoney) FROM [Order]")).toDouble();
+    const double money = DM->ADOConnection1.scalar(QStringLiteral("SELECT SUM(Money) FROM [Order]")).toDouble();
+    QCOMPARE(goods, payable.toDouble());
+    QCOMPARE(money, payable.toDouble() + 8);
+}
+
+void TestOrderImport::alreadyImportedOrdersAreSkipped()
+{
+    DM->ADOConnection1.exec(QStringLiteral("INSERT INTO [Order] (OrderNO, ListNO) VALUES ('1234', '1234')"));
+    DM->ADOConnection1.exec(QStringLiteral("INSERT INTO [Order] (OrderNO) VALUES ('55-2')"));
+    const QString folder = writePlatformPair(
+        {orderRow(s("123"), 1, s("1"), s("0")), orderRow(s("1234"), 1, s("1"), s("0")), orderRow(s("55"), 1, s("1"), s("0")),
+         orderRow(s("1_3"), 1, s("1"), s("0"))},
+        {s("123,A,1,1,"), s("1234,B,1,1,"), s("55,C,1,1,"), s("1_3,D,1,1,")});
+    auto result = importPair(folder);
+    QCOMPARE(result.lines, 2);   // 123 beside 1234, and 1_3 (no wildcard)
+    QCOMPARE(result.skipped, 2);
+    const int after = orderCount();
+    result = importPair(folder);
+    QCOMPARE(result.lines, 0);
+    QCOMPARE(orderCount(), after);
+}
+
+void TestOrderImport::properties_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QString>("spec");
+    QTest::newRow("colour first") << s("颜色分类：black;尺码：L") << s("black") << s("L");
+    QTest::newRow("colour last") << s("尺码：L;款式：长;颜色分类：红") << s("红") << s("L 长");
+    QTest::newRow("no colour") << s("尺码：XL") << QString() << s("XL");
+    QTest::newRow("pair without a mark") << s("尺码：M;均码") << QString() << s("M");
+    QTest::newRow("empty") << QString() << QString() << QString();
+}
+
+void TestOrderImport::properties()
+{
+    QFETCH(QString, text);
+    QString color, spec;
+    OrderImport::parseProperties(text, color, spec);
+    QTEST(color, "color");
+    QTEST(spec, "spec");
+}
+
+void TestOrderImport::memoMarkers()
+{
+    SysParams.SalesMan_QZ = s("[");
+    SysParams.SalesMan_HZ = s("]");
+    const QString folder = writePlatformPair({orderRow(s("3001"), 1, s("1"), s("0"), s("'[小王]发顺丰")),
+                                              orderRow(s("3002"), 1, s("1"), s("0"), s("无标记"))},
+                                             {s("3001,A,1,1,"), s("3002,B,1,1,")});
+    importPair(folder);
+    QCOMPARE(column(s("SalesMan")), (QVariantList{s("小王"), QVariant()}));
+    QCOMPARE(column(s("Memo")).at(0).toString(), s("[小王]发顺丰"));
+}
+
+void TestOrderImport::missingPlatformColumn()
+{
+    writeGbk(m_folder->filePath(s("orders.csv")), {orderHeader().replace(s("买家会员名"), s("会员")), orderRow(s("1"), 1, s("1"), s("0"))});
+    writeGbk(m_folder->filePath(s("items.csv")), {s("订单编号,标题,购买数量,价格,商品属性"), s("1,A,1,1,")});
+    try {
+        importPair(m_folder->path());
+        QFAIL("no message");
+    } catch (const ImportError &e) {
+        QCOMPARE(e.message(), s("在导入数据中，未找到“买家会员名”列，导入失败！"));
+    }
+    QCOMPARE(orderCount(), 0);
+}
+
+void TestOrderImport::commandsFromTheOrderWindow()
+{
+    const QString book = m_folder->filePath(s("list.xlsx"));
+    QVERIFY(writeXlsx(book, {{{s("订单号"), s("姓名")}, {s("W1"), s("赵六")}}}));
+    writePlatformPair({orderRow(s("4001"), 1, s("1"), s("0"))}, {s("4001,A,1,1,")});
+    TfrmOrder w;
+    w.resize(1000, 700);
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.AdoItem->isActive(), 5000);
+    QVERIFY(w.bbIntroduce2->isEnabled());
+    QVERIFY(w.bbIntroduce1->isEnabled());
+    w.chooseImportFile = [&](const QString &, const QString &filter) {
+        return filter.contains(s("csv")) && !filter.contains(s("xls")) ? QString() : book;
+    };
+    w.showModal = [&](QDialog &dlg) {
+        if (auto *d = qobject_cast<TfrmGetExcel_Taobao *>(&dlg)) {
+            d->setOrderFile(m_folder->filePath(s("orders.csv")));
+            d->setItemFile(m_folder->filePath(s("items.csv")));
+            d->bbOK->trigger();
+            return d->result();
+        }
+        return int(QDialog::Accepted);
+    };
+    w.bbIntroduce2->trigger();
+    w.bbIntroduce1->trigger();
+    QCOMPARE(column(s("OrderNO")), (QVariantList{s("W1"), s("4001")}));
+    QVERIFY(w.AdoItem->isActive());
+}
+
+QTEST_MAIN(TestOrderImport)
+#include "tst_orderimport.moc"
