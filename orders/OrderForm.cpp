@@ -222,12 +222,11 @@ void TfrmOrder::buildToolBar()
     // Imports, address pastes, collection, template export and printing come
     // with their own versions; their places are here already.
     for (QAction *a : {bbIntroduce, bbIntroduce1, bbIntroduce2, bbAddrPaster1, bbAddrPaster2, bbAddrPaster3, dxBarLargeButton2,
-                       bbCollect, bbStopCj, bbOpenHtmlFile, bbP, bbExport2, bbPrintKD, bbPrintFH, bbIsPrintPreview,
-                       dxBarLargeButton4, dxBarLargeButton1})
+                       bbCollect, bbStopCj, bbOpenHtmlFile, bbExport2, dxBarLargeButton4})
         later(a);
     bbAdd2->setEnabled(false);
     for (QMenu *m : {bbSubItemKD, bbPrintEditKD, bbSubItemFH, bbPrintEditFH})
-        m->setEnabled(false);
+        m->setEnabled(false);   // filled by BuildTemplateMenus
 
     auto wire = [this](QAction *a, void (TfrmOrder::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
@@ -249,6 +248,11 @@ void TfrmOrder::buildToolBar()
     wire(bbGet, &TfrmOrder::bbGetExecute);
     wire(ChooesAll, &TfrmOrder::ChooesAllExecute);
     wire(bbTheSame, &TfrmOrder::bbTheSameExecute);
+    wire(bbPrintKD, &TfrmOrder::bbPrintKDClick);
+    wire(bbPrintFH, &TfrmOrder::bbPrintFHClick);
+    wire(dxBarLargeButton1, &TfrmOrder::dxBarLargeButton1Click);
+    wire(bbIsPrintPreview, &TfrmOrder::bbIsPrintPreviewClick);
+    connect(bbP, &QAction::triggered, this, [this] { run([this] { PrintWaybillsByExpress(true); }); });
     auto move = [this](QAction *a, void (DataSet::*step)()) {
         connect(a, &QAction::triggered, this, [this, step] {
             run([this, step] {

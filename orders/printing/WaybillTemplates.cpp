@@ -61,6 +61,7 @@ void writeDialogKeys(IniFile &ini, const QString &name, const Settings &s)
     ini.writeString(name, QStringLiteral("ExpressNO"), s.expressNO);
     ini.writeString(name, QStringLiteral("Memo"), s.memo);
     ini.setWriteThrough(true);
+    ini.save();
 }
 
 QStringList enabled(const IniFile &ini, const QStringList &templates)
@@ -84,6 +85,7 @@ void remember(IniFile &ini, const QString &company, const QString &templateName,
     ini.writeString(company, QStringLiteral("Default"), templateName);
     ini.writeBool(company, QStringLiteral("ShowAgain"), askAgain);
     ini.setWriteThrough(true);
+    ini.save();
 }
 
 QString formatErrorText()
