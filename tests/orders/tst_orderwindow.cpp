@@ -166,9 +166,10 @@ void TestOrderWindow::opensWithTheDefaultQuery()
     QCOMPARE(g->footerValue(g->columnIndex(QStringLiteral("Qty"))).toDouble(), 5.0);
     QVERIFY(w->N1->isVisible());
     // Commands of later versions have their places, switched off.
-    for (QAction *a : {w->bbIntroduce, w->bbCollect, w->bbPrintKD, w->bbPrintFH, w->bbPostage, w->bbGetProductID})
+    for (QAction *a : {w->bbIntroduce, w->bbCollect, w->bbPostage, w->bbGetProductID})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
     QVERIFY(w->bbAdd->isEnabled());
+    QVERIFY(w->bbPrintKD->isEnabled() && w->bbPrintFH->isEnabled());
     QVERIFY(!w->bbSave->isEnabled());
 }
 
