@@ -156,7 +156,7 @@ int main(int argc, char **argv)
 
     const double pdfFloor = renderFloor(folder.path() + QStringLiteral("floor.pdf"));
     std::optional<ReportDesign> design
-        = PdfWaybillPrinter({}).load(WaybillTemplates::expressFolder(), ShippedTemplates::waybillName());
+        = PdfWaybillPrinter(QString()).load(WaybillTemplates::expressFolder(), ShippedTemplates::waybillName());
     WaybillTemplates::adjust(*design, 0, 0);
     PdfWaybillPrinter pdf(folder.path() + QStringLiteral("waybills.pdf"));
     t.restart();

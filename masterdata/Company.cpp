@@ -83,7 +83,7 @@ TfrmCompany::TfrmCompany(QWidget *parent)
     Splitter1->setSizes({600, 260});
 
     dxBarManager1->insertSeparator(bbRefresh);
-    bbSetDefult = dxBarManager1->addCommand(QStringLiteral("bbSetDefult"), QStringLiteral("默认"), Qt::Key_F9);
+    bbSetDefult = dxBarManager1->addCommand(QStringLiteral("bbSetDefult"), QStringLiteral("默认"), QKeySequence(Qt::Key_F9));
     dxBarManager1->insertAction(bbRefresh, bbSetDefult);
     dxBarManager1->insertSeparator(bbRefresh);
     bbSetDefult->setToolTip(QStringLiteral("将当前记录设置为默认发件信息"));
