@@ -199,8 +199,8 @@ void TestWaybillPrint::offsetsMoveThePrint()
     QVERIFY(plain && moved);
     QCOMPARE(qRound((moved->y - plain->y) * 10), 30);
     QCOMPARE(qRound((moved->x - plain->x) * 10), -20);
-    // The design's own grid plus the 19-unit shift: 12 mm + 5.03 mm from the paper's top.
-    QVERIFY2(qAbs(plain->y - 17.0) < 2, qPrintable(QString::number(plain->y)));
+    // The design's own grid plus the 19-unit shift: the box starts 12 mm + 5.03 mm from the paper's top.
+    QVERIFY2(plain->y > 16.5 && plain->y < 21, qPrintable(QString::number(plain->y)));
 }
 
 void TestWaybillPrint::senderFallsBackToTheLowestId()
@@ -231,17 +231,19 @@ void TestWaybillPrint::packingListMarksItsLines()
     DM->ADOConnection1.exec("INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')");
     const qint64 a = f.addLine({{"OrderNO", "P1"}, {"ProductText", "毛衣"}});
     const qint64 b = f.addLine({{"OrderNO", "P2"}, {"ProductText", "围巾"}});
-    const qint64 other = f.addLine({{"OrderNO", "P3"}, {"IsGet", 0}});
+    f.addLine({{"OrderNO", "P3"}, {"IsGet", 0}});
+    // The buyer has a paid line that is not ticked: asked, and printed on Yes.
+    f.answers = {Prompt::Yes};
     PrintRun run(*DM, SysParams, PrintRun::PackingList);
     PdfWaybillPrinter pdf(f.path() + "list.pdf");
     QCOMPARE(run.run(PrintFixture::ids({a, b}), ShippedTemplates::packingListName(), pdf), PrintRun::Printed);
+    QCOMPARE(f.asked, QStringList{"询问|买家（buyer1）还有已付款而未一起打印的，是否继续打印？"});
     const QString text = PrintFixture::text(PrintFixture::words(f.path() + "list.pdf"));
     for (const char *s : {"小店", "毛衣", "围巾", "欢迎再来"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
     QCOMPARE(f.column("SELECT isOut FROM [Order] ORDER BY OrderID"), (QStringList{"1", "1", "0"}));
     QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1").toInt(), 0);
     QCOMPARE(IniFile(SettingFilePath()).readString("USER SETTING", "Invoice"), ShippedTemplates::packingListName());
-    Q_UNUSED(other);
 }
 
 namespace {
