@@ -1,6 +1,7 @@
 #include "foundation/DataModule.h"
 #include "orders/ExpressNO.h"
 #include "orders/KDMove.h"
+#include "orders/Order.h"
 #include "orders/printing/WaybillTemplates.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -32,6 +34,7 @@ private slots:
     void numberDialogOpensOnTheLastMode();
     void chooserRemembersPerCompany();
     void settingsDialogWritesEveryTemplate();
+    void orderWindowPrintsTheTickedLines();
 
 private:
     std::unique_ptr<WindowFixture> m_fixture;
@@ -203,6 +206,43 @@ void TestWaybillDialogs::settingsDialogWritesEveryTemplate()
     QCOMPARE(st.expressNO, QString("ST0001"));
     QVERIFY(st.isView);
     QCOMPARE(ini.readInteger("圆通A", "isView", 1), 0);
+}
+
+void TestWaybillDialogs::orderWindowPrintsTheTickedLines()
+{
+    const QString path = m_fixture->folder().path();
+    const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    m_fixture->exec({QString("INSERT INTO [Order] (IsGet, OrderStateNO, OrderNO, TaobaoName, EmployeeName, Addr, Qty, Price,"
+                             " [Money], OrderDate) VALUES (1, 2, 'W1', 'b1', '收件乙', '杭州 一路', 1, 5, 5, '%1'),"
+                             " (0, 2, 'W2', 'b2', '收件丙', '杭州 二路', 1, 5, 5, '%1')")
+                         .arg(now)});
+    TestFiles::write(path + "PrintSet/Express/圆通.fr7", "x");
+    TestFiles::write(path + "PrintSet/Express/申通.fr7", "x");
+    IniFile(SettingFilePath()).writeInteger("圆通", "isView", 0);
+    IniFile(SettingFilePath()).writeString("USER SETTING", "Express", "申通");
+    WaitShipStateNO = "2";
+    TfrmOrder *w = m_fixture->open<TfrmOrder>();
+    QTRY_VERIFY(w->AdoItem->isActive());
+    QStringList items;
+    for (const QAction *a : w->bbSubItemKD->actions())
+        items << a->text() + (a->isChecked() ? "*" : "");
+    QCOMPARE(items, (QStringList{"标准快递单", "申通*"}));
+    QCOMPARE(w->ExpressTemplate, QString("申通"));
+
+    // The stored design 申通 cannot be read by this build: the format message, nothing marked.
+    ScriptedDialogs dialogs;
+    w->askNumbers = [](const QString &, const QString &, bool) { return std::optional<WaybillNumbers::RoundAnswer>(); };
+    w->makePrinter = [&](PrintRun::Kind) { return std::make_unique<PdfWaybillPrinter>(path + "kd.pdf"); };
+    w->bbPrintKD->trigger();
+    QCOMPARE(dialogs.lastText(), QString("打印格式有误，请先修正！"));
+    QVERIFY(!QFile::exists(path + "kd.pdf"));
+
+    w->bbSubItemKD->actions().first()->trigger();
+    QCOMPARE(w->ExpressTemplate, QString("标准快递单"));
+    QVERIFY(QFile::exists(path + "kd.pdf"));
+    QCOMPARE(DM->ADOConnection1.column("SELECT isPrint FROM [Order] ORDER BY OrderID"), (QStringList{"1", "0"}));
+    QCOMPARE(IniFile(SettingFilePath()).readString("USER SETTING", "Express"), QString("标准快递单"));
+    QVERIFY(w->bbPrintKD->isEnabled());
 }
 
 QTEST_MAIN(TestWaybillDialogs)
