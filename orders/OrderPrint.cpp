@@ -133,7 +133,7 @@ void TfrmOrder::PrintWaybillsByExpress(bool ask)
     // One run takes every ticked line on the first company's template, as the
     // shop has always printed them.
     const QStringList companies = DM->ADOConnection1.column(DM->dialect().limit(
-        QStringLiteral("SELECT Express FROM [Order]\nWHERE (IsGet= ") + SqlTrue
+        QStringLiteral("SELECT Express FROM [Order]\nWHERE (IsGet= ") + DM->dialect().trueLiteral()
             + QStringLiteral(") OR (isRepeat=1)\nGROUP BY Express"),
         1));
     const QString express = companies.value(0);

@@ -52,7 +52,7 @@ PrintRun::Outcome PrintRun::prepare(const QString &tickedIds, const QString &tem
         }
     }
     const QString flag = m_kind == Waybill ? QStringLiteral("isPrint") : QStringLiteral("isOut");
-    if (const int k = p.count(QStringLiteral(" AND ") + flag + QStringLiteral("= ") + SqlTrue); k > 0) {
+    if (const int k = p.count(QStringLiteral(" AND ") + flag + QStringLiteral("= ") + m_dm.dialect().trueLiteral()); k > 0) {
         if (!ask(QStringLiteral("所勾取的数据中有%1条已经打印过，是否再次打印？").arg(k))) {
             p.exclude(QStringLiteral(" AND ") + flag + QStringLiteral(" =0"));
             if (p.count() <= 0)
@@ -151,7 +151,7 @@ void PrintRun::record(const QVector<int> &rows)
             QVariantMap values{{QStringLiteral("batch"), m_batch},
                                {QStringLiteral("express"), m_template},
                                {QStringLiteral("recno"), printed.valueAt(rows.at(i) - 1, recNOField)}};
-            QString sql = QStringLiteral("UPDATE [Order]\nSET isPrint= ") + SqlTrue
+            QString sql = QStringLiteral("UPDATE [Order]\nSET isPrint= ") + m_dm.dialect().trueLiteral()
                 + QStringLiteral(", PrintBatch =:batch, Express =:express");
             if (!number.isEmpty()) {
                 sql += QStringLiteral(", ExpressNO =:number");
@@ -181,6 +181,6 @@ void PrintRun::record(const QVector<int> &rows)
         ids << printed.valueAt(row - 1, idField).toString();
     if (ids.isEmpty())
         return;
-    c.exec(QStringLiteral("UPDATE [Order] SET isOut= ") + SqlTrue + QStringLiteral("\nWHERE OrderID IN(")
+    c.exec(QStringLiteral("UPDATE [Order] SET isOut= ") + m_dm.dialect().trueLiteral() + QStringLiteral("\nWHERE OrderID IN(")
            + Sql::integerList(ids.join(QLatin1Char(','))) + QLatin1Char(')'));
 }

@@ -75,8 +75,8 @@ public:
         const QString html = QString::fromUtf8(p.readAllStandardOutput());
         QList<Word> out;
         int page = 0;
-        static const QRegularExpression tag(QStringLiteral(
-            R"(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)"));
+        static const QRegularExpression tag(QString::fromLatin1(
+            R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
         for (auto it = tag.globalMatch(html); it.hasNext();) {
             const auto m = it.next();
             if (m.captured(0).startsWith(QLatin1String("<page"))) {

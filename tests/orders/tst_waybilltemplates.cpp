@@ -93,7 +93,7 @@ void TestWaybillTemplates::adjustingACopyLeavesTheDesign()
     std::optional<ReportDesign> first = printer.load(WaybillTemplates::expressFolder(), name);
     QVERIFY(first);
     QVERIFY(WaybillTemplates::adjust(*first, 3, 3));
-    const std::optional<ReportDesign> second = printer.load(WaybillTemplates::expressFolder(), name);
+    std::optional<ReportDesign> second = printer.load(WaybillTemplates::expressFolder(), name);
     QVERIFY(second);
     QCOMPARE(second->page.topMargin, Mm());
     QCOMPARE(second->object("ReceiverName")->top, ShippedTemplates::waybill().object("ReceiverName")->top);
