@@ -213,7 +213,7 @@ void TestWaybillDialogs::orderWindowPrintsTheTickedLines()
     const QString path = m_fixture->folder().path();
     const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
     m_fixture->exec({QString("INSERT INTO [Order] (IsGet, OrderStateNO, OrderNO, TaobaoName, EmployeeName, Addr, Qty, Price,"
-                             " [Money], OrderDate) VALUES (1, 2, 'W1', 'b1', '收件乙', '杭州 一路', 1, 5, 5, '%1'),"
+                             " [Money], OrderDate) VALUES (0, 2, 'W1', 'b1', '收件乙', '杭州 一路', 1, 5, 5, '%1'),"
                              " (0, 2, 'W2', 'b2', '收件丙', '杭州 二路', 1, 5, 5, '%1')")
                          .arg(now)});
     TestFiles::write(path + "PrintSet/Express/圆通.fr7", "x");
@@ -228,6 +228,12 @@ void TestWaybillDialogs::orderWindowPrintsTheTickedLines()
         items << a->text() + (a->isChecked() ? "*" : "");
     QCOMPARE(items, (QStringList{"标准快递单", "申通*"}));
     QCOMPARE(w->ExpressTemplate, QString("申通"));
+    // Opening unticks every line; W1 is ticked again as the user would.
+    QVERIFY(w->AdoItem->locate("OrderNO", {"W1"}));
+    w->AdoItem->edit();
+    w->AdoItem->fieldByName("IsGet").setValue(true);
+    w->AdoItem->post();
+    QCOMPARE(w->CollectTickedOrderIDs(), 1);
 
     // The stored design 申通 cannot be read by this build: the format message, nothing marked.
     ScriptedDialogs dialogs;
