@@ -125,8 +125,11 @@ void PrintPreparation::rekeyParcels()
 void PrintPreparation::buildWaybillData(MemTable &receivers, MemTable &sender) const
 {
     QHash<int, Parcel> parcels;
-    for (const QSqlRecord &r : m_dm.ADOConnection1.rows(QStringLiteral("SELECT RecNO, Qty, [Money], ProductTextAll FROM [Order]\n")
-                                                        + printWhere() + QStringLiteral("\nORDER BY RecNO, OrderID"))) {
+    m_parcelLines.clear();
+    for (const QSqlRecord &r :
+         m_dm.ADOConnection1.rows(QStringLiteral("SELECT RecNO, Qty, [Money], ProductTextAll, OrderID FROM [Order]\n")
+                                  + printWhere() + QStringLiteral("\nORDER BY RecNO, OrderID"))) {
+        m_parcelLines[r.value(0).toInt()] << QString::number(r.value(4).toLongLong());
         Parcel &p = parcels[r.value(0).toInt()];
         ++p.lines;
         p.qty += r.value(1).toDouble();

@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/SysParams.h"
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class TDM;
 class MemTable;
@@ -41,6 +43,8 @@ public:
     // The sender: the default one, else the one with the lowest ID; no row
     // without one, or when `withRow` is false (nothing to print).
     void fillSender(MemTable &sender, const QString &advert, bool withRow = true) const;
+    // The OrderIDs of a parcel's lines in the run (after buildWaybillData), comma-separated.
+    QString parcelLineIds(int recNO) const { return m_parcelLines.value(recNO).join(QLatin1Char(',')); }
     // The lines of the run ordered by parcel: the packing list's rows.
     void openLines(Query &lines) const;
 
@@ -49,4 +53,5 @@ private:
     const TSysParams &m_params;
     QString m_ids;
     QString m_extra;
+    mutable QHash<int, QStringList> m_parcelLines;
 };

@@ -148,16 +148,18 @@ void PrintRun::record(const QVector<int> &rows)
         Transaction tx(c);
         for (int i = 0; i < rows.size(); ++i) {
             const QString number = i < m_plan.numbers.size() ? m_plan.numbers.at(i) : QString();
-            QVariantMap values{{QStringLiteral("batch"), m_batch},
-                               {QStringLiteral("express"), m_template},
-                               {QStringLiteral("recno"), printed.valueAt(rows.at(i) - 1, recNOField)}};
+            QVariantMap values{{QStringLiteral("batch"), m_batch}, {QStringLiteral("express"), m_template}};
             QString sql = QStringLiteral("UPDATE [Order]\nSET isPrint= ") + m_dm.dialect().trueLiteral()
                 + QStringLiteral(", PrintBatch =:batch, Express =:express");
             if (!number.isEmpty()) {
                 sql += QStringLiteral(", ExpressNO =:number");
                 values.insert(QStringLiteral("number"), number);
             }
-            c.exec(sql + QLatin1Char('\n') + m_prep->printWhere() + QStringLiteral("\nAND RecNO =:recno"), values);
+            // The parcel's lines of the run by their keys: a short statement per parcel.
+            const QString lines = m_prep->parcelLineIds(printed.valueAt(rows.at(i) - 1, recNOField).toInt());
+            if (lines.isEmpty())
+                continue;
+            c.exec(sql + QStringLiteral("\nWHERE OrderID IN(") + lines + QLatin1Char(')'), values);
         }
         tx.commit();
 

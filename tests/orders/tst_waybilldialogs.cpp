@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/forms/ListFormBase.h"
 #include "orders/ExpressNO.h"
 #include "orders/KDMove.h"
 #include "orders/Order.h"
