@@ -34,12 +34,12 @@ TfrmKDMove::TfrmKDMove(const QStringList &templates, QWidget *parent) : QDialog(
     cdsKDList.addField(QStringLiteral("MoveZY"), Field::Integer).displayLabel = s("偏移调整(mm)|向右移");
     cdsKDList.addField(QStringLiteral("Memo"), Field::String, 100).displayLabel = s("备注");
     cdsKDList.createDataSet();
-    cdsKDList.fieldByName(QStringLiteral("KDName")).readOnly = true;
     const IniFile ini(SettingFilePath());
     for (const QString &t : templates) {
         const WaybillTemplates::Settings st = WaybillTemplates::read(ini, t);
         cdsKDList.appendRecord({t, st.expressNO, st.isView, st.moveSX, st.moveZY, st.memo});
     }
+    cdsKDList.fieldByName(QStringLiteral("KDName")).readOnly = true;   // the file's name
     cdsKDList.first();
 
     auto *layout = new QVBoxLayout(this);
@@ -75,6 +75,12 @@ TfrmKDMove::TfrmKDMove(const QStringList &templates, QWidget *parent) : QDialog(
     connect(ok, &QPushButton::clicked, this, [this] { UiError::guard([this] { bbOKClick(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     QMetaObject::invokeMethod(this, [this, design] { design->setEnabled(bool(designTemplate)); }, Qt::QueuedConnection);
+}
+
+// The grids go before the table they show.
+TfrmKDMove::~TfrmKDMove()
+{
+    delete DBGrid1;
 }
 
 void TfrmKDMove::bbOKClick()
@@ -155,6 +161,12 @@ TfrmKDList::TfrmKDList(const QStringList &templates, const QString &company, QWi
     if (!company.isEmpty())
         RzPageControl1->setCurrentIndex(1);
     updatePrintButton();
+}
+
+TfrmKDList::~TfrmKDList()
+{
+    delete DBGrid1;
+    delete DBGrid2;
 }
 
 void TfrmKDList::filterByCompany()

@@ -15,6 +15,7 @@ class TfrmKDMove : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmKDMove(const QStringList &templates, QWidget *parent = nullptr);
+    ~TfrmKDMove() override;
 
     MemTable cdsKDList;
     DataGrid *DBGrid1;
@@ -31,6 +32,7 @@ class TfrmKDList : public QDialog {
     Q_OBJECT
 public:
     TfrmKDList(const QStringList &templates, const QString &company, QWidget *parent = nullptr);
+    ~TfrmKDList() override;
 
     MemTable cdsKDList;
     QTabWidget *RzPageControl1;

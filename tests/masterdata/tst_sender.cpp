@@ -45,11 +45,14 @@ void TestSender::addedSenderIsWrittenAtOnce()
 {
     TfrmCompany &w = *m_window;
     QCOMPARE(w.Caption(), QString("发件信息"));
+    ScriptedDialogs dialogs;
     w.bbAddClick();
-    w.RzDBEdit2->setText("三号店");
-    w.RzDBEdit3->setText("丙");
-    w.RzDBEdit9->setText("一路1号");
+    QCOMPARE(w.AdoItem->state(), DataSet::Insert);
+    w.AdoItem->fieldByName("CompanyName").setValue("三号店");
+    w.AdoItem->fieldByName("EmployeeName").setValue("丙");
+    w.AdoItem->fieldByName("Addr1").setValue("一路1号");
     w.bbSaveClick();
+    QVERIFY(dialogs.shown().isEmpty());
     QCOMPARE(DM->ADOConnection1.scalar("SELECT Addr1 FROM Company WHERE EmployeeName='丙'").toString(), QString("一路1号"));
 
     // Editing a row and moving away posts it: no batch waits for a save.
@@ -84,7 +87,7 @@ void TestSender::defaultSenderIsMarkedAndStored()
     QStringList marks;
     for (w.AdoItem->first(); !w.AdoItem->eof(); w.AdoItem->next())
         marks << w.AdoItem->fieldByName("ID").asString() + ":" + w.AdoItem->fieldByName("Defult").asString();
-    QCOMPARE(marks, (QStringList{"1:0", "2:1"}));
+    QCOMPARE(marks, (QStringList{"1:False", "2:True"}));
     // Only the default row is coloured (when not selected).
     const int nameColumn = w.DBGrid1->findColumn("CompanyName")->index();
     w.DBGrid1->clearSelection();
