@@ -228,6 +228,7 @@ void TfrmOrder::FormShow()
         FillEditPickLists();
     RememberFilters(false);
     BuildQuickQuery();
+    BuildTemplateMenus();
     RequeryOrders(true);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "orders/OrderQuery.h"
+#include "orders/printing/PrintRun.h"
 #include <QDate>
 #include <QHash>
 #include <QPointer>
@@ -94,6 +95,7 @@ public:
     // Methods other parts of the window call
     void FormShow();
     void FormActivate();
+    void AutoPrintAfterCollect();
     void RequeryOrders(bool untickAll);
     void ApplyPermissions(bool editing);
     void BuildQuickQuery();
@@ -143,6 +145,21 @@ public:
     void RzDBEdit7Select();   // province chosen in the detail tab
     void RzDBEdit8Select();   // city chosen
 
+    // Waybills and packing lists (OrderPrint.cpp)
+    QString ExpressTemplate, InvoiceTemplate;
+    int CollectTickedOrderIDs();
+    void bbPrintKDClick();
+    void bbPrintFHClick();
+    void PrintWaybillsByExpress(bool ask);
+    void BuildTemplateMenus();
+    QString ChooseWaybillTemplate(const QString &express, bool ask);
+    void dxBarLargeButton1Click();
+    void bbIsPrintPreviewClick();
+    // Where a run prints; unset: the printer the user picks.
+    std::function<std::unique_ptr<WaybillPrinter>(PrintRun::Kind)> makePrinter;
+    // The number dialog of a waybill print; unset: the dialog.
+    WaybillNumbers::AskRound askNumbers;
+
     // Test seams for the two dialogs of the bulk commands: return false for cancel.
     std::function<bool(QDate &)> chooseDate;
     std::function<bool(QString &)> chooseUser;
@@ -150,9 +167,6 @@ public:
     // modal run of a dialog (returns its result).
     std::function<QString(const QString &caption, const QString &filter)> chooseImportFile;
     std::function<int(QDialog &)> showModal;
-
-    // Printing after a collection run or an address paste.
-    void AutoPrintAfterCollect() {}
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -179,6 +193,8 @@ private:
     QStringList columnValues(const QString &sql);
     bool dateRangeValid();
     void execInTransaction(const QStringList &statements);
+    PrintRun::Outcome printRun(PrintRun::Kind kind, QAction *command);
+    void checkTemplateItem(QMenu *menu, const QString &name);
 
     QString FRights;
     QString FListSQL, FListWhere, FExtraWhere;

@@ -219,13 +219,12 @@ void TfrmOrder::buildToolBar()
     bbOpenHtmlFile = command(new QAction(this), "bbOpenHtmlFile", QKeySequence(Qt::ALT | Qt::Key_O));
     bbP = command(new QAction(this), "bbP", QKeySequence(Qt::CTRL | Qt::Key_L));
 
-    // Collection and printing come with their own versions; their places are
-    // here already. The pastes from the other two platforms have no action.
-    for (QAction *a : {bbAddrPaster2, bbAddrPaster3, bbCollect, bbStopCj, bbOpenHtmlFile, bbP, bbPrintKD, bbPrintFH,
-                       bbIsPrintPreview, dxBarLargeButton4, dxBarLargeButton1})
+    // Collection comes with its own version; its places are here already. The
+    // pastes from the other two platforms have no action.
+    for (QAction *a : {bbAddrPaster2, bbAddrPaster3, bbCollect, bbStopCj, bbOpenHtmlFile, dxBarLargeButton4})
         later(a);
     for (QMenu *m : {bbSubItemKD, bbPrintEditKD, bbSubItemFH, bbPrintEditFH})
-        m->setEnabled(false);
+        m->setEnabled(false);   // filled by BuildTemplateMenus
 
     auto wire = [this](QAction *a, void (TfrmOrder::*handler)()) {
         connect(a, &QAction::triggered, this, [this, handler] { run([this, handler] { (this->*handler)(); }); });
@@ -253,6 +252,11 @@ void TfrmOrder::buildToolBar()
     wire(bbAddrPaster1, &TfrmOrder::bbAddrPaster1Click);
     wire(dxBarLargeButton2, &TfrmOrder::dxBarLargeButton2Click);
     wire(bbExport2, &TfrmOrder::bbExport2Click);
+    wire(bbPrintKD, &TfrmOrder::bbPrintKDClick);
+    wire(bbPrintFH, &TfrmOrder::bbPrintFHClick);
+    wire(dxBarLargeButton1, &TfrmOrder::dxBarLargeButton1Click);
+    wire(bbIsPrintPreview, &TfrmOrder::bbIsPrintPreviewClick);
+    connect(bbP, &QAction::triggered, this, [this] { run([this] { PrintWaybillsByExpress(true); }); });
     auto move = [this](QAction *a, void (DataSet::*step)()) {
         connect(a, &QAction::triggered, this, [this, step] {
             run([this, step] {

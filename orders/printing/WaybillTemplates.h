@@ -1,0 +1,54 @@
+#pragma once
+#include "platform/report/ReportDesign.h"
+#include <QString>
+#include <QStringList>
+
+class IniFile;
+
+// Template folders, the per-template settings of Setting.INI and the
+// adjustment a waybill template gets before it prints.
+namespace WaybillTemplates {
+
+QString expressFolder();   // AppPath + "PrintSet/Express/"
+QString invoiceFolder();   // AppPath + "PrintSet/Invoice/"
+QString numberFolder();    // AppPath + "PrintSet/ExpressNO/"
+// A name that becomes a file name must be one: not empty, no folder, no "." or "..".
+bool isPlainFileName(const QString &name);
+// The preset number list of a template or express company.
+QString presetListPath(const QString &name);
+
+// [template] of Setting.INI.
+struct Settings {
+    bool isView = true;
+    int moveSX = 0;   // mm down
+    int moveZY = 0;   // mm right
+    QString expressNO;
+    QString lastNO;
+    QString memo;
+    int printUseKind = 0;
+};
+Settings read(const IniFile &ini, const QString &name);
+// The keys the settings dialog owns: isView, MoveSX, MoveZY, ExpressNO, Memo.
+void writeDialogKeys(IniFile &ini, const QString &name, const Settings &s);
+
+// The names of the waybill templates the menus offer (isView not 0), in order.
+QStringList enabled(const IniFile &ini, const QStringList &templates);
+
+// The template remembered for an express company: its Default, unless the user
+// asked to be asked again. Empty: ask.
+QString rememberedFor(const IniFile &ini, const QString &company);
+void remember(IniFile &ini, const QString &company, const QString &templateName, bool askAgain);
+
+// The message of a template the adjustment cannot work on.
+QString formatErrorText();   // "打印格式有误，请先修正！"
+// Adjusts a loaded copy of a waybill design: with top and bottom margins 0 the
+// band "MasterData1" fills the page but 5 units; every text moves 19 units
+// down; the printer offsets move the page's margins. False when the design
+// has no page "Page1", or needs the band and has none.
+bool adjust(ReportDesign &design, int moveSX, int moveZY);
+// A preset number list: its lines, or none when the file does not exist.
+QStringList loadPresetList(const QString &name);
+// Rewrites the list (GBK, CRLF, a final line break) at once or not at all;
+// false with the reason in `error`.
+bool savePresetList(const QString &name, const QStringList &lines, QString *error = nullptr);
+} // namespace WaybillTemplates

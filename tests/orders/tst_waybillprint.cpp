@@ -1,0 +1,278 @@
+#include "orders/printing/PrintRun.h"
+#include "orders/printing/PrintTexts.h"
+#include "orders/printing/WaybillTemplates.h"
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include "tests/orders/PrintFixture.h"
+#include <QtTest>
+
+// Waybill and packing-list runs on a program folder, printed to PDF and read back.
+class TestWaybillPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void lineTexts_data();
+    void lineTexts();
+    void parcelsByMergeMode_data();
+    void parcelsByMergeMode();
+    void questionsLeaveOutDoubtfulLines();
+    void buyerWithTwoAddressesIsNamed();
+    void offsetsMoveThePrint();
+    void senderFallsBackToTheLowestId();
+    void packingListMarksItsLines();
+    void templateWithoutPage1IsRefused();
+};
+
+void TestWaybillPrint::lineTexts_data()
+{
+    QTest::addColumn<QVariantMap>("line");
+    QTest::addColumn<QString>("moneyText");
+    QTest::addColumn<QString>("productTextAll");
+    QTest::addColumn<QString>("product");
+
+    const QVariantMap base{{"OrderNO", "T1"}, {"ProductText", "衬衫"}, {"Color", "红"}, {"Qty", 2}, {"Price", 15},
+                           {"Money", 30}, {"BuyMemo", "快发"}, {"Memo", "送礼"}, {"StockAddr", "A-3"}};
+    QTest::newRow("bare amount") << base << "30" << "衬衫 红 15*2件=30[快发][送礼]" << "衬衫 库位:A-3";
+    QVariantMap rebate = base;
+    rebate["Rebate"] = 5;
+    rebate["Money"] = 28;
+    rebate["ExpressFee"] = 3;
+    QTest::newRow("rebate") << rebate << "总:30 减:5 收:25" << "衬衫 红 15*2件=30[快发][送礼]" << "衬衫 库位:A-3";
+    QVariantMap second = base;
+    second["OrderNO"] = "T1-2";
+    second["ListNO"] = "T1";
+    second["Unit"] = "双";
+    second["Price"] = 19.9;
+    second["Qty"] = 3;
+    QTest::newRow("second line: no memos") << second << "59.7" << "衬衫 红 19.9*3双=59.7" << "衬衫 库位:A-3";
+    QVariantMap first = second;
+    first.insert("OrderNO", "T1-1");
+    QTest::newRow("first line -1") << first << "59.7" << "衬衫 红 19.9*3双=59.7[快发][送礼]" << "衬衫 库位:A-3";
+    QVariantMap manual = base;
+    manual["OrderNO"] = "20260301-002";
+    manual["ListNO"] = "20260301-002";
+    QTest::newRow("manual number keeps memos") << manual << "30" << "衬衫 红 15*2件=30[快发][送礼]"
+                                               << "衬衫 库位:A-3";
+    QVariantMap odd = base;
+    odd["OrderNO"] = "T1-x";
+    odd["ListNO"] = "T1";
+    QTest::newRow("odd suffix keeps memos") << odd << "30" << "衬衫 红 15*2件=30[快发][送礼]" << "衬衫 库位:A-3";
+    QVariantMap noPrice = base;
+    noPrice.insert("Price", QVariant());
+    QTest::newRow("no price") << noPrice << "0" << "衬衫 红 2件[快发][送礼]" << "衬衫 库位:A-3";
+}
+
+void TestWaybillPrint::lineTexts()
+{
+    QFETCH(QVariantMap, line);
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    TSysParams p;
+    p.isP_ProductText = p.isP_Color = p.isP_Price = p.isP_Qty = p.isP_Money = p.isP_Memo = p.isP_BuyMemo = true;
+    p.isP_ProductText1 = p.isP_StockAddr1 = true;
+    const qint64 id = f.addLine(line);
+    Query q(&DM->ADOConnection1);
+    q.setSql("SELECT * FROM [Order] WHERE OrderID=" + QString::number(id));
+    q.open();
+    const LineTexts t = PrintTexts::compose(OrderLineValues::fromRecord(q), p);
+    QTEST(t.moneyText, "moneyText");
+    QTEST(t.productTextAll, "productTextAll");
+    QTEST(t.product, "product");
+}
+
+void TestWaybillPrint::parcelsByMergeMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("parcels");
+    QTest::newRow("address") << 0 << 1;
+    QTest::newRow("order") << 1 << 2;
+    QTest::newRow("line") << 2 << 3;
+}
+
+void TestWaybillPrint::parcelsByMergeMode()
+{
+    QFETCH(int, mode);
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    SysParams.UniteKind = mode;
+    SysParams.isP_ProductText = SysParams.isP_TotalQty = SysParams.isP_TotalMoney = true;
+    DM->ADOConnection1.exec("INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')");
+    const QString ids = PrintFixture::ids(
+        {f.addLine({{"OrderNO", "L1-1"}, {"ListNO", "L1"}, {"ProductText", "衬衫"}, {"Qty", 1}, {"Money", 10}}),
+         f.addLine({{"OrderNO", "L1-2"}, {"ListNO", "L1"}, {"ProductText", "裤子"}, {"Qty", 2}, {"Money", 20}}),
+         f.addLine({{"OrderNO", "L2"}, {"ListNO", "L2"}, {"ProductText", "帽子"}, {"Qty", 3}, {"Money", 30}})});
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    PdfWaybillPrinter pdf(f.path() + "w.pdf");
+    QCOMPARE(run.run(ids, ShippedTemplates::waybillName(), pdf), PrintRun::Printed);
+    QTEST(pdf.pagesWritten(), "parcels");
+    QFETCH(int, parcels);
+    QCOMPARE(run.printRows().recordCount(), parcels);
+    const QList<PrintFixture::Word> words = PrintFixture::words(f.path() + "w.pdf");
+    QVERIFY(PrintFixture::text(words, 1).contains("张三"));
+    QVERIFY(PrintFixture::text(words, 1).contains("李寄"));
+    if (mode == 0) {
+        DataSet &r = run.printRows();
+        QCOMPARE(r.fieldByName("产品").asString(), QString("1:衬衫\r2:裤子\r3:帽子\r"));
+        QCOMPARE(r.fieldByName("数量").asFloat(), 6.0);
+        QCOMPARE(r.fieldByName("金额").asFloat(), 60.0);
+        const QString page = PrintFixture::text(words, 1);
+        QVERIFY2(page.contains("1:衬衫") && page.contains("2:裤子"), qPrintable(page));
+    } else if (mode == 1) {
+        // The address book keyed by order number, as the shop's book has always been.
+        QCOMPARE(f.value("SELECT COUNT(*) FROM [Address] WHERE Addr IN ('L1','L2')").toInt(), 2);
+    }
+    QCOMPARE(f.value("SELECT COUNT(DISTINCT RecNO) FROM [Order]").toInt(), parcels);
+}
+
+void TestWaybillPrint::questionsLeaveOutDoubtfulLines()
+{
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    QList<qint64> ids;
+    for (int i = 1; i <= 5; ++i)
+        ids << f.addLine({{"OrderNO", QString("T%1").arg(i)}, {"EmployeeName", QString("R%1").arg(i)},
+                          {"OrderStateNO", i <= 2 ? 3 : 2}, {"TaobaoName", QString("b%1").arg(i)}});
+    // Line 3 was printed before and keeps its number when left out.
+    DM->ADOConnection1.exec(QString("UPDATE [Order] SET isPrint=1, ExpressNO='OLD' WHERE OrderID=%1").arg(ids[2]));
+    f.answers = {Prompt::No, Prompt::No};
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    PdfWaybillPrinter pdf(f.path() + "w.pdf");
+    QCOMPARE(run.run(PrintFixture::ids(ids), ShippedTemplates::waybillName(), pdf), PrintRun::Printed);
+    QCOMPARE(f.asked, (QStringList{"询问|有2条非“已付款、等待发货”状态的数据被勾取，是否将其一并打印？",
+                                   "询问|所勾取的数据中有1条已经打印过，是否再次打印？"}));
+    QCOMPARE(pdf.pagesWritten(), 2);
+    QCOMPARE(f.column("SELECT COALESCE(PrintBatch,'-') || COALESCE(ExpressNO,'') FROM [Order] ORDER BY OrderID")
+                 .mid(0, 3),
+             (QStringList{"-", "-", "-OLD"}));
+    QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE PrintBatch IS NOT NULL").toInt(), 2);
+
+    // Nothing left after a No: the run ends without printing.
+    PrintFixture g;
+    QVERIFY(g.isValid());
+    const QString all = PrintFixture::ids({g.addLine({{"OrderStateNO", 3}}), g.addLine({{"OrderStateNO", 1}})});
+    g.answers = {Prompt::No};
+    PrintRun none(*DM, SysParams, PrintRun::Waybill);
+    PdfWaybillPrinter nothing(g.path() + "none.pdf");
+    QCOMPARE(none.run(all, ShippedTemplates::waybillName(), nothing), PrintRun::Ended);
+    QVERIFY(!QFile::exists(g.path() + "none.pdf"));
+    QCOMPARE(g.asked.size(), 1);
+
+    PrintRun empty(*DM, SysParams, PrintRun::Waybill);
+    QCOMPARE(empty.run("", ShippedTemplates::waybillName(), nothing), PrintRun::NothingTicked);
+    QCOMPARE(g.asked.last(), QString("提示|请先勾选要打印的数据，然后再进行打印！"));
+}
+
+void TestWaybillPrint::buyerWithTwoAddressesIsNamed()
+{
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    const QString ids = PrintFixture::ids({f.addLine({{"OrderNO", "A1"}, {"TaobaoName", "王五"}, {"Addr", "上海 一路"}}),
+                                           f.addLine({{"OrderNO", "A2"}, {"TaobaoName", "王五"}, {"Addr", "上海 二路"}})});
+    f.answers = {Prompt::No};
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    PdfWaybillPrinter pdf(f.path() + "w.pdf");
+    QCOMPARE(run.run(ids, ShippedTemplates::waybillName(), pdf), PrintRun::Ended);
+    QCOMPARE(f.asked, QStringList{"询问|买家（王五）存在2个不同的收货地址，是否继续打印？"});
+    QCOMPARE(f.clipboard, QString("王五"));
+    QVERIFY(!QFile::exists(f.path() + "w.pdf"));
+}
+
+void TestWaybillPrint::offsetsMoveThePrint()
+{
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    const QString name = ShippedTemplates::waybillName();
+    const QString ids = PrintFixture::ids({f.addLine({{"EmployeeName", "收件甲"}})});
+    const auto print = [&](const QString &file) {
+        PrintRun run(*DM, SysParams, PrintRun::Waybill);
+        PdfWaybillPrinter pdf(f.path() + file);
+        f.answers = {Prompt::Yes};   // printed before: print again
+        QCOMPARE(run.run(ids, name, pdf), PrintRun::Printed);
+    };
+    print("plain.pdf");
+    IniFile(SettingFilePath()).writeInteger(name, "MoveSX", 3);
+    IniFile(SettingFilePath()).writeInteger(name, "MoveZY", -2);
+    print("moved.pdf");
+    const auto plainWords = PrintFixture::words(f.path() + "plain.pdf");
+    const auto movedWords = PrintFixture::words(f.path() + "moved.pdf");
+    const PrintFixture::Word *plain = PrintFixture::find(plainWords, "收件甲");
+    const PrintFixture::Word *moved = PrintFixture::find(movedWords, "收件甲");
+    QVERIFY(plain && moved);
+    QCOMPARE(qRound((moved->y - plain->y) * 10), 30);
+    QCOMPARE(qRound((moved->x - plain->x) * 10), -20);
+    // The design's own grid plus the 19-unit shift: the box starts 12 mm + 5.03 mm from the paper's top.
+    QVERIFY2(plain->y > 16.5 && plain->y < 21, qPrintable(QString::number(plain->y)));
+}
+
+void TestWaybillPrint::senderFallsBackToTheLowestId()
+{
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    DM->ADOConnection1.exec("INSERT INTO Company (ID, EmployeeName) VALUES (7, '七号'), (5, '五号')");
+    DefaultSenderId = 1;
+    const QString ids = PrintFixture::ids({f.addLine({})});
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    PdfWaybillPrinter pdf(f.path() + "w.pdf");
+    QCOMPARE(run.run(ids, ShippedTemplates::waybillName(), pdf), PrintRun::Printed);
+    const QString page = PrintFixture::text(PrintFixture::words(f.path() + "w.pdf"));
+    QVERIFY2(page.contains("五号") && !page.contains("七号"), qPrintable(page));
+    DefaultSenderId = 7;
+    PrintRun chosen(*DM, SysParams, PrintRun::Waybill);
+    f.answers = {Prompt::Yes};
+    QCOMPARE(chosen.run(ids, ShippedTemplates::waybillName(), pdf), PrintRun::Printed);
+    QVERIFY(PrintFixture::text(PrintFixture::words(f.path() + "w.pdf")).contains("七号"));
+}
+
+void TestWaybillPrint::packingListMarksItsLines()
+{
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    SysParams.isP_ProductText1 = true;
+    SysParams.MessageFH = "欢迎再来";
+    DM->ADOConnection1.exec("INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')");
+    const qint64 a = f.addLine({{"OrderNO", "P1"}, {"ProductText", "毛衣"}});
+    const qint64 b = f.addLine({{"OrderNO", "P2"}, {"ProductText", "围巾"}});
+    f.addLine({{"OrderNO", "P3"}, {"IsGet", 0}});
+    // The buyer has a paid line that is not ticked: asked, and printed on Yes.
+    f.answers = {Prompt::Yes};
+    PrintRun run(*DM, SysParams, PrintRun::PackingList);
+    PdfWaybillPrinter pdf(f.path() + "list.pdf");
+    QCOMPARE(run.run(PrintFixture::ids({a, b}), ShippedTemplates::packingListName(), pdf), PrintRun::Printed);
+    QCOMPARE(f.asked, QStringList{"询问|买家（buyer1）还有已付款而未一起打印的，是否继续打印？"});
+    const QString text = PrintFixture::text(PrintFixture::words(f.path() + "list.pdf"));
+    for (const char *s : {"小店", "毛衣", "围巾", "欢迎再来"})
+        QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
+    QCOMPARE(f.column("SELECT isOut FROM [Order] ORDER BY OrderID"), (QStringList{"1", "1", "0"}));
+    QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1").toInt(), 0);
+    QCOMPARE(IniFile(SettingFilePath()).readString("USER SETTING", "Invoice"), ShippedTemplates::packingListName());
+}
+
+namespace {
+// A template whose page has another name.
+class BrokenTemplate : public PdfWaybillPrinter {
+public:
+    using PdfWaybillPrinter::PdfWaybillPrinter;
+    std::optional<ReportDesign> load(const QString &, const QString &) const override
+    {
+        ReportDesign d = ShippedTemplates::waybill();
+        d.page.name = "Page2";
+        return d;
+    }
+};
+} // namespace
+
+void TestWaybillPrint::templateWithoutPage1IsRefused()
+{
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    const QString ids = PrintFixture::ids({f.addLine({})});
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    BrokenTemplate pdf(f.path() + "w.pdf");
+    QCOMPARE(run.run(ids, "坏模板", pdf), PrintRun::FormatError);
+    QCOMPARE(f.asked.last(), Prompt::defaultCaption() + "|打印格式有误，请先修正！");
+    QVERIFY(!QFile::exists(f.path() + "w.pdf"));
+    QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1").toInt(), 0);
+    QCOMPARE(IniFile(SettingFilePath()).readString("USER SETTING", "Express"), QString());
+}
+
+QTEST_MAIN(TestWaybillPrint)
+#include "tst_waybillprint.moc"
