@@ -17,10 +17,34 @@ const char16_t EmptyText[] = u"";
 
 } // namespace
 
+// Cells come in blocks of a fixed number of rows, text in blocks of characters:
+// loading never moves what it has read, and a column wastes at most one block.
+constexpr int BlockRows = 4096;
+constexpr size_t TextBlock = 32768;   // characters
+
 struct RowStore::Column {
     enum Kind { Whole, Real, Flag, Text, Bytes, Any };
+    // A text's place: its text block (24 bits), the offset in it (16 bits) and its
+    // length (24 bits); a text longer than a block has a block of its own.
     struct Span {
-        quint32 at = 0, size = 0;
+        quint64 bits;
+        Span() = default;
+        Span(size_t block, size_t at, size_t size) : bits(quint64(block) << 40 | quint64(at) << 24 | quint64(size)) {}
+        size_t block() const { return size_t(bits >> 40); }
+        size_t at() const { return size_t((bits >> 24) & 0xFFFF); }
+        size_t size() const { return size_t(bits & 0xFFFFFF); }
+    };
+    struct Cells {
+        quint64 nulls[BlockRows / 64];   // one bit per row, set for NULL
+        union Slot {
+            qint64 whole;
+            double real;
+            Span span;
+        } slot[BlockRows];
+    };
+    struct Chars {
+        std::unique_ptr<char16_t[]> data;
+        size_t used = 0, capacity = 0;
     };
 
     explicit Column(Kind k) : kind(k) {}
@@ -42,12 +66,8 @@ struct RowStore::Column {
     }
 
     Kind kind;
-    std::vector<quint64> nulls;   // one bit per row, set for NULL
-    std::vector<qint64> whole;
-    std::vector<double> real;
-    std::vector<quint8> flag;
-    std::vector<Span> spans;
-    std::vector<char16_t> chars;
+    std::vector<std::unique_ptr<Cells>> cells;
+    std::vector<Chars> chars;
     std::vector<QByteArray> bytes;
     std::vector<QVariant> any;
 
@@ -55,49 +75,65 @@ struct RowStore::Column {
     std::unordered_map<std::string, Span, Hash, std::equal_to<>> seen;
     bool seenOff = false;
 
-    bool isNull(int row) const { return (nulls[size_t(row) >> 6] >> (row & 63)) & 1; }
+    Cells &block(int row) { return *cells[size_t(row) / BlockRows]; }
+    const Cells &block(int row) const { return *cells[size_t(row) / BlockRows]; }
+    auto &slot(int row) { return block(row).slot[row % BlockRows]; }
+    const auto &slot(int row) const { return block(row).slot[row % BlockRows]; }
+
+    bool isNull(int row) const { return (block(row).nulls[(row % BlockRows) >> 6] >> (row & 63)) & 1; }
     void setNull(int row, bool on)
     {
         const quint64 bit = quint64(1) << (row & 63);
-        quint64 &w = nulls[size_t(row) >> 6];
+        quint64 &w = block(row).nulls[(row % BlockRows) >> 6];
         w = on ? (w | bit) : (w & ~bit);
     }
 
     void addRow(int row)
     {
-        if ((row & 63) == 0)
-            nulls.push_back(~quint64(0));
+        if (row % BlockRows == 0) {
+            auto c = std::make_unique_for_overwrite<Cells>();
+            std::fill(std::begin(c->nulls), std::end(c->nulls), ~quint64(0));
+            cells.push_back(std::move(c));
+        }
         switch (kind) {
-        case Whole: whole.push_back(0); break;
-        case Real: real.push_back(0); break;
-        case Flag: flag.push_back(0); break;
-        case Text: spans.push_back({}); break;
         case Bytes: bytes.emplace_back(); break;
         case Any: any.emplace_back(); break;
+        default: break;
         }
     }
 
-    // Room for `size` more characters at the end of the text buffer.
-    quint32 reserveChars(size_t size)
+    // Room for `size` characters in a text block; where it is.
+    // Room for `size` characters in a text block: the block and the offset.
+    std::pair<size_t, size_t> reserveChars(size_t size)
     {
-        if (chars.size() + size > std::numeric_limits<quint32>::max())
+        if (size > 0xFFFFFF || chars.size() >= 0xFFFFFF)
             throw DbError(QStringLiteral("数据集的文字超出了可以保存的大小"));
-        const auto at = quint32(chars.size());
-        chars.resize(chars.size() + size);
-        return at;
+        // A block of its own is never shared: offsets stay within 16 bits.
+        if (chars.empty() || chars.back().capacity > TextBlock || chars.back().capacity - chars.back().used < size) {
+            Chars b;
+            b.capacity = std::max(size, TextBlock);
+            b.data = std::make_unique_for_overwrite<char16_t[]>(b.capacity);
+            chars.push_back(std::move(b));
+        }
+        Chars &b = chars.back();
+        const std::pair<size_t, size_t> place{chars.size() - 1, b.used};
+        b.used += size;
+        return place;
     }
 
-    Span append(QStringView text)
+    void setText(int row, QStringView text)
     {
-        const quint32 at = reserveChars(size_t(text.size()));
-        std::copy(text.utf16(), text.utf16() + text.size(), chars.begin() + at);
-        return {at, quint32(text.size())};
+        const auto [block, at] = reserveChars(size_t(text.size()));
+        std::copy(text.utf16(), text.utf16() + text.size(), chars[block].data.get() + at);
+        slot(row).span = Span(block, at, size_t(text.size()));
     }
 
     QStringView textAt(int row) const
     {
-        const Span s = spans[size_t(row)];
-        return s.size == 0 ? QStringView(EmptyText, 0) : QStringView(chars.data() + s.at, qsizetype(s.size));
+        const Span s = slot(row).span;
+        if (s.size() == 0)
+            return QStringView(EmptyText, 0);
+        return QStringView(chars[s.block()].data.get() + s.at(), qsizetype(s.size()));
     }
 };
 
@@ -140,9 +176,9 @@ QVariant RowStore::value(int row, int col) const
         return {};
     const size_t r = size_t(row);
     switch (c.kind) {
-    case Column::Whole: return qlonglong(c.whole[r]);
-    case Column::Real: return c.real[r];
-    case Column::Flag: return bool(c.flag[r]);
+    case Column::Whole: return qlonglong(c.slot(row).whole);
+    case Column::Real: return c.slot(row).real;
+    case Column::Flag: return c.slot(row).whole != 0;
     case Column::Text: return c.textAt(row).toString();
     case Column::Bytes: return c.bytes[r];
     case Column::Any: return c.any[r];
@@ -163,14 +199,14 @@ void RowStore::setValue(int row, int col, const QVariant &stored)
         return;
     }
     switch (c.kind) {
-    case Column::Whole: c.whole[r] = stored.toLongLong(); break;
-    case Column::Real: c.real[r] = stored.toDouble(); break;
-    case Column::Flag: c.flag[r] = stored.toBool(); break;
+    case Column::Whole: c.slot(row).whole = stored.toLongLong(); break;
+    case Column::Real: c.slot(row).real = stored.toDouble(); break;
+    case Column::Flag: c.slot(row).whole = stored.toBool(); break;
     case Column::Text:
         if (stored.typeId() == QMetaType::QString)
-            c.spans[r] = c.append(*static_cast<const QString *>(stored.constData()));
+            c.setText(row, *static_cast<const QString *>(stored.constData()));
         else
-            c.spans[r] = c.append(stored.toString());
+            c.setText(row, stored.toString());
         break;
     case Column::Bytes: c.bytes[r] = stored.toByteArray(); break;
     case Column::Any: c.any[r] = stored; break;
@@ -186,9 +222,9 @@ bool RowStore::holds(int row, int col, const QVariant &stored) const
         return c.isNull(row) == null;
     const size_t r = size_t(row);
     switch (c.kind) {
-    case Column::Whole: return stored.typeId() == QMetaType::LongLong && c.whole[r] == stored.toLongLong();
-    case Column::Real: return stored.typeId() == QMetaType::Double && c.real[r] == stored.toDouble();
-    case Column::Flag: return stored.typeId() == QMetaType::Bool && bool(c.flag[r]) == stored.toBool();
+    case Column::Whole: return stored.typeId() == QMetaType::LongLong && c.slot(row).whole == stored.toLongLong();
+    case Column::Real: return stored.typeId() == QMetaType::Double && c.slot(row).real == stored.toDouble();
+    case Column::Flag: return stored.typeId() == QMetaType::Bool && (c.slot(row).whole != 0) == stored.toBool();
     case Column::Text:
         return stored.typeId() == QMetaType::QString && c.textAt(row) == *static_cast<const QString *>(stored.constData());
     case Column::Bytes: return c.bytes[r] == stored.toByteArray();
@@ -202,7 +238,7 @@ void RowStore::setInteger(int row, int col, qint64 v)
     Column &c = *m_columns[size_t(col)];
     if (c.kind != Column::Whole)
         return setValue(row, col, qlonglong(v));
-    c.whole[size_t(row)] = v;
+    c.slot(row).whole = v;
     c.setNull(row, false);
 }
 
@@ -211,7 +247,7 @@ void RowStore::setReal(int row, int col, double v)
     Column &c = *m_columns[size_t(col)];
     if (c.kind != Column::Real)
         return setValue(row, col, v);
-    c.real[size_t(row)] = v;
+    c.slot(row).real = v;
     c.setNull(row, false);
 }
 
@@ -220,7 +256,7 @@ void RowStore::setBoolean(int row, int col, bool v)
     Column &c = *m_columns[size_t(col)];
     if (c.kind != Column::Flag)
         return setValue(row, col, v);
-    c.flag[size_t(row)] = v;
+    c.slot(row).whole = v;
     c.setNull(row, false);
 }
 
@@ -235,18 +271,19 @@ void RowStore::setUtf8(int row, int col, const char *utf8, int size)
     const bool share = !c.seenOff && size <= 64;
     if (share) {
         if (const auto it = c.seen.find(std::string_view(utf8, size_t(size))); it != c.seen.end()) {
-            c.spans[size_t(row)] = it->second;
+            c.slot(row).span = it->second;
             return;
         }
     }
-    const quint32 at = c.reserveChars(size_t(size));   // UTF-16 is never longer than UTF-8
+    const auto [blockIndex, at] = c.reserveChars(size_t(size));   // UTF-16 is never longer than UTF-8
+    Column::Chars &block = c.chars[blockIndex];
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QChar *begin = reinterpret_cast<QChar *>(c.chars.data() + at);
+    QChar *begin = reinterpret_cast<QChar *>(block.data.get() + at);
     QChar *end = decoder.appendToBuffer(begin, QByteArrayView(utf8, size));
-    const auto used = quint32(end - begin);
-    c.chars.resize(at + used);
-    const Column::Span span{used == 0 ? 0 : at, used};
-    c.spans[size_t(row)] = span;
+    const auto used = size_t(end - begin);
+    block.used = at + used;
+    const Column::Span span(blockIndex, at, used);
+    c.slot(row).span = span;
     if (share) {
         if (c.seen.size() < 512) {
             c.seen.emplace(std::string(utf8, size_t(size)), span);
@@ -273,15 +310,6 @@ void RowStore::retype(int col, Field::Type type)
 
 void RowStore::finishLoad()
 {
-    for (auto &c : m_columns) {
+    for (auto &c : m_columns)
         c->seen = {};
-        c->nulls.shrink_to_fit();
-        c->whole.shrink_to_fit();
-        c->real.shrink_to_fit();
-        c->flag.shrink_to_fit();
-        c->spans.shrink_to_fit();
-        c->chars.shrink_to_fit();
-        c->bytes.shrink_to_fit();
-        c->any.shrink_to_fit();
-    }
 }

@@ -324,7 +324,7 @@ void TestCollectOps::itemNumberIntoTheProduct_data()
     QTest::newRow("no number on the page") << true << true << "Num_iid=2000000001|" << "<INPUT name=other>" << "";
     QTest::newRow("setting off") << true << false << "Num_iid=2000000001|" << box << "旧名";
     QTest::newRow("rule does not ask") << false << true << "Num_iid=2000000001|" << box << "旧名";
-    QTest::newRow("no item id inherited") << true << true << "Sku=1|" << box << "旧名";
+    QTest::newRow("no item id inherited") << true << true << "Color=红|" << box << "旧名";
 }
 
 void TestCollectOps::itemNumberIntoTheProduct()
