@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/QueryPrivate.h"
 #include "platform/db/ServerProbe.h"
 #include "platform/db/Sql.h"
 #include "platform/db/SqliteFunctions.h"
@@ -12,6 +13,7 @@
 #include <QSqlResult>
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 
 QVariant Sql::bindable(const QVariant &v)
 {
@@ -115,6 +117,8 @@ bool Connection::open(const Params &params)
 
 void Connection::close()
 {
+    // The embedded database closes only when no statement of it is left.
+    dropStatements();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -125,6 +129,37 @@ void Connection::close()
     QSqlDatabase::removeDatabase(m_name);
     m_txDepth = 0;
     m_txAbandoned = false;
+}
+
+void Connection::dropStatements()
+{
+    for (sqlite3_stmt *st : std::as_const(m_statements))
+        sqlite3_finalize(st);
+    m_statements.clear();
+}
+
+sqlite3_stmt *Connection::cachedStatement(const QString &sql)
+{
+    auto *db = static_cast<sqlite3 *>(QueryDetail::sqliteHandle(database()));
+    if (!db)
+        return nullptr;
+    if (sqlite3_stmt *st = m_statements.value(sql)) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return st;
+    }
+    // Writes without a key spell out their changed columns: a bound on the variety.
+    if (m_statements.size() >= 200)
+        dropStatements();
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK
+        || !st) {
+        sqlite3_finalize(st);
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
+    }
+    m_statements.insert(sql, st);
+    return st;
 }
 
 bool Connection::isOpen() const

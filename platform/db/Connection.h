@@ -5,7 +5,10 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QHash>
 #include <QVariant>
+
+struct sqlite3_stmt;
 
 // The program's one database connection. Wraps a named QSqlDatabase and knows the
 // dialect to speak. Statements run here throw DbError on failure.
@@ -70,14 +73,21 @@ public:
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
 
+    // For the data layer's writes on the embedded database: the statement prepared
+    // once and kept until the connection closes, reset and without bindings.
+    // nullptr on other databases; throws DbError when it does not prepare.
+    sqlite3_stmt *cachedStatement(const QString &sql);
+
 private:
     QSqlQuery run(const QString &sql, const QVariantMap &namedValues, bool forwardOnly);
+    void dropStatements();
 
     QString m_name;
     Params m_params;
     QString m_lastError;
     int m_txDepth = 0;
     bool m_txAbandoned = false;   // an inner scope rolled back; outer scopes must not report success
+    QHash<QString, sqlite3_stmt *> m_statements;
 };
 
 // A transaction that rolls back unless committed; nests by joining the outer one.

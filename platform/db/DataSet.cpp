@@ -71,9 +71,59 @@ void DataSet::Private::moveTo(int pos, bool atEof, bool atBof)
     bof = n == 0 || atBof;
 }
 
+void DataSet::Private::shapeStore()
+{
+    if (store.columnCount() == dataCount || store.rowCount() > 0)
+        return;
+    QVector<int> types;
+    for (int i = 0; i < dataCount; ++i)
+        types << fields.at(i)->type();
+    store = RowStore(types);
+}
+
+int DataSet::Private::addStoreRow()
+{
+    shapeStore();
+    const int r = store.addRow();
+    Q_ASSERT(size_t(r) == rows.size());
+    return r;
+}
+
+QVector<QVariant> DataSet::Private::rowValues(int r) const
+{
+    const Row &row = rows[size_t(r)];
+    if (!row.values.isEmpty())
+        return row.values;
+    QVector<QVariant> out(dataCount);
+    for (int i = 0; i < dataCount; ++i)
+        out[i] = store.value(r, i);
+    return out;
+}
+
+QVector<QVariant> &DataSet::Private::loose(int r)
+{
+    Row &row = rows[size_t(r)];
+    if (row.values.isEmpty())
+        row.values = rowValues(r);
+    return row.values;
+}
+
+void DataSet::Private::settle(int r)
+{
+    Row &row = rows[size_t(r)];
+    if (row.values.isEmpty() || row.removed || row.status != Unmodified)
+        return;
+    for (int i = 0; i < dataCount; ++i)
+        if (!store.holds(r, i, row.values.at(i)))
+            store.setValue(r, i, row.values.at(i));
+    row.values = {};
+    row.original = {};
+}
+
 void DataSet::Private::clearRows()
 {
     rows.clear();
+    store.clearRows();
     order.clear();
     view.clear();
     calcCache.clear();
@@ -92,7 +142,7 @@ QVariant DataSet::Private::read(const Field &f)
         return {};
     switch (f.kind()) {
     case Field::Data:
-        return rows[size_t(r)].values.value(f.index());
+        return cell(r, f.index());
     case Field::Calculated:
         if (ctxCalc)
             return ctxCalc->value(f.index() - dataCount);
@@ -112,7 +162,7 @@ QVariant DataSet::Private::readOld(const Field &f)
     if (r < 0)
         return {};
     const Row &row = rows[size_t(r)];
-    return (row.original.isEmpty() ? row.values : row.original).value(f.index());
+    return row.original.isEmpty() ? cell(r, f.index()) : row.original.value(f.index());
 }
 
 QVector<QVariant> DataSet::Private::calcValues(int row)
@@ -161,7 +211,7 @@ void DataSet::Private::write(Field &f, const QVariant &v)
         throw DbError(QStringLiteral("字段 %1 为只读，不能修改").arg(f.fieldName()));
     const QVariant stored = FieldValue::store(f.type(), v);
     const int r = currentRow();
-    rows[size_t(r)].values[f.index()] = stored;
+    loose(r)[f.index()] = stored;
     modified = true;
     calcCache.remove(r);
     emitRecord(cur);
@@ -301,16 +351,22 @@ Field &DataSet::defineField(const QString &name, Field::Type type, int size)
         // Auto numbers belong to the database.
         f->readOnly = type == Field::AutoInc;
     }
+    // Opening a query defines every column: the index is kept up to date here
+    // rather than rebuilt each time.
+    f->m_index = d->dataCount;
     d->fields.insert(d->dataCount++, f);
-    d->reindex();
+    for (int i = d->dataCount; i < d->fields.size(); ++i)
+        d->fields[i]->m_index = i;
+    d->byName.insert(unique.toCaseFolded(), f);
     return *f;
 }
 
 void DataSet::addLoadedRow(QVector<QVariant> values)
 {
-    values.resize(d->dataCount);
+    const int r = d->addStoreRow();
+    for (int i = 0; i < d->dataCount && i < values.size(); ++i)
+        d->store.setValue(r, i, values.at(i));
     Row row;
-    row.values = std::move(values);
     row.id = d->rows.size() + 1;
     d->rows.push_back(std::move(row));
 }
@@ -318,6 +374,18 @@ void DataSet::addLoadedRow(QVector<QVariant> values)
 void DataSet::reserveRows(int n)
 {
     d->rows.reserve(size_t(qMax(0, n)));
+}
+
+void DataSet::adoptRows(RowStore &&rows)
+{
+    if (rows.columnCount() != d->dataCount || !d->rows.empty())
+        throw DbError(QStringLiteral("读出的列与数据集的字段不一致"));
+    d->store = std::move(rows);
+    d->store.finishLoad();
+    const int n = d->store.rowCount();
+    d->rows.resize(size_t(n));
+    for (int r = 0; r < n; ++r)
+        d->rows[size_t(r)].id = Bookmark(r + 1);
 }
 
 QVariant DataSet::storedValue(Field::Type type, const QVariant &v)
@@ -333,6 +401,7 @@ void DataSet::open()
         return;
     d->fire(beforeOpen);
     d->clearRows();
+    d->store = RowStore();   // shaped for the fields this open defines
     try {
         if (d->pendingLoad) {
             const RecordsetFile::Content content = std::move(*d->pendingLoad);
@@ -342,12 +411,15 @@ void DataSet::open()
                 defineField(c.name, c.type, c.size);
             d->rows.reserve(content.records.size());
             for (const auto &rec : content.records) {
+                const int r = d->addStoreRow();
                 Row row;
                 row.values = rec.values;
+                row.values.resize(d->dataCount);
                 row.original = rec.original;
                 row.status = rec.status;
                 row.id = d->rows.size() + 1;
                 d->rows.push_back(std::move(row));
+                d->settle(r);
             }
         } else {
             doOpen();
@@ -357,6 +429,7 @@ void DataSet::open()
         d->clearRows();
         throw;
     }
+    d->shapeStore();
     qDeleteAll(d->staleFields);
     d->staleFields.clear();
     d->order.resize(d->rows.size());
@@ -423,7 +496,7 @@ void DataSet::saveToFile(const QString &path) const
         const Row &row = d->rows[size_t(r)];
         if (row.removed)
             continue;
-        RecordsetFile::Record rec{row.values, row.original, row.status};
+        RecordsetFile::Record rec{d->rowValues(r), row.original, row.status};
         if (r == editedRow) {
             if (m_state == Insert)
                 continue;
@@ -583,7 +656,7 @@ QVariant DataSet::valueAt(int row, int fieldIndex) const
     const Field *f = d->fields.at(fieldIndex);
     const int r = d->view[size_t(row)];
     if (f->kind() == Field::Data)
-        return FieldValue::external(f->type(), d->rows[size_t(r)].values.value(fieldIndex));
+        return FieldValue::external(f->type(), d->cell(r, fieldIndex));
     Private::RowContext ctx(d.get(), r);
     return FieldValue::external(f->type(), d->read(*f));
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class RowStore;
+
 // Thrown by an event handler to stop the operation quietly (no message shown).
 struct AbortOperation {};
 
@@ -157,6 +159,9 @@ signals:
     void stateChanged(DataSet::State state);
 
 protected:
+    // The values of an unchanged row live in the dataset's compact store (values
+    // empty); a row being edited or with changes to write holds them here, one
+    // per data field, as do the rows writeRow is given.
     struct Row {
         QVector<QVariant> values;
         QVector<QVariant> original;
@@ -186,6 +191,8 @@ protected:
     // (see storedValue).
     void addLoadedRow(QVector<QVariant> values);
     void reserveRows(int n);
+    // All loaded rows at once, a column per data field in the fields' types.
+    void adoptRows(RowStore &&rows);
     // Drops every row (pending changes too); the dataset stays open.
     void clearRows();
     // A value in the form rows hold for a field of `type`; throws DbError on bad text.

@@ -11,7 +11,7 @@ void DataSet::Private::insertRow(bool atEnd)
     fire(q->beforeInsert);
     fire(q->beforeScroll);
     const int old = currentRow();
-    const int r = int(rows.size());
+    const int r = addStoreRow();
     Row row;
     row.values.resize(dataCount);
     row.status = Inserted;
@@ -104,12 +104,14 @@ void DataSet::edit()
     }
     d->checkCanModify();
     d->fire(beforeEdit);
-    Row &row = d->rows[size_t(d->currentRow())];
-    d->backupValues = row.values;
+    const int r = d->currentRow();
+    const QVector<QVariant> &values = d->loose(r);
+    Row &row = d->rows[size_t(r)];
+    d->backupValues = values;
     d->backupOriginal = row.original;
     d->backupStatus = row.status;
     if (row.status == Unmodified)
-        row.original = row.values;
+        row.original = values;
     d->modified = false;
     d->setState(Edit);
     d->fire(afterEdit);
@@ -151,6 +153,7 @@ void DataSet::post()
     d->backupValues.clear();
     d->backupOriginal.clear();
     d->calcCache.remove(r);
+    d->settle(r);
     d->setState(Browse);
     d->emitRecord(d->cur);
     d->fire(afterPost);
@@ -165,11 +168,13 @@ void DataSet::cancel()
     if (m_state == Insert) {
         d->discardNewRow();
     } else {
-        Row &row = d->rows[size_t(d->currentRow())];
+        const int r = d->currentRow();
+        Row &row = d->rows[size_t(r)];
         row.values = d->backupValues;
         row.original = d->backupOriginal;
         row.status = d->backupStatus;
-        d->calcCache.remove(d->currentRow());
+        d->settle(r);
+        d->calcCache.remove(r);
         d->emitRecord(d->cur);
     }
     d->modified = false;
@@ -208,7 +213,7 @@ void DataSet::deleteRecord()
         const QVector<QVariant> original = row.original;
         const UpdateStatus status = row.status;
         if (row.original.isEmpty())
-            row.original = row.values;
+            row.original = d->loose(r);
         row.status = Deleted;
         if (!m_batchMode) {
             try {
@@ -216,6 +221,7 @@ void DataSet::deleteRecord()
             } catch (...) {
                 row.original = original;
                 row.status = status;
+                d->settle(r);
                 throw;
             }
             row.removed = true;
@@ -311,6 +317,7 @@ void DataSet::applyUpdates()
         }
         row.status = Unmodified;
         row.original.clear();
+        d->settle(r);
     }
     d->calcCache.clear();
     d->emitRecord(-1);
@@ -339,6 +346,8 @@ void DataSet::cancelUpdates()
         row.status = Unmodified;
         row.original.clear();
     }
+    for (size_t r = 0; r < d->rows.size(); ++r)
+        d->settle(int(r));
     d->rebuildView();
     d->calcCache.clear();
     d->emitReset();

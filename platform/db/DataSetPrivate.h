@@ -2,6 +2,7 @@
 // Internals of DataSet shared by its source files; not for use outside platform/db.
 #include "platform/db/DataSet.h"
 #include "platform/db/RecordsetFile.h"
+#include "platform/db/RowStore.h"
 #include <QHash>
 #include <optional>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     // (index + 1) serves as bookmark. `order` is the natural order (it may still
     // hold removed rows, skipped), `view` the visible rows, filtered and sorted.
     std::vector<Row> rows;
+    RowStore store;                    // the values of row i are the store's row i
     std::vector<int> order;
     std::vector<int> view;
     int cur = -1;                      // position in view
@@ -49,6 +51,21 @@ public:
     int currentRow() const { return cur >= 0 && cur < int(view.size()) ? view[size_t(cur)] : -1; }
     int activeRow() const { return ctxRow >= 0 ? ctxRow : currentRow(); }
     bool editing() const { return q->m_state == Edit || q->m_state == Insert; }
+
+    // The store's columns for the data fields, while it holds no row.
+    void shapeStore();
+    int addStoreRow();
+    // A data field's value in row r, wherever the row keeps it.
+    QVariant cell(int r, int field) const
+    {
+        const Row &row = rows[size_t(r)];
+        return row.values.isEmpty() ? store.value(r, field) : row.values.at(field);
+    }
+    QVector<QVariant> rowValues(int r) const;
+    // The row's values taken out of the store, to be changed.
+    QVector<QVariant> &loose(int r);
+    // An unchanged row's values back into the store.
+    void settle(int r);
 
     // Field values in stored form (see FieldValue.h) of the active record.
     QVariant read(const Field &f);

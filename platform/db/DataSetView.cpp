@@ -84,7 +84,7 @@ void DataSet::Private::rebuildView()
                 const size_t i = size_t(r);
                 QVariant v;
                 if (f.kind() == Field::Data) {
-                    v = rows[i].values.at(f.index());   // at(): never detach a row's values
+                    v = cell(r, f.index());
                 } else {
                     RowContext ctx(this, r);
                     v = read(f);

@@ -89,18 +89,18 @@ Query::Query(Connection *connection, QObject *parent) : DataSet(parent), m_conne
 
 Query::~Query() = default;
 
+// The update table's description survives a new statement on the same table:
+// tableInfo() reads it again when the name or the schema changed.
 void Query::setSql(const QString &sql)
 {
     close();
     m_sql = sql;
-    m_table.reset();
 }
 
 void Query::addSql(const QString &line)
 {
     close();
     m_sql = m_sql.isNull() ? line : m_sql + QLatin1Char('\n') + line;
-    m_table.reset();
 }
 
 void Query::setParam(const QString &name, const QVariant &value)
@@ -112,6 +112,7 @@ void Query::setUpdateTable(const QString &table)
 {
     m_updateTable = table;
     m_table.reset();
+    m_write.reset();
 }
 
 QString Query::updateTable() const
@@ -122,13 +123,17 @@ QString Query::updateTable() const
 void Query::setKeyFields(const QStringList &keys)
 {
     m_keyFields = keys;
+    m_write.reset();
 }
 
 void Query::doOpen()
 {
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("数据库未连接"), m_sql);
-    m_table.reset();
+    // Only a description stamped with the embedded database's schema version is
+    // checked before use; other databases are asked again at each open.
+    if (m_table && m_table->schemaVersion < 0)
+        m_table.reset();
     clearFields();
     if (void *h = sqliteHandle(m_connection->database()))
         openSqlite(h);

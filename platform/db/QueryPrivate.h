@@ -8,12 +8,17 @@
 #include <QStringList>
 #include <QVector>
 
+struct sqlite3_stmt;
+
 // The update table as the database describes it.
 struct Query::TableInfo {
     QString name;              // as the database spells it
     QStringList columns;
+    QHash<QString, QString> byFolded;   // case-folded name -> column
     QStringList primaryKey;
     QString autoColumn;        // filled by the database on INSERT; empty when none
+    qint64 schemaVersion = -1; // the embedded database's schema it was read from
+    quint64 generation = 0;    // tells write maps built on another reading apart
     QString column(const QString &name) const;   // case-insensitive; empty when absent
 };
 
@@ -25,9 +30,13 @@ struct Query::WriteMap {
     int autoField = -1;        // data field that takes the generated number
 };
 
+// Kept from one write to the next while the query stays open on the same fields.
 struct Query::WriteState {
     WriteMap map;
-    QHash<QString, QSqlQuery> statements;   // prepared once per batch
+    quint64 tableGeneration = 0;   // of the TableInfo the map was built on
+    QString fieldsKey;             // the data fields and their origins it was built for
+    bool active = false;           // between beginWrite and commit or rollback
+    QHash<QString, QSqlQuery> statements;   // other databases: prepared once per batch
 };
 
 namespace QueryDetail {
@@ -37,4 +46,6 @@ void *sqliteHandle(const QSqlDatabase &db);
 // A value read from the database in the field type's stored form; text that does
 // not convert stays text for date-times (shown as stored) and is NULL otherwise.
 QVariant loaded(Field::Type type, const QVariant &raw);
+// Binds a value to a statement of the embedded database (NULL, number, bytes or text).
+void bindSqlite(sqlite3_stmt *st, int index, const QVariant &value);
 } // namespace QueryDetail

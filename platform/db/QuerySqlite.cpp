@@ -5,12 +5,10 @@
 #include "platform/db/DbError.h"
 #include "platform/db/FieldValue.h"
 #include "platform/db/QueryPrivate.h"
+#include "platform/db/RowStore.h"
 #include "platform/db/Sql.h"
 #include <cmath>
 #include <sqlite3.h>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -32,7 +30,99 @@ private:
     throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sql);
 }
 
-void bind(sqlite3_stmt *st, int index, const QVariant &raw)
+void bindParams(sqlite3_stmt *st, const QVariantMap &params)
+{
+    const int n = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= n; ++i) {
+        const char *name = sqlite3_bind_parameter_name(st, i);
+        if (!name || !*name)
+            continue;
+        const QString key = QString::fromUtf8(name + 1);   // past ':', '@' or '$'
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0) {
+                QueryDetail::bindSqlite(st, i, it.value());
+                break;
+            }
+    }
+}
+
+QString text(sqlite3_stmt *st, int i)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    return QString::fromUtf8(p, sqlite3_column_bytes(st, i));
+}
+
+// One non-NULL cell into the store, in the stored form of `type`; `type` < 0:
+// as the engine holds it.
+void load(RowStore &store, int r, sqlite3_stmt *st, int i, int type, int storage)
+{
+    switch (type) {
+    case Field::Integer:
+    case Field::AutoInc:
+        if (storage == SQLITE_INTEGER)
+            store.setInteger(r, i, sqlite3_column_int64(st, i));
+        else if (storage == SQLITE_FLOAT)
+            store.setInteger(r, i, qint64(std::nearbyint(sqlite3_column_double(st, i))));   // ties to even, as FieldValue
+        else
+            store.setValue(r, i, FieldValue::tryStore(Field::Integer, text(st, i)));
+        return;
+    case Field::Float:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            store.setReal(r, i, sqlite3_column_double(st, i));
+        else
+            store.setValue(r, i, FieldValue::tryStore(Field::Float, text(st, i)));
+        return;
+    case Field::Boolean:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            store.setBoolean(r, i, sqlite3_column_double(st, i) != 0);
+        else
+            store.setValue(r, i, FieldValue::tryStore(Field::Boolean, text(st, i)));
+        return;
+    case Field::DateTime:
+    case Field::Date: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        const int size = sqlite3_column_bytes(st, i);
+        // The stored form is the database's own; only other spellings are converted.
+        const int want = type == Field::Date ? 10 : 19;
+        if (size == want && p[4] == '-' && (want == 10 || p[10] == ' '))
+            store.setUtf8(r, i, p, size);
+        else
+            store.setValue(r, i, QueryDetail::loaded(Field::Type(type), QString::fromUtf8(p, size)));
+        return;
+    }
+    case Field::Blob:
+        store.setValue(r, i, QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+        return;
+    case Field::String:
+    case Field::Memo:
+        if (storage == SQLITE_INTEGER)
+            store.setValue(r, i, QString::number(sqlite3_column_int64(st, i)));
+        else if (storage == SQLITE_FLOAT)
+            store.setValue(r, i, QString::number(sqlite3_column_double(st, i), 'g', 15));
+        else
+            store.setUtf8(r, i, reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+        return;
+    default:
+        switch (storage) {
+        case SQLITE_INTEGER:
+            store.setValue(r, i, qlonglong(sqlite3_column_int64(st, i)));
+            return;
+        case SQLITE_FLOAT:
+            store.setValue(r, i, sqlite3_column_double(st, i));
+            return;
+        case SQLITE_BLOB:
+            store.setValue(r, i, QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+            return;
+        default:
+            store.setValue(r, i, text(st, i));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void QueryDetail::bindSqlite(sqlite3_stmt *st, int index, const QVariant &raw)
 {
     const QVariant v = Sql::bindable(raw);
     if (!v.isValid() || v.isNull()) {
@@ -61,111 +151,6 @@ void bind(sqlite3_stmt *st, int index, const QVariant &raw)
     }
 }
 
-void bindParams(sqlite3_stmt *st, const QVariantMap &params)
-{
-    const int n = sqlite3_bind_parameter_count(st);
-    for (int i = 1; i <= n; ++i) {
-        const char *name = sqlite3_bind_parameter_name(st, i);
-        if (!name || !*name)
-            continue;
-        const QString key = QString::fromUtf8(name + 1);   // past ':', '@' or '$'
-        for (auto it = params.cbegin(); it != params.cend(); ++it)
-            if (it.key().compare(key, Qt::CaseInsensitive) == 0) {
-                bind(st, i, it.value());
-                break;
-            }
-    }
-}
-
-// Shares the strings of a column that repeats a few values (province, unit,
-// colour, state, express company): a fifth less memory for a large order list.
-// A column found to hold many different values is left alone.
-class Interner {
-public:
-    QString text(sqlite3_stmt *st, int i)
-    {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-        const int len = sqlite3_column_bytes(st, i);
-        if (m_off || len > 64)
-            return QString::fromUtf8(p, len);
-        const std::string_view key(p, size_t(len));
-        if (const auto it = m_seen.find(key); it != m_seen.end())
-            return it->second;
-        const QString s = QString::fromUtf8(p, len);
-        if (m_seen.size() < 512) {
-            m_seen.emplace(std::string(key), s);
-        } else {
-            m_off = true;
-            m_seen.clear();
-        }
-        return s;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
-    bool m_off = false;
-};
-
-// One cell in the stored form of `type`; `type` < 0: as the engine holds it.
-QVariant cell(sqlite3_stmt *st, int i, int type, Interner &strings)
-{
-    const int storage = sqlite3_column_type(st, i);
-    if (storage == SQLITE_NULL)
-        return {};
-    switch (type) {
-    case Field::Integer:
-    case Field::AutoInc:
-        if (storage == SQLITE_INTEGER)
-            return qlonglong(sqlite3_column_int64(st, i));
-        if (storage == SQLITE_FLOAT)
-            return qlonglong(std::nearbyint(sqlite3_column_double(st, i)));   // ties to even, as FieldValue
-        return FieldValue::tryStore(Field::Integer, strings.text(st, i));
-    case Field::Float:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return sqlite3_column_double(st, i);
-        return FieldValue::tryStore(Field::Float, strings.text(st, i));
-    case Field::Boolean:
-        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-            return sqlite3_column_double(st, i) != 0;
-        return FieldValue::tryStore(Field::Boolean, strings.text(st, i));
-    case Field::DateTime:
-    case Field::Date: {
-        const QString t = strings.text(st, i);
-        // The stored form is the database's own; only other spellings are converted.
-        const int want = type == Field::Date ? 10 : 19;
-        if (t.size() == want && t.at(4) == QLatin1Char('-') && (want == 10 || t.at(10) == QLatin1Char(' ')))
-            return t;
-        return QueryDetail::loaded(Field::Type(type), t);
-    }
-    case Field::Blob:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-    case Field::String:
-    case Field::Memo:
-        if (storage == SQLITE_INTEGER)
-            return QString::number(sqlite3_column_int64(st, i));
-        if (storage == SQLITE_FLOAT)
-            return QString::number(sqlite3_column_double(st, i), 'g', 15);
-        return strings.text(st, i);
-    default:
-        switch (storage) {
-        case SQLITE_INTEGER:
-            return qlonglong(sqlite3_column_int64(st, i));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(st, i);
-        case SQLITE_BLOB:
-            return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-        default:
-            return strings.text(st, i);
-        }
-    }
-}
-
-} // namespace
-
 void Query::openSqlite(void *handle)
 {
     auto *db = static_cast<sqlite3 *>(handle);
@@ -182,10 +167,10 @@ void Query::openSqlite(void *handle)
         QString name, table, origin;
         int type = -1;   // Field::Type, -1 until the values tell
         int size = 0;
-        Interner strings;
         bool isInt = false, isFloat = false, isText = false, isBlob = false;
     };
     std::vector<Column> cols(static_cast<size_t>(n));
+    QVector<int> types(n);
     for (int i = 0; i < n; ++i) {
         Column &c = cols[size_t(i)];
         c.name = QString::fromUtf8(sqlite3_column_name(st.get(), i));
@@ -203,17 +188,21 @@ void Query::openSqlite(void *handle)
                 && autoinc)
                 c.type = Field::AutoInc;
         }
+        types[i] = c.type;
     }
 
-    std::vector<QVector<QVariant>> rows;
+    RowStore store(types);
     int rc;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        QVector<QVariant> values(n);
+        const int r = store.addRow();
         for (int i = 0; i < n; ++i) {
+            const int storage = sqlite3_column_type(st.get(), i);
+            if (storage == SQLITE_NULL)
+                continue;
             Column &c = cols[size_t(i)];
-            values[i] = cell(st.get(), i, c.type, c.strings);
+            load(store, r, st.get(), i, c.type, storage);
             if (c.type < 0) {
-                switch (sqlite3_column_type(st.get(), i)) {
+                switch (storage) {
                 case SQLITE_INTEGER: c.isInt = true; break;
                 case SQLITE_FLOAT: c.isFloat = true; break;
                 case SQLITE_TEXT: c.isText = true; break;
@@ -222,7 +211,6 @@ void Query::openSqlite(void *handle)
                 }
             }
         }
-        rows.push_back(std::move(values));
     }
     if (rc != SQLITE_DONE)
         fail(db, m_sql);
@@ -233,21 +221,22 @@ void Query::openSqlite(void *handle)
         if (c.type >= 0)
             continue;
         c.type = c.isText ? Field::String : c.isBlob ? Field::Blob : c.isFloat ? Field::Float : c.isInt ? Field::Integer : Field::String;
-        if (c.isFloat && c.isInt && !c.isText && !c.isBlob)
-            for (auto &r : rows)
-                if (r[i].typeId() == QMetaType::LongLong)
-                    r[i] = r[i].toDouble();
-        if (c.isText && (c.isInt || c.isFloat || c.isBlob))
-            for (auto &r : rows)
-                r[i] = FieldValue::tryStore(Field::String, r[i]);
+        const bool toFloat = c.isFloat && c.isInt && !c.isText && !c.isBlob;
+        const bool toText = c.isText && (c.isInt || c.isFloat || c.isBlob);
+        for (int r = 0; (toFloat || toText) && r < store.rowCount(); ++r) {
+            const QVariant v = store.value(r, i);
+            if (toFloat && v.typeId() == QMetaType::LongLong)
+                store.setValue(r, i, v.toDouble());
+            else if (toText)
+                store.setValue(r, i, FieldValue::tryStore(Field::String, v));
+        }
+        store.retype(i, Field::Type(c.type));
     }
     for (const Column &c : cols) {
         Field &f = defineField(c.name, Field::Type(c.type), c.size);
         f.setOrigin(c.table, c.origin);
     }
-    reserveRows(int(rows.size()));
-    for (auto &r : rows)
-        addLoadedRow(std::move(r));
+    adoptRows(std::move(store));
 }
 
 int Query::execSqlite(void *handle)

@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 using namespace QueryDetail;
 
@@ -51,14 +52,29 @@ QString rowNotFound()
     return QStringLiteral("找不到要更新的记录，它在读出后可能已被其他用户修改或删除。");
 }
 
+// The embedded database's schema version (it changes with every CREATE, ALTER
+// or DROP); -1 for other databases.
+qint64 schemaVersion(Connection &c)
+{
+    sqlite3_stmt *st = c.cachedStatement(QStringLiteral("PRAGMA schema_version"));
+    if (!st)
+        return -1;
+    const qint64 v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_reset(st);
+    return v;
+}
+
+// What running one write statement tells.
+struct Outcome {
+    int changes = 0;
+    QVariant lastId;
+};
+
 } // namespace
 
 QString Query::TableInfo::column(const QString &name) const
 {
-    for (const QString &c : columns)
-        if (c.compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return {};
+    return byFolded.value(name.toCaseFolded());
 }
 
 const Query::TableInfo &Query::tableInfo() const
@@ -67,12 +83,16 @@ const Query::TableInfo &Query::tableInfo() const
     if (table.isEmpty())
         throw DbError(QStringLiteral("没有可以写回的表"), m_sql);
     const QString name = Sql::identifier(table);
-    if (m_table && m_table->name.compare(name, Qt::CaseInsensitive) == 0)
-        return *m_table;
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
+    const qint64 schema = schemaVersion(*m_connection);
+    if (m_table && m_table->name.compare(name, Qt::CaseInsensitive) == 0 && m_table->schemaVersion == schema)
+        return *m_table;
+    static quint64 generations = 0;
     auto info = std::make_unique<TableInfo>();
     info->name = name;
+    info->schemaVersion = schema;
+    info->generation = ++generations;
     QSqlDatabase db = m_connection->database();
     if (m_connection->dialect().isSqlite()) {
         QSqlQuery q(db);
@@ -106,6 +126,8 @@ const Query::TableInfo &Query::tableInfo() const
     }
     if (info->columns.isEmpty())
         throw DbError(QStringLiteral("找不到要写回的表 %1").arg(name));
+    for (const QString &c : std::as_const(info->columns))
+        info->byFolded.insert(c.toCaseFolded(), c);
     m_table = std::move(info);
     return *m_table;
 }
@@ -117,12 +139,8 @@ Query::WriteMap Query::writeMap() const
     m.table = t.name;
     const int n = dataFieldCount();
     m.columns.resize(n);
-    auto fieldOf = [&m](const QString &column) {
-        for (int i = 0; i < m.columns.size(); ++i)
-            if (!column.isEmpty() && m.columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
+    QHash<QString, int> written;   // column -> its field (names as the table spells them)
+    auto fieldOf = [&written](const QString &column) { return column.isEmpty() ? -1 : written.value(column, -1); };
     for (int i = 0; i < n; ++i) {
         const Field &f = field(i);
         QString col;
@@ -131,8 +149,10 @@ Query::WriteMap Query::writeMap() const
         else if (f.originTable().compare(t.name, Qt::CaseInsensitive) == 0)
             col = t.column(f.originColumn());
         // A column selected twice is written once.
-        if (fieldOf(col) < 0)
+        if (!col.isEmpty() && fieldOf(col) < 0) {
             m.columns[i] = col;
+            written.insert(col, i);
+        }
     }
     if (!m_keyFields.isEmpty()) {
         for (const QString &k : m_keyFields) {
@@ -160,7 +180,7 @@ Query::WriteMap Query::writeMap() const
         if (m.keys.isEmpty() && m.autoField >= 0)
             m.keys << m.autoField;
         if (m.keys.isEmpty())
-            if (const int id = fieldOf(QStringLiteral("ID")); id >= 0)
+            if (const int id = fieldOf(t.column(QStringLiteral("ID"))); id >= 0)
                 m.keys << id;
     }
     return m;
@@ -189,34 +209,73 @@ void Query::beginWrite()
 {
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
-    auto state = std::make_unique<WriteState>();
-    state->map = writeMap();
+    // The map from fields to columns is built once per open (and again when the
+    // table's description changed).
+    const TableInfo &table = tableInfo();
+    QString fields;
+    for (int i = 0; i < dataFieldCount(); ++i) {
+        const Field &f = field(i);
+        fields += f.fieldName() + QLatin1Char('\x1f') + QString::number(f.type()) + QLatin1Char('\x1f')
+                  + (f.hasOrigin() ? f.originTable() + QLatin1Char('.') + f.originColumn() : QString()) + QLatin1Char('\x1e');
+    }
+    if (!m_write || m_write->tableGeneration != table.generation || m_write->fieldsKey != fields) {
+        auto state = std::make_unique<WriteState>();
+        state->map = writeMap();
+        state->tableGeneration = table.generation;
+        state->fieldsKey = fields;
+        m_write = std::move(state);
+    }
     m_connection->beginTransaction();
-    m_write = std::move(state);
+    m_write->active = true;
 }
 
 void Query::commitWrite()
 {
-    m_write.reset();
+    if (m_write) {
+        m_write->active = false;
+        m_write->statements.clear();
+    }
     m_connection->commit();
 }
 
 void Query::rollbackWrite()
 {
-    m_write.reset();
+    if (m_write) {
+        m_write->active = false;
+        m_write->statements.clear();
+    }
     if (m_connection)
         m_connection->rollback();
 }
 
 void Query::writeRow(Row &row)
 {
-    if (!m_write)
+    if (!m_write || !m_write->active)
         throw DbError(QStringLiteral("写回数据前没有开始事务"));
     const WriteMap &m = m_write->map;
     const QString table = bracket(m.table);
     QSqlDatabase db = m_connection->database();
 
-    auto run = [&](const QString &sql, const QVariantList &values) -> QSqlQuery & {
+    // Statements are prepared once: on the embedded database for as long as the
+    // connection is open, on others for the batch.
+    auto run = [&](const QString &sql, const QVariantList &values, bool wantId = false) {
+        Outcome out;
+        if (sqlite3_stmt *st = m_connection->cachedStatement(sql)) {
+            for (int i = 0; i < values.size(); ++i)
+                bindSqlite(st, i + 1, values.at(i));
+            const int rc = sqlite3_step(st);
+            sqlite3 *handle = sqlite3_db_handle(st);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+                const QString text = QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral(" Unable to fetch row");
+                sqlite3_reset(st);
+                throw DbError(text, sql);
+            }
+            out.changes = sqlite3_changes(handle);
+            if (wantId)
+                out.lastId = qlonglong(sqlite3_last_insert_rowid(handle));
+            sqlite3_reset(st);
+            return out;
+        }
         auto it = m_write->statements.find(sql);
         if (it == m_write->statements.end()) {
             it = m_write->statements.insert(sql, QSqlQuery(db));
@@ -227,7 +286,10 @@ void Query::writeRow(Row &row)
             it->bindValue(i, values.at(i));
         if (!it->exec())
             throw DbError(DbError::textOf(it->lastError()), sql);
-        return *it;
+        out.changes = it->numRowsAffected();
+        if (wantId)
+            out.lastId = it->lastInsertId();
+        return out;
     };
     // Without a key the row is found by all its values as read, and identical rows
     // are one and the same to the user: the statement touches one of them.
@@ -281,11 +343,12 @@ void Query::writeRow(Row &row)
         const QString sql = cols.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        QSqlQuery &q = run(sql, values);
-        if (m.autoField >= 0 && isNull(row.values.at(m.autoField))) {
+        const bool wantId = m.autoField >= 0 && isNull(row.values.at(m.autoField));
+        const Outcome done = run(sql, values, wantId);
+        if (wantId) {
             QVariant id;
             if (db.driverName() == QLatin1String("QSQLITE")) {
-                id = q.lastInsertId();
+                id = done.lastId;
             } else {
                 QSqlQuery last(db);
                 if (last.exec(m_connection->dialect().lastIdentitySql()) && last.next())
@@ -312,7 +375,7 @@ void Query::writeRow(Row &row)
         const QString cond = where(values);
         const QString sql = keyless ? dialect.updateOneRow(table, assignments, cond)
                                     : QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments, cond);
-        if (run(sql, values).numRowsAffected() != 1)
+        if (run(sql, values).changes != 1)
             throw DbError(rowNotFound(), sql);
         break;
     }
@@ -321,7 +384,7 @@ void Query::writeRow(Row &row)
         const QString cond = where(values);
         const QString sql = keyless ? dialect.deleteOneRow(table, cond)
                                     : QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, cond);
-        if (run(sql, values).numRowsAffected() != 1)
+        if (run(sql, values).changes != 1)
             throw DbError(rowNotFound(), sql);
         break;
     }

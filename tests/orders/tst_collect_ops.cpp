@@ -30,6 +30,12 @@ private slots:
     void salesManFromList();
     void pictures_data();
     void pictures();
+    void colourPropertyOfThePage_data();
+    void colourPropertyOfThePage();
+    void itemNumberIntoTheProduct_data();
+    void itemNumberIntoTheProduct();
+    void productNOFromTheListPage_data();
+    void productNOFromTheListPage();
 
     void tradeNotesFromApi();
     void itemFromApiThroughItsRule();
@@ -271,6 +277,101 @@ void TestCollectOps::pictures()
             got << pics.fieldByName("PicFileName").asString();
     QCOMPARE(got, queued);
     QCOMPARE(m_engine->StoredValue("BigPic_ID"), bigPic);
+}
+
+void TestCollectOps::colourPropertyOfThePage_data()
+{
+    QTest::addColumn<bool>("checkColour");
+    QTest::addColumn<QString>("head");   // the page before the item's cells
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QString>("spec");
+    const QString cellsAsSpec = "<SPAN title=红色></SPAN> XL";
+    QTest::newRow("colour class after the marker") << true << "<DIV id=J_sell-property>颜色分类：</DIV>" << "红色" << "XL";
+    QTest::newRow("colour after the second marker")
+        << true << "<DIV id=J_sell-property>尺码：</DIV><DIV id=J_sell-property>颜色：</DIV>" << "红色" << "XL";
+    QTest::newRow("colour only before the marker") << true << "颜色分类：<DIV id=J_sell-property>尺码：</DIV>" << ""
+                                                   << cellsAsSpec;
+    QTest::newRow("no marker") << true << "<DIV>颜色分类：</DIV>" << "" << cellsAsSpec;
+    QTest::newRow("rule does not ask") << false << "<DIV id=J_sell-property>颜色分类：</DIV>" << "" << cellsAsSpec;
+}
+
+void TestCollectOps::colourPropertyOfThePage()
+{
+    QFETCH(bool, checkColour);
+    QFETCH(QString, head);
+    QFETCH(QString, colour);
+    QFETCH(QString, spec);
+    const int r = addRule({{"URL", "onsale.htm"}, {"TableName", "Product_Stock"}, {"TableType", 1},
+                           {"KeyWordName", "Sku_id"}, {"CheckColorExist", checkColour ? 1 : 0}});
+    addField(r, "Sku_id", {{"Begin1", "sku="}, {"End1", ";"}});
+    addField(r, "Spec", {{"Begin1", "cells="}, {"End1", ";;"}, {"Long1", 200}, {"Dispose", "规格分解_淘宝出售宝贝"}});
+    collect("http://seller.example.com/onsale.htm" + head
+            + "<P>sku=5;cells=<TD class=\"c\"><SPAN title=红色></SPAN></TD><TD class=\"s\">XL</TD>;;</P>");
+    QCOMPARE(rows("SELECT Sku_id, Color, Spec FROM Product_Stock"), QStringList{"5|" + colour + "|" + spec});
+}
+
+void TestCollectOps::itemNumberIntoTheProduct_data()
+{
+    QTest::addColumn<bool>("collectNumbers");   // the rule's switch
+    QTest::addColumn<bool>("settingOn");        // the settings row's switch
+    QTest::addColumn<QString>("subValues");
+    QTest::addColumn<QString>("input");         // the item number's input box on the page
+    QTest::addColumn<QString>("productName");
+    const QString box = "<INPUT value=HH-01 type=text name=outer_id>";
+    QTest::newRow("written") << true << true << "Num_iid=2000000001|" << box << "HH-01";
+    QTest::newRow("quote in the number") << true << true << "Num_iid=2000000001|"
+                                         << "<INPUT value=O'K-1 type=text name=outer_id>" << "O'K-1";
+    QTest::newRow("no number on the page") << true << true << "Num_iid=2000000001|" << "<INPUT name=other>" << "";
+    QTest::newRow("setting off") << true << false << "Num_iid=2000000001|" << box << "旧名";
+    QTest::newRow("rule does not ask") << false << true << "Num_iid=2000000001|" << box << "旧名";
+    QTest::newRow("no item id inherited") << true << true << "Color=红|" << box << "旧名";
+}
+
+void TestCollectOps::itemNumberIntoTheProduct()
+{
+    QFETCH(bool, collectNumbers);
+    QFETCH(bool, settingOn);
+    QFETCH(QString, subValues);
+    QFETCH(QString, input);
+    QFETCH(QString, productName);
+    SysParams.isCJPNameForBJBB = settingOn;
+    insertRow("Product", {{"ProductID", 1}, {"Num_iid", "2000000001"}, {"ProductName", "旧名"}});
+    insertRow("Product", {{"ProductID", 2}, {"Num_iid", "2000000002"}, {"ProductName", "别的"}});
+    const int r = addRule({{"URL", "item.htm"}, {"TableName", "Product_Stock"}, {"TableType", 1},
+                           {"KeyWordName", "Sku_id"}, {"isCjHuoHao", collectNumbers ? 1 : 0}});
+    addField(r, "Sku_id", {{"Begin1", "sku="}, {"End1", ";"}});
+    collect("http://seller.example.com/item.htm<LI>货号：" + input + "</LI><P>sku=9;</P>", false, true, subValues);
+    QCOMPARE(rows("SELECT ProductName FROM Product ORDER BY ProductID"), (QStringList{productName, "别的"}));
+    QCOMPARE(rows("SELECT Sku_id FROM Product_Stock"), QStringList{"9"});
+}
+
+void TestCollectOps::productNOFromTheListPage_data()
+{
+    QTest::addColumn<QString>("listPage");
+    QTest::addColumn<QStringList>("expected");   // OrderNO|ProductName|ProductNO per line
+    QTest::newRow("each line its own code")
+        << "<DIV>纯棉T恤</DIV><DIV>商家编码:TX-01</DIV><DIV>丝袜</DIV><DIV>商家编码:SW-02</DIV><A>投诉维权</A>"
+        << QStringList{"77-1|纯棉T恤|TX-01", "77-2|丝袜|SW-02"};
+    QTest::newRow("code after the complaint link is not taken")
+        << "<DIV>纯棉T恤</DIV><A>投诉维权</A><DIV>商家编码:TX-01</DIV><DIV>丝袜</DIV><DIV>商家编码:SW-02</DIV>投诉维权"
+        << QStringList{"77-1|纯棉T恤|", "77-2|丝袜|SW-02"};
+    QTest::newRow("title not on the list page") << "<DIV>别的</DIV><DIV>商家编码:X</DIV>投诉维权"
+                                                << QStringList{"77-1|纯棉T恤|", "77-2|丝袜|"};
+}
+
+void TestCollectOps::productNOFromTheListPage()
+{
+    QFETCH(QString, listPage);
+    QFETCH(QStringList, expected);
+    CollectRun.CollectPageText = listPage;
+    const int r = addRule({{"URL", "detail.htm"}, {"CycSign", "<LI>"}});
+    addField(r, "OrderNO", {{"Begin1", "订单号："}, {"End1", "<"}});
+    // On the order level the operation has no line to write on.
+    addField(r, "Memo", {{"Begin1", "备注："}, {"End1", "<"}, {"Dispose", "提取主页商家编码"}});
+    addField(r, "ProductName", {{"Begin1", "<B>"}, {"End1", "</B>"}, {"isCyc", 1}, {"Dispose", "提取主页商家编码"}});
+    collect("http://trade.example.com/detail.htm<P>订单号：77<P>备注：纯棉T恤<UL><LI><B>纯棉T恤</B><LI><B>丝袜</B></UL>");
+    QCOMPARE(rows("SELECT OrderNO, ProductName, ProductNO FROM [Order] ORDER BY OrderNO"), expected);
+    QCOMPARE(rows("SELECT DISTINCT Memo FROM [Order]"), QStringList{"纯棉T恤"});
 }
 
 void TestCollectOps::tradeNotesFromApi()

@@ -82,6 +82,8 @@ private slots:
     void oddlySpelledDatesFindTheirRow();
     void emptyDatesBindAsNull();
     void failedOpenKeepsFields();
+    void writesSurviveReconnectAndSchemaChange();
+    void sharedTextsChangeOneRowOnly();
 };
 
 void TestQuery::typeFromDeclared_data()
@@ -625,6 +627,84 @@ void TestQuery::failedOpenKeepsFields()
     QCOMPARE(&q.fieldByName(QStringLiteral("OrderNO")), no);
     QCOMPARE(qty->displayText(), QStringLiteral("1.00"));
     QCOMPARE(no->displayLabel, QStringLiteral("单号"));
+}
+
+// Write statements are kept prepared between writes: they must neither outlive
+// the connection's handle nor miss a column added to the table since.
+void TestQuery::writesSurviveReconnectAndSchemaChange()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM Product ORDER BY ProductID"));
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("Price")).setValue(1000);
+    q.post();
+
+    Connection::Params p;
+    p.databaseName = db.file;
+    QVERIFY(db.conn.open(p));   // closes first: no statement of the old handle may stay
+    q.close();
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("Price")).setValue(1001);
+    q.post();
+    QCOMPARE(db.value(QStringLiteral("SELECT Price FROM Product WHERE ProductID = 1")).toDouble(), 1001.0);
+
+    db.conn.exec(QStringLiteral("ALTER TABLE Product ADD COLUMN Unit varchar(10)"));
+    q.setSql(QStringLiteral("SELECT * FROM Product WHERE ProductID = 2"));
+    q.open();
+    q.edit();
+    q.fieldByName(QStringLiteral("Unit")).setValue(QStringLiteral("副"));
+    q.post();
+    q.append();
+    q.fieldByName(QStringLiteral("ProductID")).setValue(3);
+    q.fieldByName(QStringLiteral("Unit")).setValue(QStringLiteral("个"));
+    q.post();
+    QCOMPARE(db.conn.column(QStringLiteral("SELECT Unit FROM Product ORDER BY ProductID")),
+             (QStringList{QString(), QStringLiteral("副"), QStringLiteral("个")}));
+}
+
+// Equal short texts of a column are read into one place; a change to one row
+// must leave the others as they were, also through a cancelled edit and a batch.
+void TestQuery::sharedTextsChangeOneRowOnly()
+{
+    Fixture db;
+    db.conn.exec(QStringLiteral("UPDATE [Order] SET EmployeeName = '张三', Memo = ''"));
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT OrderID, EmployeeName, Memo, 1 AS One, OrderID * 1.5 AS Half FROM [Order] ORDER BY OrderID"));
+    q.setBatchMode(true);
+    q.open();
+    auto names = [&q] {
+        QStringList out;
+        for (int r = 0; r < q.recordCount(); ++r)
+            out << q.valueAt(r, 1).toString();
+        return out;
+    };
+    q.setRecNo(2);
+    q.edit();
+    q.fieldByName(QStringLiteral("EmployeeName")).setValue(QStringLiteral("李四"));
+    q.post();
+    QCOMPARE(names(), (QStringList{"张三", "李四", "张三"}));
+    q.first();
+    q.edit();
+    q.fieldByName(QStringLiteral("EmployeeName")).setValue(QStringLiteral("王五"));
+    q.cancel();
+    QCOMPARE(names(), (QStringList{"张三", "李四", "张三"}));
+    q.applyUpdates();
+    QCOMPARE(db.conn.column(QStringLiteral("SELECT EmployeeName FROM [Order] ORDER BY OrderID")),
+             (QStringList{"张三", "李四", "张三"}));
+    q.last();
+    q.edit();
+    q.fieldByName(QStringLiteral("EmployeeName")).clear();
+    q.post();
+    q.cancelUpdates();
+    QCOMPARE(names(), (QStringList{"张三", "李四", "张三"}));
+    // Empty text is no NULL; expressions take the type of their values.
+    QVERIFY(!q.fieldByName(QStringLiteral("Memo")).isNull());
+    QCOMPARE(q.fieldByName(QStringLiteral("One")).type(), Field::Integer);
+    QCOMPARE(q.fieldByName(QStringLiteral("Half")).type(), Field::Float);
+    QCOMPARE(q.fieldByName(QStringLiteral("Half")).asFloat(), 4.5);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
