@@ -47,6 +47,8 @@ QStringList ListTemplates(const QString &folder)
         if (!packed.contains(extension))
             continue;
         const QString entry = name.left(name.toUpper().indexOf(extension));
+        if (entry.isEmpty())
+            continue;   // ".fr7" alone names no template
         const bool known = std::any_of(names.cbegin(), names.cend(), [&entry](const QString &n) {
             return n.compare(entry, Qt::CaseInsensitive) == 0;
         });
