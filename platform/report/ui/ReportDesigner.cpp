@@ -44,6 +44,13 @@ int indexOf(const Qt::Alignment (&list)[3], Qt::Alignment a)
     return 0;
 }
 
+// Boxes are found by these names (tests, style sheets).
+void nameWidgets(std::initializer_list<std::pair<QWidget *, const char *>> widgets)
+{
+    for (const auto &[w, name] : widgets)
+        w->setObjectName(QString::fromLatin1(name));
+}
+
 // The plain page view stands in for the full preview window; the designer
 // shows its preview only through here.
 void showPreview(QWidget *parent, const ReportDesign &design, const ReportDesigner::PrepareHandler &prepare)
@@ -108,6 +115,7 @@ QAction *ReportDesigner::action(const QString &name) const
 QWidget *ReportDesigner::buildPanel()
 {
     m_panel = new QStackedWidget(this);
+    m_panel->setObjectName(QStringLiteral("panel"));
     m_panel->insertWidget(PagePanel, buildPagePage());
     m_panel->insertWidget(BandPanel, buildBandPage());
     m_panel->insertWidget(ObjectPanel, buildObjectPage());
@@ -144,6 +152,11 @@ QWidget *ReportDesigner::buildObjectPage()
     m_lineWidth = mmBox(w);
     m_lineWidth->setSingleStep(0.1);
 
+    nameWidgets({{m_name, "name"}, {m_left, "left"}, {m_top, "top"}, {m_width, "width"}, {m_height, "height"},
+                 {m_text, "text"}, {m_fontFamily, "fontFamily"}, {m_fontSize, "fontSize"}, {m_bold, "bold"},
+                 {m_italic, "italic"}, {m_underline, "underline"}, {m_wordWrap, "wordWrap"}, {m_hAlign, "hAlign"},
+                 {m_vAlign, "vAlign"}, {m_frameLeft, "frameLeft"}, {m_frameTop, "frameTop"},
+                 {m_frameRight, "frameRight"}, {m_frameBottom, "frameBottom"}, {m_lineWidth, "lineWidth"}});
     auto *style = new QHBoxLayout;
     for (QCheckBox *c : {m_bold, m_italic, m_underline})
         style->addWidget(c);
@@ -184,6 +197,7 @@ QWidget *ReportDesigner::buildBandPage()
     auto *w = new QWidget(this);
     auto *form = new QFormLayout(w);
     m_bandHeight = mmBox(w);
+    m_bandHeight->setObjectName(QStringLiteral("bandHeight"));
     form->addRow(QStringLiteral("区域高度"), m_bandHeight);
     connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, [this] { bandEdited(); });
     return w;
@@ -200,6 +214,9 @@ QWidget *ReportDesigner::buildPagePage()
     m_marginTop = mmBox(w);
     m_marginRight = mmBox(w);
     m_marginBottom = mmBox(w);
+    nameWidgets({{m_paperWidth, "paperWidth"}, {m_paperHeight, "paperHeight"}, {m_landscape, "landscape"},
+                 {m_marginLeft, "marginLeft"}, {m_marginTop, "marginTop"}, {m_marginRight, "marginRight"},
+                 {m_marginBottom, "marginBottom"}});
     form->addRow(QStringLiteral("纸张宽度"), m_paperWidth);
     form->addRow(QStringLiteral("纸张高度"), m_paperHeight);
     form->addRow(QString(), m_landscape);
