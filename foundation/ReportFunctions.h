@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class DataSet;
+class ReportEngine;
 class ReportDesign;
 
 // The program's own functions that stored report designs call in their

@@ -1,6 +1,7 @@
 #include "platform/report/ReportDesignXml.h"
 #include <QBuffer>
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

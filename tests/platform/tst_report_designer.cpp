@@ -106,8 +106,7 @@ private slots:
         QCOMPARE(designer.design().bands().at(1).height.value, 12.0);
 
         // The page, by clicking below the bands.
-        clickAt(designer, QPoint(5, designer.canvas()->height() - 1));
-        designer.canvas()->select(-1, -1);
+        clickAt(designer, QPoint(5, designer.canvas()->height() - 5));
         QCOMPARE(panelPage(designer), 0);
         box<QCheckBox>(designer, "landscape")->setChecked(true);
         box<QDoubleSpinBox>(designer, "marginLeft")->setValue(25);

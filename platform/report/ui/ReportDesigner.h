@@ -44,11 +44,11 @@ public:
     ReportObject *addPicture(const QImage &picture);
     void deleteSelected();
 
+    // Closing asks whether to save an edited design.
+    void reject() override;
+
     // Tool bar actions by their object names ("save", "addText", ...).
     QAction *action(const QString &name) const;
-
-protected:
-    void reject() override;
 
 private:
     QWidget *buildPanel();

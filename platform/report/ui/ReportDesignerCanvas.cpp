@@ -57,7 +57,8 @@ QRect ReportDesignerCanvas::objectRect(int band, int object) const
 QSize ReportDesignerCanvas::sizeHint() const
 {
     const int bands = int(m_design.bands().size());
-    return QSize(pageWidth() + 1, (bands ? bandTop(bands - 1) + qRound(px(m_design.bands().back().height)) : 0) + 1);
+    // Room below the bands: a click there selects the page.
+    return QSize(pageWidth() + 1, (bands ? bandTop(bands - 1) + qRound(px(m_design.bands().back().height)) : 0) + 24);
 }
 
 void ReportDesignerCanvas::designChanged()
