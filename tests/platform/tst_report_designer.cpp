@@ -77,7 +77,8 @@ private slots:
         QVERIFY(qAbs(t.left.value - 20) < 0.3);
         QVERIFY(qAbs(t.top.value - 7) < 0.3);
         const QRect moved = designer.canvas()->objectRect(0, 0);
-        drag(designer, moved.bottomRight() - QPoint(1, 1), moved.bottomRight() + QPoint(px(20), 0));
+        const QPoint corner = moved.bottomRight() - QPoint(1, 1);
+        drag(designer, corner, corner + QPoint(px(20), 0));
         QVERIFY(qAbs(t.width.value - 80) < 0.3);
         QVERIFY(qAbs(t.left.value - 20) < 0.3);
         QCOMPARE(box<QDoubleSpinBox>(designer, "width")->value(), qRound(t.width.value * 100) / 100.0);

@@ -179,16 +179,50 @@ QWidget *ReportDesigner::buildObjectPage()
     form->addRow(QStringLiteral("边框"), frame);
     form->addRow(QStringLiteral("线宽"), m_lineWidth);
 
-    const auto edited = [this] { objectEdited(); };
-    connect(m_name, &QLineEdit::textEdited, this, edited);
-    for (QDoubleSpinBox *b : {m_left, m_top, m_width, m_height, m_fontSize, m_lineWidth})
-        connect(b, &QDoubleSpinBox::valueChanged, this, edited);
-    connect(m_text, &QPlainTextEdit::textChanged, this, edited);
-    connect(m_fontFamily, &QFontComboBox::currentFontChanged, this, edited);
-    for (QCheckBox *c : {m_bold, m_italic, m_underline, m_wordWrap, m_frameLeft, m_frameTop, m_frameRight, m_frameBottom})
-        connect(c, &QCheckBox::toggled, this, edited);
+    // Each box changes only its own field, so that the rounding of the other
+    // boxes never reaches the design.
+    using Edit = std::function<void(ReportObject &)>;
+    const auto onEdit = [this](Edit edit) {
+        return [this, edit] { objectEdited(edit); };
+    };
+    connect(m_name, &QLineEdit::textEdited, this, onEdit([this](ReportObject &o) { o.name = m_name->text(); }));
+    connect(m_left, &QDoubleSpinBox::valueChanged, this, onEdit([this](ReportObject &o) { o.left = Mm(m_left->value()); }));
+    connect(m_top, &QDoubleSpinBox::valueChanged, this, onEdit([this](ReportObject &o) { o.top = Mm(m_top->value()); }));
+    connect(m_width, &QDoubleSpinBox::valueChanged, this,
+            onEdit([this](ReportObject &o) { o.width = Mm(m_width->value()); }));
+    connect(m_height, &QDoubleSpinBox::valueChanged, this,
+            onEdit([this](ReportObject &o) { o.height = Mm(m_height->value()); }));
+    connect(m_lineWidth, &QDoubleSpinBox::valueChanged, this,
+            onEdit([this](ReportObject &o) { o.lineWidth = Mm(m_lineWidth->value()); }));
+    connect(m_text, &QPlainTextEdit::textChanged, this, onEdit([this](ReportObject &o) {
+        if (o.text != m_text->toPlainText())
+            o.text = m_text->toPlainText();
+    }));
+    connect(m_fontFamily, &QFontComboBox::currentFontChanged, this,
+            onEdit([this](ReportObject &o) { o.font.setFamily(m_fontFamily->currentFont().family()); }));
+    connect(m_fontSize, &QDoubleSpinBox::valueChanged, this,
+            onEdit([this](ReportObject &o) { o.font.setPointSizeF(m_fontSize->value()); }));
+    connect(m_bold, &QCheckBox::toggled, this, onEdit([this](ReportObject &o) { o.font.setBold(m_bold->isChecked()); }));
+    connect(m_italic, &QCheckBox::toggled, this,
+            onEdit([this](ReportObject &o) { o.font.setItalic(m_italic->isChecked()); }));
+    connect(m_underline, &QCheckBox::toggled, this,
+            onEdit([this](ReportObject &o) { o.font.setUnderline(m_underline->isChecked()); }));
+    connect(m_wordWrap, &QCheckBox::toggled, this,
+            onEdit([this](ReportObject &o) { o.wordWrap = m_wordWrap->isChecked(); }));
+    const Edit alignment = [this](ReportObject &o) {
+        o.alignment = HorizontalAlignments[m_hAlign->currentIndex()] | VerticalAlignments[m_vAlign->currentIndex()];
+    };
     for (QComboBox *c : {m_hAlign, m_vAlign})
-        connect(c, &QComboBox::currentIndexChanged, this, edited);
+        connect(c, &QComboBox::currentIndexChanged, this, onEdit(alignment));
+    const std::pair<QCheckBox *, ReportObject::FrameSide> sides[] = {{m_frameLeft, ReportObject::LeftSide},
+                                                                     {m_frameTop, ReportObject::TopSide},
+                                                                     {m_frameRight, ReportObject::RightSide},
+                                                                     {m_frameBottom, ReportObject::BottomSide}};
+    for (const auto &[check, side] : sides) {
+        connect(check, &QCheckBox::toggled, this, [this, onEdit, side = side](bool on) {
+            onEdit([side, on](ReportObject &o) { o.frame = on ? (o.frame | side) : (o.frame & ~side); })();
+        });
+    }
     return w;
 }
 
@@ -278,32 +312,12 @@ void ReportDesigner::showSelection()
     m_loading = false;
 }
 
-void ReportDesigner::objectEdited()
+void ReportDesigner::objectEdited(const std::function<void(ReportObject &)> &edit)
 {
     ReportObject *o = m_canvas->object();
     if (m_loading || !o)
         return;
-    o->name = m_name->text();
-    o->left = Mm(m_left->value());
-    o->top = Mm(m_top->value());
-    o->width = Mm(m_width->value());
-    o->height = Mm(m_height->value());
-    if (o->type == ReportObject::Text) {
-        o->text = m_text->toPlainText();
-        QFont f = o->font;
-        f.setFamily(m_fontFamily->currentFont().family());
-        f.setPointSizeF(m_fontSize->value());
-        f.setBold(m_bold->isChecked());
-        f.setItalic(m_italic->isChecked());
-        f.setUnderline(m_underline->isChecked());
-        o->font = f;
-        o->wordWrap = m_wordWrap->isChecked();
-        o->alignment = HorizontalAlignments[m_hAlign->currentIndex()] | VerticalAlignments[m_vAlign->currentIndex()];
-    }
-    o->frame = (m_frameLeft->isChecked() ? ReportObject::LeftSide : 0) | (m_frameTop->isChecked() ? ReportObject::TopSide : 0)
-        | (m_frameRight->isChecked() ? ReportObject::RightSide : 0)
-        | (m_frameBottom->isChecked() ? ReportObject::BottomSide : 0);
-    o->lineWidth = Mm(m_lineWidth->value());
+    edit(*o);
     m_canvas->update();
     setModified();
 }

@@ -56,7 +56,7 @@ private:
     QWidget *buildBandPage();
     QWidget *buildPagePage();
     void showSelection();
-    void objectEdited();
+    void objectEdited(const std::function<void(ReportObject &)> &edit);
     void bandEdited();
     void pageEdited();
     void setModified();
