@@ -15,6 +15,12 @@
 QString PrintDir = QStringLiteral("PrintSet/");
 bool SkipPreviewCheck = false;
 
+ReportDesign &CurrentReport()
+{
+    static ReportDesign report;
+    return report;
+}
+
 PreparedReport PrepareOnPrintSources(ReportDesign &design)
 {
     ReportEngine engine(design);

@@ -16,6 +16,10 @@ struct PreparedReport;
 // template dialogs switch it to their template folder while they design.
 extern QString PrintDir;
 
+// The data module's one report: the report last built or loaded. The designer
+// opens on it when no design is stored, and leaves the edited design in it.
+ReportDesign &CurrentReport();
+
 // Set by the order form around its own waybill print; the designer clears it
 // when it opens, so that its previews run the waybill-template check.
 extern bool SkipPreviewCheck;
