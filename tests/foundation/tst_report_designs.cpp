@@ -223,12 +223,16 @@ private slots:
         QVERIFY(q.fieldByName("LastDate").asDateTime().secsTo(QDateTime::currentDateTime()) < 600);
         QVERIFY(reportFiles().isEmpty());
 
-        // A design read from files moves into the table at its first save.
-        storeDesign(QStringLiteral("fr3"));
-        ReportDesignStore fresh(QStringLiteral("新报表"), AppPath + QStringLiteral("PrintSet/新报表"));
+        // A design read from files moves into the table at its first save; the
+        // file stays.
+        const QString other = AppPath + QStringLiteral("PrintSet/新报表");
+        QVERIFY(ReportDesignXml::saveFile(designSaying(QStringLiteral("file")), other + ".fr3"));
+        ReportDesignStore fresh(QStringLiteral("新报表"), other);
         ReportDesign d;
+        QCOMPARE(fresh.openForDesign(d), ReportDesignStore::Fr3);
         QVERIFY(fresh.save(designSaying(QStringLiteral("new"))));
-        QCOMPARE(fresh.openForDesign(d), ReportDesignStore::Table);
+        QVERIFY(QFile::exists(other + ".fr3"));
+        QCOMPARE(ReportDesignStore(QStringLiteral("新报表"), other).openForDesign(d), ReportDesignStore::Table);
         QCOMPARE(saying(d), QStringLiteral("new"));
     }
 

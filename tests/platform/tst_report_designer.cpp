@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(data.objects.at(4).picture.pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(designer.canvas()->object()->name, QStringLiteral("Picture1"));
 
-        // Delete the selected one; a line keeps a zero height when resized flat.
+        // Delete the selected one; nothing selected deletes nothing.
         designer.action(QStringLiteral("delete"))->trigger();
         QCOMPARE(data.objects.size(), size_t(4));
         QVERIFY(!designer.canvas()->object());
