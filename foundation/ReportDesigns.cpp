@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QString PrintDir = QStringLiteral("PrintSet/");
 bool SkipPreviewCheck = false;
@@ -197,7 +198,7 @@ bool ReportDesignStore::writePacked(const ReportDesign &design, QString *error)
             *error = QStringLiteral("无法保存报表格式文件 %1").arg(m_base);
         return false;
     }
-    // The older forms would be found before the new archive, or shadow it.
+    // The archive replaces the older forms of the design.
     QFile::remove(filePath(QStringLiteral(".fr3")));
     QFile::remove(filePath(QStringLiteral(".rar")));
     return true;
@@ -235,6 +236,7 @@ bool ReportDesignStore::save(const ReportDesign &design, QString *error)
 {
     if (ReportsInTable && DM)
         return writeTable(design, error);
+    QDir().mkpath(QFileInfo(m_base).path());
     if (m_toArchive)
         return writePacked(design, error);
     return ReportDesignXml::saveFile(design, filePath(QStringLiteral(".fr3")), error);
