@@ -363,9 +363,16 @@ ReportBand *ReportDesigner::targetBand()
 
 QString ReportDesigner::uniqueName(const QString &prefix) const
 {
+    const auto taken = [this](const QString &name) {
+        for (const ReportBand &b : m_design.bands())
+            for (const ReportObject &o : b.objects)
+                if (o.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return true;
+        return false;
+    };
     for (int n = 1;; ++n) {
         const QString name = prefix + QString::number(n);
-        if (!const_cast<ReportDesign &>(m_design).object(name))
+        if (!taken(name))
             return name;
     }
 }
