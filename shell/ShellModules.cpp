@@ -1,9 +1,12 @@
 #include "shell/ShellModules.h"
+#include "foundation/ReportDesigns.h"
 #include "foundation/forms/ModuleRegistry.h"
+#include "foundation/forms/ReportDesigning.h"
 #include "shell/Maintenance.h"
 
 void registerShellModules()
 {
+    ModuleRegistry::registerCommand(204, [](QWidget *owner) { DesignCurrentReport(owner, CurrentReport()); });
     ModuleRegistry::registerCommand(208, Maintenance::InitialiseSystem);
     ModuleRegistry::registerCommand(209, Maintenance::BackupDatabase);
     ModuleRegistry::registerCommand(210, Maintenance::RestoreDatabase);

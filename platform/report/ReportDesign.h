@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/report/Units.h"
 #include <QFont>
+#include <QImage>
 #include <QString>
 #include <QVector>
 #include <deque>
@@ -18,7 +19,7 @@ struct DisplayFormat {
 };
 
 struct ReportObject {
-    enum Type { Text, Line };
+    enum Type { Text, Line, Picture };
     enum FrameSide { NoFrame = 0, LeftSide = 1, TopSide = 2, RightSide = 4, BottomSide = 8, AllSides = 15 };
 
     Type type = Text;
@@ -32,6 +33,9 @@ struct ReportObject {
     bool wordWrap = false;
     int frame = NoFrame;   // FrameSide flags
     Mm lineWidth = Mm(0.2);
+
+    // Picture objects: the picture is kept in the design itself.
+    QImage picture;
 };
 
 struct ReportBand {
@@ -69,6 +73,7 @@ public:
     const ReportBand *firstBand(ReportBand::Kind kind) const;
     ReportObject *object(const QString &name);   // in any band; nullptr when none
     const std::deque<ReportBand> &bands() const { return m_bands; }
+    std::deque<ReportBand> &bands() { return m_bands; }
 
 private:
     std::deque<ReportBand> m_bands;

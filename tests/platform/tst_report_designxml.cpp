@@ -1,0 +1,133 @@
+#include "platform/report/ReportDesignXml.h"
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Designs in our XML: what is written reads back the same; what is not a design
+// of ours is refused with a message and changes nothing.
+class TestReportDesignXml : public QObject {
+    Q_OBJECT
+
+    // Every field away from its default.
+    static ReportDesign sample()
+    {
+        ReportDesign d;
+        d.page.name = QStringLiteral("Page2");
+        d.page.paperWidth = Mm(241.3);
+        d.page.paperHeight = Mm(93.1);
+        d.page.landscape = true;
+        d.page.leftMargin = Mm(0.1 + 0.2);
+        d.page.topMargin = Mm(5);
+        d.page.rightMargin = Mm(Units::fromReportUnits(19).value);
+        d.page.bottomMargin = Mm(0);
+        ReportBand &title = d.addBand(ReportBand::ReportTitle, QStringLiteral("ReportTitle1"), Mm(12.5));
+        ReportObject &t = title.addText(QStringLiteral("COMPANY"), Mm(1), Mm(2), Mm(80), Mm(8),
+                                        QStringLiteral("  收件人 <\"张三\"> & 'x'\n第二行\t[frxDBMaster.\"Name\"]  "));
+        t.font = QFont(QStringLiteral("Noto Sans CJK SC"), 14);
+        t.font.setPointSizeF(10.5);
+        t.font.setBold(true);
+        t.font.setItalic(true);
+        t.font.setUnderline(true);
+        t.font.setStrikeOut(true);
+        t.alignment = Qt::AlignRight | Qt::AlignBottom;
+        t.wordWrap = true;
+        t.frame = ReportObject::LeftSide | ReportObject::BottomSide;
+        t.lineWidth = Mm(0.35);
+        t.format = {DisplayFormat::DateTime, QStringLiteral("yyyy-m-d hh:mm")};
+        ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
+        data.dataSource = QStringLiteral("frxDBDetail");
+        data.addText(QStringLiteral("Memo1"), Mm(0), Mm(0), Mm(20), Mm(6), QStringLiteral("[SUM(<frxDBDetail.\"Qty\">)]"))
+            .format = {DisplayFormat::Number, QStringLiteral("%2.2f")};
+        data.addLine(QStringLiteral("Line1"), Mm(0), Mm(6), Mm(190), Mm(0));
+        ReportObject &pic = data.addObject(ReportObject::Picture, QStringLiteral("GoodsPic"), Mm(150), Mm(0), Mm(20), Mm(20));
+        pic.picture = QImage(3, 2, QImage::Format_ARGB32);
+        pic.picture.fill(QColor(10, 20, 30));
+        pic.picture.setPixelColor(2, 1, QColor(200, 100, 50, 128));
+        d.addBand(ReportBand::PageFooter, QStringLiteral("PageFooter1"), Mm(0));
+        return d;
+    }
+
+private slots:
+    void roundTrip()
+    {
+        const ReportDesign original = sample();
+        const QByteArray xml = ReportDesignXml::write(original);
+        ReportDesign read;
+        QString error;
+        QVERIFY2(ReportDesignXml::read(xml, read, &error), qPrintable(error));
+        QCOMPARE(ReportDesignXml::write(read), xml);
+
+        QCOMPARE(read.page.leftMargin.value, 0.1 + 0.2);
+        QCOMPARE(read.page.rightMargin.value, Units::fromReportUnits(19).value);
+        QVERIFY(read.page.landscape);
+        QCOMPARE(read.bands().size(), size_t(3));
+        QCOMPARE(read.bands().at(2).height.value, 0.0);
+        const ReportObject *t = read.object(QStringLiteral("COMPANY"));
+        QVERIFY(t);
+        QCOMPARE(t->text, original.bands().front().objects.front().text);
+        QCOMPARE(t->font.family(), QStringLiteral("Noto Sans CJK SC"));
+        QCOMPARE(t->font.pointSizeF(), 10.5);
+        QVERIFY(t->font.bold() && t->font.italic() && t->font.underline() && t->font.strikeOut());
+        QCOMPARE(t->alignment, Qt::AlignRight | Qt::AlignBottom);
+        QCOMPARE(t->frame, int(ReportObject::LeftSide | ReportObject::BottomSide));
+        QCOMPARE(t->format.kind, DisplayFormat::DateTime);
+        QCOMPARE(read.band(QStringLiteral("MasterData1"))->dataSource, QStringLiteral("frxDBDetail"));
+        QCOMPARE(read.object(QStringLiteral("Line1"))->type, ReportObject::Line);
+        const ReportObject *pic = read.object(QStringLiteral("GoodsPic"));
+        QCOMPARE(pic->type, ReportObject::Picture);
+        QCOMPARE(pic->picture.size(), QSize(3, 2));
+        QCOMPARE(pic->picture.pixelColor(2, 1), QColor(200, 100, 50, 128));
+    }
+
+    void malformed_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray good = ReportDesignXml::write(sample());
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not XML") << QByteArray("PK\x03\x04 binary");
+        QTest::newRow("cut off") << good.left(good.size() / 2);
+        QTest::newRow("another program's design")
+            << QByteArray("<?xml version=\"1.0\"?><TfrxReport Version=\"4.0\"><TfrxReportPage Name=\"Page1\"/></TfrxReport>");
+        QTest::newRow("newer version") << QByteArray(good).replace("version=\"1\"", "version=\"9\"");
+        QTest::newRow("no page") << QByteArray("<QuillonReport version=\"1\"></QuillonReport>");
+        QTest::newRow("garbage number") << QByteArray(good).replace("height=\"12.5\"", "height=\"12,5mm\"");
+        QTest::newRow("no paper") << QByteArray(good).replace("paperWidth=\"241.3\"", "paperWidth=\"0\"");
+        QTest::newRow("missing attribute") << QByteArray(good).replace("lineWidth=\"0.35\"", "");
+        QTest::newRow("unknown band") << QByteArray(good).replace("kind=\"PageFooter\"", "kind=\"Overlay\"");
+        QTest::newRow("unknown object") << QByteArray(good).replace("type=\"Line\"", "type=\"Barcode\"");
+        QTest::newRow("broken picture") << QByteArray(good).replace("<Picture>", "<Picture>AAAA");
+        QTest::newRow("font of no size") << QByteArray(good).replace("size=\"10.5\"", "size=\"-3\"");
+    }
+    void malformed()
+    {
+        QFETCH(QByteArray, data);
+        ReportDesign design;
+        design.addBand(ReportBand::PageHeader, QStringLiteral("Kept"), Mm(7));
+        const QByteArray before = ReportDesignXml::write(design);
+        QString error;
+        QVERIFY(!ReportDesignXml::read(data, design, &error));
+        QVERIFY(error.startsWith(QStringLiteral("报表格式错误：")));
+        QCOMPARE(ReportDesignXml::write(design), before);
+    }
+
+    void files()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("清单.fr3"));
+        QString error;
+        QVERIFY(ReportDesignXml::saveFile(sample(), path, &error));
+        ReportDesign read;
+        QVERIFY2(ReportDesignXml::loadFile(path, read, &error), qPrintable(error));
+        QCOMPARE(ReportDesignXml::write(read), ReportDesignXml::write(sample()));
+
+        QVERIFY(!ReportDesignXml::loadFile(dir.filePath(QStringLiteral("none.fr3")), read, &error));
+        QVERIFY(error.contains(QStringLiteral("none.fr3")));
+        // A folder where the file should go: nothing written, a reason given.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.fr3")));
+        error.clear();
+        QVERIFY(!ReportDesignXml::saveFile(sample(), dir.filePath(QStringLiteral("taken.fr3")), &error));
+        QVERIFY(error.contains(QStringLiteral("taken.fr3")));
+    }
+};
+
+QTEST_MAIN(TestReportDesignXml)
+#include "tst_report_designxml.moc"
