@@ -1,10 +1,23 @@
 #include "orders/OrderModules.h"
 #include "orders/Order.h"
 #include "orders/OrderState.h"
+#include "foundation/ReportDesigns.h"
 #include "foundation/forms/ModuleRegistry.h"
+#include "orders/printing/WaybillPrinter.h"
+#include "platform/report/ReportDesign.h"
+#include <QFileInfo>
 
 void registerOrderModules()
 {
     ModuleRegistry::registerMdiChild(701, [] { return new TfrmOrder; });
     registerListWindow<TfrmOrderState>();
+    // Stored templates are read the way every stored design is printed.
+    WaybillPrinter::designReader = [](const QString &path) -> std::optional<ReportDesign> {
+        const QFileInfo file(path);
+        ReportDesign design;
+        ReportDesignStore store(file.completeBaseName(), file.path() + QLatin1Char('/') + file.completeBaseName());
+        if (store.loadForPrint(design) == ReportDesignStore::Nothing)
+            return std::nullopt;
+        return design;
+    };
 }

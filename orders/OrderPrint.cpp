@@ -1,4 +1,6 @@
 #include "foundation/DataModule.h"
+#include "foundation/ReportDesigns.h"
+#include "foundation/forms/ReportDesigning.h"
 #include "foundation/forms/ListFormBase.h"
 #include "orders/ExpressNO.h"
 #include "orders/KDMove.h"
@@ -213,7 +215,22 @@ void TfrmOrder::BuildTemplateMenus()
 
 void TfrmOrder::dxBarLargeButton1Click()
 {
-    TfrmKDMove dialog(DialogPrinter(this).templates(WaybillTemplates::expressFolder()), this);
+    DialogPrinter printer(this);
+    TfrmKDMove dialog(printer.templates(WaybillTemplates::expressFolder()), this);
+    dialog.designTemplate = [this, &printer](const QString &name) {
+        // The designer works on the report named CurrentModuleName under PrintDir.
+        const QString oldDir = PrintDir, oldName = CurrentModuleName;
+        const auto restore = qScopeGuard([&] {
+            PrintDir = oldDir;
+            CurrentModuleName = oldName;
+        });
+        PrintDir = QStringLiteral("PrintSet/Express/");
+        CurrentModuleName = name;
+        // A template without a stored design (the shipped one) opens as built.
+        if (auto design = printer.load(WaybillTemplates::expressFolder(), name))
+            CurrentReport() = *design;
+        DesignCurrentReport(this, CurrentReport());
+    };
     dialog.exec();
 }
 
