@@ -1,3 +1,4 @@
+#include "foundation/forms/ListPrintRun.h"
 #include "masterdata/MasterDataModules.h"
 #include "orders/OrderModules.h"
 #include "shell/ProgramStart.h"
@@ -10,5 +11,7 @@ int main(int argc, char *argv[])
     registerShellModules();
     registerOrderModules();
     registerMasterDataModules();
+    // Every list window prints, previews and sets up its print through the list print engine.
+    installListPrinting();
     return RunProgram(argc, argv);
 }
