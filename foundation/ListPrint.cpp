@@ -41,21 +41,21 @@ QString argumentsOf(const QString &item, int nameLength)
 
 Qt::Alignment horizontalAlignment(const QString &align)
 {
-    if (align == QLatin1String("居中"))
+    if (align == QStringLiteral("居中"))
         return Qt::AlignHCenter;
-    if (align == QLatin1String("右对齐"))
+    if (align == QStringLiteral("右对齐"))
         return Qt::AlignRight;
     return Qt::AlignLeft;
 }
 
 bool titleWraps(const QString &wrap)
 {
-    return wrap == QLatin1String("标题换行") || wrap == QLatin1String("全部换行");
+    return wrap == QStringLiteral("标题换行") || wrap == QStringLiteral("全部换行");
 }
 
 bool dataWraps(const QString &wrap)
 {
-    return wrap == QLatin1String("记录换行") || wrap == QLatin1String("全部换行");
+    return wrap == QStringLiteral("记录换行") || wrap == QStringLiteral("全部换行");
 }
 
 // A total expression: function before the first "/", format after it.

@@ -6,6 +6,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
+#include <QAction>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>

@@ -5,11 +5,14 @@
 #include <QVector>
 
 class DataGrid;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTextEdit;
@@ -94,8 +97,8 @@ class TfrmSelectField : public QDialog {
 public:
     explicit TfrmSelectField(QWidget *parent = nullptr);
 
-    class QListWidget *SrcList, *DstList;
-    class QPushButton *IncludeBtn, *IncAllBtn, *ExcludeBtn, *ExAllBtn;
+    QListWidget *SrcList, *DstList;
+    QPushButton *IncludeBtn, *IncAllBtn, *ExcludeBtn, *ExAllBtn;
 
     void setFieldNames(const QStringList &names);
     // The chosen names joined by "+Space(50)+"; empty when none.

@@ -74,7 +74,7 @@ std::unique_ptr<MemTable> printFields(const QString &qtyExpr, const QString &nam
     t->addField(QStringLiteral("Wrap"), Field::String, 10);
     t->addField(QStringLiteral("Expr"), Field::String, 30);
     t->createDataSet();
-    t->appendRecord({QStringLiteral("Name"), QStringLiteral("名称"), 140, 0, QStringLiteral("左对齐"), QStringLiteral("不换行"), nameExpr});
+    t->appendRecord({QStringLiteral("Name"), QStringLiteral("名称"), 140, 0, QStringLiteral("左对齐"), QStringLiteral("记录换行"), nameExpr});
     t->appendRecord({QStringLiteral("Qty"), QStringLiteral("数量"), 70, 1, QStringLiteral("右对齐"), QStringLiteral("不换行"), qtyExpr});
     t->appendRecord({QStringLiteral("Done"), QStringLiteral("完成"), 56, 3, QStringLiteral("居中"), QStringLiteral("不换行"), QStringLiteral("/,√")});
     PrintFieldsReportName = Report;
@@ -222,8 +222,12 @@ void TstListPrintReport::defaultReport()
     QCOMPARE(texts(&data), (QStringList{"[frxDBDetail.\"Name\"]", "[frxDBDetail.\"Qty\"]", "[frxDBDetail.\"Done\"]"}));
     for (const ReportObject &o : data.objects)
         QCOMPARE(o.frame, int(ReportObject::AllSides));
-    QCOMPARE(data.objects[1].alignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    QCOMPARE(data.objects[1].alignment & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignRight));
     QCOMPARE(data.objects[2].format.kind, DisplayFormat::Boolean);
+    // Names wrap in their rows, so the rows grow; the title does not wrap.
+    QVERIFY(data.objects[0].wordWrap);
+    QVERIFY(data.stretch);
+    QVERIFY(!d.firstBand(ReportBand::ColumnHeader)->objects[0].wordWrap);
     QCOMPARE(units(data.height), 20);
     QVERIFY(!d.firstBand(ReportBand::ColumnFooter));
     QVERIFY(!d.firstBand(ReportBand::ReportSummary));
@@ -400,12 +404,12 @@ void TstListPrintReport::storedDesign()
     QVERIFY(!prepareListReport(Report, items.get(), fields.get()).stored);
 }
 
-// A list of 30 rows with page and grand totals, printed to PDF and read back.
+// A list of 120 rows with page and grand totals, printed to PDF and read back.
 void TstListPrintReport::listToPdf()
 {
     writeSettings({"IsPrintExpr=1", "isColumnFooter=1", "TopMargin=10", "BottomMargin=10", "2TSCount=0",
                    "2TS_0=SPACE(300)+{[第]+PAGE+[页]}"});
-    auto items = goods(30);
+    auto items = goods(120);
     items->setRecNo(5);
     auto fields = printFields(QStringLiteral("SUM/2"), QStringLiteral("[合计]"));
     const ListPrintSource source = prepareListReport(Report, items.get(), fields.get());
@@ -436,9 +440,16 @@ void TstListPrintReport::listToPdf()
         QVERIFY2(page.contains(QRegularExpression(QStringLiteral("页计\\s+%1").arg(pageSum, 0, 'f', 2))), qPrintable(page));
         QVERIFY(page.contains(QStringLiteral("商品%1").arg(r.pages[p].rows.first())));
     }
-    QCOMPARE(grand, 465.0);
-    QVERIFY(text[pages - 1].contains(QRegularExpression(QStringLiteral("合计\\s+465\\.00"))));
+    QCOMPARE(grand, 7260.0);
+    QVERIFY(text[pages - 1].contains(QRegularExpression(QStringLiteral("合计\\s+7260\\.00"))));
     QVERIFY(text[0].contains(QStringLiteral("√")));   // the Boolean column's true text
+
+    // Every font the list uses travels with the file.
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
+    QVERIFY2(fonts.count(QLatin1Char('\n')) > 2, qPrintable(fonts));
+    const QRegularExpression notEmbedded(QStringLiteral("\\sno\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"),
+                                         QRegularExpression::MultilineOption);
+    QVERIFY2(!fonts.contains(notEmbedded), qPrintable(fonts));
 }
 
 QTEST_MAIN(TstListPrintReport)

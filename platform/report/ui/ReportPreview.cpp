@@ -70,6 +70,8 @@ void ReportPageView::paintEvent(QPaintEvent *)
 ReportPreview::ReportPreview(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("打印预览"));
+    // Closed without printing: nothing went out.
+    m_lastPrint.status = PrintResult::Cancelled;
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     build();
     resize(900, 700);
