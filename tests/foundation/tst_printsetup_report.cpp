@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QDoubleSpinBox>
 #include <QCheckBox>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -33,7 +34,10 @@ template <class W> void whenModal(std::function<void(W *)> act, bool *seen)
     timer->setInterval(10);
     auto rounds = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, act, seen, rounds] {
-        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget())) {
+        // Only inside the window's own event loop: the preview is up, modal,
+        // while it still lays out the pages after the first.
+        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
+        if (w && QThread::currentThread()->loopLevel() > 0) {
             timer->stop();
             timer->deleteLater();
             *seen = true;

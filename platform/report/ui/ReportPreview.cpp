@@ -136,6 +136,8 @@ void ReportPreview::prepare(ReportEngine &engine)
         m_report.page = partial.page;
         m_report.pages = {partial.pages.first()};
         m_page = 0;
+        // Shown modal now, since exec() cannot make a visible window modal.
+        setModal(true);
         show();
         showPage();
         m_view->repaint();

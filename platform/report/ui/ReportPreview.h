@@ -38,7 +38,7 @@ public:
     std::function<bool()> onPrint;
 
     // Lays the report out (its preview event on a copy of the design) and shows
-    // the first page as soon as it is ready, before the rest is paginated.
+    // the first page, modal, as soon as it is ready, before the rest is paginated.
     void prepare(ReportEngine &engine);
     void setReport(PreparedReport report);
     const PreparedReport &report() const { return m_report; }
