@@ -10,9 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QTextEdit;
@@ -89,24 +87,4 @@ private:
     QVector<TPaperValue> m_papers;
     QString FPaperName;
     int FPaperLength = 2900, FPaperWidth = 2100;
-};
-
-// Picks fields of the master row for the dialog's text boxes.
-class TfrmSelectField : public QDialog {
-    Q_OBJECT
-public:
-    explicit TfrmSelectField(QWidget *parent = nullptr);
-
-    QListWidget *SrcList, *DstList;
-    QPushButton *IncludeBtn, *IncAllBtn, *ExcludeBtn, *ExAllBtn;
-
-    void setFieldNames(const QStringList &names);
-    // The chosen names joined by "+Space(50)+"; empty when none.
-    QString result() const;
-
-    void moveSelected(QListWidget *from, QListWidget *to);
-    void moveAll(QListWidget *from, QListWidget *to);
-
-private:
-    void updateButtons();
 };

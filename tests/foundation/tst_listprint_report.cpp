@@ -7,9 +7,8 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include "tests/support/TestSupport.h"
 #include <QtTest>
 #include <cmath>
 
@@ -89,17 +88,6 @@ void writeSettings(const QStringList &keyValues)
         ini.writeString(Report, kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
 }
 
-QString runTool(const QString &tool, const QStringList &args)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty())
-        return QStringLiteral("<%1 not installed>").arg(tool);
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed>").arg(tool);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 
@@ -424,7 +412,7 @@ void TstListPrintReport::listToPdf()
     const int pages = result.pageCount;
     QVERIFY(pages >= 2);
 
-    const QStringList text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+    const QStringList text = TestSupport::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
                                  .split(QLatin1Char('\f'));
     QVERIFY2(text.size() >= pages, qPrintable(text.join(QString())));
     double grand = 0;
@@ -445,7 +433,7 @@ void TstListPrintReport::listToPdf()
     QVERIFY(text[0].contains(QStringLiteral("√")));   // the Boolean column's true text
 
     // Every font the list uses travels with the file.
-    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
+    const QString fonts = TestSupport::runTool(QStringLiteral("pdffonts"), {path});
     QVERIFY2(fonts.count(QLatin1Char('\n')) > 2, qPrintable(fonts));
     const QRegularExpression notEmbedded(QStringLiteral("\\sno\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"),
                                          QRegularExpression::MultilineOption);

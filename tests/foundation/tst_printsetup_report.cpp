@@ -6,6 +6,7 @@
 #include "foundation/forms/ListPrintRun.h"
 #include "foundation/forms/ListPrinting.h"
 #include "foundation/forms/PrintSetup.h"
+#include "foundation/forms/SelectField.h"
 #include "platform/ini/IniFile.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/widgets/DataGrid.h"

@@ -6,9 +6,8 @@
 #include "platform/report/ReportRenderer.h"
 #include <QPainter>
 #include <QPdfWriter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include "tests/support/TestSupport.h"
 #include <QtTest>
 
 namespace {
@@ -75,17 +74,6 @@ QString textOf(const PreparedPage &page, const QString &objectName)
     return QStringLiteral("<missing %1>").arg(objectName);
 }
 
-QString runTool(const QString &tool, const QStringList &args)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty())
-        return QStringLiteral("<%1 not installed>").arg(tool);
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(tool, QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 
@@ -347,8 +335,8 @@ void TstReportEngine::pdfList()
     QCOMPARE(result.rowsByPage.size(), 3);
     QCOMPARE(result.rowsByPage[1].first(), 13);
 
-    QVERIFY(runTool(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
-    const QStringList pages = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+    QVERIFY(TestSupport::runTool(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
+    const QStringList pages = TestSupport::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
                                   .split(QLatin1Char('\f'));
     QVERIFY2(pages.size() >= 3, qPrintable(pages.join(QString())));
     QVERIFY(pages[0].contains(QStringLiteral("示例商店 商品清单")));
@@ -364,7 +352,7 @@ void TstReportEngine::pdfList()
     QVERIFY(pages[2].contains(QStringLiteral("第3页/共3页")));
 
     // The Chinese font travels with the file.
-    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
+    const QString fonts = TestSupport::runTool(QStringLiteral("pdffonts"), {path});
     QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("WenQuanYi\\S*\\s.*\\byes\\b"))), qPrintable(fonts));
 }
 

@@ -6,9 +6,8 @@
 #include "platform/widgets/Dialogs.h"
 #include <QLabel>
 #include <QPrinter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include "tests/support/TestSupport.h"
 #include <QtTest>
 
 namespace {
@@ -38,13 +37,23 @@ ReportDesign list()
 
 int pdfPages(const QString &path)
 {
-    QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {path});
-    p.waitForFinished(30000);
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                          .match(TestSupport::runTool(QStringLiteral("pdfinfo"), {path}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
+
+// The list of `count` rows laid out; the design and rows live with the caller.
+struct PreparedList {
+    ReportDesign design = list();
+    std::unique_ptr<MemTable> data;
+    PreparedReport report;
+    explicit PreparedList(int count) : data(rows(count))
+    {
+        ReportEngine engine(design);
+        engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
+        report = engine.prepare();
+    }
+};
 
 } // namespace
 
@@ -82,12 +91,9 @@ void TstReportPreview::firstPageShownEarly()
 
 void TstReportPreview::navigationAndZoom()
 {
-    ReportDesign d = list();
-    auto data = rows(60);
-    ReportEngine engine(d);
-    engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
+    PreparedList l(60);
     ReportPreview preview;
-    preview.setReport(engine.prepare());
+    preview.setReport(l.report);
     preview.show();
     QCOMPARE(preview.pageCount(), 3);
     preview.setCurrentPage(2);
@@ -117,12 +123,9 @@ void TstReportPreview::navigationAndZoom()
 
 void TstReportPreview::find()
 {
-    ReportDesign d = list();
-    auto data = rows(60);
-    ReportEngine engine(d);
-    engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
+    PreparedList l(60);
     ReportPreview preview;
-    preview.setReport(engine.prepare());
+    preview.setReport(l.report);
     QVERIFY(preview.findNext(QStringLiteral("商品3")));
     QCOMPARE(preview.currentPage(), 0);
     QCOMPARE(preview.report().pages[0].items[preview.foundItem()].text, QStringLiteral("商品3"));
@@ -139,12 +142,9 @@ void TstReportPreview::find()
 void TstReportPreview::exportPdf()
 {
     QTemporaryDir dir;
-    ReportDesign d = list();
-    auto data = rows(30);
-    ReportEngine engine(d);
-    engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
+    PreparedList l(30);
     ReportPreview preview;
-    preview.setReport(engine.prepare());
+    preview.setReport(l.report);
     const QString path = dir.filePath(QStringLiteral("out.pdf"));
     QVERIFY(preview.exportPdf(path).written());
     QCOMPARE(pdfPages(path), 2);
@@ -173,11 +173,8 @@ void TstReportPreview::printJobs()
     QFETCH(int, status);
     QFETCH(QVector<int>, firstRows);
     QTemporaryDir dir;
-    ReportDesign d = list();
-    auto data = rows(60);
-    ReportEngine engine(d);
-    engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
-    const PreparedReport r = engine.prepare();
+    PreparedList l(60);
+    const PreparedReport &r = l.report;
 
     QPrinter printer(QPrinter::HighResolution);
     const QString path = dir.filePath(QStringLiteral("job.pdf"));
