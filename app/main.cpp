@@ -1,4 +1,5 @@
 #include "admin/AdminModules.h"
+#include "foundation/forms/ListPrintRun.h"
 #include "masterdata/MasterDataModules.h"
 #include "orders/OrderModules.h"
 #include "shell/ProgramStart.h"
@@ -12,5 +13,7 @@ int main(int argc, char *argv[])
     registerOrderModules();
     registerMasterDataModules();
     registerAdminModules();
+    // Every list window prints, previews and sets up its print through the list print engine.
+    installListPrinting();
     return RunProgram(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "foundation/ReportDesigns.h"
 #include "foundation/DataModule.h"
+#include "foundation/ListPrint.h"
 #include "foundation/RarCompress.h"
 #include "foundation/ReportFunctions.h"
 #include "foundation/ZipFile.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString PrintDir = QStringLiteral("PrintSet/");
 bool SkipPreviewCheck = false;
 
 ReportDesign &CurrentReport()

@@ -12,9 +12,9 @@ struct PreparedReport;
 // plain design). The archives hold the one file R + ".fr3" under the template
 // password.
 
-// The folder of R under AppPath: "PrintSet/" for the lists and the cheque;
-// template dialogs switch it to their template folder while they design.
-extern QString PrintDir;
+// The folder of R under AppPath is PrintDir (foundation/ListPrint.h):
+// "PrintSet/" for the lists and the cheque; template dialogs switch it to their
+// template folder while they design.
 
 // The data module's one report: the report last built or loaded. The designer
 // opens on it when no design is stored, and leaves the edited design in it.

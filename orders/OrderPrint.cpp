@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/ListPrint.h"
 #include "foundation/ReportDesigns.h"
 #include "foundation/forms/ReportDesigning.h"
 #include "foundation/forms/ListFormBase.h"

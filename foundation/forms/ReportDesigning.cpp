@@ -1,4 +1,5 @@
 #include "foundation/forms/ReportDesigning.h"
+#include "foundation/ListPrint.h"
 #include "foundation/ReportDesigns.h"
 #include "platform/db/DataSet.h"
 #include "platform/report/ui/ReportDesigner.h"

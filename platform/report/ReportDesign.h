@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/report/Units.h"
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -34,19 +35,28 @@ struct ReportObject {
     int frame = NoFrame;   // FrameSide flags
     Mm lineWidth = Mm(0.2);
 
-    // Picture objects: the picture is kept in the design itself.
+    // Pictures, kept in the design itself, drawn scaled into the box; a null
+    // image leaves the box empty.
     QImage picture;
+    bool autoWidth = false;   // Text: at least as wide as its text on one line
+    QColor textColor = Qt::black;
 };
 
 struct ReportBand {
     // In the order a page is laid out.
-    enum Kind { ReportTitle, PageHeader, ColumnHeader, MasterData, ColumnFooter, ReportSummary, PageFooter };
+    enum Kind { ReportTitle, PageHeader, ColumnHeader, MasterData, ColumnFooter, ReportSummary, PageFooter,
+                DetailData };   // detail: its rows printed under each master row
 
     Kind kind = MasterData;
     QString name;
     Mm height;
     QString dataSource;   // master data: the user name of the data set it iterates
     std::deque<ReportObject> objects;   // stable addresses for objects handed out
+
+    // --- Output additions: stretching ---
+    // The band grows to fit its word-wrapped texts; its framed texts grow with
+    // it, so that the cells of a row keep one height.
+    bool stretch = false;
 
     ReportObject &addText(const QString &name, Mm left, Mm top, Mm width, Mm height, const QString &text);
     ReportObject &addLine(const QString &name, Mm left, Mm top, Mm width, Mm height);

@@ -14,7 +14,7 @@ const QString FormatVersion = QStringLiteral("1");
 
 const QStringList ObjectTypes{"Text", "Line", "Picture"};
 const QStringList BandKinds{"ReportTitle", "PageHeader", "ColumnHeader", "MasterData", "ColumnFooter",
-                            "ReportSummary", "PageFooter"};
+                            "ReportSummary", "PageFooter", "DetailData"};
 const QStringList FormatKinds{"Text", "Number", "DateTime", "Boolean"};
 
 // Shortest text that reads back as the same double.
@@ -46,6 +46,8 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
     w.writeAttribute(QStringLiteral("wordWrap"), flag(o.wordWrap));
     w.writeAttribute(QStringLiteral("frame"), QString::number(o.frame));
     w.writeAttribute(QStringLiteral("lineWidth"), mmText(o.lineWidth));
+    w.writeAttribute(QStringLiteral("autoWidth"), flag(o.autoWidth));
+    w.writeAttribute(QStringLiteral("textColor"), o.textColor.name(QColor::HexArgb));
     w.writeTextElement(QStringLiteral("Text"), o.text);
 
     w.writeStartElement(QStringLiteral("Format"));
@@ -81,6 +83,7 @@ class Attributes {
 public:
     explicit Attributes(const QXmlStreamReader &r) : m_attributes(r.attributes()), m_element(r.name().toString()) {}
 
+    bool has(const char *name) const { return m_attributes.hasAttribute(QString::fromLatin1(name)); }
     QString text(const char *name) const
     {
         const QString key = QString::fromLatin1(name);
@@ -145,6 +148,14 @@ void readObject(QXmlStreamReader &r, ReportBand &band)
     o.wordWrap = a.flag("wordWrap");
     o.frame = a.integer("frame") & ReportObject::AllSides;
     o.lineWidth = a.mm("lineWidth");
+    // Written by every save since they were added; older designs take the defaults.
+    if (a.has("autoWidth"))
+        o.autoWidth = a.flag("autoWidth");
+    if (a.has("textColor")) {
+        o.textColor = QColor::fromString(a.text("textColor"));
+        if (!o.textColor.isValid())
+            throw Malformed{QStringLiteral("Object 的 textColor 无效")};
+    }
     while (r.readNextStartElement()) {
         if (r.name() == QLatin1String("Text")) {
             o.text = r.readElementText();
@@ -193,6 +204,8 @@ void readDesign(QXmlStreamReader &r, ReportDesign &design)
             const Attributes a(r);
             ReportBand &band = design.addBand(ReportBand::Kind(a.oneOf("kind", BandKinds)), a.text("name"), a.mm("height"));
             band.dataSource = a.text("dataSource");
+            if (a.has("stretch"))
+                band.stretch = a.flag("stretch");
             while (r.readNextStartElement()) {
                 if (r.name() == QLatin1String("Object"))
                     readObject(r, band);
@@ -238,6 +251,7 @@ QByteArray ReportDesignXml::write(const ReportDesign &design)
         w.writeAttribute(QStringLiteral("name"), b.name);
         w.writeAttribute(QStringLiteral("height"), mmText(b.height));
         w.writeAttribute(QStringLiteral("dataSource"), b.dataSource);
+        w.writeAttribute(QStringLiteral("stretch"), flag(b.stretch));
         for (const ReportObject &o : b.objects)
             writeObject(w, o);
         w.writeEndElement();

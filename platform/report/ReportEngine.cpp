@@ -1,6 +1,9 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/db/DataSet.h"
+#include <QFontMetricsF>
+#include <QImage>
 #include <QScopeGuard>
+#include <QSet>
 #include <limits>
 
 namespace {
@@ -44,17 +47,68 @@ bool totalsPerPage(ReportBand::Kind kind)
         || kind == ReportBand::PageFooter;
 }
 
+// Texts are measured at printer resolution so that preview, printer and PDF agree.
+constexpr double MeasureDpi = 600;
+
+const QPaintDevice &measureDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        image.setDotsPerMeterX(int(MeasureDpi / 0.0254));
+        image.setDotsPerMeterY(int(MeasureDpi / 0.0254));
+        return image;
+    }();
+    return device;
+}
+
+// How tall a word-wrapped text needs to be.
+Mm wrappedTextHeight(const ReportObject &o, const QString &text)
+{
+    const double dpi = MeasureDpi;
+    const QFontMetricsF metrics(o.font, &measureDevice());
+    const double pad = Units::toDevice(Mm(0.5), dpi);
+    const QRectF box(0, 0, Units::toDevice(o.width, dpi) - 2 * pad, 1e9);
+    const QRectF needed = metrics.boundingRect(box, int(o.alignment) | Qt::TextWordWrap, text);
+    return Mm(needed.height() * Units::MmPerInch / dpi + 1.0);
+}
+
+// How wide a one-line text is, with the room the renderer leaves inside a frame.
+Mm textWidth(const ReportObject &o, const QString &text)
+{
+    const QFontMetricsF metrics(o.font, &measureDevice());
+    return Mm(metrics.horizontalAdvance(text) * Units::MmPerInch / MeasureDpi + 1.5);
+}
+
+// Iterating a data set leaves the window's record where it was.
+auto holdPosition(DataSet *ds)
+{
+    const bool hadRecord = !ds->isEmpty();
+    const DataSet::Bookmark mark = hadRecord ? ds->bookmark() : DataSet::Bookmark();
+    ds->disableControls();
+    return qScopeGuard([ds, mark, hadRecord] {
+        if (hadRecord && ds->bookmarkValid(mark))
+            ds->gotoBookmark(mark);
+        ds->enableControls();
+    });
+}
+
 } // namespace
 
-// One layout of the whole report.
+// One layout of the whole report. A counting pass only finds the number of
+// pages: it neither expands texts nor raises events, unless a band stretches.
 class ReportEngine::Pass {
 public:
-    Pass(const ReportDesign &design, ExpressionContext &context, int totalPages)
-        : m_design(design), m_ctx(context)
+    Pass(const ReportDesign &design, ExpressionContext &context, const ReportEvents &events, int totalPages,
+         bool counting)
+        : m_design(design), m_ctx(context), m_events(events), m_counting(counting)
     {
         m_ctx.totalPages = totalPages;
         m_ctx.page = 0;
         m_out.page = design.page;
+        for (const ReportBand &b : design.bands()) {
+            m_measure = m_measure || b.stretch;
+            m_bandNames.insert(b.name.toLower());
+        }
         collectAggregates();
         m_ctx.aggregateValue = [this](const AggregateCall &call) -> QVariant {
             const auto &table = totalsPerPage(m_bandKind) ? m_pageTotals : m_reportTotals;
@@ -62,65 +116,98 @@ public:
         };
     }
 
+    std::function<void(const PreparedReport &, int)> pageReady;
+
     PreparedReport run()
     {
         const ReportBand *data = m_design.firstBand(ReportBand::MasterData);
+        const ReportBand *detail = m_design.firstBand(ReportBand::DetailData);
         const ReportBand *summary = m_design.firstBand(ReportBand::ReportSummary);
-        DataSet *ds = nullptr;
-        if (data) {
-            ds = m_ctx.dataSet(data->dataSource);
-            if (!ds || !ds->isActive())
-                addError(QStringLiteral("未知数据源：%1").arg(data->dataSource));
-        }
+        DataSet *ds = data ? openSource(*data) : nullptr;
+        DataSet *detailDs = detail ? openSource(*detail) : nullptr;
 
         startPage();
         if (const ReportBand *title = m_design.firstBand(ReportBand::ReportTitle))
             place(*title);
         placeHeaders();
 
-        if (ds && ds->isActive()) {
-            const DataSet::Bookmark mark = ds->bookmark();
-            ds->disableControls();
-            const auto restore = qScopeGuard([&] {
-                ds->gotoBookmark(mark);
-                ds->enableControls();
-            });
+        if (ds) {
+            const auto restore = holdPosition(ds);
             for (ds->first(); !ds->eof(); ds->next()) {
-                if (!fits(data->height + footerHeight(ReportBand::ColumnFooter)) && !m_page().rows.isEmpty())
+                const PlacedBand row = layout(*data);
+                if (!fits(row.height + footerHeight(ReportBand::ColumnFooter)) && !m_page().rows.isEmpty())
                     newPage();
-                accumulate(data->name);
+                accumulate(data->name, !detailDs || detailDs == ds);
                 m_page().rows.append(ds->recNo());
-                place(*data);
+                put(row);
+                if (detailDs && detailDs != ds)
+                    runDetail(*detail, detailDs);
             }
         }
         placeFooter(ReportBand::ColumnFooter);
         if (summary) {
-            if (!fits(summary->height) && m_y > m_design.page.topMargin) {
+            const PlacedBand s = layout(*summary);
+            if (!fits(s.height) && m_y > m_design.page.topMargin) {
                 finishPage();
                 startPage();
                 placeHeaders();
             }
-            place(*summary);
+            put(s);
         }
         finishPage();
         return std::move(m_out);
     }
 
 private:
+    // A band laid out at no position yet: its items relative to the band's top.
+    struct PlacedBand {
+        const ReportBand *band = nullptr;
+        Mm height;
+        QVector<PreparedItem> items;
+    };
+
     const ReportDesign &m_design;
     ExpressionContext &m_ctx;
+    const ReportEvents &m_events;
+    const bool m_counting;
+    bool m_measure = false;
     PreparedReport m_out;
     Mm m_y;
     ReportBand::Kind m_bandKind = ReportBand::MasterData;
     QHash<QString, AggregateCall> m_aggregates;   // by key
+    QSet<QString> m_bandNames;                    // lower case
     QHash<QString, Accumulator> m_pageTotals, m_reportTotals;
 
     PreparedPage &m_page() { return m_out.pages.last(); }
+
+    bool expands() const { return !m_counting || m_measure; }
 
     void addError(const QString &e)
     {
         if (!m_out.errors.contains(e))
             m_out.errors.append(e);
+    }
+
+    DataSet *openSource(const ReportBand &band)
+    {
+        DataSet *ds = m_ctx.dataSet(band.dataSource);
+        if (!ds || !ds->isActive()) {
+            addError(QStringLiteral("未知数据源：%1").arg(band.dataSource));
+            return nullptr;
+        }
+        return ds;
+    }
+
+    void runDetail(const ReportBand &detail, DataSet *ds)
+    {
+        const auto restore = holdPosition(ds);
+        for (ds->first(); !ds->eof(); ds->next()) {
+            const PlacedBand row = layout(detail);
+            if (!fits(row.height + footerHeight(ReportBand::ColumnFooter)))
+                newPage();
+            accumulate(detail.name, true);
+            put(row);
+        }
     }
 
     void collectAggregates()
@@ -136,13 +223,21 @@ private:
                     scan.evaluate(expr);
     }
 
-    void accumulate(const QString &bandName)
+    // Rows count where they print: COUNT(<band>) at its band, every other
+    // aggregate at the innermost data band (the detail band when there is one).
+    void accumulate(const QString &bandName, bool innermost)
     {
+        if (m_counting)
+            return;
         for (const AggregateCall &call : std::as_const(m_aggregates)) {
             QVariant v;
-            if (call.argument.compare(bandName, Qt::CaseInsensitive) == 0) {
-                v = 1;   // COUNT(MasterData1): every row
+            if (m_bandNames.contains(call.argument.toLower())) {
+                if (call.argument.compare(bandName, Qt::CaseInsensitive) != 0)
+                    continue;
+                v = 1;
             } else {
+                if (!innermost)
+                    continue;
                 const ExprValue e = m_ctx.evaluate(call.argument);
                 if (!e.ok()) {
                     addError(e.error);
@@ -168,24 +263,58 @@ private:
 
     bool fits(Mm height) const { return m_y + height <= bottomLimit(); }
 
-    void place(const ReportBand &band)
+    // Expands the texts of a band (in its own kind, for the aggregates) and,
+    // when it stretches, finds its height.
+    PlacedBand layout(const ReportBand &band)
     {
+        PlacedBand out;
+        out.band = &band;
+        out.height = band.height;
+        if (!expands())
+            return out;
         m_bandKind = band.kind;
+        out.items.reserve(int(band.objects.size()));
         for (const ReportObject &o : band.objects) {
             PreparedItem item;
             item.object = &o;
             item.left = m_design.page.leftMargin + o.left;
-            item.top = m_y + o.top;
+            item.top = o.top;
+            item.width = o.width;
+            item.height = o.height;
             if (o.type == ReportObject::Text) {
                 QStringList errors;
                 item.text = m_ctx.expand(o.text, o.format, &errors);
                 for (const QString &e : std::as_const(errors))
                     addError(e);
+            } else if (o.type == ReportObject::Picture) {
+                item.picture = o.picture;
             }
-            m_page().items.append(item);
+            if (m_events.beforePrint && !m_counting)
+                m_events.beforePrint(item);
+            if (o.autoWidth && !m_counting)
+                item.width = qMax(item.width, textWidth(o, item.text));
+            if (band.stretch && o.type == ReportObject::Text && o.wordWrap)
+                out.height = qMax(out.height, o.top + wrappedTextHeight(o, item.text));
+            out.items.append(std::move(item));
         }
-        m_y += band.height;
+        if (out.height > band.height)
+            for (PreparedItem &item : out.items)
+                if (item.object->type == ReportObject::Text && (item.object->wordWrap || item.object->frame))
+                    item.height = qMax(item.height, out.height - item.object->top);
+        return out;
     }
+
+    void put(const PlacedBand &placed)
+    {
+        if (!m_counting)
+            for (PreparedItem item : placed.items) {
+                item.top += m_y;
+                m_page().items.append(std::move(item));
+            }
+        m_y += placed.height;
+    }
+
+    void place(const ReportBand &band) { put(layout(band)); }
 
     void placeHeaders()
     {
@@ -215,6 +344,8 @@ private:
             m_y = bottomLimit();
             place(*b);
         }
+        if (pageReady && !m_counting)
+            pageReady(m_out, int(m_out.pages.size()) - 1);
     }
 
     void newPage()
@@ -226,10 +357,32 @@ private:
     }
 };
 
+PreparedReport ReportEngine::prepareDesign(const ReportDesign &design)
+{
+    bool needsTotal = false;
+    for (const ReportBand &b : design.bands())
+        for (const ReportObject &o : b.objects)
+            needsTotal = needsTotal || o.text.contains(QLatin1String("TotalPages#"), Qt::CaseInsensitive);
+    const int totalPages = needsTotal ? int(Pass(design, m_context, events, 0, true).run().pages.size()) : 0;
+    Pass final(design, m_context, events, totalPages, false);
+    final.pageReady = pageReady;
+    PreparedReport out = final.run();
+    m_context.aggregateValue = nullptr;
+    return out;
+}
+
 PreparedReport ReportEngine::prepare()
 {
-    const int totalPages = int(Pass(m_design, m_context, 0).run().pages.size());
-    PreparedReport out = Pass(m_design, m_context, totalPages).run();
-    m_context.aggregateValue = nullptr;
+    return prepareDesign(*m_design);
+}
+
+PreparedReport ReportEngine::preparePreview()
+{
+    if (!events.preview)
+        return prepare();
+    auto copy = std::make_shared<ReportDesign>(*m_design);
+    events.preview(*copy);
+    PreparedReport out = prepareDesign(*copy);
+    out.adjustedDesign = std::move(copy);
     return out;
 }

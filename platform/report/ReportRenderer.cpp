@@ -9,9 +9,8 @@ namespace {
 
 QRectF deviceRect(const PreparedItem &item, double dpi)
 {
-    const ReportObject &o = *item.object;
-    return QRectF(Units::toDevice(item.left, dpi), Units::toDevice(item.top, dpi), Units::toDevice(o.width, dpi),
-                  Units::toDevice(o.height, dpi));
+    return QRectF(Units::toDevice(item.left, dpi), Units::toDevice(item.top, dpi), Units::toDevice(item.width, dpi),
+                  Units::toDevice(item.height, dpi));
 }
 
 QPen linePen(const ReportObject &o, double dpi)
@@ -37,7 +36,7 @@ void paintText(QPainter &painter, const PreparedItem &item, double dpi)
     if (item.text.isEmpty())
         return;
     painter.setFont(o.font);
-    painter.setPen(Qt::black);
+    painter.setPen(o.textColor);
     // A little room inside the frame, as the printed lists always had.
     const double pad = Units::toDevice(Mm(0.5), dpi);
     const int flags = int(o.alignment) | (o.wordWrap ? Qt::TextWordWrap : 0);
@@ -45,6 +44,17 @@ void paintText(QPainter &painter, const PreparedItem &item, double dpi)
     painter.setClipRect(r);
     painter.drawText(r.adjusted(pad, 0, -pad, 0), flags, item.text);
     painter.restore();
+}
+
+void paintPicture(QPainter &painter, const PreparedItem &item, double dpi)
+{
+    if (item.picture.isNull())
+        return;
+    const QRectF box = deviceRect(item, dpi);
+    QSizeF size = item.picture.size();
+    size.scale(box.size(), Qt::KeepAspectRatio);
+    const QRectF target(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    painter.drawImage(target, item.picture);
 }
 
 } // namespace
@@ -57,10 +67,55 @@ void ReportRenderer::paintPage(QPainter &painter, const PreparedReport &report, 
             painter.setPen(linePen(o, dpi));
             const QPointF from(Units::toDevice(item.left, dpi), Units::toDevice(item.top, dpi));
             painter.drawLine(from, from + QPointF(Units::toDevice(o.width, dpi), Units::toDevice(o.height, dpi)));
+        } else if (item.object->type == ReportObject::Picture) {
+            paintPicture(painter, item, dpi);
         } else {
             paintText(painter, item, dpi);
         }
     }
+}
+
+void ReportRenderer::setUpDevice(QPagedPaintDevice &device, const PreparedReport &report)
+{
+    const ReportPage &page = report.page;
+    const QPageSize size(QSizeF(page.paperWidth.value, page.paperHeight.value), QPageSize::Millimeter);
+    device.setPageLayout(QPageLayout(size, page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(), QPageLayout::Millimeter));
+}
+
+PrintResult ReportRenderer::paintPages(QPagedPaintDevice &device, const PreparedReport &report, int fromPage,
+                                       int toPage)
+{
+    PrintResult result;
+    const int count = int(report.pages.size());
+    const int first = qMax(1, fromPage);
+    const int last = toPage <= 0 ? count : qMin(toPage, count);
+    QPainter painter;
+    if (count == 0 || first > last || !painter.begin(&device)) {
+        result.error = QStringLiteral("打印失败：没有可打印的页。");
+        if (count > 0 && first <= last)
+            result.error = QStringLiteral("打印失败：无法开始打印。");
+        return result;
+    }
+    const double dpi = device.logicalDpiX();
+    for (int page = first; page <= last; ++page) {
+        if (page > first && !device.newPage()) {
+            painter.end();
+            result.error = QStringLiteral("打印失败：无法开始新的一页。");
+            result.rowsByPage.clear();
+            return result;
+        }
+        paintPage(painter, report, page - 1, dpi);
+        result.rowsByPage.append(report.pages.at(page - 1).rows);
+    }
+    if (!painter.end()) {
+        result.rowsByPage.clear();
+        result.error = QStringLiteral("打印失败：打印作业未被接受。");
+        return result;
+    }
+    result.status = PrintResult::Written;
+    result.pageCount = int(result.rowsByPage.size());
+    return result;
 }
 
 PrintResult ReportRenderer::writePdf(const PreparedReport &report, const QString &path,
@@ -80,31 +135,15 @@ PrintResult ReportRenderer::writePdf(const PreparedReport &report, const QString
     {
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Quillon"));
-        const ReportPage &page = report.page;
-        const QPageSize size(QSizeF(page.paperWidth.value, page.paperHeight.value), QPageSize::Millimeter);
-        writer.setPageLayout(QPageLayout(size, page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(), QPageLayout::Millimeter));
-        const double dpi = writer.resolution();
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            file.cancelWriting();
-            result.error = QStringLiteral("无法写入文件：%1").arg(path);
-            return result;
-        }
-        for (int i = 0; i < report.pages.size(); ++i) {
-            if (i > 0 && !writer.newPage())
-                break;
-            paintPage(painter, report, i, dpi);
-            result.rowsByPage.append(report.pages.at(i).rows);
-        }
-        painter.end();
+        setUpDevice(writer, report);
+        result = paintPages(writer, report);
     }
-    if (result.rowsByPage.size() != report.pages.size() || !file.commit()) {
+    if (!result.written() || !file.commit()) {
+        file.cancelWriting();
+        result.status = PrintResult::Failed;
         result.rowsByPage.clear();
+        result.pageCount = 0;
         result.error = QStringLiteral("无法写入文件：%1").arg(path);
-        return result;
     }
-    result.status = PrintResult::Written;
-    result.pageCount = int(report.pages.size());
     return result;
 }

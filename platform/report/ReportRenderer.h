@@ -2,6 +2,7 @@
 #include "platform/report/ReportEngine.h"
 #include <functional>
 
+class QPagedPaintDevice;
 class QPainter;
 
 // What became of a print job: the printing code marks rows as printed only
@@ -20,6 +21,14 @@ namespace ReportRenderer {
 // Paints one prepared page; the painter's device has `dpi` dots per inch and
 // its origin at the paper's top left corner.
 void paintPage(QPainter &painter, const PreparedReport &report, int pageIndex, double dpi);
+
+// Sets the device's page size, orientation and zero margins from the report's page.
+void setUpDevice(QPagedPaintDevice &device, const PreparedReport &report);
+
+// Paints pages `fromPage` to `toPage` (1-based; 0 means the first or the last)
+// on a device that is set up; the result lists the rows of the pages written.
+// Status Written only when the painter finished the job.
+PrintResult paintPages(QPagedPaintDevice &device, const PreparedReport &report, int fromPage = 0, int toPage = 0);
 
 // Writes the report as a PDF. `beforePrint` may cancel the job (returns false).
 // The file is replaced only when the whole document was written.

@@ -13,7 +13,13 @@ struct Mm {
     constexpr Mm operator-(Mm o) const { return Mm(value - o.value); }
     constexpr Mm operator*(double f) const { return Mm(value * f); }
     constexpr Mm &operator+=(Mm o) { value += o.value; return *this; }
-    constexpr auto operator<=>(const Mm &) const = default;
+    // Plain operators rather than <=>: <compare> is not found everywhere this header is read.
+    constexpr bool operator==(Mm o) const { return value == o.value; }
+    constexpr bool operator!=(Mm o) const { return value != o.value; }
+    constexpr bool operator<(Mm o) const { return value < o.value; }
+    constexpr bool operator<=(Mm o) const { return value <= o.value; }
+    constexpr bool operator>(Mm o) const { return value > o.value; }
+    constexpr bool operator>=(Mm o) const { return value >= o.value; }
 };
 
 namespace Units {

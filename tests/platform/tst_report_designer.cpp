@@ -1,7 +1,7 @@
 #include "platform/report/ReportDesignXml.h"
 #include "platform/report/ui/ReportDesigner.h"
 #include "platform/report/ui/ReportDesignerCanvas.h"
-#include "platform/report/ui/ReportPageView.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/widgets/Dialogs.h"
 #include <QAction>
 #include <QCheckBox>
@@ -188,7 +188,7 @@ private slots:
         });
         designer.action(QStringLiteral("preview"))->trigger();
         QVERIFY(prepared);
-        auto *view = designer.findChild<ReportPageView *>();
+        auto *view = designer.findChild<ReportPreview *>();
         QVERIFY(view);
         QVERIFY(view->isVisible());
         QVERIFY(!view->report().pages.isEmpty());

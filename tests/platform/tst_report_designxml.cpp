@@ -32,6 +32,8 @@ class TestReportDesignXml : public QObject {
         t.wordWrap = true;
         t.frame = ReportObject::LeftSide | ReportObject::BottomSide;
         t.lineWidth = Mm(0.35);
+        t.autoWidth = true;
+        t.textColor = QColor(200, 0, 0, 128);
         t.format = {DisplayFormat::DateTime, QStringLiteral("yyyy-m-d hh:mm")};
         ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
         data.dataSource = QStringLiteral("frxDBDetail");
@@ -43,6 +45,8 @@ class TestReportDesignXml : public QObject {
         pic.picture.fill(QColor(10, 20, 30));
         pic.picture.setPixelColor(2, 1, QColor(200, 100, 50, 128));
         d.addBand(ReportBand::PageFooter, QStringLiteral("PageFooter1"), Mm(0));
+        ReportBand &detail = d.addBand(ReportBand::DetailData, QStringLiteral("DetailData1"), Mm(5));
+        detail.stretch = true;
         return d;
     }
 
@@ -59,7 +63,9 @@ private slots:
         QCOMPARE(read.page.leftMargin.value, 0.1 + 0.2);
         QCOMPARE(read.page.rightMargin.value, Units::fromReportUnits(19).value);
         QVERIFY(read.page.landscape);
-        QCOMPARE(read.bands().size(), size_t(3));
+        QCOMPARE(read.bands().size(), size_t(4));
+        QCOMPARE(read.bands().at(3).kind, ReportBand::DetailData);
+        QVERIFY(read.bands().at(3).stretch && !read.bands().at(1).stretch);
         QCOMPARE(read.bands().at(2).height.value, 0.0);
         const ReportObject *t = read.object(QStringLiteral("COMPANY"));
         QVERIFY(t);
@@ -69,6 +75,8 @@ private slots:
         QVERIFY(t->font.bold() && t->font.italic() && t->font.underline() && t->font.strikeOut());
         QCOMPARE(t->alignment, Qt::AlignRight | Qt::AlignBottom);
         QCOMPARE(t->frame, int(ReportObject::LeftSide | ReportObject::BottomSide));
+        QVERIFY(t->autoWidth);
+        QCOMPARE(t->textColor, QColor(200, 0, 0, 128));
         QCOMPARE(t->format.kind, DisplayFormat::DateTime);
         QCOMPARE(read.band(QStringLiteral("MasterData1"))->dataSource, QStringLiteral("frxDBDetail"));
         QCOMPARE(read.object(QStringLiteral("Line1"))->type, ReportObject::Line);

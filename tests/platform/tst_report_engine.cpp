@@ -4,9 +4,10 @@
 #include "platform/db/MemTable.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
-#include <QProcess>
-#include <QStandardPaths>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
+#include "tests/support/TestSupport.h"
 #include <QtTest>
 
 namespace {
@@ -73,17 +74,6 @@ QString textOf(const PreparedPage &page, const QString &objectName)
     return QStringLiteral("<missing %1>").arg(objectName);
 }
 
-QString runTool(const QString &tool, const QStringList &args)
-{
-    const QString exe = QStandardPaths::findExecutable(tool);
-    if (exe.isEmpty())
-        return QStringLiteral("<%1 not installed>").arg(tool);
-    QProcess p;
-    p.start(exe, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(tool, QString::fromUtf8(p.readAllStandardError()));
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 
@@ -101,6 +91,14 @@ private slots:
     void pagination();
     void pdfList();
     void pdfNotWritten();
+    void detailUnderMaster();
+    void events();
+    void stretching_data();
+    void stretching();
+    void pictures_data();
+    void pictures();
+    void firstPageBeforeTheRest();
+    void pageRange();
 };
 
 void TstReportEngine::reportUnits()
@@ -337,8 +335,8 @@ void TstReportEngine::pdfList()
     QCOMPARE(result.rowsByPage.size(), 3);
     QCOMPARE(result.rowsByPage[1].first(), 13);
 
-    QVERIFY(runTool(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
-    const QStringList pages = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+    QVERIFY(TestSupport::runTool(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
+    const QStringList pages = TestSupport::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
                                   .split(QLatin1Char('\f'));
     QVERIFY2(pages.size() >= 3, qPrintable(pages.join(QString())));
     QVERIFY(pages[0].contains(QStringLiteral("示例商店 商品清单")));
@@ -354,7 +352,7 @@ void TstReportEngine::pdfList()
     QVERIFY(pages[2].contains(QStringLiteral("第3页/共3页")));
 
     // The Chinese font travels with the file.
-    const QString fonts = runTool(QStringLiteral("pdffonts"), {path});
+    const QString fonts = TestSupport::runTool(QStringLiteral("pdffonts"), {path});
     QVERIFY2(fonts.contains(QRegularExpression(QStringLiteral("WenQuanYi\\S*\\s.*\\byes\\b"))), qPrintable(fonts));
 }
 
@@ -384,6 +382,210 @@ void TstReportEngine::pdfNotWritten()
     QVERIFY(cancelled.rowsByPage.isEmpty());
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("old"));
+}
+
+// Orders with their lines: every master row prints its detail rows under it.
+void TstReportEngine::detailUnderMaster()
+{
+    auto orders = std::make_unique<MemTable>();
+    orders->addField(QStringLiteral("OrderNO"), Field::String, 20);
+    orders->createDataSet();
+    orders->appendRecord({QStringLiteral("A1")});
+    orders->appendRecord({QStringLiteral("A2")});
+    auto lines = detailTable(3);
+    lines->setRecNo(2);
+
+    ReportDesign d;
+    ReportBand &m = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(10));
+    m.dataSource = QStringLiteral("frxDBMaster");
+    m.addText(QStringLiteral("Order"), Mm(0), Mm(0), Mm(40), Mm(10), QStringLiteral("[frxDBMaster.\"OrderNO\"]"));
+    ReportBand &l = d.addBand(ReportBand::DetailData, QStringLiteral("DetailData1"), Mm(6));
+    l.dataSource = QStringLiteral("frxDBDetail");
+    l.addText(QStringLiteral("Line"), Mm(5), Mm(0), Mm(40), Mm(6), QStringLiteral("[frxDBDetail.\"Name\"]"));
+    d.addBand(ReportBand::ReportSummary, QStringLiteral("ReportSummary1"), Mm(6))
+        .addText(QStringLiteral("Sum"), Mm(0), Mm(0), Mm(60), Mm(6),
+                 QStringLiteral("[COUNT(DetailData1)] [SUM(<frxDBDetail.\"Qty\">)]"));
+
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBMaster"), orders.get());
+    engine.addDataSet(QStringLiteral("frxDBDetail"), lines.get());
+    const PreparedReport r = engine.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QStringList texts;
+    for (const PreparedItem &item : r.pages[0].items)
+        texts << item.text;
+    QCOMPARE(texts, (QStringList{"A1", "商品1", "商品2", "商品3", "A2", "商品1", "商品2", "商品3", "6 12"}));
+    QCOMPARE(r.pages[0].items[5].top.value, 10.0 + 10 + 3 * 6 + 10);
+    QCOMPARE(r.pages[0].rows, (QVector<int>{1, 2}));   // the master rows
+    QCOMPARE(lines->recNo(), 2);
+}
+
+// The program's hooks: before-print per object, the preview event on a copy,
+// the print event that can stop a job.
+void TstReportEngine::events()
+{
+    ReportDesign d = listDesign();
+    auto detail = detailTable(3);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), detail.get());
+    QStringList seen;
+    engine.events.beforePrint = [&](PreparedItem &item) {
+        if (item.object->name == QLatin1String("Name")) {
+            seen << item.text;
+            item.text = QStringLiteral("#") + item.text;
+        }
+    };
+    engine.events.preview = [](ReportDesign &copy) { copy.object(QStringLiteral("TitleQty"))->text = QStringLiteral("件数"); };
+
+    const PreparedReport preview = engine.preparePreview();
+    QCOMPARE(seen, (QStringList{"商品1", "商品2", "商品3"}));
+    QCOMPARE(textOf(preview.pages[0], QStringLiteral("Name")), QStringLiteral("#商品1"));
+    QCOMPARE(textOf(preview.pages[0], QStringLiteral("TitleQty")), QStringLiteral("件数"));
+    QCOMPARE(d.object(QStringLiteral("TitleQty"))->text, QStringLiteral("数量"));   // the design as edited
+    QCOMPARE(textOf(engine.prepare().pages[0], QStringLiteral("TitleQty")), QStringLiteral("数量"));
+
+    QTemporaryDir dir;
+    bool asked = false;
+    engine.events.print = [&] {
+        asked = true;
+        return false;
+    };
+    const PrintResult r = ReportRenderer::writePdf(preview, dir.filePath(QStringLiteral("x.pdf")), engine.events.print);
+    QVERIFY(asked);
+    QCOMPARE(r.status, PrintResult::Cancelled);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.pdf"))));
+}
+
+void TstReportEngine::stretching_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("short text keeps the band") << QStringLiteral("苹果") << false;
+    QTest::newRow("long text wraps and grows")
+        << QStringLiteral("一种很长很长的商品名称，需要在打印时自动换行显示，而且不能被截断或者与下一行重叠在一起") << true;
+}
+
+void TstReportEngine::stretching()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, grows);
+    auto t = std::make_unique<MemTable>();
+    t->addField(QStringLiteral("Name"), Field::String, 200);
+    t->addField(QStringLiteral("Qty"), Field::Float);
+    t->createDataSet();
+    for (int i = 0; i < 40; ++i)
+        t->appendRecord({name, 1.0});
+    ReportDesign d;
+    ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
+    data.dataSource = QStringLiteral("frxDBDetail");
+    data.stretch = true;
+    ReportObject &n = data.addText(QStringLiteral("Name"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("[frxDBDetail.\"Name\"]"));
+    n.wordWrap = true;
+    n.frame = ReportObject::AllSides;
+    data.addText(QStringLiteral("Qty"), Mm(40), Mm(0), Mm(20), Mm(6), QStringLiteral("[frxDBDetail.\"Qty\"]")).frame =
+        ReportObject::AllSides;
+
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), t.get());
+    const PreparedReport r = engine.prepare();
+    const PreparedItem &first = r.pages[0].items[0];
+    const PreparedItem &qty = r.pages[0].items[1];
+    const PreparedItem &second = r.pages[0].items[2];
+    QCOMPARE(first.height > Mm(6), grows);
+    QCOMPARE(qty.height.value, first.height.value);   // the row's cells keep one height
+    QCOMPARE(second.top.value, first.top.value + first.height.value);
+    // Taller rows take more pages; nothing crosses the bottom margin.
+    QCOMPARE(r.pages.size() > 1, grows);
+    for (const PreparedPage &p : r.pages)
+        for (const PreparedItem &item : p.items)
+            QVERIFY(item.top + item.height <= r.page.height() - r.page.bottomMargin);
+}
+
+void TstReportEngine::pictures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("picture") << QStringLiteral("red.png") << true;
+    QTest::newRow("missing file") << QStringLiteral("none.png") << false;
+    QTest::newRow("not a picture") << QStringLiteral("text.png") << false;
+}
+
+// The before-print event loads a picture per row; what cannot be read is drawn empty.
+void TstReportEngine::pictures()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, drawn);
+    QTemporaryDir dir;
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(dir.filePath(QStringLiteral("red.png"))));
+    QFile text(dir.filePath(QStringLiteral("text.png")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("no picture here");
+    text.close();
+
+    ReportDesign d;
+    d.page.leftMargin = d.page.topMargin = Mm(0);
+    ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(30));
+    data.dataSource = QStringLiteral("frxDBDetail");
+    data.addObject(ReportObject::Picture, QStringLiteral("GoodsPic"), Mm(0), Mm(0), Mm(30), Mm(30));
+    auto t = detailTable(1);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), t.get());
+    engine.events.beforePrint = [&](PreparedItem &item) {
+        if (item.object->name == QLatin1String("GoodsPic"))
+            item.picture = QImage(dir.filePath(file));
+    };
+    const PreparedReport r = engine.prepare();
+
+    QImage page(300, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    ReportRenderer::paintPage(painter, r, 0, 96);
+    painter.end();
+    const QPoint centre(int(Units::toDevice(Mm(15), 96)), int(Units::toDevice(Mm(15), 96)));
+    QCOMPARE(page.pixelColor(centre) == QColor(Qt::red), drawn);
+    QCOMPARE(page.pixelColor(centre) == QColor(Qt::white), !drawn);
+    QVERIFY(ReportRenderer::writePdf(r, dir.filePath(QStringLiteral("pic.pdf"))).written());
+}
+
+// A preview shows page 1 while the rest is laid out: the first page is handed
+// over complete before any later page exists.
+void TstReportEngine::firstPageBeforeTheRest()
+{
+    ReportDesign d = listDesign();
+    auto detail = detailTable(100);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), detail.get());
+    QList<int> pagesWhenReady;
+    QString firstPageNo;
+    engine.pageReady = [&](const PreparedReport &partial, int index) {
+        pagesWhenReady << int(partial.pages.size());
+        if (index == 0)
+            firstPageNo = textOf(partial.pages[0], QStringLiteral("PageNo"));
+    };
+    const PreparedReport r = engine.prepare();
+    QCOMPARE(r.pages.size(), 9);
+    QCOMPARE(pagesWhenReady, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    QCOMPARE(firstPageNo, QStringLiteral("第1页/共9页"));
+}
+
+// Pages printed from a range: the result names the rows of those pages only.
+void TstReportEngine::pageRange()
+{
+    QTemporaryDir dir;
+    ReportDesign d = listDesign();
+    auto detail = detailTable(30);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), detail.get());
+    const PreparedReport r = engine.prepare();
+    QPdfWriter writer(dir.filePath(QStringLiteral("range.pdf")));
+    ReportRenderer::setUpDevice(writer, r);
+    const PrintResult result = ReportRenderer::paintPages(writer, r, 2, 2);
+    QVERIFY(result.written());
+    QCOMPARE(result.pageCount, 1);
+    QCOMPARE(result.rowsByPage, (QVector<QVector<int>>{r.pages[1].rows}));
+    QCOMPARE(ReportRenderer::paintPages(writer, r, 4, 5).status, PrintResult::Failed);
 }
 
 QTEST_MAIN(TstReportEngine)

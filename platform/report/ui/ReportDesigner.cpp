@@ -1,8 +1,9 @@
 #include "platform/report/ui/ReportDesigner.h"
 #include "platform/report/ui/ReportDesignerCanvas.h"
-#include "platform/report/ui/ReportPageView.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/widgets/Dialogs.h"
 #include <QAction>
+#include <memory>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -55,7 +56,13 @@ void nameWidgets(std::initializer_list<std::pair<QWidget *, const char *>> widge
 // shows its preview only through here.
 void showPreview(QWidget *parent, const ReportDesign &design, const ReportDesigner::PrepareHandler &prepare)
 {
-    auto *view = new ReportPageView(design, prepare, parent);
+    // The prepared pages point into the design they were laid out from: the
+    // copy lives as long as the window.
+    auto copy = std::make_shared<ReportDesign>(design);
+    auto *view = new ReportPreview(parent);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(view, &QObject::destroyed, [copy] {});
+    view->setReport(prepare(*copy));
     view->open();
 }
 

@@ -1,0 +1,468 @@
+#include "foundation/ListPrint.h"
+#include "foundation/DataModule.h"
+#include "platform/db/DataSet.h"
+#include "platform/ini/IniFile.h"
+#include "platform/report/Units.h"
+#include <QFile>
+#include <cmath>
+
+QString PrintDir = QStringLiteral("PrintSet/");
+bool PrintUseTempSettings = false;
+bool PrintedOnce = false;
+QString PrintFieldsReportName;
+
+namespace {
+
+StoredDesignLoader &storedDesignLoader()
+{
+    static StoredDesignLoader loader;
+    return loader;
+}
+
+Mm ru(double units)
+{
+    return Units::fromReportUnits(units);
+}
+
+int toInteger(const QString &text)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw ListPrintError(QStringLiteral("“%1”不是有效的整数。").arg(text));
+    return v;
+}
+
+// The text inside "NAME(...)": from after the name and "(" to before the last character.
+QString argumentsOf(const QString &item, int nameLength)
+{
+    return item.mid(nameLength + 1, item.size() - nameLength - 2);
+}
+
+Qt::Alignment horizontalAlignment(const QString &align)
+{
+    if (align == QStringLiteral("居中"))
+        return Qt::AlignHCenter;
+    if (align == QStringLiteral("右对齐"))
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
+}
+
+bool titleWraps(const QString &wrap)
+{
+    return wrap == QStringLiteral("标题换行") || wrap == QStringLiteral("全部换行");
+}
+
+bool dataWraps(const QString &wrap)
+{
+    return wrap == QStringLiteral("记录换行") || wrap == QStringLiteral("全部换行");
+}
+
+// A total expression: function before the first "/", format after it.
+struct TotalExpr {
+    QString function;
+    DisplayFormat format;
+    bool hasFormat = false;
+};
+
+TotalExpr splitExpr(const QString &expr, int kind)
+{
+    TotalExpr t;
+    const qsizetype slash = expr.indexOf(QLatin1Char('/'));
+    t.function = slash < 0 ? expr : expr.left(slash);
+    QString format = slash < 0 ? QString() : expr.mid(slash + 1);
+    if (format.isEmpty())
+        return t;
+    bool isInt = false;
+    const int decimals = format.toInt(&isInt);
+    if (isInt)
+        format = QStringLiteral("%2.%1f").arg(decimals);
+    t.hasFormat = true;
+    t.format.format = format;
+    if (kind == 1)
+        t.format.kind = DisplayFormat::Number;
+    else if (kind == 2)
+        t.format.kind = DisplayFormat::DateTime;
+    else if (kind == 3)
+        t.format.kind = DisplayFormat::Boolean;
+    return t;
+}
+
+} // namespace
+
+FieldPrintRule fieldPrintRule(const Field &field)
+{
+    switch (field.type()) {
+    case Field::Integer:
+    case Field::Float:
+    case Field::AutoInc:
+        return {QStringLiteral("右对齐"), 1};
+    case Field::Boolean:
+        return {QStringLiteral("居中"), 3};
+    default:
+        break;
+    }
+    const QString align = fieldPrintWidth(field) > 98 ? QStringLiteral("左对齐") : QStringLiteral("居中");
+    const bool date = field.type() == Field::DateTime || field.type() == Field::Date;
+    return {align, date ? 2 : 0};
+}
+
+int fieldPrintWidth(const Field &field)
+{
+    int chars = field.displayWidth;
+    if (chars <= 0)
+        chars = field.type() == Field::String && field.size() > 0 ? field.size() : 10;
+    return chars * 7;
+}
+
+QFont ListReportBuilder::Fonts::font(const QString &name, int size)
+{
+    QFont f(name, size > 0 ? size : 10);
+    // The shop's printouts name Windows fonts; where they are missing the
+    // fallback must still carry Chinese.
+    f.setFamilies({name, QString::fromLatin1(DefaultReportFont)});
+    return f;
+}
+
+ListReportBuilder::Fonts ListReportBuilder::readTuning(const QString &basePath)
+{
+    Fonts fonts;
+    const QString path = basePath + QStringLiteral("_特殊.txt");
+    if (!QFile::exists(path))
+        return fonts;
+    const IniFile ini(path);
+    const QString section = QStringLiteral("PrintFont");
+    fonts.addHeight = ini.readInteger(QStringLiteral("PrintAdd"), QStringLiteral("AddHeight"), 0);
+    fonts.title = Fonts::font(ini.readString(section, QStringLiteral("NameFontName"), QStringLiteral("黑体")),
+                              ini.readInteger(section, QStringLiteral("NameFontSize"), 11));
+    fonts.data = Fonts::font(ini.readString(section, QStringLiteral("DataFontName"), QStringLiteral("黑体")),
+                             ini.readInteger(section, QStringLiteral("DataFontSize"), 10));
+    fonts.sum = Fonts::font(ini.readString(section, QStringLiteral("SumFontName"), QStringLiteral("黑体")),
+                            ini.readInteger(section, QStringLiteral("SumFontSize"), 10));
+    return fonts;
+}
+
+QString ListReportBuilder::nextName(const char *prefix)
+{
+    return QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(++m_objectNumber);
+}
+
+int ListReportBuilder::addTitleLine(ReportBand &band, const QString &line, int y, int height, const QFont &font,
+                                    const QColor &color)
+{
+    int x = 0;
+    bool anyText = false;
+    int firstLine = -1;   // thickness of the first line item
+
+    const auto addText = [&](int at, int width, const QString &text, bool selfSizing) {
+        ReportObject &o = band.addText(nextName("Memo"), ru(at), ru(y), ru(width), ru(height), text);
+        o.font = font;
+        o.textColor = color;
+        o.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        o.autoWidth = selfSizing;
+        anyText = true;
+    };
+
+    // Handles the items of one part; a group joins its texts into one object.
+    const auto handle = [&](const QString &part, bool group) {
+        const int groupX = x;
+        QString groupText;
+        bool groupHasText = false;
+        for (QString item : part.split(QLatin1Char('+'))) {
+            if (item.isEmpty())
+                continue;
+            int width = 65;
+            bool selfSizing = true;
+            const qsizetype comma = item.indexOf(QLatin1Char(','));
+            if (comma >= 0) {
+                bool ok = false;
+                const int w = item.left(comma).trimmed().toInt(&ok);
+                selfSizing = false;
+                if (ok)
+                    width = w;
+                item = item.mid(comma + 1);
+            }
+            QString text;
+            bool isText = true;
+            if (item.startsWith(QLatin1String("LINE"), Qt::CaseInsensitive)) {
+                const QStringList args = argumentsOf(item, 4).split(QLatin1Char(';'));
+                const int thickness = args.value(0).trimmed().isEmpty() ? 1 : toInteger(args.value(0));
+                const int offset = args.size() > 1 ? toInteger(args.at(1)) : 0;
+                ReportObject &l = band.addLine(nextName("Line"), ru(x), ru(y + offset + 1), ru(width), Mm());
+                l.lineWidth = ru(thickness);
+                if (firstLine < 0)
+                    firstLine = thickness;
+                x += width;
+                isText = false;
+            } else if (item.startsWith(QLatin1String("SPACE"), Qt::CaseInsensitive)) {
+                x += toInteger(argumentsOf(item, 5));
+                isText = false;
+            } else if (item.startsWith(QLatin1Char('['))) {
+                text = item.mid(1, item.size() - 2);
+            } else if (item.startsWith(QLatin1String("COMPANY"), Qt::CaseInsensitive)) {
+                text = m_company;
+            } else if (item.startsWith(QLatin1String("PAGE"), Qt::CaseInsensitive)) {
+                text = QStringLiteral("[Page#]/[TotalPages#]");
+            } else {
+                // A field of the master row; the picker spaces such fields itself.
+                const QString field = QStringLiteral("[frxDBMaster.\"%1\"]").arg(item);
+                if (group) {
+                    groupText += field;
+                    groupHasText = true;
+                } else {
+                    addText(x, width, field, selfSizing);
+                }
+                continue;
+            }
+            if (!isText)
+                continue;
+            if (group) {
+                groupText += text;
+                groupHasText = true;
+            } else {
+                addText(x, width, text, selfSizing);
+            }
+            x += width;
+        }
+        if (group && groupHasText)
+            addText(groupX, 200, groupText, true);
+    };
+
+    QString rest = line;
+    while (!rest.isEmpty()) {
+        const qsizetype open = rest.indexOf(QLatin1Char('{'));
+        const qsizetype close = rest.indexOf(QLatin1Char('}'));
+        if (close >= 0 && (open < 0 || close < open)) {
+            handle(rest.left(close), true);
+            rest = rest.mid(close + 1);
+        } else if (open >= 0) {
+            // The joining character before "{" belongs to neither side.
+            handle(rest.left(qMax<qsizetype>(0, open - 1)), false);
+            rest = rest.mid(open + 1);
+        } else {
+            handle(rest, false);
+            rest.clear();
+        }
+    }
+    if (anyText)
+        return height;
+    return firstLine >= 0 ? firstLine + 1 : 0;
+}
+
+int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles, ReportBand &data,
+                                 ReportBand *pageTotals, ReportBand *grandTotals)
+{
+    const TotalExpr total = splitExpr(c.expr, c.kind);
+    const Qt::Alignment align = horizontalAlignment(c.align);
+    if (titles) {
+        ReportObject &t = titles->addText(nextName("Memo"), ru(x), Mm(), ru(c.width), ru(titleHeight()), c.title);
+        t.alignment = Qt::AlignCenter;
+        t.wordWrap = titleWraps(c.wrap);
+        t.frame = ReportObject::AllSides;
+        t.font = m_fonts.title;
+    }
+    ReportObject &d = data.addText(nextName("Memo"), ru(x), Mm(), ru(c.width), ru(dataHeight()),
+                                   QStringLiteral("[frxDBDetail.\"%1\"]").arg(c.fieldName));
+    d.alignment = align | Qt::AlignVCenter;
+    d.wordWrap = dataWraps(c.wrap);
+    d.frame = ReportObject::AllSides;
+    d.font = m_fonts.data;
+    if (total.hasFormat)
+        d.format = total.format;
+    data.stretch = data.stretch || d.wordWrap;
+
+    const auto totalCell = [&](ReportBand &band, int height, bool pageTotal) {
+        ReportObject &o = band.addText(nextName("Memo"), ru(x), Mm(), ru(c.width), ru(height), QString());
+        o.frame = ReportObject::AllSides;
+        o.font = m_fonts.sum;
+        if (total.hasFormat)
+            o.format = total.format;
+        if (total.function.isEmpty())
+            return;
+        if (total.function.startsWith(QLatin1Char('['))) {
+            o.text = total.function.mid(1, total.function.size() - 2);
+            if (pageTotal && !m_pageTotalTitleUsed) {
+                o.text = QStringLiteral("页计");
+                m_pageTotalTitleUsed = true;
+            }
+            o.alignment = Qt::AlignCenter;
+            o.format = DisplayFormat();
+            return;
+        }
+        o.text = QStringLiteral("[%1(<frxDBDetail.\"%2\">)]").arg(total.function, c.fieldName);
+        o.alignment = align | Qt::AlignVCenter;
+    };
+    if (pageTotals)
+        totalCell(*pageTotals, dataHeight(), true);
+    if (grandTotals)
+        totalCell(*grandTotals, summaryHeight(), false);
+    return c.width;
+}
+
+void ListReportBuilder::build(const QString &reportName, const PrintSettings &s, const QList<ListColumn> &columns)
+{
+    Q_UNUSED(reportName);
+    ReportPage &page = m_design.page;
+    if (!s.useDefaultPaper) {
+        page.paperWidth = Mm(std::round(s.pageWidth / 10.0));
+        page.paperHeight = Mm(std::round(s.pageLength / 10.0));
+    }
+    page.landscape = s.orientation != 0;
+    page.topMargin = Mm(s.topMargin);
+    page.bottomMargin = Mm(s.bottomMargin);
+    page.leftMargin = Mm(s.leftMargin);
+    page.rightMargin = Mm(s.rightMargin);
+
+    ReportBand &header = m_design.addBand(ReportBand::PageHeader, QStringLiteral("PageHeader1"), Mm());
+    ReportBand &titles = m_design.addBand(ReportBand::ColumnHeader, QStringLiteral("ColumnHeader1"), ru(titleHeight()));
+    ReportBand &data = m_design.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), ru(dataHeight()));
+    data.dataSource = QStringLiteral("frxDBDetail");
+    ReportBand *pageTotals = s.columnFooter
+        ? &m_design.addBand(ReportBand::ColumnFooter, QStringLiteral("ColumnFooter1"), ru(dataHeight()))
+        : nullptr;
+    ReportBand *grandTotals = s.printExpr
+        ? &m_design.addBand(ReportBand::ReportSummary, QStringLiteral("ReportSummary1"), ru(summaryHeight()))
+        : nullptr;
+    ReportBand &footer = m_design.addBand(ReportBand::PageFooter, QStringLiteral("PageFooter1"), Mm());
+
+    const auto stack = [this](ReportBand &band, const PrintLineSettings &l, int y) {
+        const QFont font = Fonts::font(l.fontName, l.fontSize);
+        const QColor color = colorFromName(l.fontColor);
+        for (const QString &line : l.lines)
+            if (!line.isEmpty())
+                y += addTitleLine(band, line, y, l.height, font, color);
+        return y;
+    };
+    int y = stack(header, s.title, 0);
+    y = stack(header, s.subtitle, y);
+    y = stack(header, s.header, y);
+    header.height = ru(y);
+    const int footerY = stack(footer, s.footer, 0);
+    footer.height = ru(footerY > 0 ? footerY : 5);
+
+    int x = 5;
+    for (const ListColumn &c : columns)
+        x += addColumn(x, c, &titles, data, pageTotals, grandTotals);
+}
+
+QList<ListColumn> columnsFromPrintFields(DataSet &pf)
+{
+    QList<ListColumn> out;
+    const DataSet::Bookmark mark = pf.isEmpty() ? DataSet::Bookmark() : pf.bookmark();
+    for (pf.first(); !pf.eof(); pf.next()) {
+        ListColumn c;
+        c.fieldName = pf.fieldByName(QStringLiteral("FieldName")).asString();
+        c.title = pf.fieldByName(QStringLiteral("DispName")).asString();
+        c.width = int(pf.fieldByName(QStringLiteral("Width")).asInteger());
+        c.kind = int(pf.fieldByName(QStringLiteral("Kind")).asInteger());
+        c.align = pf.fieldByName(QStringLiteral("Align")).asString();
+        c.wrap = pf.fieldByName(QStringLiteral("Wrap")).asString();
+        c.expr = pf.fieldByName(QStringLiteral("Expr")).asString();
+        out.append(c);
+    }
+    if (!pf.isEmpty() && pf.bookmarkValid(mark))
+        pf.gotoBookmark(mark);
+    return out;
+}
+
+QList<ListColumn> columnsFromSettings(const PrintSettings &s)
+{
+    QList<ListColumn> out;
+    for (const PrintColumnSettings &p : s.columns)
+        if (p.isPrint)
+            out.append({p.dispName, p.fieldName, p.align, p.wrap, p.expr, p.width, p.kind});
+    return out;
+}
+
+QList<ListColumn> columnsFromFields(const DataSet &ds)
+{
+    QList<ListColumn> out;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const Field &f = ds.field(i);
+        if (!f.visible)
+            continue;
+        const FieldPrintRule rule = fieldPrintRule(f);
+        ListColumn c;
+        c.title = (f.displayLabel.isEmpty() ? f.fieldName() : f.displayLabel).trimmed();
+        c.fieldName = f.fieldName();
+        c.width = fieldPrintWidth(f);
+        c.align = rule.align;
+        c.kind = rule.kind;
+        c.wrap = QStringLiteral("不换行");
+        if (f.type() == Field::Boolean)
+            c.expr = QStringLiteral("/×,√");
+        out.append(c);
+    }
+    return out;
+}
+
+void setStoredDesignLoader(StoredDesignLoader loader)
+{
+    storedDesignLoader() = std::move(loader);
+}
+
+namespace {
+ReportEngineSetup &engineSetup()
+{
+    static ReportEngineSetup setup;
+    return setup;
+}
+} // namespace
+
+void setReportEngineSetup(ReportEngineSetup setup)
+{
+    engineSetup() = std::move(setup);
+}
+
+void setUpReportEngine(ReportEngine &engine)
+{
+    if (engineSetup())
+        engineSetup()(engine);
+}
+
+void completeStoredDesign(ReportDesign &design, DataSet *printFields, const QString &companyName)
+{
+    if (ReportObject *company = design.object(QStringLiteral("COMPANY")))
+        company->text = companyName;
+    ReportBand *data = design.band(QStringLiteral("MasterDataYM"));
+    if (!data || !printFields || !printFields->isActive())
+        return;
+    ListReportBuilder builder(design, ListReportBuilder::Fonts(), companyName);
+    int x = 0;
+    for (const ListColumn &c : columnsFromPrintFields(*printFields))
+        x += builder.addColumn(x, c, design.band(QStringLiteral("ColumnHeader1")), *data,
+                               design.band(QStringLiteral("ColumnFooter1")), design.band(QStringLiteral("ReportSummary1")));
+}
+
+ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, DataSet *printFields)
+{
+    const QString base = AppPath + PrintDir + reportName;
+    const ListReportBuilder::Fonts fonts = ListReportBuilder::readTuning(base);
+    ListPrintSource source;
+    if (!PrintUseTempSettings && storedDesignLoader() && storedDesignLoader()(reportName, base, source.design)) {
+        source.stored = true;
+        completeStoredDesign(source.design, printFields, SysParams.CompanyName);
+        return source;
+    }
+    const QString file = base + (PrintUseTempSettings ? QStringLiteral(".tmp") : QStringLiteral(".dat"));
+    QString error;
+    const PrintSettings settings =
+        PrintSettings::read(IniFile(file), reportName, PrintSettings::ForPrint, SysParams.CompanyName, &error);
+    if (!error.isEmpty())
+        throw ListPrintError(error);
+
+    QList<ListColumn> columns;
+    const bool listFilled = printFields && printFields->isActive() && !printFields->isEmpty()
+        && PrintFieldsReportName == reportName;
+    const bool byField = settings.printByField > 0 || (settings.printByField < 0 && settings.columns.isEmpty());
+    if (listFilled && byField)
+        columns = columnsFromPrintFields(*printFields);
+    else if (!settings.columns.isEmpty())
+        columns = columnsFromSettings(settings);
+    else if (detail && detail->isActive())
+        columns = columnsFromFields(*detail);
+
+    ListReportBuilder builder(source.design, fonts, SysParams.CompanyName);
+    builder.build(reportName, settings, columns);
+    return source;
+}

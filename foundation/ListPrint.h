@@ -1,0 +1,115 @@
+#pragma once
+#include "foundation/PrintSettings.h"
+#include "platform/report/ReportDesign.h"
+#include <QColor>
+#include <functional>
+#include <stdexcept>
+
+class DataSet;
+class Field;
+class ReportEngine;
+
+// The print run's state, shared by the list windows, the print-setup dialog and
+// the callers that print templates.
+extern QString PrintDir;               // "PrintSet/", or a template folder under it
+extern bool PrintUseTempSettings;      // build from <report>.tmp (the setup dialog's preview)
+extern bool PrintedOnce;               // a print went out in this run
+extern QString PrintFieldsReportName;  // report the print column list was filled for
+
+// A print run that cannot go on (a malformed number in a title line, a column's
+// print switch that is no Boolean); what() is the message for the user.
+class ListPrintError : public std::runtime_error {
+public:
+    explicit ListPrintError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Alignment text and display-format kind a field gets when columns come from fields.
+struct FieldPrintRule {
+    QString align;
+    int kind = 0;
+};
+FieldPrintRule fieldPrintRule(const Field &field);
+int fieldPrintWidth(const Field &field);   // display width × 7, report units
+
+// One printed column, as the print column list and the settings file give it.
+struct ListColumn {
+    QString title, fieldName, align, wrap, expr;
+    int width = 0;   // report units
+    int kind = 0;
+};
+
+// Builds the banded list report of a print run in code. Positions are report
+// units (1/96 inch) as the settings give them.
+class ListReportBuilder {
+public:
+    struct Fonts {
+        QFont title = font(QStringLiteral("黑体"), 11);
+        QFont data = font(QStringLiteral("黑体"), 10);
+        QFont sum = font(QStringLiteral("黑体"), 10);
+        int addHeight = 0;
+        static QFont font(const QString &name, int size);
+    };
+    // Reads the optional tuning file "<base>_特殊.txt".
+    static Fonts readTuning(const QString &basePath);
+
+    ListReportBuilder(ReportDesign &design, const Fonts &fonts, const QString &companyName)
+        : m_design(design), m_fonts(fonts), m_company(companyName) {}
+
+    int titleHeight() const { return m_fonts.addHeight + 22; }
+    int dataHeight() const { return m_fonts.addHeight + 20; }
+    int summaryHeight() const { return m_fonts.addHeight + 21; }
+
+    // One title, header or footer line in the markup language at height y of
+    // `band`; returns the height the line takes. Throws ListPrintError.
+    int addTitleLine(ReportBand &band, const QString &line, int y, int height, const QFont &font, const QColor &color);
+    // One column at x in the given bands (the footers may be missing); returns its width.
+    int addColumn(int x, const ListColumn &column, ReportBand *titles, ReportBand &data, ReportBand *pageTotals,
+                  ReportBand *grandTotals);
+
+    // The whole report from the settings; columns as the caller chose them
+    // (the print column list, the stored ones or the data set's fields).
+    void build(const QString &reportName, const PrintSettings &settings, const QList<ListColumn> &columns);
+
+private:
+    ReportDesign &m_design;
+    Fonts m_fonts;
+    QString m_company;
+    bool m_pageTotalTitleUsed = false;
+    int m_objectNumber = 0;
+
+    QString nextName(const char *prefix);
+};
+
+// The columns of a list: from the print column list (a MemTable with FieldName,
+// DispName, Width, Kind, Align, Wrap, Expr), from stored settings or from the
+// visible fields of the data set.
+QList<ListColumn> columnsFromPrintFields(DataSet &printFields);
+QList<ListColumn> columnsFromSettings(const PrintSettings &settings);
+QList<ListColumn> columnsFromFields(const DataSet &dataSet);
+
+// Where a print run takes its design from. A stored design (designs table or
+// design files) comes through the loader that the design store installs;
+// without one only built reports print.
+struct ListPrintSource {
+    ReportDesign design;
+    bool stored = false;   // a stored design was loaded
+};
+using StoredDesignLoader = std::function<bool(const QString &reportName, const QString &basePath, ReportDesign &design)>;
+void setStoredDesignLoader(StoredDesignLoader loader);
+// Sets up the engine of every print run: the program's report functions and
+// the before-print, preview and print events.
+using ReportEngineSetup = std::function<void(ReportEngine &engine)>;
+void setReportEngineSetup(ReportEngineSetup setup);
+void setUpReportEngine(ReportEngine &engine);
+
+// Steps of a print run up to the finished design: tuning, source, settings,
+// columns (the print column list `printFields` when it was filled for this
+// report). Throws ListPrintError.
+ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, DataSet *printFields);
+// Adds the print column list's columns to a stored design with a band
+// "MasterDataYM", and puts the company name into its object "COMPANY".
+void completeStoredDesign(ReportDesign &design, DataSet *printFields, const QString &companyName);

@@ -1,0 +1,444 @@
+// The list print engine: the title-line markup, the report built from a print
+// settings file and the print column list, and a list printed to PDF.
+#include "foundation/DataModule.h"
+#include "foundation/ListPrint.h"
+#include "platform/db/MemTable.h"
+#include "platform/ini/IniFile.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportRenderer.h"
+#include <QDir>
+#include <QTemporaryDir>
+#include "tests/support/TestSupport.h"
+#include <QtTest>
+#include <cmath>
+
+namespace {
+
+const QString Report = QStringLiteral("商品清单");
+
+int units(Mm mm)
+{
+    return int(std::lround(Units::toReportUnits(mm)));
+}
+
+// "T x,y w auto|fixed text" for texts, "L x,y w thickness" for lines.
+QStringList describe(const ReportBand &band)
+{
+    QStringList out;
+    for (const ReportObject &o : band.objects) {
+        if (o.type == ReportObject::Line)
+            out << QStringLiteral("L %1,%2 %3 %4").arg(units(o.left)).arg(units(o.top)).arg(units(o.width)).arg(units(o.lineWidth));
+        else
+            out << QStringLiteral("T %1,%2 %3 %4 %5").arg(units(o.left)).arg(units(o.top)).arg(units(o.width))
+                       .arg(o.autoWidth ? QStringLiteral("auto") : QStringLiteral("fixed"), o.text);
+    }
+    return out;
+}
+
+QStringList texts(const ReportBand *band)
+{
+    QStringList out;
+    if (band)
+        for (const ReportObject &o : band->objects)
+            out << o.text;
+    return out;
+}
+
+std::unique_ptr<MemTable> goods(int rows)
+{
+    auto t = std::make_unique<MemTable>();
+    Field &name = t->addField(QStringLiteral("Name"), Field::String, 20);
+    name.displayLabel = QStringLiteral("名称");
+    name.displayWidth = 20;
+    t->addField(QStringLiteral("Qty"), Field::Float).displayLabel = QStringLiteral("数量");
+    t->addField(QStringLiteral("Done"), Field::Boolean).displayLabel = QStringLiteral("完成");
+    t->addField(QStringLiteral("Secret"), Field::String, 10).visible = false;
+    t->createDataSet();
+    for (int i = 1; i <= rows; ++i)
+        t->appendRecord({QStringLiteral("商品%1").arg(i), double(i), i % 2 == 0, QStringLiteral("x")});
+    t->first();
+    return t;
+}
+
+// The print column list as a list window fills it: name, quantity (with a
+// grid footer) and the Boolean column.
+std::unique_ptr<MemTable> printFields(const QString &qtyExpr, const QString &nameExpr = {})
+{
+    auto t = std::make_unique<MemTable>();
+    t->addField(QStringLiteral("FieldName"), Field::String, 20);
+    t->addField(QStringLiteral("DispName"), Field::String, 50);
+    t->addField(QStringLiteral("Width"), Field::Integer);
+    t->addField(QStringLiteral("Kind"), Field::Integer);
+    t->addField(QStringLiteral("Align"), Field::String, 10);
+    t->addField(QStringLiteral("Wrap"), Field::String, 10);
+    t->addField(QStringLiteral("Expr"), Field::String, 30);
+    t->createDataSet();
+    t->appendRecord({QStringLiteral("Name"), QStringLiteral("名称"), 140, 0, QStringLiteral("左对齐"), QStringLiteral("记录换行"), nameExpr});
+    t->appendRecord({QStringLiteral("Qty"), QStringLiteral("数量"), 70, 1, QStringLiteral("右对齐"), QStringLiteral("不换行"), qtyExpr});
+    t->appendRecord({QStringLiteral("Done"), QStringLiteral("完成"), 56, 3, QStringLiteral("居中"), QStringLiteral("不换行"), QStringLiteral("/,√")});
+    PrintFieldsReportName = Report;
+    return t;
+}
+
+void writeSettings(const QStringList &keyValues)
+{
+    QDir().mkpath(AppPath + PrintDir);
+    IniFile ini(AppPath + PrintDir + Report + QStringLiteral(".dat"));
+    for (const QString &kv : keyValues)
+        ini.writeString(Report, kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+}
+
+
+} // namespace
+
+class TstListPrintReport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void titleLine_data();
+    void titleLine();
+    void malformedTitleLine_data();
+    void malformedTitleLine();
+    void defaultReport();
+    void totals_data();
+    void totals();
+    void columnSource_data();
+    void columnSource();
+    void badSettings();
+    void settingsRoundTrip();
+    void storedDesign();
+    void listToPdf();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TstListPrintReport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    AppPath = m_dir->path() + QLatin1Char('/');
+    PrintDir = QStringLiteral("PrintSet/");
+    PrintUseTempSettings = false;
+    PrintFieldsReportName.clear();
+    SysParams.CompanyName = QStringLiteral("示例商店");
+}
+
+void TstListPrintReport::cleanup()
+{
+    setStoredDesignLoader({});
+    m_dir.reset();
+}
+
+void TstListPrintReport::titleLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("objects");
+    QTest::addColumn<int>("height");
+    QTest::newRow("width, field, space, line")
+        << QStringLiteral("80,[抬头]+Buyer+SPACE(50)+LINE(2;3)")
+        << QStringList{"T 0,10 80 fixed 抬头", "T 80,10 65 auto [frxDBMaster.\"Buyer\"]", "L 130,14 65 2"} << 20;
+    QTest::newRow("group with page number")
+        << QStringLiteral("{[第]+PAGE+[页]}") << QStringList{"T 0,10 200 auto 第[Page#]/[TotalPages#]页"} << 20;
+    QTest::newRow("group between items")
+        << QStringLiteral("[A]+{[B]+[C]}+[D]")
+        << QStringList{"T 0,10 65 auto A", "T 65,10 200 auto BC", "T 195,10 65 auto D"} << 20;
+    QTest::newRow("company after space, any case")
+        << QStringLiteral("Space(255)+company") << QStringList{"T 255,10 65 auto 示例商店"} << 20;
+    QTest::newRow("prefix that is no number") << QStringLiteral("abc,[备注]") << QStringList{"T 0,10 65 fixed 备注"} << 20;
+    QTest::newRow("lines only: first thickness + 1")
+        << QStringLiteral("LINE(3)+line(1;2)") << QStringList{"L 0,11 65 3", "L 65,13 65 1"} << 4;
+    QTest::newRow("empty line item") << QStringLiteral("LINE()") << QStringList{"L 0,11 65 1"} << 2;
+    QTest::newRow("nothing drawn") << QStringLiteral("SPACE(10)") << QStringList{} << 0;
+}
+
+void TstListPrintReport::titleLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, objects);
+    QFETCH(int, height);
+    ReportDesign d;
+    ReportBand &band = d.addBand(ReportBand::PageHeader, QStringLiteral("PageHeader1"), Mm());
+    ListReportBuilder builder(d, ListReportBuilder::Fonts(), SysParams.CompanyName);
+    QCOMPARE(builder.addTitleLine(band, line, 10, 20, QFont(), Qt::black), height);
+    QCOMPARE(describe(band), objects);
+}
+
+void TstListPrintReport::malformedTitleLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("line thickness") << QStringLiteral("LINE(x;2)");
+    QTest::newRow("line offset") << QStringLiteral("LINE(1;2a)");
+    QTest::newRow("space") << QStringLiteral("[a]+SPACE(五十)");
+}
+
+void TstListPrintReport::malformedTitleLine()
+{
+    QFETCH(QString, line);
+    ReportDesign d;
+    ReportBand &band = d.addBand(ReportBand::PageHeader, QStringLiteral("PageHeader1"), Mm());
+    ListReportBuilder builder(d, ListReportBuilder::Fonts(), QString());
+    try {
+        builder.addTitleLine(band, line, 0, 20, QFont(), Qt::black);
+        QFAIL("no error");
+    } catch (const ListPrintError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("不是有效的整数")), qPrintable(e.message()));
+    }
+
+    // In a settings file the run stops with that message.
+    writeSettings({QStringLiteral("1TSCount=0"), QStringLiteral("1TS_0=") + line});
+    auto items = goods(1);
+    QVERIFY_THROWS_EXCEPTION(ListPrintError, prepareListReport(Report, items.get(), nullptr));
+}
+
+// No settings file and no design: company title at 255, report name at 310,
+// the window's columns framed from x = 5, no totals.
+void TstListPrintReport::defaultReport()
+{
+    auto items = goods(3);
+    auto fields = printFields(QStringLiteral("Sum"));
+    ListPrintSource source = prepareListReport(Report, items.get(), fields.get());
+    ReportDesign &d = source.design;
+    QVERIFY(!source.stored);
+    QCOMPARE(describe(*d.firstBand(ReportBand::PageHeader)),
+             (QStringList{"T 255,0 65 auto 示例商店", "T 310,22 65 auto 商品清单"}));
+    QCOMPARE(units(d.firstBand(ReportBand::PageHeader)->height), 42);
+    QCOMPARE(describe(*d.firstBand(ReportBand::ColumnHeader)),
+             (QStringList{"T 5,0 140 fixed 名称", "T 145,0 70 fixed 数量", "T 215,0 56 fixed 完成"}));
+    const ReportBand &data = *d.firstBand(ReportBand::MasterData);
+    QCOMPARE(data.dataSource, QStringLiteral("frxDBDetail"));
+    QCOMPARE(texts(&data), (QStringList{"[frxDBDetail.\"Name\"]", "[frxDBDetail.\"Qty\"]", "[frxDBDetail.\"Done\"]"}));
+    for (const ReportObject &o : data.objects)
+        QCOMPARE(o.frame, int(ReportObject::AllSides));
+    QCOMPARE(data.objects[1].alignment & Qt::AlignHorizontal_Mask, Qt::Alignment(Qt::AlignRight));
+    QCOMPARE(data.objects[2].format.kind, DisplayFormat::Boolean);
+    // Names wrap in their rows, so the rows grow; the title does not wrap.
+    QVERIFY(data.objects[0].wordWrap);
+    QVERIFY(data.stretch);
+    QVERIFY(!d.firstBand(ReportBand::ColumnHeader)->objects[0].wordWrap);
+    QCOMPARE(units(data.height), 20);
+    QVERIFY(!d.firstBand(ReportBand::ColumnFooter));
+    QVERIFY(!d.firstBand(ReportBand::ReportSummary));
+    QCOMPARE(units(d.firstBand(ReportBand::PageFooter)->height), 5);
+    QCOMPARE(d.page.leftMargin.value, 8.0);
+}
+
+void TstListPrintReport::totals_data()
+{
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("nameExpr");
+    QTest::addColumn<QString>("qtyExpr");
+    QTest::addColumn<QStringList>("pageTotals");
+    QTest::addColumn<QStringList>("grandTotals");
+    QTest::addColumn<QString>("qtyFormat");
+    const QString sum = QStringLiteral("[Sum(<frxDBDetail.\"Qty\">)]");
+    QTest::newRow("grand totals only")
+        << QStringList{"IsPrintExpr=1"} << QString() << QStringLiteral("Sum") << QStringList{}
+        << QStringList{"", sum, ""} << QString();
+    QTest::newRow("page totals: the first static text says 页计")
+        << QStringList{"IsPrintExpr=1", "isColumnFooter=1"} << QStringLiteral("[合计]") << QStringLiteral("Sum")
+        << QStringList{"页计", sum, ""} << QStringList{"合计", sum, ""} << QString();
+    QTest::newRow("decimals from the format")
+        << QStringList{"IsPrintExpr=1"} << QString() << QStringLiteral("SUM/2") << QStringList{}
+        << QStringList{"", "[SUM(<frxDBDetail.\"Qty\">)]", ""} << QStringLiteral("%2.2f");
+}
+
+void TstListPrintReport::totals()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QString, nameExpr);
+    QFETCH(QString, qtyExpr);
+    QFETCH(QStringList, pageTotals);
+    QFETCH(QStringList, grandTotals);
+    QFETCH(QString, qtyFormat);
+    writeSettings(settings);
+    auto items = goods(3);
+    auto fields = printFields(qtyExpr, nameExpr);
+    const ReportDesign d = prepareListReport(Report, items.get(), fields.get()).design;
+    QCOMPARE(texts(d.firstBand(ReportBand::ColumnFooter)), pageTotals);
+    QCOMPARE(texts(d.firstBand(ReportBand::ReportSummary)), grandTotals);
+    for (const ReportObject &o : d.firstBand(ReportBand::ReportSummary)->objects)
+        QCOMPARE(o.frame, int(ReportObject::AllSides));
+    QCOMPARE(d.firstBand(ReportBand::MasterData)->objects[1].format.format, qtyFormat);
+    if (!qtyFormat.isEmpty())
+        QCOMPARE(d.firstBand(ReportBand::ReportSummary)->objects[1].format.format, qtyFormat);
+}
+
+void TstListPrintReport::columnSource_data()
+{
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("listFor");
+    QTest::addColumn<QStringList>("titles");
+    const QStringList stored{"ColCount=2", "1_DispName=品名", "1_FieldName=Name", "1_IsPrint=True", "1_Width=100",
+                             "2_DispName=隐藏", "2_FieldName=Qty", "2_IsPrint=False"};
+    QTest::newRow("window's columns") << QStringList{} << Report << QStringList{"名称", "数量", "完成"};
+    QTest::newRow("stored columns win over the default switch") << stored << Report << QStringList{"品名"};
+    QTest::newRow("switch on: window's columns") << (stored + QStringList{"isPrintByField=1"}) << Report
+                                                 << QStringList{"名称", "数量", "完成"};
+    QTest::newRow("switch off") << (stored + QStringList{"isPrintByField=0"}) << Report << QStringList{"品名"};
+    QTest::newRow("list of another window: the data set's fields")
+        << QStringList{} << QStringLiteral("别的清单") << QStringList{"名称", "数量", "完成"};
+}
+
+void TstListPrintReport::columnSource()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QString, listFor);
+    QFETCH(QStringList, titles);
+    writeSettings(settings);
+    auto items = goods(1);
+    auto fields = printFields(QString());
+    fields->first();
+    fields->edit();
+    fields->fieldByName(QStringLiteral("Width")).setValue(99);   // tells the list's columns apart
+    fields->post();
+    PrintFieldsReportName = listFor;
+    const ReportDesign d = prepareListReport(Report, items.get(), fields.get()).design;
+    QCOMPARE(texts(d.firstBand(ReportBand::ColumnHeader)), titles);
+    const bool fromList = listFor == Report && titles.size() == 3;
+    QCOMPARE(units(d.firstBand(ReportBand::ColumnHeader)->objects[0].width), fromList ? 99 : titles.size() == 3 ? 140 : 100);
+}
+
+// Garbage numbers read as the defaults; a print switch that is no Boolean stops the run.
+void TstListPrintReport::badSettings()
+{
+    writeSettings({"IsUseDefaultPaper=0", "PageWidth=abc", "PageLength=1480", "LeftMargin=?", "ColCount=x"});
+    auto items = goods(1);
+    const ReportDesign d = prepareListReport(Report, items.get(), nullptr).design;
+    QCOMPARE(d.page.paperWidth.value, 210.0);
+    QCOMPARE(d.page.paperHeight.value, 148.0);
+    QCOMPARE(d.page.leftMargin.value, 8.0);
+    QCOMPARE(texts(d.firstBand(ReportBand::ColumnHeader)), (QStringList{"名称", "数量", "完成"}));
+
+    writeSettings({"ColCount=1", "1_IsPrint=Yes", "1_FieldName=Name"});
+    try {
+        prepareListReport(Report, items.get(), nullptr);
+        QFAIL("no error");
+    } catch (const ListPrintError &e) {
+        QVERIFY(e.message().contains(QStringLiteral("Yes")));
+    }
+}
+
+// What the setup dialog writes reads back the same, with the dialog's defaults
+// where the file is silent.
+void TstListPrintReport::settingsRoundTrip()
+{
+    const IniFile empty = IniFile::fromBytes({});
+    const PrintSettings defaults = PrintSettings::read(empty, Report, PrintSettings::ForDialog);
+    QCOMPARE(defaults.pageLength, 2900);
+    QCOMPARE(defaults.printByField, 0);
+    QCOMPARE(defaults.title.lines, QStringList{"Space(255)+Company"});
+    QCOMPARE(PrintSettings::read(empty, Report, PrintSettings::ForPrint, QStringLiteral("店")).title.lines,
+             QStringList{"Space(255)+[店]"});
+
+    PrintSettings s = defaults;
+    s.orientation = 1;
+    s.columnFooter = true;
+    s.header.lines = {QStringLiteral("[制表人]+SPACE(50)+PAGE"), QStringLiteral("LINE(2)")};
+    s.header.fontColor = colorName(QColor(Qt::red));
+    s.columns = {{QStringLiteral("名称"), 140, true, QStringLiteral("左对齐"), QStringLiteral("记录换行"), QStringLiteral("[合计]"), QStringLiteral("Name"), 0},
+                 {QStringLiteral("数量"), 70, false, QStringLiteral("右对齐"), QStringLiteral("不换行"), QStringLiteral("SUM/2"), QStringLiteral("Qty"), 1}};
+    const QString path = AppPath + QStringLiteral("x.dat");
+    IniFile out(path);
+    s.write(out, Report);
+    QVERIFY(out.save());
+    const IniFile in(path);
+    QCOMPARE(in.readString(Report, QStringLiteral("isPrintByField")), QStringLiteral("0"));
+    QCOMPARE(in.readString(Report, QStringLiteral("2_IsPrint")), QStringLiteral("False"));
+    const PrintSettings back = PrintSettings::read(in, Report, PrintSettings::ForDialog);
+    QCOMPARE(back.orientation, 1);
+    QVERIFY(back.columnFooter);
+    QCOMPARE(back.header.lines, s.header.lines);
+    QCOMPARE(colorFromName(back.header.fontColor), QColor(Qt::red));
+    QCOMPARE(back.columns.size(), 2);
+    QCOMPARE(back.columns[1].expr, QStringLiteral("SUM/2"));
+    QVERIFY(!back.columns[1].isPrint);
+    QCOMPARE(back.columns[0].wrap, QStringLiteral("记录换行"));
+}
+
+// A stored design gets the company name, and the window's columns only in a
+// band named "MasterDataYM"; the temporary settings of the setup preview
+// bypass stored designs.
+void TstListPrintReport::storedDesign()
+{
+    const auto design = [](bool withColumnsBand) {
+        ReportDesign d;
+        d.addBand(ReportBand::PageHeader, QStringLiteral("PageHeader1"), Mm(10))
+            .addText(QStringLiteral("COMPANY"), Mm(0), Mm(0), Mm(50), Mm(10), QStringLiteral("公司"));
+        d.addBand(ReportBand::ColumnHeader, QStringLiteral("ColumnHeader1"), Mm(6));
+        d.addBand(ReportBand::MasterData, withColumnsBand ? QStringLiteral("MasterDataYM") : QStringLiteral("MasterData1"), Mm(6));
+        return d;
+    };
+    bool withBand = true;
+    setStoredDesignLoader([&](const QString &name, const QString &base, ReportDesign &d) {
+        if (name != Report || base != AppPath + PrintDir + Report)
+            return false;
+        d = design(withBand);
+        return true;
+    });
+    auto items = goods(1);
+    auto fields = printFields(QString());
+    ListPrintSource s = prepareListReport(Report, items.get(), fields.get());
+    QVERIFY(s.stored);
+    QCOMPARE(s.design.object(QStringLiteral("COMPANY"))->text, QStringLiteral("示例商店"));
+    QCOMPARE(describe(*s.design.band(QStringLiteral("ColumnHeader1"))),
+             (QStringList{"T 0,0 140 fixed 名称", "T 140,0 70 fixed 数量", "T 210,0 56 fixed 完成"}));
+
+    withBand = false;
+    s = prepareListReport(Report, items.get(), fields.get());
+    QVERIFY(s.design.band(QStringLiteral("ColumnHeader1"))->objects.empty());
+
+    PrintUseTempSettings = true;
+    QVERIFY(!prepareListReport(Report, items.get(), fields.get()).stored);
+}
+
+// A list of 120 rows with page and grand totals, printed to PDF and read back.
+void TstListPrintReport::listToPdf()
+{
+    writeSettings({"IsPrintExpr=1", "isColumnFooter=1", "TopMargin=10", "BottomMargin=10", "2TSCount=0",
+                   "2TS_0=SPACE(300)+{[第]+PAGE+[页]}"});
+    auto items = goods(120);
+    items->setRecNo(5);
+    auto fields = printFields(QStringLiteral("SUM/2"), QStringLiteral("[合计]"));
+    const ListPrintSource source = prepareListReport(Report, items.get(), fields.get());
+    ReportEngine engine(source.design);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), items.get());
+    const PreparedReport r = engine.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(items->recNo(), 5);
+    const QString path = AppPath + QStringLiteral("list.pdf");
+    const PrintResult result = ReportRenderer::writePdf(r, path);
+    QVERIFY(result.written());
+    const int pages = result.pageCount;
+    QVERIFY(pages >= 2);
+
+    const QStringList text = TestSupport::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+                                 .split(QLatin1Char('\f'));
+    QVERIFY2(text.size() >= pages, qPrintable(text.join(QString())));
+    double grand = 0;
+    for (int p = 0; p < pages; ++p) {
+        const QString &page = text[p];
+        QVERIFY2(page.contains(QStringLiteral("示例商店")), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("名称")));
+        QVERIFY(page.contains(QStringLiteral("第%1/%2页").arg(p + 1).arg(pages)));
+        double pageSum = 0;
+        for (int row : r.pages[p].rows)
+            pageSum += row;
+        grand += pageSum;
+        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("页计\\s+%1").arg(pageSum, 0, 'f', 2))), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("商品%1").arg(r.pages[p].rows.first())));
+    }
+    QCOMPARE(grand, 7260.0);
+    QVERIFY(text[pages - 1].contains(QRegularExpression(QStringLiteral("合计\\s+7260\\.00"))));
+    QVERIFY(text[0].contains(QStringLiteral("√")));   // the Boolean column's true text
+
+    // Every font the list uses travels with the file.
+    const QString fonts = TestSupport::runTool(QStringLiteral("pdffonts"), {path});
+    QVERIFY2(fonts.count(QLatin1Char('\n')) > 2, qPrintable(fonts));
+    const QRegularExpression notEmbedded(QStringLiteral("\\sno\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"),
+                                         QRegularExpression::MultilineOption);
+    QVERIFY2(!fonts.contains(notEmbedded), qPrintable(fonts));
+}
+
+QTEST_MAIN(TstListPrintReport)
+#include "tst_listprint_report.moc"

@@ -1,0 +1,305 @@
+// The print-setup dialog and the list windows' print run: the settings file
+// it writes, the preview from temporary settings, the field picker, and a
+// grid printed through the list print engine.
+#include "foundation/DataModule.h"
+#include "foundation/ListPrint.h"
+#include "foundation/forms/ListPrintRun.h"
+#include "foundation/forms/ListPrinting.h"
+#include "foundation/forms/PrintSetup.h"
+#include "foundation/forms/SelectField.h"
+#include "platform/ini/IniFile.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DataGridColumn.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/WindowFixture.h"
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QDoubleSpinBox>
+#include <QCheckBox>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString Report = QStringLiteral("商品清单");
+
+// Runs `act` on the next modal window of type W once it is up, then closes it.
+template <class W> void whenModal(std::function<void(W *)> act, bool *seen)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    auto rounds = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, rounds] {
+        // Only inside the window's own event loop: the preview is up, modal,
+        // while it still lays out the pages after the first.
+        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
+        if (w && QThread::currentThread()->loopLevel() > 0) {
+            timer->stop();
+            timer->deleteLater();
+            *seen = true;
+            act(w);
+            if (w->isVisible())
+                w->reject();
+        } else if (++*rounds > 500) {   // five seconds: give up, the test fails on `seen`
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+QStringList columnTitles(const PreparedReport &r)
+{
+    QStringList out;
+    for (const PreparedItem &item : r.pages.value(0).items)
+        if (item.object->frame && item.object->alignment == Qt::AlignCenter)   // the column titles
+            out << item.text;
+    return out;
+}
+
+} // namespace
+
+class TstPrintSetupReport : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstOpening();
+    void okWritesSettings();
+    void okWithPlainDesign_data();
+    void okWithPlainDesign();
+    void previewUsesUnsavedSettings();
+    void fieldPicker();
+    void gridPrintsThroughEngine();
+
+private:
+    std::unique_ptr<WindowFixture> m_fixture;
+    std::unique_ptr<MemTable> m_items;
+    QString base() const { return AppPath + PrintDir + Report; }
+};
+
+void TstPrintSetupReport::init()
+{
+    m_fixture = std::make_unique<WindowFixture>();
+    QVERIFY(m_fixture->isValid());
+    CurrentModuleName = Report;
+    SysParams.CompanyName = QStringLiteral("示例商店");
+    m_items = std::make_unique<MemTable>();
+    Field &name = m_items->addField(QStringLiteral("Name"), Field::String, 20);
+    name.displayLabel = QStringLiteral("名称");
+    name.displayWidth = 20;
+    m_items->addField(QStringLiteral("Qty"), Field::Float).displayLabel = QStringLiteral("数量");
+    m_items->addField(QStringLiteral("Hidden"), Field::String, 5).visible = false;
+    m_items->addField(QStringLiteral("Tech"), Field::Integer).tag = 8;
+    m_items->createDataSet();
+    for (int i = 1; i <= 5; ++i)
+        m_items->appendRecord({QStringLiteral("商品%1").arg(i), double(i), QStringLiteral("h"), i});
+    m_items->first();
+    DM->dsPrintItem = m_items.get();
+    DM->dsMaster = nullptr;
+}
+
+void TstPrintSetupReport::cleanup()
+{
+    m_fixture.reset();
+    m_items.reset();
+    PrintUseTempSettings = false;
+}
+
+// Without a settings file: the data set's columns (Tag 0 only, shown as
+// printed when visible), the company title, a 21 x 29 cm custom paper, the
+// switches off, and no field picker without a master row.
+void TstPrintSetupReport::firstOpening()
+{
+    TfrmPrintSetup dialog;
+    MemTable &t = dialog.ClientDataSet1;
+    QCOMPARE(t.recordCount(), 3);
+    QStringList rows;
+    for (t.first(); !t.eof(); t.next())
+        rows << QStringLiteral("%1 %2 %3 %4").arg(t.fieldByName(QStringLiteral("DispName")).asString(),
+                                                  t.fieldByName(QStringLiteral("Width")).asString(),
+                                                  t.fieldByName(QStringLiteral("IsPrint")).asBoolean() ? QStringLiteral("1") : QStringLiteral("0"),
+                                                  t.fieldByName(QStringLiteral("Align")).asString());
+    QCOMPARE(rows, (QStringList{"名称 140 1 左对齐", "数量 70 1 右对齐", "Hidden 35 0 居中"}));
+    QCOMPARE(dialog.RichEdit1->text(), QStringLiteral("Space(255)+Company"));
+    QCOMPARE(dialog.RichEdit2->text(), QStringLiteral("Space(310)+[%1]").arg(Report));
+    QCOMPARE(dialog.ComboBox1->currentIndex(), 0);
+    QCOMPARE(dialog.Edit5->value(), 21.0);
+    QCOMPARE(dialog.Edit6->value(), 29.0);
+    QVERIFY(dialog.CheckBox2->isChecked());
+    QVERIFY(!dialog.ComboBox1->isEnabled());
+    QVERIFY(!dialog.CheckBox1->isChecked() && !dialog.CheckBox3->isChecked() && !dialog.CheckBox4->isChecked());
+    QCOMPARE(dialog.Edit1->value(), 0.8);
+    for (QAction *a : std::as_const(dialog.viewFieldActions))
+        QVERIFY(!a->isVisible());
+}
+
+// OK without changes writes the stored columns with the switch off, so the
+// next print takes them instead of the window's columns.
+void TstPrintSetupReport::okWritesSettings()
+{
+    TfrmPrintSetup dialog;
+    dialog.CheckBox3->setChecked(true);
+    dialog.Edit3->setValue(1.25);
+    dialog.BitBtn2Click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const IniFile ini(base() + QStringLiteral(".dat"));
+    QCOMPARE(ini.readString(Report, QStringLiteral("isPrintByField")), QStringLiteral("0"));
+    QCOMPARE(ini.readString(Report, QStringLiteral("isColumnFooter")), QStringLiteral("1"));
+    QCOMPARE(ini.readString(Report, QStringLiteral("TopMargin")), QStringLiteral("13"));
+    QCOMPARE(ini.readString(Report, QStringLiteral("ColCount")), QStringLiteral("3"));
+    QCOMPARE(ini.readString(Report, QStringLiteral("3_IsPrint")), QStringLiteral("False"));
+    QCOMPARE(ini.readString(Report, QStringLiteral("ATS_0")), QStringLiteral("Space(255)+Company"));
+
+    // Opened again, the dialog shows what was saved.
+    TfrmPrintSetup again;
+    QVERIFY(again.CheckBox3->isChecked());
+    QCOMPARE(again.Edit3->value(), 1.3);
+    QCOMPARE(again.ClientDataSet1.recordCount(), 3);
+}
+
+void TstPrintSetupReport::okWithPlainDesign_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("cancel keeps everything") << int(Dialogs::Cancel);
+    QTest::newRow("ok removes the design") << int(Dialogs::Ok);
+}
+
+void TstPrintSetupReport::okWithPlainDesign()
+{
+    QFETCH(int, answer);
+    QDir().mkpath(AppPath + PrintDir);
+    QFile design(base() + QStringLiteral(".fr3"));
+    QVERIFY(design.open(QIODevice::WriteOnly));
+    design.write("<report/>");
+    design.close();
+    ScriptedDialogs sd;
+    sd.enqueue(Dialogs::Button(answer));
+    TfrmPrintSetup dialog;
+    dialog.BitBtn2Click();
+    QCOMPARE(sd.shown().size(), 1);
+    QCOMPARE(sd.shown()[0].caption, QStringLiteral("请确认"));
+    QCOMPARE(sd.shown()[0].text,
+             QStringLiteral("确认要清除原格式\"%1.fr3\"，以便应用新的打印格式设置吗？").arg(base()));
+    const bool ok = answer == Dialogs::Ok;
+    QCOMPARE(QFile::exists(base() + QStringLiteral(".fr3")), !ok);
+    QCOMPARE(QFile::exists(base() + QStringLiteral(".dat")), ok);
+    QCOMPARE(dialog.result() == QDialog::Accepted, ok);
+}
+
+// The preview prints the edited settings from a temporary copy: the new title
+// shows, the settings file stays as it was and the copy is gone afterwards.
+void TstPrintSetupReport::previewUsesUnsavedSettings()
+{
+    TfrmPrintSetup dialog;
+    MemTable &t = dialog.ClientDataSet1;
+    t.first();
+    t.edit();
+    t.fieldByName(QStringLiteral("DispName")).setValue(QStringLiteral("品名"));
+    t.post();
+    m_items->setRecNo(3);
+    bool seen = false;
+    QStringList titles;
+    whenModal<ReportPreview>([&](ReportPreview *p) { titles = columnTitles(p->report()); }, &seen);
+    dialog.bbPreviewClick();
+    QVERIFY(seen);
+    QCOMPARE(titles, (QStringList{"品名", "数量"}));
+    QVERIFY(!QFile::exists(base() + QStringLiteral(".dat")));
+    QVERIFY(!QFile::exists(base() + QStringLiteral(".tmp")));
+    QVERIFY(!PrintUseTempSettings);
+    QCOMPARE(m_items->recNo(), 3);
+    QVERIFY(!m_items->controlsDisabled());
+}
+
+// Three fields chosen while the header lines had the focus are appended to
+// the end of the last header line, joined by "+Space(50)+".
+void TstPrintSetupReport::fieldPicker()
+{
+    MemTable master;
+    master.addField(QStringLiteral("Buyer"), Field::String, 20);
+    master.addField(QStringLiteral("Tel"), Field::String, 20);
+    master.addField(QStringLiteral("Addr"), Field::String, 20);
+    master.addField(QStringLiteral("Memo"), Field::String, 20);
+    master.createDataSet();
+    DM->dsMaster = &master;
+    TfrmPrintSetup dialog;
+    for (QAction *a : std::as_const(dialog.viewFieldActions))
+        QVERIFY(a->isVisible());
+    dialog.txtBeforeGrid->setPlainText(QStringLiteral("[制表]\nPAGE+"));
+
+    // The picker's own moves: several selected arrive in reverse order.
+    TfrmSelectField picker;
+    picker.setFieldNames(master.fieldNames());
+    QVERIFY(!picker.ExcludeBtn->isEnabled());
+    picker.SrcList->item(1)->setSelected(true);
+    picker.SrcList->item(3)->setSelected(true);
+    picker.moveSelected(picker.SrcList, picker.DstList);
+    QCOMPARE(picker.result(), QStringLiteral("Memo+Space(50)+Tel"));
+    QCOMPARE(picker.SrcList->currentRow(), 1);   // the place of the first one moved
+    QVERIFY(picker.ExcludeBtn->isEnabled());
+    picker.moveAll(picker.DstList, picker.SrcList);
+    QVERIFY(picker.result().isEmpty());
+
+    bool seen = false;
+    whenModal<TfrmSelectField>([](TfrmSelectField *p) {
+        for (int i = 0; i < 3; ++i)
+            p->SrcList->item(i)->setSelected(true);
+        p->moveSelected(p->SrcList, p->DstList);
+        p->accept();
+    }, &seen);
+    dialog.txtBeforeGrid->setFocus();
+    ActiveTextBox = 1;
+    dialog.viewFieldActions[0]->trigger();
+    QVERIFY(seen);
+    QCOMPARE(dialog.txtBeforeGrid->toPlainText(), QStringLiteral("[制表]\nPAGE+Addr+Space(50)+Tel+Space(50)+Buyer"));
+    DM->dsMaster = nullptr;
+}
+
+// A list window's grid printed: the print column list follows the shown
+// columns and their footers, and the preview shows the page and grand totals.
+void TstPrintSetupReport::gridPrintsThroughEngine()
+{
+    installListPrinting();
+    DataGrid grid;
+    grid.setDataSet(m_items.get());
+    grid.column(QStringLiteral("Qty")).setFooter(DataGridColumn::FooterSum);
+    grid.column(QStringLiteral("Name")).setFooter(DataGridColumn::FooterText, QStringLiteral("合计"));
+    grid.moveColumn(grid.columnIndex(QStringLiteral("Qty")), 0);
+    grid.column(QStringLiteral("Tech")).setVisible(false);
+    QDir().mkpath(AppPath + PrintDir);
+    IniFile ini(base() + QStringLiteral(".dat"));
+    ini.writeString(Report, QStringLiteral("IsPrintExpr"), QStringLiteral("1"));
+    ini.writeString(Report, QStringLiteral("isColumnFooter"), QStringLiteral("1"));
+
+    bool seen = false;
+    QStringList pageTexts;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        for (const PreparedItem &item : p->report().pages.value(0).items)
+            pageTexts << item.text;
+    }, &seen);
+    ListPrinting::printList(grid, true);
+    QVERIFY(seen);
+    QCOMPARE(PrintFieldsReportName, Report);
+    QCOMPARE(DM->cdsPrintField.recordCount(), 2);   // the shown columns
+    DM->cdsPrintField.first();
+    QCOMPARE(DM->cdsPrintField.fieldByName(QStringLiteral("Expr")).asString(), QStringLiteral("Sum"));
+    const QString all = pageTexts.join(QLatin1Char('|'));
+    QVERIFY2(all.contains(QStringLiteral("数量|名称")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("15|页计")), qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("15|合计")), qPrintable(all));
+    QVERIFY(all.contains(QStringLiteral("示例商店")));
+
+    // With the switch off the list is emptied, so no stored design picks up
+    // another window's columns.
+    ini.writeString(Report, QStringLiteral("isPrintByField"), QStringLiteral("0"));
+    FillPrintFields(grid);
+    QCOMPARE(DM->cdsPrintField.recordCount(), 0);
+}
+
+QTEST_MAIN(TstPrintSetupReport)
+#include "tst_printsetup_report.moc"

@@ -1,0 +1,201 @@
+// The preview window and printer output: the first page shows before the rest
+// is laid out, navigation, zoom, find, PDF export and print jobs through QPrinter.
+#include "platform/db/MemTable.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "platform/report/ui/ReportPrinting.h"
+#include "platform/widgets/Dialogs.h"
+#include <QLabel>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include "tests/support/TestSupport.h"
+#include <QtTest>
+
+namespace {
+
+std::unique_ptr<MemTable> rows(int count)
+{
+    auto t = std::make_unique<MemTable>();
+    t->addField(QStringLiteral("Name"), Field::String, 20);
+    t->createDataSet();
+    for (int i = 1; i <= count; ++i)
+        t->appendRecord({QStringLiteral("商品%1").arg(i)});
+    t->first();
+    return t;
+}
+
+// 25 rows of 10 mm per A4 page.
+ReportDesign list()
+{
+    ReportDesign d;
+    d.page.topMargin = d.page.bottomMargin = Mm(23.5);
+    ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(10));
+    data.dataSource = QStringLiteral("frxDBDetail");
+    data.addText(QStringLiteral("Name"), Mm(0), Mm(0), Mm(60), Mm(10), QStringLiteral("[frxDBDetail.\"Name\"]"));
+    d.addBand(ReportBand::PageFooter, QStringLiteral("PageFooter1"), Mm(0));
+    return d;
+}
+
+int pdfPages(const QString &path)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                          .match(TestSupport::runTool(QStringLiteral("pdfinfo"), {path}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The list of `count` rows laid out; the design and rows live with the caller.
+struct PreparedList {
+    ReportDesign design = list();
+    std::unique_ptr<MemTable> data;
+    PreparedReport report;
+    explicit PreparedList(int count) : data(rows(count))
+    {
+        ReportEngine engine(design);
+        engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
+        report = engine.prepare();
+    }
+};
+
+} // namespace
+
+class TstReportPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void firstPageShownEarly();
+    void navigationAndZoom();
+    void find();
+    void exportPdf();
+    void printJobs_data();
+    void printJobs();
+};
+
+void TstReportPreview::firstPageShownEarly()
+{
+    ReportDesign d = list();
+    auto data = rows(100);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
+    ReportPreview preview;
+    bool visible = false;
+    int pagesThen = -1;
+    connect(&preview, &ReportPreview::firstPageShown, this, [&] {
+        visible = preview.isVisible();
+        pagesThen = preview.pageCount();
+    });
+    preview.prepare(engine);
+    QVERIFY(visible);
+    QCOMPARE(pagesThen, 1);   // on screen before the rest was laid out
+    QCOMPARE(preview.pageCount(), 4);
+    QCOMPARE(preview.currentPage(), 0);
+    QVERIFY(!engine.pageReady);   // no hook left behind on the caller's engine
+}
+
+void TstReportPreview::navigationAndZoom()
+{
+    PreparedList l(60);
+    ReportPreview preview;
+    preview.setReport(l.report);
+    preview.show();
+    QCOMPARE(preview.pageCount(), 3);
+    preview.setCurrentPage(2);
+    QCOMPARE(preview.currentPage(), 2);
+    preview.setCurrentPage(3);   // past the end: stays
+    QCOMPARE(preview.currentPage(), 2);
+    preview.setCurrentPage(-1);
+    QCOMPARE(preview.currentPage(), 2);
+    const QString label = preview.findChildren<QLabel *>().first()->text();
+    QVERIFY2(label.contains(QStringLiteral("第 3 / 3 页")), qPrintable(label));
+
+    auto *view = preview.findChild<ReportPageView *>();
+    QVERIFY(view);
+    const int width = view->width();
+    preview.setZoom(2);
+    QVERIFY(qAbs(view->width() - 2 * width) <= 2);
+    preview.resize(600, 500);
+    preview.zoomToWidth();
+    QVERIFY(preview.zoom() < 2);
+
+    // A report with no page at all shows, and nothing breaks.
+    preview.setReport(PreparedReport());
+    QCOMPARE(preview.pageCount(), 0);
+    preview.setCurrentPage(0);
+    QVERIFY(!preview.findNext(QStringLiteral("商品")));
+}
+
+void TstReportPreview::find()
+{
+    PreparedList l(60);
+    ReportPreview preview;
+    preview.setReport(l.report);
+    QVERIFY(preview.findNext(QStringLiteral("商品3")));
+    QCOMPARE(preview.currentPage(), 0);
+    QCOMPARE(preview.report().pages[0].items[preview.foundItem()].text, QStringLiteral("商品3"));
+    QVERIFY(preview.findNext(QStringLiteral("商品3")));   // 商品30 on page 2
+    QCOMPARE(preview.currentPage(), 1);
+    QCOMPARE(preview.report().pages[1].items[preview.foundItem()].text, QStringLiteral("商品30"));
+    QVERIFY(preview.findNext(QStringLiteral("商品3")));   // 商品31 right after
+    QCOMPARE(preview.report().pages[1].items[preview.foundItem()].text, QStringLiteral("商品31"));
+    preview.setCurrentPage(2);
+    QVERIFY(!preview.findNext(QStringLiteral("商品3")));   // nothing further on
+    QVERIFY(!preview.findNext(QStringLiteral("不存在")));
+}
+
+void TstReportPreview::exportPdf()
+{
+    QTemporaryDir dir;
+    PreparedList l(30);
+    ReportPreview preview;
+    preview.setReport(l.report);
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    QVERIFY(preview.exportPdf(path).written());
+    QCOMPARE(pdfPages(path), 2);
+    QVERIFY(!preview.exportPdf(dir.filePath(QStringLiteral("no/dir/out.pdf"))).written());
+}
+
+void TstReportPreview::printJobs_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QVector<int>>("firstRows");   // first row of each page that went out
+    QTest::newRow("all pages") << 0 << 0 << true << int(PrintResult::Written) << QVector<int>{1, 26, 51};
+    QTest::newRow("pages 2 to 3") << 2 << 3 << true << int(PrintResult::Written) << QVector<int>{26, 51};
+    QTest::newRow("print event says no") << 0 << 0 << false << int(PrintResult::Cancelled) << QVector<int>{};
+}
+
+// A print job on a QPrinter writing PDF: the result tells whether the job went
+// out and which rows were on the pages printed.
+void TstReportPreview::printJobs()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(bool, allowed);
+    QFETCH(int, status);
+    QFETCH(QVector<int>, firstRows);
+    QTemporaryDir dir;
+    PreparedList l(60);
+    const PreparedReport &r = l.report;
+
+    QPrinter printer(QPrinter::HighResolution);
+    const QString path = dir.filePath(QStringLiteral("job.pdf"));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    if (from > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(from, to);
+    }
+    const PrintResult result = ReportPrinting::printTo(printer, r, [allowed] { return allowed; });
+    QCOMPARE(int(result.status), status);
+    QVector<int> firsts;
+    for (const QVector<int> &page : result.rowsByPage)
+        firsts << page.first();
+    QCOMPARE(firsts, firstRows);
+    QCOMPARE(result.pageCount, int(firstRows.size()));
+    if (result.written())
+        QCOMPARE(pdfPages(path), int(firstRows.size()));
+    else
+        QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(TstReportPreview)
+#include "tst_report_preview.moc"
