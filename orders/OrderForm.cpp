@@ -78,6 +78,7 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     wireDataSet();
     EnterMovesFocus::install(Panel1);
     EnterMovesFocus::install(TabSheet2);
+    buildWebShop();
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
 }

@@ -152,6 +152,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     Timer5->setInterval(100);
     Timer5->setSingleShot(true);
     connect(Timer5, &QTimer::timeout, this, &TfrmMain::Timer5Timer);
+    buildHandover();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -248,6 +249,7 @@ void TfrmMain::FormShow()
     SqlTrue = DM->dialect().trueLiteral();
     ShippedStateNO = DM->GetOrderStateNO(QStringLiteral("已发货"), true);
     WaitShipStateNO = DM->GetOrderStateNO(QStringLiteral("等待发货"), true);
+    ReadClipboardPage();
 }
 
 void TfrmMain::BuildMenuByRights()
@@ -492,7 +494,7 @@ void TfrmMain::N4Click()
 
 void TfrmMain::WMSecondInstance()
 {
-    // The hand-over pickup of the clipboard joins here.
+    ReadClipboardPage();
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
