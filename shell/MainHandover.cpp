@@ -4,6 +4,7 @@
 // to collect the page.
 #include "shell/Main.h"
 #include "foundation/DataModule.h"
+#include "foundation/forms/ModuleRegistry.h"
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -46,7 +47,8 @@ void TfrmMain::Timer1Timer()
     FPageReady = false;
     // The command, not the menu item: a user whose menu hides it still gets the list.
     const QAction *item = itemByTag(701);
-    openChild(701, item ? item->text() : QStringLiteral("网店订单"));
+    if (ModuleRegistry::childFactory(701))
+        openChild(701, item ? item->text() : QStringLiteral("网店订单"));
     if (!ClipboardPageText.isEmpty())
         ClipboardPageWaiting = true;
 }

@@ -24,7 +24,7 @@ FakeSellerSite::FakeSellerSite(QObject *parent) : QObject(parent)
     });
     m_server.route(SecondLoginPath, [this](const Request &r) {
         return guarded(r, [&] {
-            return page(r, QStringLiteral("<p>拍拍登录</p><a href=\"#\" id=other>使用其他号码登录</a>"));
+            return page(r, QStringLiteral("<p>拍拍登录</p><a href=\"#\" id=other onclick=\"document.body.setAttribute('data-clicked','1');return false;\">使用其他号码登录</a>"));
         });
     });
     m_server.route(ListPath, [this](const Request &r) { return guarded(r, [&] { return list(r); }); });

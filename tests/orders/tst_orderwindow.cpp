@@ -166,8 +166,11 @@ void TestOrderWindow::opensWithTheDefaultQuery()
     QCOMPARE(g->footerValue(g->columnIndex(QStringLiteral("Qty"))).toDouble(), 5.0);
     QVERIFY(w->N1->isVisible());
     // Commands of later versions have their places, switched off.
-    for (QAction *a : {w->bbIntroduce, w->bbCollect, w->bbPrintKD, w->bbPrintFH, w->bbPostage, w->bbGetProductID})
+    for (QAction *a : {w->bbIntroduce, w->bbPrintKD, w->bbPrintFH, w->bbPostage, w->bbGetProductID})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    // Collecting from the web-shop tab; stopping only during a run.
+    QVERIFY(w->bbCollect->isEnabled());
+    QVERIFY(!w->bbStopCj->isEnabled());
     QVERIFY(w->bbAdd->isEnabled());
     QVERIFY(!w->bbSave->isEnabled());
 }
