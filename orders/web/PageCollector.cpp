@@ -97,6 +97,8 @@ TCollectServices PageCollector::services()
             host.progress(max, position);
     };
     s.status = [this](int panel, const QString &text) { setPanel(panel, -1, text); };
+    // The memo page that answers flag requests comes with the memo write-back.
+    s.requestFlag = [](TCollectRun &, const QString &) { return QString(); };
     return s;
 }
 
