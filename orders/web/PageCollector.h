@@ -70,6 +70,8 @@ public:
 
     bool pageComplete() const { return m_pageComplete; }
     static int PageWaitSeconds();
+    // One round of a wait: 10 ms with the window's events running.
+    static void pump();
 
 private:
     struct Aborted {};
@@ -79,7 +81,6 @@ private:
     void endRun();
     TCollectServices services();
     void setPanel(int panel, int width, const QString &text);
-    void pump();
 
     Browser *m_page;
     Browser *m_detail;

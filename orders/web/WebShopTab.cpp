@@ -38,13 +38,6 @@ const QString kLoginPath = QStringLiteral("/member/login.jhtml");
 const QString kPaipaiLogin = QStringLiteral("/cgi-bin/login_entry?PTAG=20060.1.4");
 const QString kYouaOrders = QStringLiteral("/order/0/seller/0/all");
 
-void pump()
-{
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 QString mainLoginPage()
 {
     return SiteHosts::address(SiteHosts::Login, kLoginPath) + QStringLiteral("?redirectURL=")
@@ -307,7 +300,7 @@ bool WebShopTab::NavigateAndWait(const QString &url)
     clock.start();
     const qint64 limitMs = qint64(PageCollector::PageWaitSeconds()) * 1000;
     while (!done && clock.elapsed() < limitMs)
-        pump();
+        PageCollector::pump();
     disconnect(c);
     return done;
 }
@@ -345,9 +338,9 @@ void WebShopTab::LoginToShop(int kind, const QString &user, const QString &passw
     clock.start();
     const qint64 limitMs = qint64(PageCollector::PageWaitSeconds()) * 1000;
     while (clock.elapsed() < limitMs && WebBrowser1->evaluate(typed, 1000).toInt() != password.size())
-        pump();
+        PageCollector::pump();
     while (WebBrowser1->busy() && clock.elapsed() < limitMs)
-        pump();
+        PageCollector::pump();
     WebBrowser1->clickFirstByText(QStringLiteral("BUTTON"), s("登录"));
 }
 

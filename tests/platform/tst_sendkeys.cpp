@@ -70,7 +70,7 @@ void TestSendKeys::notation_data()
     QTest::newRow("numlock sends nothing") << "{NUMLOCK}x" << true << QStringList{"X[x]"} << QStringList{};
     QTest::newRow("unknown name skipped") << "{NOPE}x" << true << QStringList{"X[x]"} << QStringList{"Invalid Key Name"};
     QTest::newRow("character off the keyboard") << "中x" << true << QStringList{"X[x]"} << QStringList{"Invalid KeyName"};
-    QTest::newRow("no close") << "a{TAB" << false << QStringList{} << QStringList{"No Close"};
+    QTest::newRow("no close: keys before it still go") << "a{TAB" << false << QStringList{"A[a]"} << QStringList{"No Close"};
     QTest::newRow("empty") << "" << false << QStringList{} << QStringList{};
 }
 
