@@ -1,7 +1,6 @@
 #include "orders/web/PageCollector.h"
 #include "foundation/DataModule.h"
 #include "orders/collect/CollectData.h"
-#include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/web/Browser.h"
@@ -164,8 +163,9 @@ void PageCollector::CollectFromPages(const QString &startText)
         // The user was told; the rows written so far are completed below.
     } catch (const CollectError &e) {
         error = e.message();
-    } catch (const DbError &e) {
-        error = QString::fromStdString(e.what());
+    } catch (const std::exception &e) {
+        // A database or file error ends the run like any other end.
+        error = QString::fromUtf8(e.what());
     }
     m_followed = nullptr;
     endRun();
