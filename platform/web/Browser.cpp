@@ -243,7 +243,11 @@ bool Browser::setValueByName(const QString &name, const QString &value)
 
 bool Browser::focusById(const QString &id)
 {
+    // Keys go to the page's own widget, which takes them only with the focus.
+    activateWindow();
     setFocus();
+    if (focusProxy())
+        focusProxy()->setFocus();
     return evaluate(QStringLiteral("(function (i) { var e = document.getElementById(i);"
                                    "if (!e) return false; e.focus(); return document.activeElement === e; })(%1)")
                         .arg(PageSerializer::jsLiteral(id)))

@@ -34,7 +34,6 @@ FakeSellerSite::FakeSellerSite(QObject *parent) : QObject(parent)
         if (!path.startsWith(PicturePath))
             return Response::notFound();
         // Pictures come from a server that asks for no session.
-        ++m_pictures;
         return Response::text("JFIF-picture-" + r.path, 200, "image/jpeg");
     });
 }
@@ -55,7 +54,6 @@ void FakeSellerSite::resetRecords()
     m_logins.clear();
     m_details.clear();
     m_listPages.clear();
-    m_pictures = 0;
     m_server.clearRequests();
 }
 

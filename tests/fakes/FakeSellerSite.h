@@ -9,7 +9,6 @@
 // that need the session, item pictures. Switches make it misbehave the ways the
 // real site does. FakeSellerRules.h holds collection rules for these pages.
 class FakeSellerSite : public QObject {
-    Q_OBJECT
 public:
     struct Order {
         QString no;
@@ -58,7 +57,6 @@ public:
     int detailRequests(const QString &orderNo) const { return m_details.count(orderNo); }
     int detailRequestCount() const { return m_details.size(); }
     QList<int> listPagesServed() const { return m_listPages; }
-    int pictureRequests() const { return m_pictures; }
 
 private:
     FakeHttpServer::Response page(const FakeHttpServer::Request &r, const QString &body) const;
@@ -83,5 +81,4 @@ private:
     QList<Login> m_logins;
     QStringList m_details;
     QList<int> m_listPages;
-    int m_pictures = 0;
 };

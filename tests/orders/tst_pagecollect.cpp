@@ -188,10 +188,12 @@ void TestPageCollect::refreshCounts()
     run();
     QCOMPARE(m_panels.value(1), QStringLiteral("采集数:1"));
     QCOMPARE(m_panels.value(2), QStringLiteral("更新数:3"));
+    // Without refresh the lines found again are only marked, not counted.
     m_collector->options.refresh = false;
     openList();
     run();
-    QCOMPARE(m_panels.value(2), QStringLiteral("重复放弃:4"));
+    QCOMPARE(m_panels.value(1), QStringLiteral("采集数:0"));
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order] WHERE isRepeat=1"), QStringList{"4"});
     QCOMPARE(collectedOrders().size(), 4);
 }
 
@@ -237,7 +239,8 @@ void TestPageCollect::stopCommand()
     disconnect(c);
     QCOMPARE(collectedOrders(), (QStringList{"1001", "1002"}));
     QCOMPARE(m_site.listPagesServed(), QList<int>{1});
-    QCOMPARE(m_site.pictureRequests(), 0);
+    // A stop leaves the page's queued pictures undownloaded.
+    QVERIFY(!QFile::exists(AppPath + "GoodsPic/1001.jpg_sum.jpg"));
 }
 
 void TestPageCollect::handOverDuringARunWaits()

@@ -108,6 +108,7 @@ void TestSendKeys::typingIntoAPage()
     Browser b;
     b.resize(400, 300);
     b.show();
+    QVERIFY(QTest::qWaitForWindowActive(&b));
     QSignalSpy done(&b, &Browser::documentComplete);
     b.setHtml(QStringLiteral("<body><input id=u><input type=password id=p></body>"), QUrl(QStringLiteral("http://shop.test/")));
     QVERIFY(done.wait(15000));
