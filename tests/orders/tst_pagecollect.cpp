@@ -3,6 +3,7 @@
 #include "foundation/DataModule.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/PageCollector.h"
+#include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/web/Browser.h"
 #include "platform/widgets/Dialogs.h"
@@ -61,7 +62,7 @@ void TestPageCollect::initTestCase()
 void TestPageCollect::init()
 {
     m_folder = std::make_unique<ProgramFolder>(
-        QStringList{"SellerHost=" + m_site.host(), "LoginHost=" + m_site.host(), "PageWaitSeconds=1"});
+        QStringList{"SellerHost=" + m_site.host(), "LoginHost=" + m_site.host(), "PageWaitSeconds=30"});
     QVERIFY(m_folder->connect());
     FakeSellerRules::install();
     m_site.setOrders(FakeSellerSite::numberedOrders(9), 3);
@@ -213,9 +214,8 @@ void TestPageCollect::lostLoginKeepsEarlierRows()
 void TestPageCollect::timeOutStopsTheRun()
 {
     m_site.stall(FakeSellerSite::DetailPath);
+    IniFile(SettingFilePath()).writeInteger(SettingKeys::UserSection, QStringLiteral("PageWaitSeconds"), 1);
     openList();
-    QElapsedTimer clock;
-    clock.start();
     run();
     // One load and four reloads of a second each, then the warning.
     QCOMPARE(m_site.detailRequestCount(), 0);

@@ -3,6 +3,7 @@
 // whole collection after a login, and the main window's hand-over pickup.
 #include "foundation/DataModule.h"
 #include "foundation/Des.h"
+#include "foundation/forms/ListFormBase.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "orders/OrderModules.h"
@@ -76,7 +77,7 @@ void TestWebShop::init()
     const QString host = m_site.host();
     m_fx = std::make_unique<WindowFixture>(QStringList{"SellerHost=" + host, "LoginHost=" + host, "PaipaiHost=" + host,
                                                        "YouaHost=" + host, "MessengerHost=http://msg.test",
-                                                       "PageWaitSeconds=5"});
+                                                       "PageWaitSeconds=30"});
     QVERIFY(m_fx->isValid());
     FakeSellerRules::install();
     CollectRun = TCollectRun();

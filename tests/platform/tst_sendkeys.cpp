@@ -115,6 +115,8 @@ void TestSendKeys::typingIntoAPage()
     QVERIFY(b.focusById(QStringLiteral("u")));
     QTRY_VERIFY(b.focusProxy());
     QWidget *to = b.focusProxy();
+    qInfo() << "proxy" << to->metaObject()->className() << "active"
+            << b.evaluate(QStringLiteral("document.activeElement.id")).toString() << QApplication::focusWidget();
     QVERIFY(SendKeys::send(QStringLiteral("ab{BS}+c{TAB}"), true, to));
     // The password goes in as it stands, notation characters and all.
     SendKeys::typeText(QStringLiteral("a+b{c}~%"), false, to);
