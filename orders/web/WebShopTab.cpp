@@ -9,6 +9,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/SendKeys.h"
 #include "platform/web/Browser.h"
+#include "platform/web/PageSerializer.h"
 #include "platform/widgets/Dialogs.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -327,10 +328,10 @@ void WebShopTab::LoginToShop(int kind, const QString &user, const QString &passw
     WebBrowser1->setValueByName(QStringLiteral("TPL_username"), user);
     if (!WebBrowser1->focusById(QStringLiteral("TPL_username")))
         return;   // the page changed: the user completes it
-    QWidget *keys = WebBrowser1->focusProxy() ? WebBrowser1->focusProxy() : WebBrowser1;
-    SendKeys::send(QStringLiteral("{TAB}"), false, keys);
+    // The keys go to the program's focus, which the page's field holds now.
+    SendKeys::send(QStringLiteral("{TAB}"), false);
     // The password is typed as it stands: its characters are no key notation.
-    SendKeys::typeText(password, false, keys);
+    SendKeys::typeText(password, false);
     // Keys arrive later: click only once the field holds them all.
     const QString typed = QStringLiteral("(function () { var e = document.activeElement;"
                                          "return e && e.type === 'password' ? String(e.value).length : -1; })()");
@@ -339,6 +340,13 @@ void WebShopTab::LoginToShop(int kind, const QString &user, const QString &passw
     const qint64 limitMs = qint64(PageCollector::PageWaitSeconds()) * 1000;
     while (clock.elapsed() < limitMs && WebBrowser1->evaluate(typed, 1000).toInt() != password.size())
         PageCollector::pump();
+    // Keys lost on the way (the focus went elsewhere): the field after the name
+    // gets the password as a value, so the click never sends a partial one.
+    if (WebBrowser1->evaluate(typed, 1000).toInt() != password.size())
+        WebBrowser1->evaluate(QStringLiteral("(function (p) { var u = document.getElementById('TPL_username');"
+                                             "var f = u && u.form ? u.form.querySelector('input[type=password]') : null;"
+                                             "if (f) { f.value = p; f.dispatchEvent(new Event('input', {bubbles: true})); } })(%1)")
+                                  .arg(PageSerializer::jsLiteral(password)));
     while (WebBrowser1->busy() && clock.elapsed() < limitMs)
         PageCollector::pump();
     WebBrowser1->clickFirstByText(QStringLiteral("BUTTON"), s("登录"));

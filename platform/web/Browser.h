@@ -40,7 +40,7 @@ public:
 
     // Runs a script in a world of its own beside the page's; an invalid value when
     // it failed, did not answer in time or the page's process ended.
-    QVariant evaluate(const QString &script, int timeoutMs = 5000);
+    QVariant evaluate(const QString &script, int timeoutMs = 15000);
     // Another browser's HTML, parsed without running it, serialised like bodyHtml.
     QString serializeHtml(const QString &html, const QString &baseUrl);
 

@@ -100,7 +100,9 @@ void TestPageCollect::cleanup()
 void TestPageCollect::openList(int page)
 {
     QSignalSpy done(m_page.get(), &Browser::documentComplete);
-    m_page->navigate(m_site.url(FakeSellerSite::ListPath + QStringLiteral("?page=%1").arg(page)));
+    // A fresh address each time, so no earlier copy of the page can answer.
+    static int visit = 0;
+    m_page->navigate(m_site.url(FakeSellerSite::ListPath + QStringLiteral("?page=%1&visit=%2").arg(page).arg(++visit)));
     QVERIFY(done.wait(15000));
     QVERIFY(m_collector->pageComplete());
 }

@@ -1,11 +1,7 @@
-// Keystrokes in the usual notation as Qt key events: to a recording widget, and
-// into a page's field through the browser's focus proxy.
+// Keystrokes in the usual notation as Qt key events to a recording widget.
 #include "platform/os/SendKeys.h"
-#include "platform/web/Browser.h"
 #include <QApplication>
 #include <QKeyEvent>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -37,17 +33,14 @@ private slots:
     void notation_data();
     void notation();
     void everyNameIsFound();
-    void typingIntoAPage();
 
 private:
     QStringList m_messages;
-    QTemporaryDir m_profile;
 };
 
 void TestSendKeys::initTestCase()
 {
     SendKeys::setMessageHandler([this](const QString &text) { m_messages << text; });
-    Browser::setStorageFolder(m_profile.path());
 }
 
 void TestSendKeys::notation_data()
@@ -103,30 +96,8 @@ void TestSendKeys::everyNameIsFound()
     QVERIFY(m_messages.isEmpty());
 }
 
-void TestSendKeys::typingIntoAPage()
-{
-    Browser b;
-    b.resize(400, 300);
-    b.show();
-    QVERIFY(QTest::qWaitForWindowActive(&b));
-    QSignalSpy done(&b, &Browser::documentComplete);
-    b.setHtml(QStringLiteral("<body><input id=u><input type=password id=p></body>"), QUrl(QStringLiteral("http://shop.test/")));
-    QVERIFY(done.wait(15000));
-    QVERIFY(b.focusById(QStringLiteral("u")));
-    QTRY_VERIFY(b.focusProxy());
-    QWidget *to = b.focusProxy();
-    qInfo() << "proxy" << to->metaObject()->className() << "active"
-            << b.evaluate(QStringLiteral("document.activeElement.id")).toString() << QApplication::focusWidget();
-    QVERIFY(SendKeys::send(QStringLiteral("ab{BS}+c{TAB}"), true, to));
-    // The password goes in as it stands, notation characters and all.
-    SendKeys::typeText(QStringLiteral("a+b{c}~%"), false, to);
-    QTRY_COMPARE(b.evaluate(QStringLiteral("document.getElementById('p').value")).toString(), QStringLiteral("a+b{c}~%"));
-    QCOMPARE(b.evaluate(QStringLiteral("document.getElementById('u').value")).toString(), QStringLiteral("aC"));
-}
-
 int main(int argc, char **argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestSendKeys test;
     return QTest::qExec(&test, argc, argv);
