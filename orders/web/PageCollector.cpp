@@ -419,7 +419,8 @@ bool PageCollector::ClickPageLink(const QString &text)
     m_pageComplete = false;
     if (!m_page->clickLinkAt(chosen.index))
         return false;
-    // A script link may load nothing: after a short while an idle browser counts as done.
+    // A script link may load nothing: after a short while an idle browser counts as
+    // done. An address link always loads, however late a busy machine starts it.
     const qint64 limitMs = qint64(PageWaitSeconds()) * 1000;
     QElapsedTimer idle, total;
     idle.start();
@@ -428,7 +429,7 @@ bool PageCollector::ClickPageLink(const QString &text)
         pump();
         if (m_page->busy())
             idle.restart();
-        else if (idle.elapsed() > 3000)
+        else if (script && idle.elapsed() > 3000)
             break;
         if (total.elapsed() > limitMs) {
             m_page->stopLoading();

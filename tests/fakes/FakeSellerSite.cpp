@@ -76,7 +76,9 @@ QList<FakeSellerSite::Order> FakeSellerSite::numberedOrders(int count, int first
 
 Response FakeSellerSite::page(const Request &, const QString &body) const
 {
-    return Response::text(QStringLiteral("<html><head><title>卖家</title></head><body>%1</body></html>").arg(body).toUtf8());
+    // Every visit reaches the site, as the records expect.
+    return Response::text(QStringLiteral("<html><head><title>卖家</title></head><body>%1</body></html>").arg(body).toUtf8())
+        .header("Cache-Control", "no-store");
 }
 
 bool FakeSellerSite::loggedIn(const Request &r) const
