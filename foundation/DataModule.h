@@ -43,6 +43,11 @@ extern QString WaitShipStateNO;
 extern QString ShippedStateNO;
 
 // Main window: background picture of the logged-in user
+// A page handed over from another browser: the marker word that opens it on the
+// clipboard, the text after it, and whether it waits for the order list.
+inline const QString HandoverMarker = QStringLiteral("MarrickSoft");
+extern QString ClipboardPageText;
+extern bool ClipboardPageWaiting;
 extern QString BackgroundPicturePath;
 extern bool BackgroundStretch;
 
@@ -63,6 +68,7 @@ extern QString UserConfigFile;     // the user's layout file, AppPath + "UserCon
 
 // The data module: owns the one connection, the shared scratch queries and the
 // shared in-memory tables, and offers the services every window uses.
+class PageText;
 class TDM : public QObject {
     Q_OBJECT
 public:
@@ -172,6 +178,9 @@ public:
     static int LastPos(const QString &subStr, const QString &s);
     static int LastPosBefore(const QString &subStr, const QString &before, const QString &s);
     static bool DownloadFile(const QString &url, const QString &fileName);
+    // The browser's body HTML as the code page keeps it ("?" for what GBK lacks);
+    // empty without a document (foundation/DataModuleBrowser.cpp).
+    static QString GetBrowserHtml(PageText *browser);
 
     // Collection rules: the rule whose address marker occurs in the page's address
     // becomes the only visible row of AdoCJMaster (foundation/DataModuleCollect.cpp).

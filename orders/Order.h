@@ -29,6 +29,8 @@ class QStatusBar;
 class QTabWidget;
 class QTimer;
 class RadioGroup;
+class WebShopTab;
+class Dialect;
 
 // "网店订单" (module 701): the order lines with their flags, ticks and footers,
 // the quick query panel, the detail tab, and the commands on the lines. Every
@@ -160,6 +162,17 @@ public:
     // The number dialog of a waybill print; unset: the dialog.
     WaybillNumbers::AskRound askNumbers;
 
+    // Collection from the web-shop tab (OrderCollect.cpp)
+    WebShopTab *WebShop = nullptr;
+    void ToggleCollectUI(bool running);
+    void CompleteCollectedOrders(bool api);
+    void ReportNoFlaggedOrders();
+    void SpeedButton3Click();
+    static QString RecomputeMoneySql(const Dialect &dialect);
+    // Hooks of the product-linking and express-choice work; empty until set.
+    std::function<void(bool api)> LinkCollectedProducts;
+    std::function<void()> ChooseExpressAndPostage;
+
     // Test seams for the two dialogs of the bulk commands: return false for cancel.
     std::function<bool(QDate &)> chooseDate;
     std::function<bool(QString &)> chooseUser;
@@ -179,6 +192,7 @@ private:
     QWidget *buildListPage();
     QWidget *buildDetailPage();
     void buildStatusBar();
+    void buildWebShop();
     void wireDataSet();
     void run(const std::function<void()> &handler);
     QAction *command(QAction *action, const char *name, const QKeySequence &key = {});

@@ -78,6 +78,7 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     wireDataSet();
     EnterMovesFocus::install(Panel1);
     EnterMovesFocus::install(TabSheet2);
+    buildWebShop();
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
 }
@@ -219,8 +220,8 @@ void TfrmOrder::buildToolBar()
     bbOpenHtmlFile = command(new QAction(this), "bbOpenHtmlFile", QKeySequence(Qt::ALT | Qt::Key_O));
     bbP = command(new QAction(this), "bbP", QKeySequence(Qt::CTRL | Qt::Key_L));
 
-    // Collection comes with its own version; its places are here already. The
-    // pastes from the other two platforms have no action.
+    // The pastes from the other two platforms have no action; collection is
+    // switched on by the web-shop tab once it is in place.
     for (QAction *a : {bbAddrPaster2, bbAddrPaster3, bbCollect, bbStopCj, bbOpenHtmlFile, dxBarLargeButton4})
         later(a);
     for (QMenu *m : {bbSubItemKD, bbPrintEditKD, bbSubItemFH, bbPrintEditFH})

@@ -155,6 +155,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     Timer5->setSingleShot(true);
     connect(Timer5, &QTimer::timeout, this, &TfrmMain::Timer5Timer);
     OnlineUpdater = new UpdateCheck(this, itemByTag(kOnlineUpdateTag));
+    buildHandover();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -252,6 +253,7 @@ void TfrmMain::FormShow()
     SqlTrue = DM->dialect().trueLiteral();
     ShippedStateNO = DM->GetOrderStateNO(QStringLiteral("已发货"), true);
     WaitShipStateNO = DM->GetOrderStateNO(QStringLiteral("等待发货"), true);
+    ReadClipboardPage();
 }
 
 void TfrmMain::BuildMenuByRights()
@@ -497,7 +499,7 @@ void TfrmMain::N4Click()
 
 void TfrmMain::WMSecondInstance()
 {
-    // The hand-over pickup of the clipboard joins here.
+    ReadClipboardPage();
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "platform/db/Query.h"
 #include <QList>
 #include <QMainWindow>
@@ -80,6 +81,16 @@ public:
     UpdateCheck *OnlineUpdater;   // "在线升级" and the automatic check (Timer2)
     Query ADOPopedom;
 
+    // Hand-over pickup (MainHandover.cpp): the clipboard's page after the marker
+    // word goes to ClipboardPageText, and the order list opens to collect it.
+    void ReadClipboardPage();
+    void Timer1Timer();
+    QTimer *Timer1;
+    QAction *bbTestClipboard;   // "测试剪切板", Ctrl+F8
+    // The clipboard; tests put their own in its place.
+    std::function<QString()> clipboardText;
+    std::function<void()> clearClipboard;
+
 public slots:
     // Another start of the program handed over to this one.
     void WMSecondInstance();
@@ -98,7 +109,9 @@ private:
     void endProgram();
     bool closeChildren();
     void fitSideBarWidth();
+    void buildHandover();
 
     QList<QAction *> m_items;
     bool m_ending = false;
+    bool FPageReady = false;
 };

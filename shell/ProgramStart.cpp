@@ -226,6 +226,8 @@ int RunProgram(int argc, char *argv[])
         instance.sendMessage(kSecondInstanceMessage);
         return 0;
     }
+    // The embedded browsers render through contexts shared with the program's.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QuillonApplication app(argc, argv);
     installProgramLook();
     installWidgetPrompt();

@@ -41,6 +41,10 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
     m_targetIsList = &target != m_targetQuery.get();
     if (FieldRows(filter, Rows::All, -1).empty())
         return;
+    // A list rule's table pass writes its saved fields; with none, no row at all
+    // (a key-only row would pass its detail page off as collected already).
+    if (filter == FieldFilter::ListSaved && FieldRows(filter, Rows::NotKey, -1).empty())
+        return;
     if (FieldRows(filter, Rows::Key, -1).empty())
         throw CollectError(QStringLiteral("采集规则“%1”没有关键字“%2”的字段！").arg(m_ruleName, m_keyField));
 

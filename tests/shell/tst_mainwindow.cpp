@@ -140,8 +140,11 @@ void TestMainWindow::open(const QString &userId, const QStringList &setup)
     CurrentUserId = userId;
     CurrentUserName = DM->GetUserName(userId);
     m_main = std::make_unique<TfrmMain>();
+    m_main->clipboardText = [] { return QString(); };
     m_main->FormShow();
     m_main->show();
+    // The start's own pickup, before the tests put their children in place.
+    m_main->Timer1Timer();
 }
 
 void TestMainWindow::administratorMenus()

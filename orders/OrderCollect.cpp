@@ -1,0 +1,151 @@
+// The order window's side of page collection: the web-shop tab in its place,
+// the collection commands, the status bar during a run and the completion of
+// the collected lines afterwards.
+#include "orders/Order.h"
+#include "foundation/DataModule.h"
+#include "orders/collect/CollectRun.h"
+#include "orders/web/PageCollector.h"
+#include "orders/web/SiteHosts.h"
+#include "orders/web/WebShopTab.h"
+#include "foundation/forms/ListFormBase.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Query.h"
+#include "platform/os/ShellOpen.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ListToolBar.h"
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
+QString TfrmOrder::RecomputeMoneySql(const Dialect &dialect)
+{
+    const QString rebate = dialect.isNull(QStringLiteral("Rebate"), QStringLiteral("0"));
+    const QString fee = dialect.isNull(QStringLiteral("ExpressFee"), QStringLiteral("0"));
+    return QStringLiteral("UPDATE [Order] SET HMoney=Price*Qty-%1,[Money]=Price*Qty-%1+%2\nWHERE (IsGet= %3) OR (isRepeat=1)")
+        .arg(rebate, fee, dialect.trueLiteral());
+}
+
+void TfrmOrder::buildWebShop()
+{
+    WebShop = new WebShopTab;
+    const int index = RzPageControl1->indexOf(TabSheet3);
+    RzPageControl1->removeTab(index);
+    delete TabSheet3;
+    TabSheet3 = WebShop;
+    RzPageControl1->insertTab(index, TabSheet3, s("网店接口"));
+    RzPageControl1->setTabEnabled(index, true);
+    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (RzPageControl1->currentWidget() == TabSheet3)
+            WebShop->TabShown();
+    });
+
+    PageCollectorHost &host = WebShop->Collector->host;
+    host.panel = [this](int panel, int width, const QString &text) {
+        if (panel < 0 || panel > 5)
+            return;
+        if (width >= 0 && panel != 4 && panel != 5)
+            StatusPanel[panel]->setFixedWidth(width);
+        StatusPanel[panel]->setText(text);
+    };
+    host.progress = [this](int max, int position) {
+        if (!FProgressBar || !FProgressBar->isVisible() || FProgressBar->maximum() != max)
+            ShowProgressBar(max, 300);
+        FProgressBar->setValue(position);
+    };
+    host.hideProgress = [this] { HideProgressBar(); };
+    host.toggleUi = [this](bool running) { ToggleCollectUI(running); };
+    host.complete = [this](bool api) { CompleteCollectedOrders(api); };
+    host.autoPrint = [this] { AutoPrintAfterCollect(); };
+    host.reportNoFlaggedOrders = [this] { ReportNoFlaggedOrders(); };
+
+    for (QAction *a : {bbCollect, bbStopCj, bbOpenHtmlFile}) {
+        m_later.remove(a);
+        a->setEnabled(true);
+    }
+    bbStopCj->setEnabled(false);
+    connect(bbStartCJ, &QAction::triggered, this, [this] {
+        // The open-API tab runs its own collection.
+        if (RzPageControl1->currentIndex() == 3)
+            return;
+        run([this] { WebShop->StartCollect(); });
+    });
+    connect(bbStopCj, &QAction::triggered, this, [] { CollectRun.StopCollect = true; });
+    connect(bbOpenHtmlFile, &QAction::triggered, this, [this] { run([this] { WebShop->OpenHtmlFile(); }); });
+    connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
+    SpeedButton3->setEnabled(true);
+}
+
+void TfrmOrder::ToggleCollectUI(bool running)
+{
+    for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3})
+        RzPageControl1->setTabEnabled(RzPageControl1->indexOf(page), !running);
+    // The tab of the run stays in front, its browser usable for the stop.
+    if (running)
+        RzPageControl1->setTabEnabled(RzPageControl1->indexOf(TabSheet3), true);
+    WebShop->OptionsPanel->setEnabled(!running);
+    bbStartCJ->setEnabled(!running);
+    bbStopCj->setEnabled(running);
+    QCoreApplication::processEvents();
+}
+
+void TfrmOrder::ReportNoFlaggedOrders()
+{
+    Dialogs::information(s("未发现指定旗子的订单，请核对旗子条件！  "), s("提示"), this);
+    // The flag boxes flash twice.
+    QWidget *panel = WebShop->OptionsPanel;
+    for (int i = 0; i < 4; ++i)
+        QTimer::singleShot(100 * i, panel, [panel, i] {
+            panel->setAutoFillBackground(i % 2 == 0);
+            panel->setBackgroundRole(i % 2 == 0 ? QPalette::ToolTipBase : QPalette::Button);
+        });
+}
+
+void TfrmOrder::CompleteCollectedOrders(bool api)
+{
+    if (LinkCollectedProducts)
+        LinkCollectedProducts(api);
+    if (ChooseExpressAndPostage)
+        ChooseExpressAndPostage();
+    DM->ADOConnection1.exec(RecomputeMoneySql(DM->dialect()));
+    const QString collected = QStringLiteral("((IsGet= %1) OR (isRepeat=1))").arg(DM->dialect().trueLiteral());
+    const QString operatorOnly = OrderQuery::operatorClause(CurrentUserIsKDPrint, CurrentUserId);
+    const bool onlyCollected = SysParams.ViewKindAfterCJ == 1;
+    // An operator's restriction stays; the collected lines are one parenthesised term.
+    QString where = QStringLiteral(" WHERE 1=1") + operatorOnly;
+    if (onlyCollected)
+        where += QStringLiteral(" AND ") + collected;
+    FListSQL = QStringLiteral("SELECT * FROM [Order]") + where;
+    FListWhere = where;
+    RequeryOrders(false);
+    m_shownWhere = where;
+    if (onlyCollected)
+        FExtraWhere = QStringLiteral(" AND ") + collected;
+    FillFilterLists();
+    RzPageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TfrmOrder::SpeedButton3Click()
+{
+    if (!AdoItem->isActive() || AdoItem->isEmpty())
+        return;
+    const Field &kind = AdoItem->fieldByName(QStringLiteral("OrderKind"));
+    if (kind.isNull())
+        return;
+    const QString link = SiteHosts::messengerLink(int(kind.asInteger()), AdoItem->fieldByName(QStringLiteral("TaobaoName")).asString());
+    if (!link.isEmpty())
+        ShellOpen::open(link);
+}

@@ -1,0 +1,502 @@
+#include "orders/web/PageCollector.h"
+#include "foundation/DataModule.h"
+#include "orders/collect/CollectData.h"
+#include "platform/ini/IniFile.h"
+#include "platform/text/Gbk.h"
+#include "platform/web/Browser.h"
+#include "platform/web/PageSerializer.h"
+#include "platform/widgets/Dialogs.h"
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+const char kTooSlow[] = "网速太慢，打开网页失败，请重试！";
+constexpr int kReloads = 4;
+
+// A name taken from page data, kept to one plain file name inside its folder.
+QString plainFileName(const QString &name)
+{
+    QString file = QFileInfo(QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    if (file == QLatin1String("..") || file == QLatin1String("."))
+        file.clear();
+    return file;
+}
+
+void dump(const QString &text, const QString &name)
+{
+    if (!SysParams.isSaveWeb)
+        return;
+    const QString file = plainFileName(name);
+    if (file.isEmpty())
+        return;
+    try {
+        TDM::WriteTextFile(text, TempPath + file);
+    } catch (const std::exception &) {
+        // A debug dump that cannot be written does not stop the run.
+    }
+}
+
+bool isScriptLink(const QString &rawHref)
+{
+    const QString h = rawHref.trimmed();
+    return h.isEmpty() || h.startsWith(QLatin1Char('#')) || h.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive);
+}
+
+QString withoutFragment(const QString &url)
+{
+    const int hash = url.indexOf(QLatin1Char('#'));
+    return hash < 0 ? url : url.left(hash);
+}
+
+} // namespace
+
+PageCollector::PageCollector(Browser *page, Browser *detail, QObject *parent)
+    : QObject(parent), m_page(page), m_detail(detail)
+{
+    connect(m_page, &QWebEngineView::loadStarted, this, [this] { m_pageComplete = false; });
+    connect(m_page, &Browser::documentComplete, this, [this] { m_pageComplete = true; });
+    connect(m_detail, &Browser::documentComplete, this, [this](bool ok) {
+        m_detailComplete = true;
+        m_detailOk = ok;
+    });
+}
+
+PageCollector::~PageCollector() = default;
+
+int PageCollector::PageWaitSeconds()
+{
+    const int s = IniFile(SettingFilePath()).readInteger(SettingKeys::UserSection, QStringLiteral("PageWaitSeconds"), 30);
+    return s > 0 ? s : 30;
+}
+
+void PageCollector::pump()
+{
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void PageCollector::setPanel(int panel, int width, const QString &text)
+{
+    if (host.panel)
+        host.panel(panel, width, text);
+}
+
+TCollectServices PageCollector::services()
+{
+    TCollectServices s;
+    s.progress = [this](int max, int position) {
+        if (host.progress)
+            host.progress(max, position);
+    };
+    s.status = [this](int panel, const QString &text) { setPanel(panel, -1, text); };
+    // The memo page that answers flag requests comes with the memo write-back.
+    s.requestFlag = [](TCollectRun &, const QString &) { return QString(); };
+    return s;
+}
+
+QString PageCollector::GetCurrentPageText()
+{
+    if (!m_pageComplete)
+        return {};
+    const QString text = m_page->locationUrl() + TDM::GetBrowserHtml(m_page);
+    dump(text, QStringLiteral("CurrentPage.txt"));
+    return text;
+}
+
+QString PageCollector::CheckedFlagList() const
+{
+    QStringList tags;
+    for (int i = 0; i < 6; ++i)
+        if (options.flags[i])
+            tags << QString::number(i);
+    return tags.isEmpty() ? QStringLiteral("0,1,2,3,4,5") : tags.join(QLatin1Char(','));
+}
+
+bool PageCollector::IsLoggedInPage(const QString &text)
+{
+    return text.contains(QLatin1String("logout.")) || text.contains(QLatin1String("trade-status>"))
+        || text.contains(QLatin1String("id=headLogin"));
+}
+
+void PageCollector::CollectFromPages(const QString &startText)
+{
+    TCollectRun &run = CollectRun;
+    if (run.CollectRunning) {
+        Dialogs::information(QStringLiteral("采集宝贝资料的正在任务执行中，请稍候！"), QStringLiteral("提示"));
+        return;
+    }
+    if (!DM->ClientDataSet1.isActive())
+        DM->ClientDataSet1.createDataSet();
+    run.CollectBatch = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss"));
+    run.CollectRunning = true;
+    if (host.toggleUi)
+        host.toggleUi(true);
+    run.resetCounters();
+    setPanel(0, -1, QString());
+    m_refreshCollected = options.refresh;
+    m_listRowsSeen = false;
+
+    QString error;
+    try {
+        for (Query *q : {&DM->ADOKeFu, &DM->ADOTradeStatus, &DM->AdoOrderState})
+            if (!q->isActive() && !q->sql().isEmpty())
+                q->open();
+        DM->ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET IsGet=0, isRepeat=0"));
+        QString text = startText;
+        QStringList followed{withoutFragment(m_page->locationUrl())};
+        m_followed = &followed;
+        for (;;) {
+            run.CollectPageText = text;
+            CollectPage(text);
+            if (run.StopCollect || !GotoNextPage())
+                break;
+            text = GetCurrentPageText();
+        }
+    } catch (const Aborted &) {
+        // The user was told; the rows written so far are completed below.
+    } catch (const CollectError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        // A database or file error ends the run like any other end.
+        error = QString::fromUtf8(e.what());
+    }
+    m_followed = nullptr;
+    endRun();
+    if (!error.isEmpty())
+        Dialogs::error(error);
+}
+
+void PageCollector::endRun()
+{
+    TCollectRun &run = CollectRun;
+    if (host.hideProgress)
+        host.hideProgress();
+    setPanel(0, 120, QString());
+    setPanel(1, 0, QStringLiteral("采集数:0"));
+    setPanel(2, 0, QStringLiteral("更新数:0"));
+    setPanel(3, 0, QString());
+    setPanel(4, 0, QString());
+    setPanel(5, 0, QStringLiteral(" [F8：开始采集]  [Ctrl+K：打印快递单]  [Ctrl+P：打印发货单]  [Ctrl+D/Del：删除]..."));
+    if (m_refreshCollected)
+        run.CollectedCount -= run.RepeatCount;
+    if (run.CollectedCount != 0)
+        setPanel(1, 100, QStringLiteral("采集数:%1").arg(run.CollectedCount));
+    if (run.RepeatCount != 0)
+        setPanel(2, 100, (m_refreshCollected ? QStringLiteral("更新数:%1") : QStringLiteral("重复放弃:%1")).arg(run.RepeatCount));
+    DM->ADOKeFu.close();
+    DM->AdoOrderState.close();
+    if (host.toggleUi)
+        host.toggleUi(false);
+    try {
+        if (run.CollectDataChanged) {
+            const bool api = run.CollectPageText.contains(QLatin1String("/router/rest?"));
+            if (host.complete)
+                host.complete(api);
+            if (run.CollectedCount > 0 && host.autoPrint)
+                host.autoPrint();
+        }
+        if (run.CollectedCount == 0 && run.RepeatCount == 0 && !m_listRowsSeen && host.reportNoFlaggedOrders)
+            host.reportNoFlaggedOrders();
+    } catch (...) {
+        run.CollectRunning = false;
+        throw;
+    }
+    run.CollectRunning = false;
+}
+
+void PageCollector::CollectPage(const QString &text)
+{
+    TCollectRun &run = CollectRun;
+    run.CollectStatusPrefix = QStringLiteral("采集订单:");
+    run.NoRuleMessage = QStringLiteral("当前页面无订单可采集，请先登录有淘宝订单的网页！\r\n"
+                                       "提醒:“已卖出的宝贝、交易详情、发货管理、物流详情”等页面均可采集！");
+    MemTable &list = DM->ClientDataSet1;
+    if (!list.isActive())
+        list.createDataSet();
+    list.setFiltered(false);
+    list.emptyDataSet();
+    MemTable &pics = DM->cdsPic;
+    if (!pics.isActive())
+        pics.createDataSet();
+    pics.setFiltered(false);
+    pics.emptyDataSet();
+    setPanel(0, 50, QString());
+    setPanel(1, 0, QString());
+    setPanel(2, 0, QString());
+    setPanel(3, 200, QStringLiteral("信息采集中..."));
+    setPanel(4, 300, QString());
+    setPanel(5, 2000, QStringLiteral(" [F10：停止采集]"));
+    if (host.progress)
+        host.progress(1, 0);
+
+    struct Cleanup {
+        PageCollector *self;
+        ~Cleanup()
+        {
+            DM->ClientDataSet1.setFiltered(false);
+            DM->ClientDataSet1.emptyDataSet();
+            DM->cdsPic.emptyDataSet();
+            if (self->options.autoNextPage)
+                self->setPanel(3, -1, QStringLiteral("准备采集下一页..."));
+        }
+    } cleanup{this};
+
+    {
+        TCollect engine(run, services());
+        engine.Setup(&DM->AdoCJDetail, text, {}, false, m_refreshCollected, true);
+        engine.Run();
+    }
+    if (list.recordCount() == 0) {
+        m_listRowsSeen = true;
+        return;
+    }
+    const QStringList flags = CheckedFlagList().split(QLatin1Char(','));
+    list.setFilter([flags](const DataSet &d) { return flags.contains(d.fieldByName(QStringLiteral("SellTag")).asString()); });
+    list.setFiltered(true);
+    const int rows = list.recordCount();
+    if (host.progress)
+        host.progress(rows, 0);
+    if (rows > 0)
+        m_listRowsSeen = true;
+
+    TCollect details(run, services());
+    int done = 0;
+    for (list.first(); !list.eof(); list.next()) {
+        const QString url = list.fieldByName(QStringLiteral("Detail_URL")).asString();
+        if (!url.isEmpty()) {
+            const QString sign = DM->AdoCJMaster.isActive() ? DM->AdoCJMaster.fieldByName(QStringLiteral("Web2CompleteSign")).asString()
+                                                            : QString();
+            QString page;
+            const QString orderNo = list.fieldByName(QStringLiteral("OrderNO")).asString();
+            const QString toSub = list.fieldByName(QStringLiteral("toSub")).asString();
+            const int sellTag = list.fieldByName(QStringLiteral("SellTag")).asInteger();
+            if (!LoadDetailPage(url, orderNo, page, sign))
+                break;   // stopped: an emptied page is not the engine's to read
+            details.Setup(&DM->AdoCJDetail, page, toSub, sellTag == 0, m_refreshCollected, true);
+            details.Run();
+        }
+        if (host.progress)
+            host.progress(rows, ++done);
+        QCoreApplication::processEvents();
+        if (run.StopCollect)
+            break;
+    }
+    if (host.progress)
+        host.progress(100, 100);
+    if (!run.StopCollect)
+        downloadPictures();
+}
+
+void PageCollector::downloadPictures()
+{
+    MemTable &pics = DM->cdsPic;
+    const int count = pics.recordCount();
+    if (count == 0)
+        return;
+    setPanel(3, -1, QStringLiteral("宝贝图片采集中..."));
+    QDir().mkpath(AppPath + QStringLiteral("GoodsPic"));
+    int done = 0;
+    for (pics.first(); !pics.eof(); pics.next()) {
+        const QString file = plainFileName(pics.fieldByName(QStringLiteral("PicFileName")).asString());
+        if (!file.isEmpty())
+            TDM::DownloadFile(pics.fieldByName(QStringLiteral("PicURL")).asString(), AppPath + QStringLiteral("GoodsPic/") + file);
+        if (host.progress)
+            host.progress(count, ++done);
+        QCoreApplication::processEvents();
+        if (CollectRun.StopCollect)
+            break;
+    }
+}
+
+bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &completeSign)
+{
+    TCollectRun &run = CollectRun;
+    page.clear();
+    m_detail->navigate(QStringLiteral("about:blank"));
+    QElapsedTimer blank;
+    blank.start();
+    while (m_detail->busy() && blank.elapsed() < 5000)
+        pump();
+    const QString sign = completeSign.trimmed();
+    const qint64 limitMs = qint64(PageWaitSeconds()) * 1000;
+    // A load given up ends with a failed completion of its own: let it pass first.
+    auto start = [this, &url] {
+        m_detail->stopLoading();
+        pump();
+        m_detailComplete = false;
+        m_detail->navigate(url);
+    };
+    start();
+    int reloads = 0;
+    QElapsedTimer round, signCheck;
+    round.start();
+    signCheck.start();
+    QString body;
+    for (;;) {
+        pump();
+        if (run.StopCollect) {
+            m_detail->stopLoading();
+            return false;
+        }
+        if (m_detailComplete && m_detailOk)
+            break;
+        // A failed load is a round lost, not a page without login.
+        if (round.elapsed() > limitMs || (m_detailComplete && !m_detailOk)) {
+            if (reloads >= kReloads) {
+                m_detail->stopLoading();
+                Dialogs::warning(QString::fromUtf8(kTooSlow), QStringLiteral("提示"));
+                run.StopCollect = true;
+                return false;
+            }
+            ++reloads;
+            start();
+            round.restart();
+            continue;
+        }
+        // Reading the page costs time on a large page: look for the sign now and then.
+        if (!sign.isEmpty() && signCheck.elapsed() >= 200) {
+            signCheck.restart();
+            const QString now = TDM::GetBrowserHtml(m_detail);
+            if (now.contains(sign)) {
+                m_detail->stopLoading();
+                body = now;
+                break;
+            }
+        }
+    }
+    if (body.isEmpty())
+        body = TDM::GetBrowserHtml(m_detail);
+    const QString text = url + body;
+    dump(text, orderNo + QStringLiteral(".txt"));
+    if (!IsLoggedInPage(text)) {
+        Dialogs::error(QStringLiteral("未检测到登录标识，可能已退出网店，采集被迫中止！\r\n请重新登录网店，再继续采集！"),
+                       QStringLiteral("采集异常"));
+        throw Aborted{};
+    }
+    page = text;
+    return true;
+}
+
+bool PageCollector::GotoNextPage()
+{
+    if (!options.autoNextPage)
+        return false;
+    if (options.direction == 0)
+        return ClickPageLink(QStringLiteral("下一页")) || ClickPageLink(QStringLiteral("显示更多页码"));
+    return ClickPageLink(QStringLiteral("上一页"));
+}
+
+bool PageCollector::ClickPageLink(const QString &text)
+{
+    TCollectRun &run = CollectRun;
+    const QString own = withoutFragment(m_page->locationUrl());
+    Browser::Link chosen;
+    for (const Browser::Link &link : m_page->linksWithText(text)) {
+        if (link.disabled)
+            continue;
+        if (!isScriptLink(link.rawHref)) {
+            const QString target = withoutFragment(link.href);
+            // A last page that links to itself, or back to a page already read, ends paging.
+            if (target == own || (m_followed && m_followed->contains(target)))
+                continue;
+        }
+        chosen = link;
+        break;
+    }
+    if (chosen.index < 0)
+        return false;
+    const bool script = isScriptLink(chosen.rawHref);
+    const QString before = script ? m_page->bodyHtml() : QString();
+    if (!script && m_followed)
+        m_followed->append(withoutFragment(chosen.href));
+    m_pageComplete = false;
+    if (!m_page->clickLinkAt(chosen.index))
+        return false;
+    // A script link may load nothing: after a short while an idle browser counts as
+    // done. An address link always loads, however late a busy machine starts it.
+    const qint64 limitMs = qint64(PageWaitSeconds()) * 1000;
+    QElapsedTimer idle, total;
+    idle.start();
+    total.start();
+    while (!m_pageComplete && !run.StopCollect) {
+        pump();
+        if (m_page->busy())
+            idle.restart();
+        else if (script && idle.elapsed() > 3000)
+            break;
+        if (total.elapsed() > limitMs) {
+            m_page->stopLoading();
+            break;
+        }
+    }
+    m_pageComplete = true;
+    if (run.StopCollect)
+        return false;
+    if (script && m_page->bodyHtml() == before)
+        return false;
+    return true;
+}
+
+QString PageCollector::NormalisePageText(const QString &text)
+{
+    // The address runs up to the first tag.
+    const int tag = text.indexOf(QLatin1Char('<'));
+    if (tag < 0 || PageSerializer::isSerializedForm(text))
+        return text;
+    const QString address = text.left(tag).trimmed();
+    if (!m_parser)
+        m_parser = std::make_unique<Browser>();   // never shown
+    const QString html = m_parser->serializeHtml(text.mid(tag), address);
+    if (html.isEmpty())
+        return text;
+    return address + Gbk::toUnicode(Gbk::fromUnicode(html));
+}
+
+void PageCollector::CollectHandedOver(const QString &text)
+{
+    const CollectOptions saved = options;
+    options.autoNextPage = false;
+    options.refresh = true;
+    QCoreApplication::processEvents();
+    CollectFromPages(NormalisePageText(text));
+    options.autoNextPage = saved.autoNextPage;
+    options.refresh = saved.refresh;
+}
+
+bool PageCollector::CollectFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Dialogs::error(QStringLiteral("无法读取文件：%1\r\n%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    // Saved pages are GBK unless they say UTF-8.
+    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF")
+        || bytes.left(4096).toLower().contains("charset=utf-8") || bytes.left(4096).toLower().contains("charset=\"utf-8");
+    QString text = utf8 ? QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes) : Gbk::toUnicode(bytes);
+    const bool savedAuto = options.autoNextPage;
+    options.autoNextPage = false;
+    CollectFromPages(NormalisePageText(text));
+    options.autoNextPage = savedAuto;
+    return true;
+}
+
+void PageCollector::PickUpHandover()
+{
+    // A page handed over during a run waits for its end.
+    if (!ClipboardPageWaiting || CollectRun.CollectRunning)
+        return;
+    ClipboardPageWaiting = false;
+    const QString text = ClipboardPageText;
+    dump(text, QStringLiteral("Clipboard.txt"));
+    CollectHandedOver(text);
+    ClipboardPageText.clear();
+}

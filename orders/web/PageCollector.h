@@ -1,0 +1,94 @@
+#pragma once
+#include "orders/collect/CollectRun.h"
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class Browser;
+
+// The collection boxes of the web-shop tab.
+struct CollectOptions {
+    bool autoNextPage = false;
+    int direction = 0;          // 0 "向后", 1 "向前"
+    bool refresh = false;       // "刷新已采数据"
+    bool flags[6] = {};         // "灰色" .. "紫色"
+};
+
+// What the run asks of the window around it; every member may stay empty.
+struct PageCollectorHost {
+    // Status panel `panel`: width (-1 keeps it) and text.
+    std::function<void(int panel, int width, const QString &text)> panel;
+    std::function<void(int max, int position)> progress;
+    std::function<void()> hideProgress;
+    // Run start and end: the tabs and actions the run disables.
+    std::function<void(bool running)> toggleUi;
+    // After a run that changed data: products, express, money, the list.
+    std::function<void(bool apiMode)> complete;
+    std::function<void()> autoPrint;
+    // "未发现指定旗子的订单..." and the flashing panel.
+    std::function<void()> reportNoFlaggedOrders;
+};
+
+// The collection run of the web-shop tab: the current list page through the
+// engine, each list row's detail page in the hidden browser, the queued
+// pictures, then the next page while automatic paging is on. Waits are by the
+// clock: PageWaitSeconds of [USER SETTING] (default 30) per round, four reloads,
+// then "网速太慢，打开网页失败，请重试！" and a stop.
+class PageCollector : public QObject {
+    Q_OBJECT
+public:
+    PageCollector(Browser *page, Browser *detail, QObject *parent = nullptr);
+    ~PageCollector() override;
+
+    CollectOptions options;
+    PageCollectorHost host;
+
+    // The visible browser's address followed by its body's HTML; empty until a
+    // page completed.
+    QString GetCurrentPageText();
+    // The whole run from a page text; every end resets CollectRunning.
+    void CollectFromPages(const QString &text);
+    // One list page with its detail pages and pictures.
+    void CollectPage(const QString &text);
+    QString CheckedFlagList() const;
+    static bool IsLoggedInPage(const QString &text);
+    bool GotoNextPage();
+    bool ClickPageLink(const QString &text);
+
+    // A handed-over page or a saved file: collected without paging and (for a
+    // hand-over) with refresh, the boxes keeping their states.
+    void CollectHandedOver(const QString &text);
+    // Alt+O: false with a message when the file cannot be read.
+    bool CollectFile(const QString &path);
+    // Text from another browser in its own form is re-serialised like ours.
+    QString NormalisePageText(const QString &text);
+    // Timer1 of the order window: a waiting hand-over is collected, after the
+    // current run when one is going.
+    void PickUpHandover();
+
+    bool pageComplete() const { return m_pageComplete; }
+    static int PageWaitSeconds();
+    // One round of a wait: 10 ms with the window's events running.
+    static void pump();
+
+private:
+    struct Aborted {};
+    // False when the run was stopped; throws Aborted on a lost login.
+    bool LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &sign);
+    void downloadPictures();
+    void endRun();
+    TCollectServices services();
+    void setPanel(int panel, int width, const QString &text);
+
+    Browser *m_page;
+    Browser *m_detail;
+    std::unique_ptr<Browser> m_parser;   // reads handed-over HTML
+    bool m_pageComplete = false;
+    bool m_detailComplete = false;
+    bool m_detailOk = false;
+    bool m_refreshCollected = false;
+    bool m_listRowsSeen = false;
+    QStringList *m_followed = nullptr;   // pages followed in this run
+};

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+
+// The shop platforms' hosts: keys of Setting.INI [USER SETTING], each defaulting
+// to the platform's real host. Read at each use, so a changed setting counts at once.
+namespace SiteHosts {
+inline const QString Seller = QStringLiteral("SellerHost");        // main platform's seller pages
+inline const QString Login = QStringLiteral("LoginHost");          // its encrypted login host
+inline const QString Trade = QStringLiteral("TradeHost");          // memo pages
+inline const QString Paipai = QStringLiteral("PaipaiHost");        // second platform
+inline const QString Youa = QStringLiteral("YouaHost");            // third platform
+inline const QString Messenger = QStringLiteral("MessengerHost");  // the messenger page
+
+// The host of a key, without a trailing "/".
+QString host(const QString &key);
+// host(key) + path.
+QString address(const QString &key, const QString &path);
+// The messenger link of a buyer: kind 0 the platform's messenger page, kind 2 the
+// desktop messenger; empty for other kinds. The buyer id is percent-encoded.
+QString messengerLink(int orderKind, const QString &buyer);
+}

@@ -1,0 +1,310 @@
+#include "platform/web/Browser.h"
+#include "platform/web/PageSerializer.h"
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <memory>
+
+namespace {
+
+QString g_storageFolder;
+bool g_profileMade = false;
+
+// Script dialogs of the seller pages would stop a run; they stay silent.
+class SilentPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptAlert(const QUrl &, const QString &) override {}
+    bool javaScriptConfirm(const QUrl &, const QString &) override { return true; }
+    bool javaScriptPrompt(const QUrl &, const QString &, const QString &defaultValue, QString *result) override
+    {
+        *result = defaultValue;
+        return true;
+    }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+};
+
+// The page a pop-up is given: its first navigation goes to the owner instead.
+class PopupPage : public SilentPage {
+public:
+    PopupPage(QWebEngineProfile *profile, Browser *owner) : SilentPage(profile, owner), m_owner(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return false;
+        if (m_owner && !url.isEmpty() && url != QUrl(QStringLiteral("about:blank")))
+            m_owner->navigate(url.toString());
+        deleteLater();
+        return false;
+    }
+
+private:
+    QPointer<Browser> m_owner;
+};
+
+QString linkScript(const QString &text)
+{
+    return QStringLiteral("(function (t) { var r = [], a = document.getElementsByTagName('A');"
+                          "for (var i = 0; i < a.length; ++i) {"
+                          "  if ((a[i].innerText || a[i].textContent || '').trim() !== t) continue;"
+                          "  r.push({index: i, href: a[i].href || '', raw: a[i].getAttribute('href') || '',"
+                          "          disabled: /class=\"?disabled/i.test(a[i].outerHTML)});"
+                          "} return JSON.stringify(r); })(%1)")
+        .arg(PageSerializer::jsLiteral(text));
+}
+
+} // namespace
+
+// The profile's downloads reach the browser whose page asked for them.
+class BrowserDownloads {
+public:
+    static void route(QWebEngineDownloadRequest *download)
+    {
+        auto *page = qobject_cast<QWebEnginePage *>(download->page());
+        Browser *browser = nullptr;
+        if (page)
+            browser = qobject_cast<Browser *>(QWebEngineView::forPage(page));
+        if (!browser) {
+            download->cancel();
+            return;
+        }
+        browser->startDownload(download);
+    }
+};
+
+void Browser::setStorageFolder(const QString &folder)
+{
+    g_storageFolder = folder;
+}
+
+bool Browser::hasStorageFolder()
+{
+    return g_profileMade || !g_storageFolder.isEmpty();
+}
+
+QWebEngineProfile *Browser::sharedProfile()
+{
+    static QWebEngineProfile *profile = [] {
+        g_profileMade = true;
+        auto *p = new QWebEngineProfile(QStringLiteral("Quillon"), qApp);
+        QString folder = g_storageFolder;
+        if (folder.isEmpty())
+            folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
+        QDir().mkpath(folder);
+        p->setPersistentStoragePath(folder);
+        p->setCachePath(folder + QStringLiteral("/cache"));
+        // Sessions of the seller sites are kept like the old browser kept them.
+        p->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        QObject::connect(p, &QWebEngineProfile::downloadRequested, p, &BrowserDownloads::route);
+        return p;
+    }();
+    return profile;
+}
+
+Browser::Browser(QWidget *parent) : QWebEngineView(parent)
+{
+    auto *page = new SilentPage(sharedProfile(), this);
+    setPage(page);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    // Hidden browsers load detail and memo pages; they must not be throttled.
+    page->setVisible(true);
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        m_busy = true;
+        m_crashed = false;
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_busy = false;
+        m_lastLoadOk = ok;
+        emit documentComplete(ok);
+    });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_crashed = true;
+        m_busy = false;
+    });
+}
+
+Browser::~Browser() = default;
+
+void Browser::navigate(const QString &url)
+{
+    m_busy = true;
+    m_lastLoadOk = false;
+    load(QUrl::fromUserInput(url));
+}
+
+void Browser::refresh()
+{
+    m_busy = true;
+    reload();
+}
+
+void Browser::stopLoading()
+{
+    stop();
+    m_busy = false;
+}
+
+QString Browser::locationUrl() const
+{
+    return url().toString();
+}
+
+QVariant Browser::evaluate(const QString &script, int timeoutMs)
+{
+    if (m_crashed)
+        return {};
+    // The answer may come after the wait gave up; it then lands nowhere.
+    struct Answer {
+        QVariant value;
+        bool done = false;
+        QEventLoop loop;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::weak_ptr<Answer> weak = answer;
+    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [weak](const QVariant &v) {
+        if (auto a = weak.lock()) {
+            a->value = v;
+            a->done = true;
+            a->loop.quit();
+        }
+    });
+    if (!answer->done) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &answer->loop, &QEventLoop::quit);
+        auto crash = connect(page(), &QWebEnginePage::renderProcessTerminated, &answer->loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        answer->loop.exec();
+        disconnect(crash);
+    }
+    return answer->done ? answer->value : QVariant();
+}
+
+QString Browser::bodyHtml()
+{
+    return evaluate(PageSerializer::bodyScript(), 10000).toString();
+}
+
+QString Browser::serializeHtml(const QString &html, const QString &baseUrl)
+{
+    if (url().isEmpty()) {
+        // The parser needs a document to run in.
+        QEventLoop loop;
+        connect(this, &Browser::documentComplete, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        setHtml(QString());
+        loop.exec();
+    }
+    return evaluate(PageSerializer::parseScript(html, baseUrl), 30000).toString();
+}
+
+int Browser::clickLinksByText(const QString &text)
+{
+    return evaluate(QStringLiteral("(function (t) { var n = 0, a = document.getElementsByTagName('A');"
+                                   "var hit = []; for (var i = 0; i < a.length; ++i)"
+                                   "  if ((a[i].innerText || a[i].textContent || '').trim() === t) hit.push(a[i]);"
+                                   "hit.forEach(function (e) { e.click(); ++n; }); return n; })(%1)")
+                        .arg(PageSerializer::jsLiteral(text)))
+        .toInt();
+}
+
+bool Browser::clickFirstByText(const QString &tag, const QString &text)
+{
+    return evaluate(QStringLiteral("(function (g, t) { var a = document.getElementsByTagName(g);"
+                                   "for (var i = 0; i < a.length; ++i)"
+                                   "  if ((a[i].innerText || a[i].textContent || '').trim() === t) { a[i].click(); return true; }"
+                                   "return false; })(%1, %2)")
+                        .arg(PageSerializer::jsLiteral(tag), PageSerializer::jsLiteral(text)))
+        .toBool();
+}
+
+bool Browser::setValueByName(const QString &name, const QString &value)
+{
+    return evaluate(QStringLiteral("(function (n, v) { var e = document.getElementsByName(n)[0];"
+                                   "if (!e) return false; e.value = v;"
+                                   "e.dispatchEvent(new Event('input', {bubbles: true})); return true; })(%1, %2)")
+                        .arg(PageSerializer::jsLiteral(name), PageSerializer::jsLiteral(value)))
+        .toBool();
+}
+
+bool Browser::focusById(const QString &id)
+{
+    // Keys go to the page's own widget, which takes them only with the focus.
+    activateWindow();
+    setFocus();
+    if (focusProxy())
+        focusProxy()->setFocus();
+    return evaluate(QStringLiteral("(function (i) { var e = document.getElementById(i);"
+                                   "if (!e) return false; e.focus(); return document.activeElement === e; })(%1)")
+                        .arg(PageSerializer::jsLiteral(id)))
+        .toBool();
+}
+
+bool Browser::clickById(const QString &id)
+{
+    return evaluate(QStringLiteral("(function (i) { var e = document.getElementById(i);"
+                                   "if (!e) return false; e.click(); return true; })(%1)")
+                        .arg(PageSerializer::jsLiteral(id)))
+        .toBool();
+}
+
+bool Browser::submitFormById(const QString &id)
+{
+    return evaluate(QStringLiteral("(function (i) { var e = document.getElementById(i);"
+                                   "if (!e || !e.submit) return false; e.submit(); return true; })(%1)")
+                        .arg(PageSerializer::jsLiteral(id)))
+        .toBool();
+}
+
+int Browser::valueLengthById(const QString &id)
+{
+    const QVariant v = evaluate(QStringLiteral("(function (i) { var e = document.getElementById(i);"
+                                               "return e ? String(e.value || '').length : -1; })(%1)")
+                                    .arg(PageSerializer::jsLiteral(id)));
+    return v.isValid() ? v.toInt() : -1;
+}
+
+QList<Browser::Link> Browser::linksWithText(const QString &text)
+{
+    QList<Link> links;
+    const QJsonArray found = QJsonDocument::fromJson(evaluate(linkScript(text)).toString().toUtf8()).array();
+    for (const QJsonValue &v : found) {
+        const QJsonObject o = v.toObject();
+        links.append({o.value(QLatin1String("index")).toInt(), o.value(QLatin1String("href")).toString(),
+                      o.value(QLatin1String("raw")).toString(), o.value(QLatin1String("disabled")).toBool()});
+    }
+    return links;
+}
+
+bool Browser::clickLinkAt(int index)
+{
+    return evaluate(QStringLiteral("(function (i) { var a = document.getElementsByTagName('A')[i];"
+                                   "if (!a) return false; a.click(); return true; })(%1)")
+                        .arg(index))
+        .toBool();
+}
+
+QWebEngineView *Browser::createWindow(QWebEnginePage::WebWindowType)
+{
+    // A view that is never shown; its page hands the address to this browser.
+    auto *view = new QWebEngineView(this);
+    view->hide();
+    auto *popup = new PopupPage(sharedProfile(), this);
+    view->setPage(popup);
+    connect(popup, &QObject::destroyed, view, &QObject::deleteLater);
+    return view;
+}

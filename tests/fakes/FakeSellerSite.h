@@ -1,0 +1,84 @@
+#pragma once
+#include "tests/fakes/FakeHttpServer.h"
+#include <QSet>
+#include <QStringList>
+
+// The shop platform's seller pages as the system relies on them: the main login
+// (with its remembered-account view), the second platform's login entry, the
+// sold-orders list in pages with flags and relative detail links, detail pages
+// that need the session, item pictures. Switches make it misbehave the ways the
+// real site does. FakeSellerRules.h holds collection rules for these pages.
+class FakeSellerSite : public QObject {
+public:
+    struct Order {
+        QString no;
+        int flag = 0;
+        QString buyer;
+        QString title;
+        QString price;
+        bool withDetail = true;
+    };
+    struct Login {
+        QString user;
+        QString password;
+        bool ok = false;
+    };
+
+    static inline const QString LoginPath = QStringLiteral("/member/login.jhtml");
+    static inline const QString SecondLoginPath = QStringLiteral("/cgi-bin/login_entry");
+    static inline const QString ListPath = QStringLiteral("/trade/itemlist/list_sold_items.htm");
+    static inline const QString DetailPath = QStringLiteral("/trade/detail/trade_item_detail.htm");
+    static inline const QString PicturePath = QStringLiteral("/pic/");
+
+    explicit FakeSellerSite(QObject *parent = nullptr);
+    bool listen();
+    // "http://127.0.0.1:<port>"
+    QString host() const;
+    QString url(const QString &pathAndQuery) const { return host() + pathAndQuery; }
+    FakeHttpServer &server() { return m_server; }
+
+    void addAccount(const QString &user, const QString &password) { m_accounts.insert(user, password); }
+    // A session without logging in (as after an earlier login in the same profile).
+    void setOrders(const QList<Order> &orders, int perPage);
+    // Orders numbered from `first`, flags cycling 0..5.
+    static QList<Order> numberedOrders(int count, int first = 1001);
+
+    // Switches
+    void setOpenSession(bool open) { m_openSession = open; }       // pages need no login
+    void stall(const QString &path) { m_stalled.insert(path); }    // never answered
+    void unstall() { m_stalled.clear(); }
+    void expireSessionAfterDetails(int n) { m_expireAfter = n; }   // -1: never
+    void setSelfLinkingLastPage(bool on) { m_selfLinkingLast = on; }
+    void setScriptPaging(bool on) { m_scriptPaging = on; }        // "下一页" as href="#" with a script
+
+    // Records
+    void resetRecords();   // also ends every session
+    const QList<Login> &logins() const { return m_logins; }
+    int detailRequests(const QString &orderNo) const { return m_details.count(orderNo); }
+    int detailRequestCount() const { return m_details.size(); }
+    QList<int> listPagesServed() const { return m_listPages; }
+
+private:
+    FakeHttpServer::Response page(const FakeHttpServer::Request &r, const QString &body) const;
+    bool loggedIn(const FakeHttpServer::Request &r) const;
+    FakeHttpServer::Response loginPage(const QString &redirect, const QString &error) const;
+    FakeHttpServer::Response login(const FakeHttpServer::Request &r);
+    FakeHttpServer::Response list(const FakeHttpServer::Request &r);
+    FakeHttpServer::Response detail(const FakeHttpServer::Request &r);
+    FakeHttpServer::Response guarded(const FakeHttpServer::Request &r,
+                                     const std::function<FakeHttpServer::Response()> &answer);
+
+    FakeHttpServer m_server;
+    QHash<QString, QString> m_accounts;
+    QSet<QString> m_sessions;
+    QList<Order> m_orders;
+    int m_perPage = 40;
+    bool m_openSession = false;
+    QSet<QString> m_stalled;
+    int m_expireAfter = -1;
+    bool m_selfLinkingLast = false;
+    bool m_scriptPaging = false;
+    QList<Login> m_logins;
+    QStringList m_details;
+    QList<int> m_listPages;
+};

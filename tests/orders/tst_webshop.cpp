@@ -1,0 +1,311 @@
+// The order window's web-shop tab against the fake seller site: the account
+// menu, the quick logins, history, messenger links, the collection boxes, a
+// whole collection after a login, and the main window's hand-over pickup.
+#include "foundation/DataModule.h"
+#include "foundation/Des.h"
+#include "foundation/forms/ListFormBase.h"
+#include "foundation/forms/ModuleRegistry.h"
+#include "orders/Order.h"
+#include "orders/OrderModules.h"
+#include "orders/collect/CollectRun.h"
+#include "orders/web/PageCollector.h"
+#include "orders/web/WebShopTab.h"
+#include "platform/db/Sql.h"
+#include "platform/ini/IniFile.h"
+#include "platform/os/ShellOpen.h"
+#include "platform/web/Browser.h"
+#include "platform/widgets/Dialogs.h"
+#include "shell/Main.h"
+#include "tests/fakes/FakeSellerRules.h"
+#include "tests/fakes/FakeSellerSite.h"
+#include "tests/support/WindowFixture.h"
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+#include <memory>
+
+using CollectFixture::rows;
+
+class TestWebShop : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void accountMenu_data();
+    void accountMenu();
+    void loginThenCollectThreePages();
+    void wrongPasswordLeavesTheLoginPage();
+    void secondPlatformOnlyOpensItsEntry();
+    void historyReopened_data();
+    void historyReopened();
+    void messengerLinks_data();
+    void messengerLinks();
+    void handOver_data();
+    void handOver();
+
+private:
+    void addAccount(const QString &type, const QString &user, const QString &password);
+    QAction *menuAction(QMenu *menu, const QString &text);
+    bool waitFor(Browser *b, const QString &pathPart);
+
+    FakeSellerSite m_site;
+    QTemporaryDir m_profile;
+    std::unique_ptr<WindowFixture> m_fx;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+};
+
+void TestWebShop::initTestCase()
+{
+    QVERIFY(m_site.listen());
+    Browser::setStorageFolder(m_profile.path());
+    registerOrderModules();
+}
+
+void TestWebShop::init()
+{
+    m_site.resetRecords();
+    m_site.setOpenSession(false);
+    m_site.setOrders(FakeSellerSite::numberedOrders(9), 3);
+    const QString host = m_site.host();
+    m_fx = std::make_unique<WindowFixture>(QStringList{"SellerHost=" + host, "LoginHost=" + host, "PaipaiHost=" + host,
+                                                       "YouaHost=" + host, "MessengerHost=http://msg.test",
+                                                       "PageWaitSeconds=30"});
+    QVERIFY(m_fx->isValid());
+    FakeSellerRules::install();
+    CollectRun = TCollectRun();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    Dialogs::clearHistory();
+}
+
+void TestWebShop::cleanup()
+{
+    m_dialogs.reset();
+    m_fx.reset();
+    ClipboardPageText.clear();
+    ClipboardPageWaiting = false;
+}
+
+void TestWebShop::addAccount(const QString &type, const QString &user, const QString &password)
+{
+    m_fx->exec({QStringLiteral("INSERT INTO Account (AccountType, UserName, [Password]) VALUES (%1, %2, %3)")
+                    .arg(Sql::quote(type), Sql::quote(user), Sql::quote(DesEncryptHex(password, DesUserKeyText())))});
+}
+
+QAction *TestWebShop::menuAction(QMenu *menu, const QString &text)
+{
+    for (QAction *a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+bool TestWebShop::waitFor(Browser *b, const QString &pathPart)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        if (b->locationUrl().contains(pathPart) && !b->busy())
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+void TestWebShop::accountMenu_data()
+{
+    QTest::addColumn<QStringList>("accounts");   // type:user
+    QTest::addColumn<QStringList>("taobao");
+    QTest::addColumn<QStringList>("paipai");
+    QTest::newRow("none: only the preset item") << QStringList{} << QStringList{"预设一个账号"} << QStringList{};
+    QTest::newRow("one of each kind") << QStringList{"淘宝:shop_a", "拍拍:pp_b", "淘宝:shop_c"}
+                                      << QStringList{"shop_a", "shop_c"} << QStringList{"pp_b"};
+}
+
+void TestWebShop::accountMenu()
+{
+    QFETCH(QStringList, accounts);
+    QFETCH(QStringList, taobao);
+    QFETCH(QStringList, paipai);
+    for (const QString &a : accounts)
+        addAccount(a.section(':', 0, 0), a.section(':', 1), QStringLiteral("pw"));
+    auto *w = m_fx->open<TfrmOrder>();
+    WebShopTab *tab = w->WebShop;
+    QStringList t, p;
+    for (QAction *a : tab->bbTaobAcc->actions())
+        t << a->text();
+    for (QAction *a : tab->bbPaipAcc->actions())
+        p << a->text();
+    QCOMPARE(t, taobao);
+    QCOMPARE(p, paipai);
+    QCOMPARE(tab->bbPaipAcc->menuAction()->isVisible(), !paipai.isEmpty());
+    QVERIFY(!tab->bbYouaAcc->menuAction()->isVisible());
+}
+
+void TestWebShop::loginThenCollectThreePages()
+{
+    // Characters that are key notation elsewhere are typed as they stand.
+    const QString password = QStringLiteral("a+b{c}~%");
+    m_site.addAccount(QStringLiteral("seller1"), password);
+    addAccount(QStringLiteral("淘宝"), QStringLiteral("seller1"), password);
+    auto *w = m_fx->open<TfrmOrder>();
+    WebShopTab *tab = w->WebShop;
+    w->RzPageControl1->setCurrentWidget(w->TabSheet3);
+    menuAction(tab->bbTaobAcc, QStringLiteral("seller1"))->trigger();
+    QVERIFY(waitFor(tab->WebBrowser1, FakeSellerSite::ListPath));
+    QCOMPARE(m_site.logins().size(), 1);
+    QCOMPARE(m_site.logins().first().user, QStringLiteral("seller1"));
+    QCOMPARE(m_site.logins().first().password, password);
+    QVERIFY(m_site.logins().first().ok);
+
+    // The boxes are stored as they are clicked.
+    tab->RzCheckBox1->click();
+    QCOMPARE(IniFile(SettingFilePath()).readString(SettingKeys::UserSection, "isAutoNextPage"), QStringLiteral("1"));
+    QTRY_VERIFY(tab->Collector->pageComplete());
+    w->bbStartCJ->trigger();
+    QVERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(m_site.listPagesServed(), (QList<int>{1, 2, 3}));
+    QCOMPARE(m_site.detailRequestCount(), 9);
+    QCOMPARE(rows("SELECT COUNT(DISTINCT OrderNO) FROM [Order]"), QStringList{"9"});
+    // The list tab shows the collected lines.
+    QCOMPARE(w->RzPageControl1->currentWidget(), w->TabSheet1);
+    QCOMPARE(w->AdoItem->recordCount(), 9);
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:9"));
+    QVERIFY(w->bbStartCJ->isEnabled());
+    QVERIFY(!w->bbStopCj->isEnabled());
+}
+
+void TestWebShop::wrongPasswordLeavesTheLoginPage()
+{
+    m_site.addAccount(QStringLiteral("seller1"), QStringLiteral("right"));
+    addAccount(QStringLiteral("淘宝"), QStringLiteral("seller1"), QStringLiteral("wrong"));
+    auto *w = m_fx->open<TfrmOrder>();
+    menuAction(w->WebShop->bbTaobAcc, QStringLiteral("seller1"))->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(m_site.logins().size(), 1, 20000);
+    QVERIFY(!m_site.logins().first().ok);
+    QVERIFY(waitFor(w->WebShop->WebBrowser1, FakeSellerSite::LoginPath));
+    QVERIFY(w->WebShop->WebBrowser1->bodyHtml().contains(QStringLiteral("密码错误")));
+}
+
+void TestWebShop::secondPlatformOnlyOpensItsEntry()
+{
+    addAccount(QStringLiteral("拍拍"), QStringLiteral("pp"), QStringLiteral("secret"));
+    auto *w = m_fx->open<TfrmOrder>();
+    menuAction(w->WebShop->bbPaipAcc, QStringLiteral("pp"))->trigger();
+    Browser *b = w->WebShop->WebBrowser1;
+    QVERIFY(waitFor(b, FakeSellerSite::SecondLoginPath));
+    QTRY_COMPARE(b->evaluate(QStringLiteral("document.body.getAttribute('data-clicked')")).toString(), QStringLiteral("1"));
+    QVERIFY(!b->bodyHtml().contains(QStringLiteral("secret")));
+    QVERIFY(m_site.logins().isEmpty());
+}
+
+void TestWebShop::historyReopened_data()
+{
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("last page") << "LIST" << true;
+    QTest::newRow("messenger page skipped") << "http://msg.test/webww/index.php?x=1" << false;
+}
+
+void TestWebShop::historyReopened()
+{
+    QFETCH(QString, history);
+    QFETCH(bool, opened);
+    m_site.setOpenSession(true);
+    const QString list = m_site.url(FakeSellerSite::ListPath + QStringLiteral("?page=2"));
+    if (history == QLatin1String("LIST"))
+        history = list;
+    IniFile(SettingFilePath()).writeString(QStringLiteral("History"), QStringLiteral("URL"), history);
+    auto *w = m_fx->open<TfrmOrder>();
+    w->RzPageControl1->setCurrentWidget(w->TabSheet3);
+    if (!opened) {
+        QTest::qWait(200);
+        QVERIFY(w->WebShop->WebBrowser1->locationUrl().isEmpty());
+        return;
+    }
+    QVERIFY(waitFor(w->WebShop->WebBrowser1, FakeSellerSite::ListPath));
+    QCOMPARE(w->WebShop->ComboBox1->currentText(), list);
+    // A page completed becomes the history.
+    w->WebShop->WebBrowser1->navigate(m_site.url(FakeSellerSite::ListPath + QStringLiteral("?page=3")));
+    QTRY_VERIFY_WITH_TIMEOUT(IniFile(SettingFilePath()).readString("History", "URL").endsWith("page=3"), 20000);
+}
+
+void TestWebShop::messengerLinks_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("buyer");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("main platform, id encoded")
+        << "0" << "张 三&uid=x" << "http://msg.test/msg.aw?v=2&uid=%E5%BC%A0%20%E4%B8%89%26uid%3Dx&site=cntaobao&s=1";
+    QTest::newRow("second platform") << "2" << "12345" << "tencent://message/?uin=12345";
+    QTest::newRow("entered by hand") << "NULL" << "someone" << "";
+}
+
+void TestWebShop::messengerLinks()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, buyer);
+    QFETCH(QString, opened);
+    m_fx->exec({QStringLiteral("INSERT INTO [Order] (OrderNO, TaobaoName, OrderKind) VALUES ('9001', %1, %2)")
+                    .arg(Sql::quote(buyer), kind)});
+    ScriptedShellOpen shell;
+    auto *w = m_fx->open<TfrmOrder>();
+    w->SpeedButton3Click();
+    QCOMPARE(shell.opened().size(), opened.isEmpty() ? 0 : 1);
+    if (!opened.isEmpty())
+        QCOMPARE(shell.opened().first().toString(QUrl::FullyEncoded), opened);
+}
+
+void TestWebShop::handOver_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("pageText");
+    QTest::addColumn<bool>("cleared");
+    QTest::newRow("no marker") << "just text" << "" << false;
+    QTest::newRow("marker at the end") << "xxMarrickSoft" << "" << true;
+    QTest::newRow("two markers") << "MarrickSofthttp://a/MarrickSoft<b>" << "http://a/MarrickSoft<b>" << true;
+}
+
+void TestWebShop::handOver()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, pageText);
+    QFETCH(bool, cleared);
+    // A clerk whose menu lacks the order list still gets it.
+    m_fx->logInWith(QStringLiteral("clerk"), {{702, 7, true, QStringLiteral("1111")}, {701, 7, false, QStringLiteral("11111")}});
+    TfrmMain main;
+    main.FormShow();
+    main.Timer1->stop();
+    main.Timer1Timer();   // the start's own pickup
+    for (QMdiSubWindow *sub : main.mdiArea->subWindowList())
+        delete sub;
+    QString board = clipboard;
+    main.clipboardText = [&board] { return board; };
+    main.clearClipboard = [&board] { board.clear(); };
+    main.bbTestClipboard->trigger();   // Ctrl+F8 reads like a hand-over
+    QCOMPARE(ClipboardPageText, pageText);
+    QCOMPARE(board.isEmpty(), cleared);
+    QVERIFY(!main.itemByTag(701)->isVisible());
+    main.Timer1Timer();
+    QCOMPARE(main.mdiArea->subWindowList().size(), 1);
+    QVERIFY(qobject_cast<TfrmOrder *>(main.mdiArea->subWindowList().first()->widget()));
+    QCOMPARE(ClipboardPageWaiting, !pageText.isEmpty());
+    ClipboardPageWaiting = false;   // not collected here: the collection has tests of its own
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestWebShop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_webshop.moc"

@@ -1,0 +1,308 @@
+// The embedded browser: the serialised page form the stored rules match, element
+// calls, one completion per load, pop-ups, silent dialogs, downloads, the shared
+// and persistent profile, and a page whose process died.
+#include "platform/web/Browser.h"
+#include "platform/web/PageSerializer.h"
+#include "tests/fakes/FakeHttpServer.h"
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEngineProfile>
+#include <QtTest>
+#include <csignal>
+
+namespace {
+
+bool waitComplete(Browser &b, int timeoutMs = 15000)
+{
+    QSignalSpy spy(&b, &Browser::documentComplete);
+    return spy.wait(timeoutMs);
+}
+
+bool load(Browser &b, const QString &url)
+{
+    b.navigate(url);
+    return waitComplete(b);
+}
+
+// The child's part of the restart test: opens one address with the profile in
+// `folder` and prints the page's text.
+int probe(const QString &folder, const QString &url)
+{
+    Browser::setStorageFolder(folder);
+    {
+        Browser b;
+        if (!load(b, url))
+            return 2;
+        QTextStream(stdout) << b.evaluate(QStringLiteral("document.body.innerText")).toString();
+    }
+    delete Browser::sharedProfile();   // writes the cookies out
+    return 0;
+}
+
+} // namespace
+
+class TestBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void serialisedForm_data();
+    void serialisedForm();
+    void currentValuesAndLiteralText();
+    void parsesOtherBrowsersHtml();
+    void oneCompletePerLoad();
+    void popupOpensHere();
+    void alertIsSilent();
+    void download_data();
+    void download();
+    void cookiesSharedAndKeptOverRestart();
+    void killedRendererGivesEmpty();
+
+private:
+    QTemporaryDir m_profile;
+    FakeHttpServer m_server;
+};
+
+void TestBrowser::initTestCase()
+{
+    QVERIFY(m_profile.isValid());
+    Browser::setStorageFolder(m_profile.path());
+    QVERIFY(m_server.listen());
+}
+
+void TestBrowser::serialisedForm_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("expected");
+    const QString base = QStringLiteral("http://shop.test/dir/");
+    QTest::newRow("tags upper, simple values bare, others quoted")
+        << R"(<div class="a b" id=x data-k="1:2_3-4.5">t</div>)"
+        << R"(<DIV class="a b" id=x data-k=1:2_3-4.5>t</DIV>)";
+    QTest::newRow("href and src absolute, & kept")
+        << R"(<a href="d.htm?id=1&amp;s=2" class=disabled>下一页</a><img src="/p/1.jpg">)"
+        << R"(<A href="http://shop.test/dir/d.htm?id=1&s=2" class=disabled>下一页</A><IMG src="http://shop.test/p/1.jpg">)";
+    QTest::newRow("radio: type, CHECKED, value, name, rest")
+        << R"(<input id=flag3 name=flag value=3 type=radio checked><input name=flag type=radio value=0>)"
+        << R"(<INPUT type=radio CHECKED value=3 name=flag id=flag3><INPUT type=radio value=0 name=flag>)";
+    QTest::newRow("password value never written")
+        << R"(<input type=password name=pw value=secret id=p>)"
+        << R"(<INPUT type=password name=pw id=p>)";
+    QTest::newRow("select, textarea, boolean attributes")
+        << R"(<select name=s disabled><option value=1>a</option><option value=2 selected>b</option></select><textarea name=m>x&lt;y</textarea>)"
+        << R"(<SELECT name=s DISABLED><OPTION value=1>a</OPTION><OPTION SELECTED value=2>b</OPTION></SELECT><TEXTAREA name=m>x&lt;y</TEXTAREA>)";
+    QTest::newRow("text escaped, void tags unclosed, comments kept")
+        << "<p>a &amp; b&nbsp;&lt;c&gt;<br><!-- n --></p>"
+        << "<P>a &amp; b&nbsp;&lt;c&gt;<BR><!-- n --></P>";
+    QTest::newRow("quote inside a value")
+        << R"(<span title='say "hi"'>s</span>)"
+        << R"(<SPAN title="say &quot;hi&quot;">s</SPAN>)";
+    Q_UNUSED(base);
+}
+
+void TestBrowser::serialisedForm()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, expected);
+    Browser b;
+    b.setHtml(QStringLiteral("<html><body>%1</body></html>").arg(html), QUrl(QStringLiteral("http://shop.test/dir/page.htm")));
+    QVERIFY(waitComplete(b));
+    QCOMPARE(b.bodyHtml(), expected);
+}
+
+void TestBrowser::currentValuesAndLiteralText()
+{
+    Browser b;
+    b.setHtml(QStringLiteral("<body><input name=TPL_username id=TPL_username value=old>"
+                             "<input type=checkbox name=c value=1><button>登录</button></body>"),
+              QUrl(QStringLiteral("http://shop.test/")));
+    QVERIFY(waitComplete(b));
+    // A value that would break out of a pasted script stays one literal value.
+    const QString tricky = QStringLiteral("a'\");alert(1);//\\ \u2028名");
+    QVERIFY(b.setValueByName(QStringLiteral("TPL_username"), tricky));
+    QCOMPARE(b.evaluate(QStringLiteral("document.getElementById('TPL_username').value")).toString(), tricky);
+    QCOMPARE(b.valueLengthById(QStringLiteral("TPL_username")), tricky.size());
+    QCOMPARE(b.valueLengthById(QStringLiteral("none")), -1);
+    QVERIFY(!b.setValueByName(QStringLiteral("none"), QStringLiteral("x")));
+    b.evaluate(QStringLiteral("document.getElementsByName('c')[0].click()"));
+    QVERIFY(b.bodyHtml().contains(QStringLiteral("<INPUT type=checkbox CHECKED value=1 name=c>")));
+    QVERIFY(b.clickFirstByText(QStringLiteral("BUTTON"), QStringLiteral("登录")));
+    QVERIFY(!b.clickFirstByText(QStringLiteral("BUTTON"), QStringLiteral("退出")));
+}
+
+void TestBrowser::parsesOtherBrowsersHtml()
+{
+    Browser b;
+    const QString html = QStringLiteral("<html><head><script>document.title='ran'</script></head><body>"
+                                        "<table class=\"list\"><tr><td><a href=\"detail.htm?id=7\">详情</a></td></tr></table>"
+                                        "<img src=\"x.png\" onerror=\"document.title='ran'\"></body></html>");
+    const QString out = b.serializeHtml(html, QStringLiteral("http://shop.test/trade/list.htm"));
+    QVERIFY2(out.contains(QStringLiteral("<TABLE class=list><TBODY><TR><TD><A href=\"http://shop.test/trade/detail.htm?id=7\">详情</A>")),
+             qPrintable(out));
+    QVERIFY(PageSerializer::isSerializedForm(out));
+    QVERIFY(!PageSerializer::isSerializedForm(html));
+    // Nothing of the handed-over page ran.
+    QVERIFY(b.evaluate(QStringLiteral("document.title")).toString() != QStringLiteral("ran"));
+}
+
+void TestBrowser::oneCompletePerLoad()
+{
+    m_server.route(QStringLiteral("/frames.htm"), [](const FakeHttpServer::Request &) {
+        return FakeHttpServer::Response::text("<body>top<iframe src=\"/inner.htm\"></iframe></body>");
+    });
+    m_server.route(QStringLiteral("/inner.htm"), [](const FakeHttpServer::Request &) {
+        return FakeHttpServer::Response::text("<body>inner</body>");
+    });
+    Browser b;
+    QSignalSpy spy(&b, &Browser::documentComplete);
+    b.navigate(m_server.url(QStringLiteral("/frames.htm")).toString());
+    QVERIFY(spy.wait(15000));
+    // The frame is loaded by now, and gave no completion of its own.
+    QTRY_VERIFY(b.evaluate(QStringLiteral("document.querySelector('iframe').contentDocument.body.innerText")).toString()
+                == QStringLiteral("inner"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.first().first().toBool(), true);
+    QVERIFY(!b.busy());
+
+    // A failed load completes too, marked failed.
+    b.navigate(QStringLiteral("http://127.0.0.1:1/none.htm"));
+    QVERIFY(spy.wait(15000));
+    QCOMPARE(spy.last().first().toBool(), false);
+}
+
+void TestBrowser::popupOpensHere()
+{
+    m_server.route(QStringLiteral("/opener.htm"), [](const FakeHttpServer::Request &) {
+        return FakeHttpServer::Response::text("<body><a id=o href=\"/popped.htm\" target=\"_blank\">open</a></body>");
+    });
+    m_server.route(QStringLiteral("/popped.htm"), [](const FakeHttpServer::Request &) {
+        return FakeHttpServer::Response::text("<body>popped</body>");
+    });
+    Browser b;
+    QVERIFY(load(b, m_server.url(QStringLiteral("/opener.htm")).toString()));
+    QVERIFY(b.clickById(QStringLiteral("o")));
+    QTRY_VERIFY_WITH_TIMEOUT(b.locationUrl().endsWith(QStringLiteral("/popped.htm")) && !b.busy(), 15000);
+    QCOMPARE(b.bodyHtml(), QStringLiteral("popped"));
+}
+
+void TestBrowser::alertIsSilent()
+{
+    m_server.route(QStringLiteral("/alert.htm"), [](const FakeHttpServer::Request &) {
+        return FakeHttpServer::Response::text(
+            "<body><script>alert('x'); if (confirm('y')) document.body.appendChild(document.createTextNode('ok'));</script></body>");
+    });
+    Browser b;
+    QVERIFY(load(b, m_server.url(QStringLiteral("/alert.htm")).toString()));
+    QVERIFY(b.bodyHtml().endsWith(QStringLiteral("ok")));
+}
+
+void TestBrowser::download_data()
+{
+    QTest::addColumn<qint64>("cutAfter");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("whole") << qint64(-1) << true;
+    QTest::newRow("cut short") << qint64(1000) << false;
+}
+
+void TestBrowser::download()
+{
+    QFETCH(qint64, cutAfter);
+    QFETCH(bool, kept);
+    const QByteArray body(200000, 'z');
+    m_server.route(QStringLiteral("/file.zip"), [&](const FakeHttpServer::Request &) {
+        auto r = FakeHttpServer::Response::text(body, 200, "application/zip");
+        r.header("Content-Disposition", "attachment; filename=file.zip");
+        r.cutAfter = cutAfter;
+        return r;
+    });
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("saved.zip"));
+    Browser b;
+    QString suggested;
+    b.askSaveName = [&](const QString &name) {
+        suggested = name;
+        return target;
+    };
+    QSignalSpy finished(&b, &Browser::downloadFinished);
+    b.navigate(m_server.url(QStringLiteral("/file.zip")).toString());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(suggested, QStringLiteral("file.zip"));
+    QCOMPARE(finished.first().at(1).toBool(), kept);
+    QCOMPARE(QFile::exists(target), kept);
+    QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+    if (kept) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), body);
+    }
+}
+
+void TestBrowser::cookiesSharedAndKeptOverRestart()
+{
+    m_server.route(QStringLiteral("/set.htm"), [](const FakeHttpServer::Request &) {
+        auto r = FakeHttpServer::Response::text("<body>set</body>");
+        r.setCookie("sid", "s42", "Path=/");   // a session cookie: kept all the same
+        return r;
+    });
+    m_server.route(QStringLiteral("/check.htm"), [](const FakeHttpServer::Request &req) {
+        return FakeHttpServer::Response::text("<body>sid=" + req.cookie("sid") + "</body>");
+    });
+    {
+        Browser one, two;
+        QVERIFY(load(one, m_server.url(QStringLiteral("/set.htm")).toString()));
+        QVERIFY(load(two, m_server.url(QStringLiteral("/check.htm")).toString()));
+        QCOMPARE(two.evaluate(QStringLiteral("document.body.innerText")).toString(), QStringLiteral("sid=s42"));
+    }
+
+    // Two runs of the program on one profile folder: the second still has the login.
+    QTemporaryDir folder;
+    auto run = [&](const QString &path) {
+        QProcess p;
+        p.setProgram(QCoreApplication::applicationFilePath());
+        p.setArguments({QStringLiteral("--probe"), folder.path(), m_server.url(path).toString()});
+        QEventLoop loop;
+        connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        p.start();
+        loop.exec();   // the server answers the child meanwhile
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(run(QStringLiteral("/set.htm")), QStringLiteral("set"));
+    QCOMPARE(run(QStringLiteral("/check.htm")), QStringLiteral("sid=s42"));
+}
+
+void TestBrowser::killedRendererGivesEmpty()
+{
+    m_server.route(QStringLiteral("/plain.htm"), [](const FakeHttpServer::Request &) {
+        return FakeHttpServer::Response::text("<body>plain</body>");
+    });
+    Browser b;
+    QVERIFY(load(b, m_server.url(QStringLiteral("/plain.htm")).toString()));
+    QCOMPARE(b.bodyHtml(), QStringLiteral("plain"));
+    const qint64 pid = b.page()->renderProcessPid();
+    QVERIFY(pid > 0);
+    QSignalSpy died(b.page(), &QWebEnginePage::renderProcessTerminated);
+    ::kill(pid_t(pid), SIGKILL);
+    QVERIFY(died.wait(15000));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(b.bodyHtml(), QString());
+    QVERIFY(!b.evaluate(QStringLiteral("1 + 1")).isValid());
+    QVERIFY(clock.elapsed() < 5000);
+    // A new load brings the page back.
+    QVERIFY(load(b, m_server.url(QStringLiteral("/plain.htm")).toString()));
+    QCOMPARE(b.bodyHtml(), QStringLiteral("plain"));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--probe")
+        return probe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_browser.moc"
