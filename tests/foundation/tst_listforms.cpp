@@ -670,7 +670,7 @@ void TestListForms::exportReadBack()
     QCOMPARE(r.rows().at(0), (QVariantList{QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("日期"), QStringLiteral("备注")}));
     QCOMPARE(r.cell(1, 0).toString(), QStringLiteral("苹果"));
     QCOMPARE(r.cell(1, 1).toDouble(), 5.0);
-    QCOMPARE(r.cell(1, 2).toDouble(), 40640.0);   // 2011-04-07
+    QCOMPARE(r.cell(1, 2).toDateTime(), QDateTime(QDate(2011, 4, 7), QTime(0, 0)));
     QCOMPARE(r.cell(4, 3).toString(), QStringLiteral("c"));
 }
 

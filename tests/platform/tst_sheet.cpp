@@ -40,7 +40,7 @@ void TestSheet::writtenCellsReadBack()
     QCOMPARE(r.rows().size(), 3);
     QCOMPARE(r.cell(0, 0).toString(), QStringLiteral("日期"));
     QCOMPARE(r.cell(0, 3).toString(), QStringLiteral("备注 'quoted' & <tag>"));
-    QCOMPARE(r.cell(1, 0).toDouble(), 40640.0);   // 2011-04-07 as a serial day
+    QCOMPARE(r.cell(1, 0).toDateTime(), QDateTime(QDate(2011, 4, 7), QTime(0, 0)));   // a date cell reads as a date
     QCOMPARE(r.cell(1, 1).toDouble(), 12.5);
     QVERIFY(!r.cell(1, 2).isValid());
     QCOMPARE(r.cell(1, 3).toString(), QStringLiteral("房租"));
