@@ -97,16 +97,22 @@ int main()
     const double s = double(t.nsecsElapsed()) / 1e9;
     // The floor: a plain byte search for the same marker.
     t.start();
+    // Every hit is summed: memmem is pure, so a loop keeping only the last
+    // result let the compiler drop the other calls.
+    qint64 hits = 0;
     const void *hit = nullptr;
-    for (int i = 0; i < rounds; ++i)
-        // The start moves with i, so the call cannot be hoisted out of the loop.
-        hit = memmem(page.bytes().constData() + (i & 1), page.size() - (i & 1), begin.bytes().constData(), begin.size());
+    for (int i = 0; i < rounds; ++i) {
+        const char *start = page.bytes().constData() + (i & 1);
+        hit = memmem(start, page.size() - (i & 1), begin.bytes().constData(), begin.size());
+        hits += hit ? static_cast<const char *>(hit) - start : -1;
+    }
     const double floor = double(page.size()) * rounds / mb / (double(t.nsecsElapsed()) / 1e9);
     std::printf("single search over 4 MB:    %8.0f MB/s  (found \"%s\")\n",
                 double(page.size()) * rounds / mb / s, qPrintable(last));
     std::printf("plain byte search (floor):  %8.0f MB/s  (found %d; target: single search at memory speed, "
                 "%.2f x floor)\n",
                 floor, hit ? 1 : 0, double(page.size()) * rounds / mb / s / floor);
+    std::printf("  (offsets summed: %lld)\n", static_cast<long long>(hits));
 
     // The same through the string interface, which converts the page at each call.
     const QString text = page.toUnicode();

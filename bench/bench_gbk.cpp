@@ -37,13 +37,18 @@ int main()
     int r = 0;
 
     t.start();
+    // Every hit is summed: memmem is pure, so a loop keeping only the last
+    // result let the compiler drop the other calls.
+    qint64 hits = 0;
     const void *hit = nullptr;
-    for (int i = 0; i < rounds; ++i)
-        // The start moves with i, so the call cannot be hoisted out of the loop.
-        hit = memmem(page.bytes().constData() + (i & 1), page.size() - (i & 1), rare.bytes().constData(), rare.size());
+    for (int i = 0; i < rounds; ++i) {
+        const char *start = page.bytes().constData() + (i & 1);
+        hit = memmem(start, page.size() - (i & 1), rare.bytes().constData(), rare.size());
+        hits += hit ? static_cast<const char *>(hit) - start : -1;
+    }
     g_floor = double(page.size()) * rounds / (1024.0 * 1024.0) / (double(t.nsecsElapsed()) / 1e9);
-    std::printf("%-40s %8.0f MB/s  (floor: memmem, found %d)\n", "plain byte search, rare marker", g_floor,
-                hit ? 1 : 0);
+    std::printf("%-40s %8.0f MB/s  (floor: memmem, found %d, offsets %lld)\n", "plain byte search, rare marker",
+                g_floor, hit ? 1 : 0, static_cast<long long>(hits));
 
     t.start();
     for (int i = 0; i < rounds; ++i)
