@@ -10,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ui/ReportPrinting.h"
 #include "platform/widgets/DataGrid.h"
 #include <QActionGroup>
 #include <QComboBox>
@@ -36,12 +37,7 @@ public:
         const PreparedReport report = engine.prepare();
         const int pages = int(report.pages.size());
         QPrinter printer(QPrinter::HighResolution);
-        const ReportPage &page = report.page;
-        printer.setFullPage(true);
-        printer.setPageLayout(QPageLayout(QPageSize(QSizeF(page.paperWidth.value, page.paperHeight.value),
-                                                    QPageSize::Millimeter),
-                                          page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                          QMarginsF(), QPageLayout::Millimeter));
+        ReportRenderer::setUpDevice(printer, report);
         printer.setFromTo(1, pages);
         QPrintDialog dialog(&printer, m_parent);
         dialog.setMinMax(1, pages);
@@ -56,28 +52,18 @@ public:
             first = qBound(1, printer.fromPage(), pages);
             last = qBound(first, printer.toPage(), pages);
         }
+        // The hook sees the parcels of the chosen pages before anything is sent.
         QVector<int> rows;
         for (int i = first; i <= last; ++i)
             rows += report.pages.at(i - 1).rows;
-        if (beforeJob && !beforeJob(rows)) {
-            job.cancelled = true;
-            return job;
-        }
-        QPainter painter;
-        bool complete = painter.begin(&printer);
-        for (int i = first; complete && i <= last; ++i) {
-            if (i > first && !printer.newPage())
-                complete = false;
-            else
-                ReportRenderer::paintPage(painter, report, i - 1, printer.resolution());
-        }
-        complete = painter.isActive() && painter.end() && complete;
-        if (!complete) {
-            job.error = QStringLiteral("打印失败：%1").arg(printer.printerName());
-            return job;
-        }
-        job.accepted = true;
-        job.rows = rows;
+        const PrintResult result
+            = ReportPrinting::printTo(printer, report, [&] { return !beforeJob || beforeJob(rows); });
+        job.accepted = result.written();
+        job.cancelled = result.status == PrintResult::Cancelled;
+        job.error = result.error;
+        if (job.accepted)
+            for (const QVector<int> &pageRows : result.rowsByPage)
+                job.rows += pageRows;
         return job;
     }
 
