@@ -23,6 +23,9 @@ fi
 
 # The environment the tests run in: no display, settings beside the build.
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+# Windows with a browser need the same WebEngine switches as the tests.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-background-networking --disable-component-update --disable-sync --no-first-run"
 export QN_SOURCE_DIR="$root" QN_PROGRAM_DIR="$root/build/Quillon" QN_SHIPPED_DIR="$root/build/shipped"
 
 if [ ${#names[@]} -eq 0 ]; then
