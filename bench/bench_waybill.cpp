@@ -107,12 +107,14 @@ double markingFloor(Connection &c)
 // Goes straight to the hook: every parcel printed, nothing rendered.
 class AcceptAll : public WaybillPrinter {
 public:
-    PrintJob print(const ReportDesign &, const PrintSources &sources, const BeforeJob &beforeJob) override
+    PrintJob print(const ReportDesign &, const PrintSources &sources, const JobHooks &hooks) override
     {
         PrintJob job;
         for (int r = 1; r <= sources.first().second->recordCount(); ++r)
             job.rows << r;
-        job.accepted = !beforeJob || beforeJob(job.rows);
+        job.accepted = !hooks.before || hooks.before(job.rows);
+        if (job.accepted && hooks.after)
+            hooks.after(job);
         return job;
     }
 };

@@ -1,4 +1,5 @@
 #include "foundation/PostUpdate.h"
+#include "platform/os/FileNames.h"
 #include "foundation/DataModule.h"
 #include "foundation/RarCompress.h"
 #include "foundation/TextExtract.h"
@@ -29,12 +30,6 @@ struct RemoveOnExit {
 [[noreturn]] void fail(const QString &text)
 {
     throw DbError(text);
-}
-
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 // Run.txt's ".\" for the program folder, not the end of a "..\".
@@ -122,7 +117,7 @@ void TDM::RunPostUpdateSetup()
     for (const QString &raw : std::as_const(names)) {
         const QString n = raw.trimmed();
         // Only files of the program folder itself are processed.
-        if (!isPlainFileName(n))
+        if (!FileNames::isPlain(n))
             continue;
         const QString f = AppPath + n;
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isSQL")) != 0) {

@@ -22,15 +22,33 @@ ReportDesign &CurrentReport()
     return report;
 }
 
-PreparedReport PrepareOnPrintSources(ReportDesign &design)
+QString PrintDetailName = QStringLiteral("frxDBDetail");
+QString PrintMasterName = QStringLiteral("frxDBMaster");
+
+namespace {
+std::function<bool(ReportDesign &)> &previewCheck()
 {
+    static std::function<bool(ReportDesign &)> check;
+    return check;
+}
+} // namespace
+
+void setPreviewCheck(std::function<bool(ReportDesign &copy)> check)
+{
+    previewCheck() = std::move(check);
+}
+
+std::optional<PreparedReport> PrepareOnPrintSources(ReportDesign &design)
+{
+    if (!SkipPreviewCheck && previewCheck() && !previewCheck()(design))
+        return std::nullopt;
     ReportEngine engine(design);
     if (DM && DM->dsPrintItem)
-        engine.addDataSet(QStringLiteral("frxDBDetail"), DM->dsPrintItem);
+        engine.addDataSet(PrintDetailName, DM->dsPrintItem);
     if (DM && DM->dsMaster)
-        engine.addDataSet(QStringLiteral("frxDBMaster"), DM->dsMaster);
+        engine.addDataSet(PrintMasterName, DM->dsMaster);
     ReportFunctions::registerWith(engine);
-    ReportFunctions::loadGoodsPicture(design, DM ? DM->dsPrintItem.data() : nullptr);
+    ReportFunctions::addGoodsPictures(engine, DM ? DM->dsPrintItem.data() : nullptr);
     return engine.prepare();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
+#include "platform/report/ReportEngine.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class ReportDesign;
-struct PreparedReport;
 
 // Where report designs are kept. A report named R has the base path
 // B = AppPath + PrintDir + R; its design is a row of ReportTable (when
@@ -24,10 +26,20 @@ ReportDesign &CurrentReport();
 // when it opens, so that its previews run the waybill-template check.
 extern bool SkipPreviewCheck;
 
-// Lays out a design on the data module's print sources (frxDBDetail: the rows of
-// dsPrintItem, frxDBMaster: dsMaster's row) with the program's report functions
-// and the product picture of the current row.
-PreparedReport PrepareOnPrintSources(ReportDesign &design);
+// The names the print sources go by in a design: "frxDBDetail" and
+// "frxDBMaster", or a template kind's own while one of its templates is designed.
+extern QString PrintDetailName, PrintMasterName;
+
+// The check a designer's preview runs on its copy of the design unless
+// SkipPreviewCheck is set (the program installs the waybill-template
+// adjustment); false abandons the preview, its message shown.
+void setPreviewCheck(std::function<bool(ReportDesign &copy)> check);
+
+// Lays out a design on the data module's print sources (PrintDetailName: the
+// rows of dsPrintItem, PrintMasterName: dsMaster's row) with the program's
+// report functions and each printed row's product picture; nullopt when the
+// preview check refused the design.
+std::optional<PreparedReport> PrepareOnPrintSources(ReportDesign &design);
 
 // Setting.INI [USER SETTING] TemplatePassWord, by default the one every packed
 // template has always been made with.

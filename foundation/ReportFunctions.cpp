@@ -1,4 +1,5 @@
 #include "foundation/ReportFunctions.h"
+#include "platform/os/FileNames.h"
 #include "foundation/CapitalNumerals.h"
 #include "foundation/DataModule.h"
 #include "platform/db/DataSet.h"
@@ -70,13 +71,6 @@ QString lastChar(const QString &s)
     return s.isEmpty() ? QString() : s.right(1);
 }
 
-// A picture name from data: a plain file name of the picture folder, or nothing.
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
-
 QString pictureFolder()
 {
     return AppPath + QStringLiteral("GoodsPic/");
@@ -87,7 +81,7 @@ QString existingPicture(const DataSet *items, const QString &fieldName)
     if (!items || !items->findField(fieldName))
         return {};
     const QString id = items->fieldByName(fieldName).asString().trimmed();
-    return isPlainFileName(id) && QFileInfo(pictureFolder() + id).isFile() ? id : QString();
+    return FileNames::isPlain(id) && QFileInfo(pictureFolder() + id).isFile() ? id : QString();
 }
 
 double number(const QVariantList &args, int i)
@@ -223,19 +217,50 @@ QString goodsPictureFile(const DataSet *items, bool big)
     return pictureFolder() + id;
 }
 
-bool loadGoodsPicture(ReportDesign &design, const DataSet *items)
+namespace {
+
+QImage readGoodsPicture(const DataSet *items, bool big)
 {
-    ReportObject *object = design.object(QStringLiteral("GoodsPic"));
-    const bool big = !object;
-    if (big)
-        object = design.object(QStringLiteral("GoodsPic_Big"));
-    if (!object)
-        return true;
     QImage image = QImageReader(goodsPictureFile(items, big)).read();
     if (image.isNull())
         image = QImageReader(pictureFolder() + QStringLiteral("Null.JPG")).read();
-    object->picture = image;
-    return !image.isNull();
+    return image;
+}
+
+// The picture object a design shows products in, and whether it is the big one.
+const ReportObject *goodsPictureObject(const ReportDesign &design, bool *big)
+{
+    const ReportObject *object = design.object(QStringLiteral("GoodsPic"));
+    *big = !object;
+    return object ? object : design.object(QStringLiteral("GoodsPic_Big"));
+}
+
+} // namespace
+
+bool loadGoodsPicture(ReportDesign &design, const DataSet *items)
+{
+    bool big = false;
+    const ReportObject *found = goodsPictureObject(design, &big);
+    if (!found)
+        return true;
+    ReportObject *object = design.object(found->name);
+    object->picture = readGoodsPicture(items, big);
+    return !object->picture.isNull();
+}
+
+void addGoodsPictures(ReportEngine &engine, const DataSet *items)
+{
+    bool big = false;
+    const ReportObject *object = goodsPictureObject(engine.design(), &big);
+    if (!object)
+        return;
+    const QString name = object->name;
+    engine.events.beforePrint = [previous = engine.events.beforePrint, name, items, big](PreparedItem &item) {
+        if (previous)
+            previous(item);
+        if (item.object && item.object->name == name)
+            item.picture = readGoodsPicture(items, big);
+    };
 }
 
 } // namespace ReportFunctions

@@ -47,5 +47,8 @@ QString goodsPictureFile(const DataSet *items, bool big);
 // picture object; a design without either is left alone. False when there was
 // such an object but neither its picture nor the placeholder could be read.
 bool loadGoodsPicture(ReportDesign &design, const DataSet *items);
+// Every printed "GoodsPic" (or "GoodsPic_Big") object of the engine's design
+// gets the picture of the row of `items` being printed, read again each time.
+void addGoodsPictures(ReportEngine &engine, const DataSet *items);
 
 } // namespace ReportFunctions

@@ -154,6 +154,11 @@ public:
     void bbPrintFHClick();
     void PrintWaybillsByExpress(bool ask);
     void BuildTemplateMenus();
+    enum TemplateKind { WaybillTemplate = 1, PackingListTemplate = 2 };
+    // Opens the designer on a template of the kind's folder.
+    void EditPrintTemplate(TemplateKind kind, const QString &name);
+    void EditExpressTemplateClick(const QString &name);
+    void EditInvoiceTemplateClick(const QString &name);
     QString ChooseWaybillTemplate(const QString &express, bool ask);
     void dxBarLargeButton1Click();
     void bbIsPrintPreviewClick();
@@ -165,6 +170,7 @@ public:
     // Collection from the web-shop tab (OrderCollect.cpp)
     WebShopTab *WebShop = nullptr;
     void ToggleCollectUI(bool running);
+    void RzPageControl1Change();
     void CompleteCollectedOrders(bool api);
     void ReportNoFlaggedOrders();
     void SpeedButton3Click();

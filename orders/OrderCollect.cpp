@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 QString s(const char *text)
@@ -48,9 +49,15 @@ void TfrmOrder::buildWebShop()
     TabSheet3 = WebShop;
     RzPageControl1->insertTab(index, TabSheet3, s("网店接口"));
     RzPageControl1->setTabEnabled(index, true);
-    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this] {
+    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this] { RzPageControl1Change(); });
+    // On the web-shop tab the list's step buttons step through the browser's history.
+    connect(bbPrior, &QAction::triggered, this, [this] {
         if (RzPageControl1->currentWidget() == TabSheet3)
-            WebShop->TabShown();
+            WebShop->WebBrowser1->back();
+    });
+    connect(bbNext, &QAction::triggered, this, [this] {
+        if (RzPageControl1->currentWidget() == TabSheet3)
+            WebShop->WebBrowser1->forward();
     });
 
     PageCollectorHost &host = WebShop->Collector->host;
@@ -89,8 +96,27 @@ void TfrmOrder::buildWebShop()
     SpeedButton3->setEnabled(true);
 }
 
+void TfrmOrder::RzPageControl1Change()
+{
+    QWidget *page = RzPageControl1->currentWidget();
+    const bool web = page == TabSheet3;
+    bbPrior->setText(web ? s("返回") : s("向前"));
+    bbNext->setText(web ? s("前进") : s("向后"));
+    if (page == TabSheet1) {
+        Panel1->show();
+        DBGrid1->setFocus();
+    } else if (web || page == TabSheet4) {
+        Panel1->hide();
+    }
+    if (web)
+        WebShop->TabShown();
+}
+
 void TfrmOrder::ToggleCollectUI(bool running)
 {
+    // During a run the toolbar button carries the stop action.
+    if (auto *button = qobject_cast<QToolButton *>(dxBarManager1->widgetForAction(bbCollect)))
+        button->setDefaultAction(running ? bbStopCj : bbCollect);
     for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3})
         RzPageControl1->setTabEnabled(RzPageControl1->indexOf(page), !running);
     // The tab of the run stays in front, its browser usable for the stop.

@@ -261,7 +261,8 @@ void TfrmOrder::buildToolBar()
     auto move = [this](QAction *a, void (DataSet::*step)()) {
         connect(a, &QAction::triggered, this, [this, step] {
             run([this, step] {
-                if (AdoItem->isActive())
+                // On the web-shop tab these buttons step through the browser (OrderCollect.cpp).
+                if (AdoItem->isActive() && RzPageControl1->currentWidget() != TabSheet3)
                     (AdoItem->*step)();
             });
         });

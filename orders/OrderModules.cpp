@@ -1,4 +1,5 @@
 #include "orders/OrderModules.h"
+#include "orders/printing/WaybillTemplates.h"
 #include "orders/Order.h"
 #include "orders/OrderState.h"
 #include "foundation/ReportDesigns.h"
@@ -20,4 +21,5 @@ void registerOrderModules()
             return std::nullopt;
         return design;
     };
+    setPreviewCheck(WaybillTemplates::checkPreview);
 }

@@ -10,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/report/ui/ReportPrinting.h"
 #include "platform/widgets/DataGrid.h"
 #include <QActionGroup>
@@ -28,47 +29,45 @@ class DialogPrinter : public WaybillPrinter {
 public:
     explicit DialogPrinter(QWidget *parent) : m_parent(parent) {}
 
-    PrintJob print(const ReportDesign &design, const PrintSources &sources, const BeforeJob &beforeJob) override
+    PrintJob print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks) override
     {
-        PrintJob job;
         ReportEngine engine(design);
         for (const auto &s : sources)
             engine.addDataSet(s.first, s.second);
         const PreparedReport report = engine.prepare();
-        const int pages = int(report.pages.size());
-        QPrinter printer(QPrinter::HighResolution);
-        ReportRenderer::setUpDevice(printer, report);
-        printer.setFromTo(1, pages);
-        QPrintDialog dialog(&printer, m_parent);
-        dialog.setMinMax(1, pages);
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-        if (dialog.exec() != QDialog::Accepted) {
-            job.cancelled = true;
-            return job;
-        }
-        printer.setCopyCount(1);
-        int first = 1, last = pages;
-        if (printer.printRange() == QPrinter::PageRange) {
-            first = qBound(1, printer.fromPage(), pages);
-            last = qBound(first, printer.toPage(), pages);
-        }
-        // The hook sees the parcels of the chosen pages before anything is sent.
-        QVector<int> rows;
-        for (int i = first; i <= last; ++i)
-            rows += report.pages.at(i - 1).rows;
-        const PrintResult result
-            = ReportPrinting::printTo(printer, report, [&] { return !beforeJob || beforeJob(rows); });
-        job.accepted = result.written();
-        job.cancelled = result.status == PrintResult::Cancelled;
-        job.error = result.error;
-        if (job.accepted)
-            for (const QVector<int> &pageRows : result.rowsByPage)
-                job.rows += pageRows;
-        return job;
+        return hooks.finish(ReportPrinting::print(report, m_parent, true, hooks.before, true));
     }
 
-private:
+protected:
     QWidget *m_parent;
+};
+
+// "开启预览": the run's pages in the preview, each print from it a job of its own.
+class PreviewPrinter : public DialogPrinter {
+public:
+    using DialogPrinter::DialogPrinter;
+
+    PrintJob print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks) override
+    {
+        ReportEngine engine(design);
+        for (const auto &s : sources)
+            engine.addDataSet(s.first, s.second);
+        ReportPreview window(m_parent);
+        window.oneCopy = true;
+        window.onPrint = hooks.before;
+        PrintJob last;
+        last.cancelled = true;   // closed without printing
+        QObject::connect(&window, &ReportPreview::printed, &window, [&](const PrintResult &result) {
+            const PrintJob job = hooks.finish(result);
+            if (job.accepted || !last.accepted)
+                last = job;
+        });
+        window.prepare(engine);
+        window.exec();
+        if (!last.accepted)
+            last.cancelled = true;   // a failure was shown in the preview
+        return last;
+    }
 };
 
 } // namespace
@@ -101,7 +100,9 @@ PrintRun::Outcome TfrmOrder::printRun(PrintRun::Kind kind, QAction *command)
     const QString name = kind == PrintRun::Waybill ? ExpressTemplate : InvoiceTemplate;
     PrintRun run(*DM, SysParams, kind);
     run.askNumbers = askNumbers ? askNumbers : TfrmInputExpressNO::asker(name, this);
-    std::unique_ptr<WaybillPrinter> printer = makePrinter ? makePrinter(kind) : std::make_unique<DialogPrinter>(this);
+    std::unique_ptr<WaybillPrinter> printer = makePrinter ? makePrinter(kind)
+                                          : bbIsPrintPreview->isChecked() ? std::make_unique<PreviewPrinter>(this)
+                                                                          : std::make_unique<DialogPrinter>(this);
     const PrintRun::Outcome outcome = run.run(TickedIds, name, *printer);
     if (run.printedOnce())
         bbRefreshClick();
@@ -173,10 +174,7 @@ void TfrmOrder::BuildTemplateMenus()
             a->setCheckable(true);
             a->setChecked(n == current);
             group->addAction(a);
-            if (click)
-                connect(a, &QAction::triggered, this, [this, click, n] { run([&] { click(n); }); });
-            else
-                a->setEnabled(false);   // the designer opens them
+            connect(a, &QAction::triggered, this, [this, click, n] { run([&] { click(n); }); });
         }
         menu->setEnabled(true);
     };
@@ -185,13 +183,13 @@ void TfrmOrder::BuildTemplateMenus()
         InvoiceTemplate = n;
         bbPrintFHClick();
     });
-    fill(bbPrintEditFH, invoices, editInvoice, {});
+    fill(bbPrintEditFH, invoices, editInvoice, [this](const QString &n) { EditInvoiceTemplateClick(n); });
     const QStringList waybills = WaybillTemplates::enabled(ini, lister.templates(WaybillTemplates::expressFolder()));
     fill(bbSubItemKD, waybills, ExpressTemplate, [this](const QString &n) {
         ExpressTemplate = n;
         bbPrintKDClick();
     });
-    fill(bbPrintEditKD, waybills, editExpress, {});
+    fill(bbPrintEditKD, waybills, editExpress, [this](const QString &n) { EditExpressTemplateClick(n); });
     if (QComboBox *express = m_pickLists.value(QStringLiteral("Express"))) {
         const QString text = express->currentText();
         express->clear();
@@ -200,24 +198,52 @@ void TfrmOrder::BuildTemplateMenus()
     }
 }
 
+void TfrmOrder::EditPrintTemplate(TemplateKind kind, const QString &name)
+{
+    // The designer works on the report named CurrentModuleName under PrintDir,
+    // with the print sources under the names the kind's templates use.
+    const QString oldDir = PrintDir, oldName = CurrentModuleName;
+    const QString oldDetail = PrintDetailName, oldMaster = PrintMasterName;
+    const QPointer<DataSet> oldItem = DM->dsPrintItem, oldMasterSet = DM->dsMaster;
+    const auto restore = qScopeGuard([&] {
+        PrintDir = oldDir;
+        CurrentModuleName = oldName;
+        PrintDetailName = oldDetail;
+        PrintMasterName = oldMaster;
+        DM->dsPrintItem = oldItem;
+        DM->dsMaster = oldMasterSet;
+    });
+    const bool waybill = kind == WaybillTemplate;
+    PrintDir = waybill ? QStringLiteral("PrintSet/Express/") : QStringLiteral("PrintSet/Invoice/");
+    CurrentModuleName = name;
+    PrintDetailName = waybill ? QStringLiteral("收方") : QStringLiteral("订单");
+    PrintMasterName = waybill ? QStringLiteral("寄方") : QStringLiteral("卖方");
+    DM->dsPrintItem = AdoItem;
+    DM->dsMaster = nullptr;
+    // A template without a stored design (the shipped one) opens as built.
+    const DialogPrinter printer(this);
+    if (auto design
+        = printer.load(waybill ? WaybillTemplates::expressFolder() : WaybillTemplates::invoiceFolder(), name))
+        CurrentReport() = *design;
+    DesignCurrentReport(this, CurrentReport());
+}
+
+void TfrmOrder::EditExpressTemplateClick(const QString &name)
+{
+    EditPrintTemplate(WaybillTemplate, name);
+    IniFile(SettingFilePath()).writeString(SettingKeys::UserSection, QStringLiteral("Express_Edit"), name);
+}
+
+void TfrmOrder::EditInvoiceTemplateClick(const QString &name)
+{
+    EditPrintTemplate(PackingListTemplate, name);
+    IniFile(SettingFilePath()).writeString(SettingKeys::UserSection, QStringLiteral("Invoice_Edit"), name);
+}
+
 void TfrmOrder::dxBarLargeButton1Click()
 {
-    DialogPrinter printer(this);
-    TfrmKDMove dialog(printer.templates(WaybillTemplates::expressFolder()), this);
-    dialog.designTemplate = [this, &printer](const QString &name) {
-        // The designer works on the report named CurrentModuleName under PrintDir.
-        const QString oldDir = PrintDir, oldName = CurrentModuleName;
-        const auto restore = qScopeGuard([&] {
-            PrintDir = oldDir;
-            CurrentModuleName = oldName;
-        });
-        PrintDir = QStringLiteral("PrintSet/Express/");
-        CurrentModuleName = name;
-        // A template without a stored design (the shipped one) opens as built.
-        if (auto design = printer.load(WaybillTemplates::expressFolder(), name))
-            CurrentReport() = *design;
-        DesignCurrentReport(this, CurrentReport());
-    };
+    TfrmKDMove dialog(DialogPrinter(this).templates(WaybillTemplates::expressFolder()), this);
+    dialog.designTemplate = [this](const QString &name) { EditPrintTemplate(WaybillTemplate, name); };
     dialog.exec();
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/forms/ListPrintRun.h"
+#include "foundation/forms/ReportDesigning.h"
 #include "foundation/DataModule.h"
 #include "foundation/ListPrint.h"
 #include "foundation/ReportDesigns.h"
@@ -77,13 +78,17 @@ PrintResult PrintReport(bool preview, QWidget *parent)
     if (preview) {
         ReportPreview window(parent);
         window.setWindowTitle(QStringLiteral("打印预览 - %1").arg(report));
-        window.onPrint = engine.events.print;
+        window.onPrint = ReportPrinting::hook(engine.events.print);
+        window.editDesign = [parent](ReportDesign &design) {
+            DesignCurrentReport(parent, design);
+            return true;
+        };
         window.prepare(engine);
         window.exec();
         return window.lastPrint();
     }
     const PreparedReport prepared = engine.prepare();
-    result = ReportPrinting::print(prepared, parent, true, engine.events.print);
+    result = ReportPrinting::print(prepared, parent, true, ReportPrinting::hook(engine.events.print));
     if (result.status == PrintResult::Failed)
         Dialogs::error(result.error, Dialogs::defaultCaption(), parent);
     return result;

@@ -105,16 +105,21 @@ PrintRun::Outcome PrintRun::print(WaybillPrinter &printer)
         sources = {{QStringLiteral("收方"), &m_receivers}, {QStringLiteral("寄方"), &m_sender}};
     else
         sources = {{QStringLiteral("订单"), &m_lines}, {QStringLiteral("卖方"), &m_sender}};
-    const PrintJob job = printer.print(*design, sources, [this](const QVector<int> &rows) { return beforeJob(rows); });
-    if (!job.accepted) {
-        if (!job.cancelled && !job.error.isEmpty())
-            Prompt::error(job.error);
-        return NotPrinted;
-    }
-    m_printedOnce = true;
-    record(job.rows);
-    IniFile(SettingFilePath()).writeString(SettingKeys::UserSection, templateKey(), m_template);
-    return Printed;
+    JobHooks hooks;
+    hooks.before = [this](const QVector<int> &rows) { return beforeJob(rows); };
+    bool written = false;
+    // Each job is recorded as it is written: a preview printed twice numbers
+    // and marks each job's parcels with that job's numbers.
+    hooks.after = [this, &written](const PrintJob &job) {
+        written = true;
+        m_printedOnce = true;
+        record(job.rows);
+        IniFile(SettingFilePath()).writeString(SettingKeys::UserSection, templateKey(), m_template);
+    };
+    const PrintJob job = printer.print(*design, sources, hooks);
+    if (!job.accepted && !job.cancelled && !job.error.isEmpty())
+        Prompt::error(job.error);
+    return written ? Printed : NotPrinted;
 }
 
 PrintRun::Outcome PrintRun::run(const QString &tickedIds, const QString &templateName, WaybillPrinter &printer)

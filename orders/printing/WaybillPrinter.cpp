@@ -1,4 +1,5 @@
 #include "orders/printing/WaybillPrinter.h"
+#include "platform/os/FileNames.h"
 #include "orders/printing/WaybillTemplates.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
@@ -37,7 +38,7 @@ QStringList WaybillPrinter::templates(const QString &folder) const
 
 std::optional<ReportDesign> WaybillPrinter::load(const QString &folder, const QString &name) const
 {
-    if (!WaybillTemplates::isPlainFileName(name))
+    if (!FileNames::isPlain(name))
         return std::nullopt;
     for (const char *ext : {".fr7", ".fr8", ".fr3"}) {
         const QString path = QDir(folder).filePath(name + QString::fromLatin1(ext));
@@ -49,9 +50,23 @@ std::optional<ReportDesign> WaybillPrinter::load(const QString &folder, const QS
     return std::nullopt;
 }
 
-PrintJob PdfWaybillPrinter::print(const ReportDesign &design, const PrintSources &sources, const BeforeJob &beforeJob)
+PrintJob JobHooks::finish(const PrintResult &result) const
 {
     PrintJob job;
+    job.accepted = result.written();
+    job.cancelled = result.status == PrintResult::Cancelled;
+    job.error = result.error;
+    if (job.accepted) {
+        for (const QVector<int> &pageRows : result.rowsByPage)
+            job.rows += pageRows;
+        if (after)
+            after(job);
+    }
+    return job;
+}
+
+PrintJob PdfWaybillPrinter::print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks)
+{
     m_pages = 0;
     ReportEngine engine(design);
     for (const auto &s : sources)
@@ -66,14 +81,8 @@ PrintJob PdfWaybillPrinter::print(const ReportDesign &design, const PrintSources
     for (const PreparedPage &p : std::as_const(report.pages))
         rows += p.rows;
     const PrintResult result
-        = ReportRenderer::writePdf(report, m_path, [&] { return !beforeJob || beforeJob(rows); });
-    job.accepted = result.written();
-    job.cancelled = result.status == PrintResult::Cancelled;
-    job.error = result.error;
-    if (job.accepted) {
-        for (const QVector<int> &pageRows : result.rowsByPage)
-            job.rows += pageRows;
+        = ReportRenderer::writePdf(report, m_path, [&] { return !hooks.before || hooks.before(rows); });
+    if (result.written())
         m_pages = result.pageCount;
-    }
-    return job;
+    return hooks.finish(result);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 
 class DataSet;
+struct PrintResult;
 
 // What became of one print of a run.
 struct PrintJob {
@@ -20,9 +21,16 @@ struct PrintJob {
 
 // The print sources of a run: each data set under the user name the template uses.
 using PrintSources = QList<QPair<QString, DataSet *>>;
-// Called with the rows about to go out, before anything is written; false calls
-// the job off.
-using BeforeJob = std::function<bool(const QVector<int> &rows)>;
+// What a run hooks into every job of a print: `before` with the rows about to
+// go out, before anything is written (false calls the job off); `after` once a
+// job was written, with the rows it carried. A preview may print several jobs.
+struct JobHooks {
+    std::function<bool(const QVector<int> &rows)> before;
+    std::function<void(const PrintJob &job)> after;
+
+    // The job a print result stands for; `after` runs when it was written.
+    PrintJob finish(const PrintResult &result) const;
+};
 
 // How the print runs reach the report engine: templates by folder and name,
 // and a print that says whether it went out and which rows it carried.
@@ -36,7 +44,8 @@ public:
     // A copy of a template's design; nullopt when there is none or it cannot be read.
     virtual std::optional<ReportDesign> load(const QString &folder, const QString &name) const;
 
-    virtual PrintJob print(const ReportDesign &design, const PrintSources &sources, const BeforeJob &beforeJob) = 0;
+    // Prints (or previews and then prints) the design; the answer of the last job.
+    virtual PrintJob print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks) = 0;
 
     // Reads a stored design file; set where stored designs can be read.
     static std::function<std::optional<ReportDesign>(const QString &path)> designReader;
@@ -47,7 +56,7 @@ class PdfWaybillPrinter : public WaybillPrinter {
 public:
     explicit PdfWaybillPrinter(QString path, int firstPage = 0, int lastPage = 0)
         : m_path(std::move(path)), m_first(firstPage), m_last(lastPage) {}
-    PrintJob print(const ReportDesign &design, const PrintSources &sources, const BeforeJob &beforeJob) override;
+    PrintJob print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks) override;
     int pagesWritten() const { return m_pages; }
 
 private:

@@ -1,5 +1,8 @@
 #include "orders/printing/WaybillTemplates.h"
+#include "platform/os/FileNames.h"
 #include "foundation/DataModule.h"
+#include "foundation/ListPrint.h"
+#include "foundation/Prompt.h"
 #include "platform/ini/IniFile.h"
 #include "orders/printing/WaybillNumbers.h"
 #include "platform/text/Gbk.h"
@@ -22,16 +25,6 @@ QString invoiceFolder()
 QString numberFolder()
 {
     return AppPath + QStringLiteral("PrintSet/ExpressNO/");
-}
-
-bool isPlainFileName(const QString &name)
-{
-    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32)
-            return false;
-    return true;
 }
 
 QString presetListPath(const QString &name)
@@ -120,13 +113,24 @@ bool adjust(ReportDesign &design, int moveSX, int moveZY)
     return true;
 }
 
+bool checkPreview(ReportDesign &copy)
+{
+    if (PrintDir == QStringLiteral("PrintSet/") || PrintDir == QStringLiteral("PrintSet/Invoice/"))
+        return true;
+    const Settings s = read(IniFile(SettingFilePath()), CurrentModuleName);
+    if (adjust(copy, s.moveSX, s.moveZY))
+        return true;
+    Prompt::warning(formatErrorText());
+    return false;
+}
+
 } // namespace WaybillTemplates
 
 namespace WaybillTemplates {
 
 QStringList loadPresetList(const QString &name)
 {
-    if (!isPlainFileName(name))
+    if (!FileNames::isPlain(name))
         return {};
     QFile f(presetListPath(name));
     if (!f.open(QIODevice::ReadOnly))
@@ -141,7 +145,7 @@ bool savePresetList(const QString &name, const QStringList &lines, QString *erro
             *error = QStringLiteral("无法写入文件：%1 %2").arg(presetListPath(name), why);
         return false;
     };
-    if (!isPlainFileName(name))
+    if (!FileNames::isPlain(name))
         return fail(QStringLiteral("名称不能作为文件名"));
     QDir().mkpath(numberFolder());
     QSaveFile f(presetListPath(name));

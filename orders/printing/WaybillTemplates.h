@@ -12,8 +12,6 @@ namespace WaybillTemplates {
 QString expressFolder();   // AppPath + "PrintSet/Express/"
 QString invoiceFolder();   // AppPath + "PrintSet/Invoice/"
 QString numberFolder();    // AppPath + "PrintSet/ExpressNO/"
-// A name that becomes a file name must be one: not empty, no folder, no "." or "..".
-bool isPlainFileName(const QString &name);
 // The preset number list of a template or express company.
 QString presetListPath(const QString &name);
 
@@ -46,6 +44,10 @@ QString formatErrorText();   // "打印格式有误，请先修正！"
 // down; the printer offsets move the page's margins. False when the design
 // has no page "Page1", or needs the band and has none.
 bool adjust(ReportDesign &design, int moveSX, int moveZY);
+// The check of a designer's preview: while a waybill template is designed
+// (PrintDir is a waybill folder) the copy gets the adjustment with the
+// offsets of CurrentModuleName; false, its message shown, when it cannot.
+bool checkPreview(ReportDesign &copy);
 // A preset number list: its lines, or none when the file does not exist.
 QStringList loadPresetList(const QString &name);
 // Rewrites the list (GBK, CRLF, a final line break) at once or not at all;

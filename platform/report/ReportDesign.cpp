@@ -56,8 +56,13 @@ const ReportBand *ReportDesign::firstBand(ReportBand::Kind kind) const
 
 ReportObject *ReportDesign::object(const QString &name)
 {
-    for (ReportBand &b : m_bands)
-        for (ReportObject &o : b.objects)
+    return const_cast<ReportObject *>(std::as_const(*this).object(name));
+}
+
+const ReportObject *ReportDesign::object(const QString &name) const
+{
+    for (const ReportBand &b : m_bands)
+        for (const ReportObject &o : b.objects)
             if (o.name.compare(name, Qt::CaseInsensitive) == 0)
                 return &o;
     return nullptr;

@@ -82,6 +82,7 @@ public:
     ReportBand *firstBand(ReportBand::Kind kind);
     const ReportBand *firstBand(ReportBand::Kind kind) const;
     ReportObject *object(const QString &name);   // in any band; nullptr when none
+    const ReportObject *object(const QString &name) const;
     const std::deque<ReportBand> &bands() const { return m_bands; }
     std::deque<ReportBand> &bands() { return m_bands; }
 

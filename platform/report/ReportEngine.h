@@ -50,6 +50,10 @@ public:
     void addDataSet(const QString &userName, DataSet *dataSet) { m_context.addDataSet(userName, dataSet); }
     void addFunction(const QString &name, ReportFunction function) { m_context.addFunction(name, std::move(function)); }
 
+    const ReportDesign &design() const { return *m_design; }
+    // Lays out another design (the preview's page setup or edit) with the same data and events.
+    void setDesign(const ReportDesign &design) { m_design = &design; }
+
     ReportEvents events;
     // Called as each page of the final layout is complete, so that a preview can
     // show the first page while the rest is laid out.

@@ -7,6 +7,10 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/report/ui/ReportDesigner.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "orders/printing/WaybillPrinter.h"
+#include "foundation/ReportDesigns.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowFixture.h"
 #include <QCheckBox>
@@ -36,6 +40,7 @@ private slots:
     void chooserRemembersPerCompany();
     void settingsDialogWritesEveryTemplate();
     void orderWindowPrintsTheTickedLines();
+    void templatePreviewedInTheDesignerIsSavedUnshifted();
 
 private:
     std::unique_ptr<WindowFixture> m_fixture;
@@ -250,6 +255,72 @@ void TestWaybillDialogs::orderWindowPrintsTheTickedLines()
     QCOMPARE(DM->ADOConnection1.column("SELECT isPrint FROM [Order] ORDER BY OrderID"), (QStringList{"1", "0"}));
     QCOMPARE(IniFile(SettingFilePath()).readString("USER SETTING", "Express"), QString("标准快递单"));
     QVERIFY(w->bbPrintKD->isEnabled());
+}
+
+// "编辑模板": the designer's preview shows the template as it prints (shifted
+// and offset), and saving from it writes the design as edited, unshifted.
+void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
+{
+    const QString name = ShippedTemplates::waybillName();
+    IniFile(SettingFilePath()).writeInteger(name, "MoveSX", 3);
+    m_fixture->exec({QString("INSERT INTO [Order] (OrderStateNO, OrderNO, EmployeeName, Addr, OrderDate) VALUES"
+                             " (2, 'W1', '收件乙', '杭州 一路', '%1')")
+                         .arg(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"))});
+    TfrmOrder *w = m_fixture->open<TfrmOrder>();
+    QTRY_VERIFY(w->AdoItem->isActive());
+    QAction *item = nullptr;
+    for (QAction *a : w->bbPrintEditKD->actions())
+        if (a->text() == name)
+            item = a;
+    QVERIFY(item && item->isEnabled());
+
+    const ReportDesign shipped = ShippedTemplates::waybill();
+    const Mm shippedTop = shipped.object("ReceiverName")->top;
+    bool previewed = false, saved = false;
+    Mm previewMargin, previewTop;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget());
+        if (!designer)
+            return;
+        poll.stop();
+        designer->action("preview")->trigger();
+        if (auto *view = designer->findChild<ReportPreview *>()) {
+            previewed = true;
+            previewMargin = view->report().page.topMargin;
+            for (const PreparedItem &i : view->report().pages.value(0).items)
+                if (i.object && i.object->name == "ReceiverName")
+                    previewTop = i.top;
+            view->close();
+        }
+        saved = designer->save();
+        designer->accept();
+    });
+    poll.start(20);
+    item->trigger();
+    QVERIFY(previewed);
+    QVERIFY(saved);
+    QCOMPARE(previewMargin, shipped.page.topMargin + Mm(3));
+    // Where the print run's adjustment puts it.
+    ReportDesign adjusted = shipped;
+    QVERIFY(WaybillTemplates::adjust(adjusted, 3, 0));
+    ReportEngine engine(adjusted);
+    engine.addDataSet("收方", w->AdoItem);
+    Mm printedTop;
+    for (const PreparedItem &i : engine.prepare().pages.value(0).items)
+        if (i.object && i.object->name == "ReceiverName")
+            printedTop = i.top;
+    QVERIFY(printedTop > shippedTop);
+    QCOMPARE(previewTop, printedTop);
+    QCOMPARE(IniFile(SettingFilePath()).readString("USER SETTING", "Express_Edit"), name);
+    // Design state is back as the order window had it.
+    QCOMPARE(PrintDir, QString("PrintSet/"));
+    QCOMPARE(PrintDetailName, QString("frxDBDetail"));
+
+    const std::optional<ReportDesign> stored = PdfWaybillPrinter(QString()).load(WaybillTemplates::expressFolder(), name);
+    QVERIFY(stored);
+    QCOMPARE(stored->page.topMargin, shipped.page.topMargin);
+    QCOMPARE(stored->object("ReceiverName")->top, shippedTop);
 }
 
 QTEST_MAIN(TestWaybillDialogs)

@@ -6,6 +6,7 @@
 #include "foundation/forms/ListFormBase.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
+#include "platform/widgets/ListToolBar.h"
 #include "orders/OrderModules.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/PageCollector.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -158,6 +160,10 @@ void TestWebShop::loginThenCollectThreePages()
     auto *w = m_fx->open<TfrmOrder>();
     WebShopTab *tab = w->WebShop;
     w->RzPageControl1->setCurrentWidget(w->TabSheet3);
+    // On this tab the step buttons are the browser's, and the query panel is closed.
+    QCOMPARE(w->bbPrior->text(), QStringLiteral("返回"));
+    QCOMPARE(w->bbNext->text(), QStringLiteral("前进"));
+    QVERIFY(w->Panel1->isHidden());
     menuAction(tab->bbTaobAcc, QStringLiteral("seller1"))->trigger();
     QVERIFY(waitFor(tab->WebBrowser1, FakeSellerSite::ListPath));
     QCOMPARE(m_site.logins().size(), 1);
@@ -169,13 +175,26 @@ void TestWebShop::loginThenCollectThreePages()
     tab->RzCheckBox1->click();
     QCOMPARE(IniFile(SettingFilePath()).readString(SettingKeys::UserSection, "isAutoNextPage"), QStringLiteral("1"));
     QTRY_VERIFY(tab->Collector->pageComplete());
+    // During the run the toolbar button carries the stop action.
+    auto *button = qobject_cast<QToolButton *>(w->dxBarManager1->widgetForAction(w->bbCollect));
+    QVERIFY(button);
+    QAction *duringRun = nullptr;
+    auto c = connect(&m_site.server(), &FakeHttpServer::requestReceived, this, [&] {
+        if (!duringRun)
+            duringRun = button->defaultAction();
+    });
     w->bbStartCJ->trigger();
+    disconnect(c);
+    QCOMPARE(duringRun, w->bbStopCj);
+    QCOMPARE(button->defaultAction(), w->bbCollect);
     QVERIFY(!CollectRun.CollectRunning);
     QCOMPARE(m_site.listPagesServed(), (QList<int>{1, 2, 3}));
     QCOMPARE(m_site.detailRequestCount(), 9);
     QCOMPARE(rows("SELECT COUNT(DISTINCT OrderNO) FROM [Order]"), QStringList{"9"});
     // The list tab shows the collected lines.
     QCOMPARE(w->RzPageControl1->currentWidget(), w->TabSheet1);
+    QCOMPARE(w->bbPrior->text(), QStringLiteral("向前"));
+    QVERIFY(!w->Panel1->isHidden());
     QCOMPARE(w->AdoItem->recordCount(), 9);
     QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:9"));
     QVERIFY(w->bbStartCJ->isEnabled());

@@ -66,6 +66,7 @@ private slots:
     void exportPdf();
     void printJobs_data();
     void printJobs();
+    void pageSetupAndEdit();
 };
 
 void TstReportPreview::firstPageShownEarly()
@@ -158,9 +159,13 @@ void TstReportPreview::printJobs_data()
     QTest::addColumn<bool>("allowed");
     QTest::addColumn<int>("status");
     QTest::addColumn<QVector<int>>("firstRows");   // first row of each page that went out
-    QTest::newRow("all pages") << 0 << 0 << true << int(PrintResult::Written) << QVector<int>{1, 26, 51};
-    QTest::newRow("pages 2 to 3") << 2 << 3 << true << int(PrintResult::Written) << QVector<int>{26, 51};
-    QTest::newRow("print event says no") << 0 << 0 << false << int(PrintResult::Cancelled) << QVector<int>{};
+    QTest::addColumn<int>("hookFirst");   // the rows the print event was shown
+    QTest::addColumn<int>("hookCount");
+    QTest::newRow("all pages") << 0 << 0 << true << int(PrintResult::Written) << QVector<int>{1, 26, 51} << 1 << 60;
+    QTest::newRow("pages 2 to 3") << 2 << 3 << true << int(PrintResult::Written) << QVector<int>{26, 51} << 26 << 35;
+    QTest::newRow("page 3 only") << 3 << 3 << true << int(PrintResult::Written) << QVector<int>{51} << 51 << 10;
+    QTest::newRow("print event says no") << 0 << 0 << false << int(PrintResult::Cancelled) << QVector<int>{} << 1
+                                         << 60;
 }
 
 // A print job on a QPrinter writing PDF: the result tells whether the job went
@@ -172,6 +177,8 @@ void TstReportPreview::printJobs()
     QFETCH(bool, allowed);
     QFETCH(int, status);
     QFETCH(QVector<int>, firstRows);
+    QFETCH(int, hookFirst);
+    QFETCH(int, hookCount);
     QTemporaryDir dir;
     PreparedList l(60);
     const PreparedReport &r = l.report;
@@ -184,7 +191,13 @@ void TstReportPreview::printJobs()
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(from, to);
     }
-    const PrintResult result = ReportPrinting::printTo(printer, r, [allowed] { return allowed; });
+    QVector<int> shown;
+    const PrintResult result = ReportPrinting::printTo(printer, r, [&](const QVector<int> &rows) {
+        shown = rows;
+        return allowed;
+    });
+    QCOMPARE(shown.size(), hookCount);
+    QCOMPARE(shown.first(), hookFirst);
     QCOMPARE(int(result.status), status);
     QVector<int> firsts;
     for (const QVector<int> &page : result.rowsByPage)
@@ -195,6 +208,43 @@ void TstReportPreview::printJobs()
         QCOMPARE(pdfPages(path), int(firstRows.size()));
     else
         QVERIFY(!QFile::exists(path));
+}
+
+// Page setup and edit lay the report out again from a copy of its design.
+void TstReportPreview::pageSetupAndEdit()
+{
+    const ReportDesign d = list();
+    auto data = rows(60);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
+    ReportPreview preview;
+    auto *pageSetup = preview.findChild<QAction *>(QStringLiteral("actPageSetup"));
+    auto *edit = preview.findChild<QAction *>(QStringLiteral("actEdit"));
+    QVERIFY(pageSetup && edit);
+    QVERIFY(!pageSetup->isEnabled());   // nothing to lay out yet
+    QVERIFY(!preview.setPage(ReportPage()));
+    preview.editDesign = [](ReportDesign &copy) {
+        copy.object(QStringLiteral("Name"))->text = QStringLiteral("改:[frxDBDetail.\"Name\"]");
+        return true;
+    };
+    QTimer::singleShot(0, &preview, &QDialog::accept);
+    preview.prepare(engine);
+    QVERIFY(pageSetup->isEnabled() && edit->isEnabled());
+    QCOMPARE(preview.pageCount(), 3);
+
+    // Landscape A4 holds 16 rows of 10 mm between the same margins.
+    ReportPage page = d.page;
+    page.landscape = true;
+    QVERIFY(preview.setPage(page));
+    QVERIFY(preview.report().page.landscape);
+    QCOMPARE(preview.pageCount(), 4);
+
+    QVERIFY(preview.edit());
+    QCOMPARE(preview.pageCount(), 4);   // the page setup stays
+    QCOMPARE(preview.report().pages.first().items.first().text, QStringLiteral("改:商品1"));
+    // The caller's design is untouched.
+    QCOMPARE(d.bands().front().objects.front().text, QStringLiteral("[frxDBDetail.\"Name\"]"));
+    QVERIFY(!d.page.landscape);
 }
 
 QTEST_MAIN(TstReportPreview)

@@ -13,6 +13,7 @@ private slots:
     void secondStartHandsOverToFirst();
     void lockOfDeadProcessIsTakenOver();
     void releasedWhenFirstEnds();
+    void secondProgramStartEndsAndWakesFirst_data();
     void secondProgramStartEndsAndWakesFirst();
     void noFirstInstanceToWake();
     void lockAndSocketInUsersRuntimeFolder();
@@ -78,8 +79,18 @@ void TestSingleInstance::releasedWhenFirstEnds()
     QVERIFY(next.claim());
 }
 
+void TestSingleInstance::secondProgramStartEndsAndWakesFirst_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("plain start") << QStringList();
+    // A page handed over from a browser: by the word, or by the bookmark's scheme.
+    QTest::newRow("copy") << QStringList{QStringLiteral("copy")};
+    QTest::newRow("scheme") << QStringList{QStringLiteral("quillon-copy:page")};
+}
+
 void TestSingleInstance::secondProgramStartEndsAndWakesFirst()
 {
+    QFETCH(QStringList, arguments);
     // This process plays the running program; the real executable starts second.
     const QString program = qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Quillon");
     if (!QFileInfo(program).isExecutable())
@@ -91,7 +102,7 @@ void TestSingleInstance::secondProgramStartEndsAndWakesFirst()
     QSignalSpy received(&running, &SingleInstance::messageReceived);
 
     QProcess second;
-    second.start(program, {});
+    second.start(program, arguments);
     QVERIFY(second.waitForStarted(5000));
     QVERIFY(received.wait(10000));
     QCOMPARE(received.first().first().toInt(), 1124);

@@ -1,4 +1,5 @@
 #include "platform/report/ui/ReportDesigner.h"
+#include "platform/report/ui/ReportPageEditor.h"
 #include "platform/report/ui/ReportDesignerCanvas.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/widgets/Dialogs.h"
@@ -30,11 +31,7 @@ const Qt::Alignment VerticalAlignments[] = {Qt::AlignTop, Qt::AlignVCenter, Qt::
 
 QDoubleSpinBox *mmBox(QWidget *parent, double minimum = 0)
 {
-    auto *box = new QDoubleSpinBox(parent);
-    box->setRange(minimum, 2000);
-    box->setDecimals(2);
-    box->setSuffix(QStringLiteral(" mm"));
-    return box;
+    return ReportPageEditor::mmBox(parent, minimum);
 }
 
 int indexOf(const Qt::Alignment (&list)[3], Qt::Alignment a)
@@ -59,10 +56,13 @@ void showPreview(QWidget *parent, const ReportDesign &design, const ReportDesign
     // The prepared pages point into the design they were laid out from: the
     // copy lives as long as the window.
     auto copy = std::make_shared<ReportDesign>(design);
+    std::optional<PreparedReport> report = prepare(*copy);
+    if (!report)
+        return;
     auto *view = new ReportPreview(parent);
     view->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(view, &QObject::destroyed, [copy] {});
-    view->setReport(prepare(*copy));
+    view->setReport(std::move(*report));
     view->open();
 }
 
@@ -246,30 +246,9 @@ QWidget *ReportDesigner::buildBandPage()
 
 QWidget *ReportDesigner::buildPagePage()
 {
-    auto *w = new QWidget(this);
-    auto *form = new QFormLayout(w);
-    m_paperWidth = mmBox(w, 10);
-    m_paperHeight = mmBox(w, 10);
-    m_landscape = new QCheckBox(QStringLiteral("横向"), w);
-    m_marginLeft = mmBox(w);
-    m_marginTop = mmBox(w);
-    m_marginRight = mmBox(w);
-    m_marginBottom = mmBox(w);
-    nameWidgets({{m_paperWidth, "paperWidth"}, {m_paperHeight, "paperHeight"}, {m_landscape, "landscape"},
-                 {m_marginLeft, "marginLeft"}, {m_marginTop, "marginTop"}, {m_marginRight, "marginRight"},
-                 {m_marginBottom, "marginBottom"}});
-    form->addRow(QStringLiteral("纸张宽度"), m_paperWidth);
-    form->addRow(QStringLiteral("纸张高度"), m_paperHeight);
-    form->addRow(QString(), m_landscape);
-    form->addRow(QStringLiteral("左边距"), m_marginLeft);
-    form->addRow(QStringLiteral("上边距"), m_marginTop);
-    form->addRow(QStringLiteral("右边距"), m_marginRight);
-    form->addRow(QStringLiteral("下边距"), m_marginBottom);
-    const auto edited = [this] { pageEdited(); };
-    for (QDoubleSpinBox *b : {m_paperWidth, m_paperHeight, m_marginLeft, m_marginTop, m_marginRight, m_marginBottom})
-        connect(b, &QDoubleSpinBox::valueChanged, this, edited);
-    connect(m_landscape, &QCheckBox::toggled, this, edited);
-    return w;
+    m_pageEditor = new ReportPageEditor(this);
+    connect(m_pageEditor, &ReportPageEditor::edited, this, [this] { pageEdited(); });
+    return m_pageEditor;
 }
 
 // Fills the panel from the selection; the boxes' signals change nothing meanwhile.
@@ -307,14 +286,7 @@ void ReportDesigner::showSelection()
         m_bandHeight->setValue(b->height.value);
     } else {
         m_panel->setCurrentIndex(PagePanel);
-        const ReportPage &p = m_design.page;
-        m_paperWidth->setValue(p.paperWidth.value);
-        m_paperHeight->setValue(p.paperHeight.value);
-        m_landscape->setChecked(p.landscape);
-        m_marginLeft->setValue(p.leftMargin.value);
-        m_marginTop->setValue(p.topMargin.value);
-        m_marginRight->setValue(p.rightMargin.value);
-        m_marginBottom->setValue(p.bottomMargin.value);
+        m_pageEditor->setPage(m_design.page);
     }
     m_loading = false;
 }
@@ -343,14 +315,7 @@ void ReportDesigner::pageEdited()
 {
     if (m_loading)
         return;
-    ReportPage &p = m_design.page;
-    p.paperWidth = Mm(m_paperWidth->value());
-    p.paperHeight = Mm(m_paperHeight->value());
-    p.landscape = m_landscape->isChecked();
-    p.leftMargin = Mm(m_marginLeft->value());
-    p.topMargin = Mm(m_marginTop->value());
-    p.rightMargin = Mm(m_marginRight->value());
-    p.bottomMargin = Mm(m_marginBottom->value());
+    m_design.page = m_pageEditor->page();
     m_canvas->designChanged();
     setModified();
 }
@@ -465,7 +430,8 @@ bool ReportDesigner::save()
 
 void ReportDesigner::preview()
 {
-    const PrepareHandler prepare = m_prepare ? m_prepare : [](ReportDesign &copy) { return ReportEngine(copy).prepare(); };
+    const PrepareHandler prepare
+        = m_prepare ? m_prepare : [](ReportDesign &copy) { return std::optional(ReportEngine(copy).prepare()); };
     showPreview(this, m_design, prepare);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/report/ReportEngine.h"
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -12,6 +13,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class ReportDesignerCanvas;
+class ReportPageEditor;
 
 // The modal report designer. It edits its own copy of a design: objects are
 // selected, moved and resized on the page; text, font, frame and alignment,
@@ -24,8 +26,8 @@ public:
     // Stores the design; false with a reason when it was not stored.
     using SaveHandler = std::function<bool(const ReportDesign &design, QString *error)>;
     // Lays out a copy of the design for the preview (data sets, functions and
-    // the preview event are the caller's).
-    using PrepareHandler = std::function<PreparedReport(ReportDesign &copy)>;
+    // the preview event are the caller's); nullopt abandons the preview.
+    using PrepareHandler = std::function<std::optional<PreparedReport>(ReportDesign &copy)>;
 
     explicit ReportDesigner(const ReportDesign &design, QWidget *parent = nullptr);
 
@@ -85,8 +87,5 @@ private:
     QDoubleSpinBox *m_lineWidth = nullptr;
     // Band page
     QDoubleSpinBox *m_bandHeight = nullptr;
-    // Page page
-    QDoubleSpinBox *m_paperWidth = nullptr, *m_paperHeight = nullptr;
-    QCheckBox *m_landscape = nullptr;
-    QDoubleSpinBox *m_marginLeft = nullptr, *m_marginTop = nullptr, *m_marginRight = nullptr, *m_marginBottom = nullptr;
+    ReportPageEditor *m_pageEditor = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "platform/report/ui/ReportPreview.h"
+#include "platform/report/ui/ReportPageEditor.h"
 #include "platform/report/ui/ReportPrinting.h"
 #include "platform/widgets/Dialogs.h"
 #include <QApplication>
@@ -84,14 +85,6 @@ void ReportPreview::build()
     auto *bar = new QToolBar(this);
     layout->addWidget(bar);
     bar->addAction(QStringLiteral("打印"), this, [this] { print(true); })->setObjectName(QStringLiteral("actPrint"));
-    bar->addAction(QStringLiteral("导出PDF"), this, &ReportPreview::exportClicked)->setObjectName(QStringLiteral("actPdf"));
-    bar->addSeparator();
-    bar->addAction(QStringLiteral("首页"), this, [this] { setCurrentPage(0); });
-    bar->addAction(QStringLiteral("上页"), this, [this] { setCurrentPage(m_page - 1); });
-    bar->addAction(QStringLiteral("下页"), this, [this] { setCurrentPage(m_page + 1); });
-    bar->addAction(QStringLiteral("末页"), this, [this] { setCurrentPage(pageCount() - 1); });
-    m_pageLabel = new QLabel(bar);
-    bar->addWidget(m_pageLabel);
     bar->addSeparator();
     m_zoomBox = new QComboBox(bar);
     for (double z : kZooms)
@@ -114,7 +107,22 @@ void ReportPreview::build()
     bar->addWidget(m_findEdit);
     bar->addAction(QStringLiteral("查找下一个"), this, &ReportPreview::findClicked);
     bar->addSeparator();
+    // Page setup and edit need the engine that laid the report out (prepare()).
+    m_pageSetup = bar->addAction(QStringLiteral("页面设置"), this, &ReportPreview::pageSetupClicked);
+    m_pageSetup->setObjectName(QStringLiteral("actPageSetup"));
+    m_edit = bar->addAction(QStringLiteral("编辑"), this, [this] { edit(); });
+    m_edit->setObjectName(QStringLiteral("actEdit"));
+    bar->addAction(QStringLiteral("导出PDF"), this, &ReportPreview::exportClicked)->setObjectName(QStringLiteral("actPdf"));
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("首页"), this, [this] { setCurrentPage(0); });
+    bar->addAction(QStringLiteral("上页"), this, [this] { setCurrentPage(m_page - 1); });
+    bar->addAction(QStringLiteral("下页"), this, [this] { setCurrentPage(m_page + 1); });
+    bar->addAction(QStringLiteral("末页"), this, [this] { setCurrentPage(pageCount() - 1); });
+    m_pageLabel = new QLabel(bar);
+    bar->addWidget(m_pageLabel);
+    bar->addSeparator();
     bar->addAction(QStringLiteral("关闭"), this, &QDialog::reject);
+    updateCommands();
 
     m_scroll = new QScrollArea(this);
     m_scroll->setBackgroundRole(QPalette::Dark);
@@ -127,6 +135,8 @@ void ReportPreview::build()
 
 void ReportPreview::prepare(ReportEngine &engine)
 {
+    m_engine = &engine;
+    updateCommands();
     bool shown = false;
     engine.pageReady = [this, &shown](const PreparedReport &partial, int index) {
         if (index != 0 || shown)
@@ -217,6 +227,49 @@ void ReportPreview::findClicked()
         Dialogs::information(QStringLiteral("没有找到“%1”。").arg(m_findEdit->text()), Dialogs::defaultCaption(), this);
 }
 
+void ReportPreview::updateCommands()
+{
+    m_pageSetup->setEnabled(m_engine);
+    m_edit->setEnabled(m_engine && editDesign);
+}
+
+void ReportPreview::relayout(std::shared_ptr<ReportDesign> design)
+{
+    m_engine->setDesign(*design);
+    PreparedReport report = m_engine->preparePreview();
+    // The pages point into this copy (or into the preview event's copy of it).
+    m_design = std::move(design);
+    setReport(std::move(report));
+}
+
+bool ReportPreview::setPage(const ReportPage &page)
+{
+    if (!m_engine)
+        return false;
+    auto copy = std::make_shared<ReportDesign>(m_engine->design());
+    copy->page = page;
+    relayout(std::move(copy));
+    return true;
+}
+
+void ReportPreview::pageSetupClicked()
+{
+    ReportPage page = m_report.page;
+    if (ReportPageEditor::edit(page, this))
+        setPage(page);
+}
+
+bool ReportPreview::edit()
+{
+    if (!m_engine || !editDesign)
+        return false;
+    auto copy = std::make_shared<ReportDesign>(m_engine->design());
+    if (!editDesign(*copy))
+        return false;
+    relayout(std::move(copy));
+    return true;
+}
+
 PrintResult ReportPreview::exportPdf(const QString &path)
 {
     return ReportRenderer::writePdf(m_report, path);
@@ -235,7 +288,7 @@ void ReportPreview::exportClicked()
 
 PrintResult ReportPreview::print(bool askPrinter)
 {
-    m_lastPrint = ReportPrinting::print(m_report, this, askPrinter, onPrint);
+    m_lastPrint = ReportPrinting::print(m_report, this, askPrinter, onPrint, oneCopy);
     if (m_lastPrint.status == PrintResult::Failed)
         Dialogs::error(m_lastPrint.error, Dialogs::defaultCaption(), this);
     emit printed(m_lastPrint);

@@ -1,9 +1,12 @@
 #pragma once
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/ui/ReportPrinting.h"
+#include <memory>
 #include <QDialog>
 #include <QWidget>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,17 +31,25 @@ private:
     int m_marked = -1;
 };
 
-// The preview window: page navigation, zoom, find, print and export to PDF.
+// The preview window: print, zoom, find, page setup, edit, page navigation and
+// export to PDF. Page setup and edit lay the report out again from a copy of
+// its design; the caller's design is never changed.
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
     explicit ReportPreview(QWidget *parent = nullptr);
 
-    // The report's print event; false cancels a print from the preview.
-    std::function<bool()> onPrint;
+    // The print event with the rows of the pages going out; false cancels a print.
+    ReportPrinting::JobHook onPrint;
+    // Forms such as waybills print one copy whatever the dialog says.
+    bool oneCopy = false;
+    // "编辑": edits a copy of the design (the designer); true when it changed.
+    std::function<bool(ReportDesign &design)> editDesign;
 
     // Lays the report out (its preview event on a copy of the design) and shows
     // the first page, modal, as soon as it is ready, before the rest is paginated.
+    // Page setup and edit lay it out again through the engine, which must live
+    // as long as the window is used.
     void prepare(ReportEngine &engine);
     void setReport(PreparedReport report);
     const PreparedReport &report() const { return m_report; }
@@ -56,6 +67,11 @@ public:
     int foundItem() const { return m_found; }
 
     PrintResult exportPdf(const QString &path);
+    // Lays the report out again on another page (paper, orientation, margins);
+    // only after prepare(). False when there is nothing to lay out.
+    bool setPage(const ReportPage &page);
+    // Runs `editDesign` on a copy of the design and lays the report out again.
+    bool edit();
     // Prints through the print dialog; the answer of the last print.
     PrintResult print(bool askPrinter = true);
     const PrintResult &lastPrint() const { return m_lastPrint; }
@@ -69,8 +85,13 @@ private:
     void showPage();
     void exportClicked();
     void findClicked();
+    void pageSetupClicked();
+    void updateCommands();
+    void relayout(std::shared_ptr<ReportDesign> design);
 
     PreparedReport m_report;
+    ReportEngine *m_engine = nullptr;                 // the caller's, during prepare()'s window
+    std::shared_ptr<ReportDesign> m_design;           // the copy page setup and edit changed
     PrintResult m_lastPrint;
     int m_page = 0;
     double m_zoom = 1;
@@ -80,4 +101,6 @@ private:
     QLabel *m_pageLabel = nullptr;
     QComboBox *m_zoomBox = nullptr;
     QLineEdit *m_findEdit = nullptr;
+    QAction *m_pageSetup = nullptr;
+    QAction *m_edit = nullptr;
 };
