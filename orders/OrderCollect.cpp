@@ -7,6 +7,8 @@
 #include "orders/web/PageCollector.h"
 #include "orders/web/SiteHosts.h"
 #include "orders/web/WebShopTab.h"
+#include "platform/web/Browser.h"
+#include "platform/widgets/DataGrid.h"
 #include "foundation/forms/ListFormBase.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
