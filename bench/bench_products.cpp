@@ -4,6 +4,7 @@
 // panel and the pictures shown, and the mnemonic fill of every product. Beside
 // each figure the floor: the same rows read through the SQLite C API.
 // Targets: open <= 1 s, search <= 0.5 s, row move <= 10 ms, mnemonic fill <= 3 s.
+#include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
 #include "products/Product.h"
 #include "products/ProductData.h"
@@ -15,11 +16,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <cstdio>
-#include <sqlite3.h>
+
+using BenchFloor::floorRun;
 
 namespace {
 
@@ -88,40 +89,6 @@ void fill(Connection &conn, const QByteArray &picture)
     tx.commit();
 }
 
-sqlite3 *handleOf(Connection &c)
-{
-    return *static_cast<sqlite3 *const *>(c.database().driver()->handle().data());
-}
-
-// Runs a statement through the C API, touching every value of every row; the rows.
-int floorRun(sqlite3 *db, const QString &sql)
-{
-    sqlite3_stmt *st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
-        qFatal("%s", sqlite3_errmsg(db));
-    int rows = 0;
-    const int n = sqlite3_column_count(st);
-    volatile qint64 sink = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: sink = sink + sqlite3_column_int64(st, i); break;
-            case SQLITE_FLOAT: sink = sink + qint64(sqlite3_column_double(st, i)); break;
-            case SQLITE_TEXT:
-                sink = sink + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                                sqlite3_column_bytes(st, i)).size();
-                break;
-            case SQLITE_BLOB: sink = sink + sqlite3_column_bytes(st, i); break;
-            default: break;
-            }
-        }
-    }
-    sqlite3_finalize(st);
-    return rows;
-}
-
 double msSince(const QElapsedTimer &t)
 {
     return t.nsecsElapsed() / 1e6;
@@ -150,7 +117,7 @@ int main(int argc, char *argv[])
     std::printf("picture: 500 x 500 JPEG, %lld bytes\n", static_cast<long long>(picture.size()));
     Connection &conn = DM->ADOConnection1;
     fill(conn, picture);
-    sqlite3 *db = handleOf(conn);
+    sqlite3 *db = BenchFloor::handleOf(conn);
 
     // Open and first paint.
     QElapsedTimer t;
