@@ -292,8 +292,7 @@ void TfrmProduct::UpdateButtons(bool editing)
     bbDel->setEnabled(c.del);
     for (QAction *a : {bbDel1, bbDel2, bbDel3})
         a->setEnabled(c.del);
-    // Collecting is connected by the collection window part; until then it stays off.
-    bbCollect->setEnabled(c.collect && bbCollect->property("qn_connected").toBool());
+    bbCollect->setEnabled(c.collect && CollectConnected);
     bbSave->setEnabled(c.save);
     bbCancel->setEnabled(c.cancel);
     for (QAction *a : {bbFirst, bbPrior, bbNext, bbLast})

@@ -36,6 +36,9 @@ public:
     QTabWidget *PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4;
     QAction *bbCollect, *bbDel1, *bbDel2, *bbDel3, *bbTheSame;
+    // Set by whoever connects bbCollect to the collection of shop items; until
+    // then "采集" stays off whatever the state and the rights.
+    bool CollectConnected = false;
     Query *ADOProductType, *ADOStcok, *ADOPicture;
     DataGrid *DBGrid2;             // SKU stock
     QWidget *PanelStock;

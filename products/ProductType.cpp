@@ -213,11 +213,21 @@ void TfrmProductType::refuse(const QString &text, QWidget *focus)
 
 void TfrmProductType::bbSaveClick()
 {
+    try {
+        saveRow();
+    } catch (const AbortOperation &) {
+        // A check said why; the row stays in edit state.
+    }
+}
+
+void TfrmProductType::saveRow()
+{
+    // Read before committing: a committed edit reshows the row in the others.
+    const QString number = edTypeNO->text().trimmed();
+    const QString name = edTypeName->text().trimmed();
     commitEdits();
     if (AdoItem->state() != DataSet::Edit && AdoItem->state() != DataSet::Insert)
         return;
-    const QString number = AdoItem->fieldByName(QStringLiteral("TypeNO")).asString().trimmed();
-    const QString name = AdoItem->fieldByName(QStringLiteral("TypeName")).asString().trimmed();
     if (number.isEmpty())
         refuse(QStringLiteral("类别编号不能为空！"), edTypeNO);
     if (name.isEmpty())

@@ -54,6 +54,7 @@ protected:
 private:
     void refuse(const QString &text, QWidget *focus);
     void commitEdits();
+    void saveRow();
     QTreeWidgetItem *m_root = nullptr;
     bool m_shown = false;
 };

@@ -203,8 +203,12 @@ void TfrmProviders::AdoItemBeforePost(DataSet &ds)
 void TfrmProviders::bbSaveClick()
 {
     postCellEditor();
-    if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
-        AdoItem->post();
+    try {
+        if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
+            AdoItem->post();
+    } catch (const AbortOperation &) {
+        return;   // a check said why and kept the row
+    }
     writeLog(QStringLiteral("保存供应商数据"));
     UpdateButtons(false);
     RzPageControl1->setCurrentIndex(0);

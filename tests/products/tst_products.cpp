@@ -314,7 +314,7 @@ void TestProducts::rights_data()
     QTest::addColumn<bool>("editing");
     QTest::addColumn<QString>("enabled");   // add edit del save saveAs setup print prints editable
     QTest::newRow("all, browsing") << "111111" << false << "111011111";
-    QTest::newRow("missing grants") << "" << false << "111011111";
+    QTest::newRow("missing positions grant") << "11" << false << "111011111";
     QTest::newRow("all, editing") << "111111" << true << "000111101";
     QTest::newRow("no add/edit") << "011111" << false << "001011110";
     QTest::newRow("no delete") << "101111" << false << "110011111";

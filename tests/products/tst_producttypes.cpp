@@ -5,6 +5,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/support/WindowFixture.h"
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -173,7 +174,8 @@ void TestProductTypes::typeNumberKeysAreFiltered()
     w->bbAddClick();
     w->edTypeNO->setFocus();
     QTest::keyClicks(w->edTypeNO, "a-1");
-    QTest::keyClicks(w->edTypeNO, "中");
+    QKeyEvent chinese(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString("中"));
+    QApplication::sendEvent(w->edTypeNO, &chinese);
     QTest::keyClicks(w->edTypeNO, "Z");
     QCOMPARE(w->edTypeNO->text(), QString("a1Z"));
 }

@@ -211,7 +211,7 @@ void TestProviders::pickerFilterNarrowsTheRows()
     TfrmFindProviders picker;
     picker.setDataSet(&rows);
     picker.show();
-    QTest::keyClicks(picker.Edit1, "鞋");
+    picker.Edit1->setText("鞋");
     QCOMPARE(rows.recordCount(), 1);
     picker.Edit1->setText(" gz ");
     QCOMPARE(rows.recordCount(), 2);
