@@ -1,12 +1,32 @@
 #pragma once
 // The physical floor of a read: the same statement run through the SQLite C API,
-// every value of every row read once.
+// every value of every row read once. Also the program folder the window
+// benchmarks stand on.
+#include "foundation/DataModule.h"
 #include "platform/db/Connection.h"
+#include "tests/support/ProgramFolder.h"
 #include <QSqlDriver>
 #include <QString>
 #include <sqlite3.h>
 
 namespace BenchFloor {
+
+// Windows are measured offscreen unless a platform is chosen.
+inline void useOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The folder's database connected and the administrator logged in.
+inline bool logIn(ProgramFolder &pf)
+{
+    if (!pf.isValid() || !pf.connect())
+        return false;
+    CurrentUserId = QStringLiteral("system");
+    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
+    return true;
+}
 
 inline sqlite3 *handleOf(Connection &c)
 {

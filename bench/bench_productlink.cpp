@@ -6,7 +6,6 @@
 #include "foundation/DataModule.h"
 #include "orders/Order.h"
 #include "platform/widgets/Dialogs.h"
-#include "tests/support/ProgramFolder.h"
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,15 +84,12 @@ double floorMs(sqlite3 *db, bool byTitle)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchFloor::useOffscreen();
     QApplication app(argc, argv);
     ScriptedDialogs answers;
     ProgramFolder pf;
-    if (!pf.isValid() || !pf.connect())
+    if (!BenchFloor::logIn(pf))
         return 2;
-    CurrentUserId = QStringLiteral("system");
-    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
     Connection &conn = DM->ADOConnection1;
     fill(conn);
     sqlite3 *db = BenchFloor::handleOf(conn);
