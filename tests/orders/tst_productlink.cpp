@@ -60,7 +60,7 @@ void TestProductLink::cleanup()
 int TestProductLink::insertLine(const QVariantMap &values)
 {
     static int n = 0;
-    QVariantMap v{{"OrderNO", QStringLiteral("T%1").arg(++n)}, {"Money", 100}, {"ExpressCost", 10}, {"IsGet", 0}, {"isPrint", 0}};
+    QVariantMap v{{"OrderNO", QStringLiteral("T%1").arg(++n, 5, 10, QLatin1Char('0'))}, {"Money", 100}, {"ExpressCost", 10}, {"IsGet", 0}, {"isPrint", 0}};
     for (auto it = values.begin(); it != values.end(); ++it)
         v.insert(it.key(), it.value());
     QStringList marks;
@@ -144,7 +144,7 @@ void TestProductLink::linkLine()
     if (expected.isEmpty()) {
         QVERIFY(column(id, "ProductID").isNull());
         QVERIFY(column(id, "Profit").isNull());
-        QCOMPARE(column(id, "ProductNO"), line.value("ProductNO"));
+        QCOMPARE(column(id, "ProductNO").toString(), line.value("ProductNO").toString());
         return;
     }
     for (auto it = expected.begin(); it != expected.end(); ++it)
@@ -191,11 +191,11 @@ void TestProductLink::failedWriteLeavesEveryLineUnchanged()
 {
     const int first = insertLine({{"ProductText", "衬衫"}});
     const int second = insertLine({{"ProductText", "裤子"}});
+    TfrmOrder *w = open();
+    QVERIFY(w);
     m_fixture->exec({QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON [Order] WHEN NEW.OrderID = %1 "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                          .arg(second)});
-    TfrmOrder *w = open();
-    QVERIFY(w);
     QVERIFY(w->AdoItem->locate("OrderID", {second}));
     QVERIFY_THROWS_EXCEPTION(DbError, w->LinkOrderProducts(*w->AdoItem, false, false));
     QVERIFY(column(first, "ProductID").isNull());
