@@ -24,10 +24,12 @@ TfrmStockUpdate::TfrmStockUpdate(QWidget *parent)
 QString TfrmStockUpdate::ShopListSql(bool onlyShared)
 {
     QString sql = QStringLiteral("SELECT a.seller_nick AS Name FROM V_Stock a");
+    // A SKU without colour or size is compared too, so its shops get their columns.
     if (onlyShared)
         sql += QStringLiteral(" INNER JOIN (SELECT ProductNO_D, Color, Spec FROM V_Stock GROUP BY ProductNO_D, Color, Spec"
-                              " HAVING (COUNT(*) > 1)) p ON a.ProductNO_D = p.ProductNO_D AND a.Spec = p.Spec"
-                              " AND a.Color = p.Color");
+                              " HAVING (COUNT(*) > 1)) p ON a.ProductNO_D = p.ProductNO_D"
+                              " AND (a.Spec = p.Spec OR (a.Spec IS NULL AND p.Spec IS NULL))"
+                              " AND (a.Color = p.Color OR (a.Color IS NULL AND p.Color IS NULL))");
     return sql + QStringLiteral(" GROUP BY a.seller_nick ORDER BY a.seller_nick");
 }
 

@@ -165,6 +165,11 @@ void TestStock::skuWithoutColourOrSizeGetsItsShopColumns()
         }
     }
     QVERIFY(p1 && p2);
+
+    // A shop that shares only a SKU without colour still gets its column.
+    m_fixture->exec({"INSERT INTO Product (ProductID, ProductText, Num_iid, seller_nick) VALUES (7, '裤子', '501', '丁店')",
+                     "INSERT INTO Product_Stock (Num_iid, ProductNO_D, Color, Spec, Qty) VALUES ('501', 'P1', NULL, 'XL', 8)"});
+    QVERIFY(shops(true).contains("丁店"));
 }
 
 void TestStock::windowShowsOneColumnPerShop()
