@@ -193,6 +193,23 @@ public:
     QStringList OrderLineNOs(const QString &tradeNO, const QString &table = QStringLiteral("[Order]"),
                              const QString &keyColumn = QStringLiteral("OrderNO"));
 
+    // Product catalogue (foundation/DataModuleProducts.cpp). InsertProduct writes
+    // only those five columns; ProductID and TypeID are numbers as text.
+    void InsertProduct(const QString &productID, const QString &productNO, const QString &productText,
+                       const QString &unit, const QString &typeID);
+    // The first type that is nobody's parent; 0 when there is none.
+    int GetFirstLeafTypeId();
+    // Comma list of every descendant of parentId, depth first; empty without children.
+    QString GetChildIds(const QString &idField, const QString &parentId, const QString &table);
+    // id, followed by "," and its descendants when it has any.
+    QString GetIdWithChildren(const QString &idField, const QString &id, const QString &table);
+    // An active supplier by number and/or by a text in its name or mnemonic: its
+    // number (0: none found or chosen), `name` set to its name (empty: none).
+    int LookupProvider(int providerNO, QString &name);
+    // Chooses among several suppliers of a lookup: shows the rows, true on OK with
+    // the chosen one current. Installed by the window layer; unset, nothing is chosen.
+    static std::function<bool(DataSet &rows)> ProviderPicker;
+
     // Address book
     int GetAddressId(const QString &addr, const QString &employeeName);
     void ParseAddressText(const QString &text, DataSet &dataSet);

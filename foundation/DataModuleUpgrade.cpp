@@ -30,6 +30,7 @@ const Addition kAdditions[] = {
     {"[UserInfo]", "isKDPrint bit"},
     {"[Address]", "EmployeeName varchar(50)"},
     {"[Account]", "AppKey varchar(50); AppSecret varchar(100); SessionKey varchar(100)"},
+    {"[ProductType]", "Memo varchar(255)"},
 };
 
 const char *const kDrops[][2] = {

@@ -170,6 +170,7 @@ CREATE TABLE ProductType (
   TypeID int IDENTITY(1,1) NOT NULL PRIMARY KEY,
   TypeNO varchar(6),
   TypeName varchar(20),
+  Memo varchar(255),
   ParentID int DEFAULT 0
 );
 GO

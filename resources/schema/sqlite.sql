@@ -152,6 +152,7 @@ CREATE TABLE ProductType (
   TypeID INTEGER PRIMARY KEY AUTOINCREMENT,
   TypeNO varchar(6) COLLATE NOCASE,
   TypeName varchar(20) COLLATE NOCASE,
+  Memo varchar(255) COLLATE NOCASE,
   ParentID int DEFAULT 0
 );
 

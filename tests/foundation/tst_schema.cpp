@@ -38,7 +38,7 @@ const char *const kTables[][2] = {
                       "Qty float; Num_iid text 30; Sku_id text 30"},
     {"V_Stock", "Sku_id text 30; Num_iid text 30; Cid text 20; seller_nick text 30; ProductNO_D text 50; "
                 "Color text 30; Spec text 50; Qty float; ProductText text 100"},
-    {"ProductType", "TypeID auto; TypeNO text 6; TypeName text 20; ParentID int"},
+    {"ProductType", "TypeID auto; TypeNO text 6; TypeName text 20; Memo text 255; ParentID int"},
     {"ItemProps", "pid ?; vid ?; pName ?; name ?"},
     {"Providers", "ProviderNO int; ProviderName text 50; Recoll text 50; Addr text 100; Manager text 10; "
                   "Linkman text 10; MovePhone text 20; Phone1 text 15; Phone2 text 15; Fax text 15; Web text 30; "
