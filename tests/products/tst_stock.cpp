@@ -3,6 +3,8 @@
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
+#include "foundation/forms/ModuleRegistry.h"
+#include "products/items/ProductItemsModules.h"
 #include "products/items/StockItem.h"
 #include "products/items/StockUpdate.h"
 #include "tests/support/WindowFixture.h"
@@ -24,6 +26,7 @@ private slots:
     void oneShopOnlyListsNothing();
     void shopCollectedLaterAppearsAtNextQuery();
     void detailListsEveryRow();
+    void menuCommandsMakeTheWindows();
 
 private:
     using Rows = QList<QVariantList>;
@@ -234,6 +237,19 @@ void TestStock::detailListsEveryRow()
     w->AdoItem->first();
     QCOMPARE(w->AdoItem->fieldByName("seller_nick").asString(), QString::fromUtf8(ShopB));
     QCOMPARE(w->AdoItem->fieldByName("ProductNO_D").asString(), QString("P1"));
+}
+
+void TestStock::menuCommandsMakeTheWindows()
+{
+    registerProductItemModules();
+    for (int tag : {805, 807}) {
+        const ModuleRegistry::ChildFactory make = ModuleRegistry::childFactory(tag);
+        QVERIFY(make);
+        std::unique_ptr<QWidget> w(make());
+        auto *list = qobject_cast<TfrmFBase1 *>(w.get());
+        QVERIFY(list);
+        QCOMPARE(list->Tag, tag);
+    }
 }
 
 QTEST_MAIN(TestStock)
