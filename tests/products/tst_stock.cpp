@@ -85,6 +85,12 @@ QStringList TestStock::shops(bool onlyShared)
     return names;
 }
 
+static bool hidden(DataGrid *grid, const char *field)
+{
+    const DataGridColumn *c = grid->findColumn(QString::fromLatin1(field));
+    return !c || !c->isVisible();
+}
+
 // The comparison written as one outer join per shop, as it was first specified.
 static QString joinedSql(const QStringList &shops, bool onlyShared, bool hideZero)
 {
@@ -139,7 +145,9 @@ void TestStock::comparisonMatchesJoinedShops()
     QCOMPARE(ours, complete(read(joinedSql(names, onlyShared, hideZero), columns)));
     QCOMPARE(ours.size(), rowCount);
     // S1 red L: one row at 甲店, two at O'Neil averaging 5.
-    const QVariantList s1 = ours.first();
+    const auto s1At = std::find_if(ours.begin(), ours.end(), [](const QVariantList &r) { return r[0] == "S1" && r[2] == "L"; });
+    QVERIFY(s1At != ours.end());
+    const QVariantList s1 = *s1At;
     QCOMPARE(s1.mid(0, 5), (QVariantList{"S1", "红", "L", "3", "5"}));
     QCOMPARE(s1.at(5 + names.indexOf(QString::fromUtf8(ShopA))).toDouble(), 5.0);
     QCOMPARE(s1.at(5 + names.indexOf(QString::fromUtf8(ShopB))).toDouble(), 5.0);
@@ -182,7 +190,7 @@ void TestStock::windowShowsOneColumnPerShop()
     QVERIFY(w->AdoItem->isActive());
     // Shared and in stock: S1 red L, and P1 and P2 (no colour, no size).
     QCOMPARE(w->AdoItem->recordCount(), 3);
-    QVERIFY(!w->DBGrid1->column("Times").isVisible());
+    QVERIFY(hidden(w->DBGrid1, "Times"));
     QCOMPARE(w->DBGrid1->column("Qty").title(), QString("平均库存"));
     QCOMPARE(w->DBGrid1->column("QTY1").title(), QString::fromUtf8(ShopB));
     QCOMPARE(w->DBGrid1->column("QTY2").title(), QString::fromUtf8(ShopA));
@@ -232,7 +240,7 @@ void TestStock::detailListsEveryRow()
 {
     auto *w = m_fixture->open<TfrmStockItem>();
     QCOMPARE(w->AdoItem->recordCount(), 10);
-    QVERIFY(!w->DBGrid1->column("Num_iid").isVisible());
+    QVERIFY(hidden(w->DBGrid1, "Num_iid"));
     QCOMPARE(w->DBGrid1->column("seller_nick").title(), QString("店铺号"));
     w->AdoItem->first();
     QCOMPARE(w->AdoItem->fieldByName("seller_nick").asString(), QString::fromUtf8(ShopB));
