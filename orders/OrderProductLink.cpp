@@ -1,6 +1,7 @@
 #include "orders/OrderProductLink.h"
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
+#include "foundation/forms/ListFormBase.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "platform/db/Dialect.h"

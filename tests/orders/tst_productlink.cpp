@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/forms/ListFormBase.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "platform/db/DbError.h"

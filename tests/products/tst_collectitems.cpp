@@ -104,6 +104,8 @@ void TestCollectItems::init()
     m_collector = std::make_unique<ItemCollector>();
     m_collector->options.appKey = AppKey;
     m_site.setOpenSession(true);
+    m_site.unstall();
+    m_site.resetRecords();
     m_site.setItems(FakeSellerSite::numberedItems(5), 3);
     m_collector->options.typeId = 7;
     ItemCollectHost &host = m_collector->host;
@@ -344,7 +346,7 @@ void TestCollectItems::pagesWithSkusAndPictures()
     m_collector->options.collectSku = true;
     openItemList();
     QVERIFY(m_collector->runItemCollectFromPages(m_collector->currentPageText()));
-    QVERIFY(m_prompts.isEmpty());
+    QVERIFY2(m_prompts.isEmpty(), qPrintable(m_prompts.join('|')));
     QCOMPARE(rows("SELECT Num_iid, ProductText, ProductNO, TypeID FROM Product ORDER BY Num_iid").size(), 5);
     QCOMPARE(rows("SELECT ProductText, Pic_ID FROM Product WHERE Num_iid='4000005'"),
              QStringList{"宝贝5|4000005.jpg_sum.jpg"});
