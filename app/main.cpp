@@ -3,6 +3,7 @@
 #include "masterdata/MasterDataModules.h"
 #include "orders/OrderModules.h"
 #include "products/ProductModules.h"
+#include "products/items/ProductItemsModules.h"
 #include "shell/ProgramStart.h"
 #include "shell/ShellModules.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     registerOrderModules();
     registerMasterDataModules();
     registerProductModules();
+    registerProductItemModules();
     registerAdminModules();
     // Every list window prints, previews and sets up its print through the list print engine.
     installListPrinting();

@@ -179,6 +179,14 @@ public:
     std::function<void(bool api)> LinkCollectedProducts;
     std::function<void()> ChooseExpressAndPostage;
 
+    // Linking lines to products (OrderProductLink.cpp): by title, by merchant
+    // code, on `query`'s rows or (ownQuery) on the lines of the last collection run.
+    void LinkOrderProducts(Query &query, bool ownQuery, bool skipVariant);
+    void LinkProductsByCode(Query &query, bool ownQuery);
+    // Adds the listed titles that have no product yet; true when one was added.
+    bool InsertNewProducts();
+    void bbInsertProductClick();
+
     // Test seams for the two dialogs of the bulk commands: return false for cancel.
     std::function<bool(QDate &)> chooseDate;
     std::function<bool(QString &)> chooseUser;
@@ -199,6 +207,7 @@ private:
     QWidget *buildDetailPage();
     void buildStatusBar();
     void buildWebShop();
+    void wireProductLinks();
     void wireDataSet();
     void run(const std::function<void()> &handler);
     QAction *command(QAction *action, const char *name, const QKeySequence &key = {});

@@ -79,6 +79,7 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     EnterMovesFocus::install(Panel1);
     EnterMovesFocus::install(TabSheet2);
     buildWebShop();
+    wireProductLinks();
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
 }

@@ -156,9 +156,16 @@ TfrmMain::TfrmMain(QWidget *parent)
     connect(Timer5, &QTimer::timeout, this, &TfrmMain::Timer5Timer);
     OnlineUpdater = new UpdateCheck(this, itemByTag(kOnlineUpdateTag));
     buildHandover();
+    ModuleRegistry::setOpener([this](int tag) {
+        const QAction *item = itemByTag(tag);
+        openChild(tag, item ? item->text() : QString());
+    });
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    ModuleRegistry::setOpener({});
+}
 
 void TfrmMain::buildMenus()
 {

@@ -14,6 +14,12 @@ QHash<int, Entry> &entries()
     return e;
 }
 
+ModuleRegistry::Opener &opener()
+{
+    static ModuleRegistry::Opener o;
+    return o;
+}
+
 } // namespace
 
 void ModuleRegistry::registerMdiChild(int tag, ChildFactory factory)
@@ -39,4 +45,15 @@ ModuleRegistry::ChildFactory ModuleRegistry::childFactory(int tag)
 ModuleRegistry::Command ModuleRegistry::command(int tag)
 {
     return entries().value(tag).command;
+}
+
+void ModuleRegistry::setOpener(Opener o)
+{
+    opener() = std::move(o);
+}
+
+void ModuleRegistry::openChild(int tag)
+{
+    if (opener() && childFactory(tag))
+        opener()(tag);
 }

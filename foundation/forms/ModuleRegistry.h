@@ -35,4 +35,11 @@ void unregister(int tag);
 ChildFactory childFactory(int tag);   // empty when none
 Command command(int tag);             // empty when none
 
+// Opens the MDI child of a Tag from inside another window (the order form opens
+// "产品资料" after adding products). The main window installs the opener;
+// without one, or for a Tag without a child, nothing happens.
+using Opener = std::function<void(int tag)>;
+void setOpener(Opener opener);
+void openChild(int tag);
+
 } // namespace ModuleRegistry

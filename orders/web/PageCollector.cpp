@@ -69,6 +69,21 @@ PageCollector::PageCollector(Browser *page, Browser *detail, QObject *parent)
 
 PageCollector::~PageCollector() = default;
 
+QString PageCollector::PlainFileName(const QString &name)
+{
+    return plainFileName(name);
+}
+
+void PageCollector::DumpText(const QString &text, const QString &name)
+{
+    dump(text, name);
+}
+
+QString PageCollector::WithoutFragment(const QString &url)
+{
+    return withoutFragment(url);
+}
+
 int PageCollector::PageWaitSeconds()
 {
     const int s = IniFile(SettingFilePath()).readInteger(SettingKeys::UserSection, QStringLiteral("PageWaitSeconds"), 30);

@@ -69,6 +69,16 @@ public:
     void PickUpHandover();
 
     bool pageComplete() const { return m_pageComplete; }
+    // Pages followed by the paging of a run; a page already read is not followed
+    // again. The list must live until the run ends (nullptr: no such guard).
+    void setFollowedPages(QStringList *followed) { m_followed = followed; }
+    // A name taken from page data as one plain file name inside its folder;
+    // empty when nothing of it is left.
+    static QString PlainFileName(const QString &name);
+    // The debug dump of a collected text into TempPath while isSaveWeb is on.
+    static void DumpText(const QString &text, const QString &name);
+    // An address without its "#" fragment.
+    static QString WithoutFragment(const QString &url);
     static int PageWaitSeconds();
     // One round of a wait: 10 ms with the window's events running.
     static void pump();

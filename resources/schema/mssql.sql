@@ -131,6 +131,8 @@ CREATE INDEX IX_Product_Num_iid ON Product (Num_iid);
 GO
 CREATE INDEX IX_Product_ListNO ON Product (ListNO);
 GO
+CREATE INDEX IX_Product_ProductText ON Product (ProductText);
+GO
 
 CREATE TABLE Product_Pic (
   ID int IDENTITY(1,1) NOT NULL PRIMARY KEY,

@@ -120,6 +120,7 @@ CREATE TABLE Product (
 CREATE INDEX IX_Product_ProductNO ON Product (ProductNO);
 CREATE INDEX IX_Product_Num_iid ON Product (Num_iid);
 CREATE INDEX IX_Product_ListNO ON Product (ListNO);
+CREATE INDEX IX_Product_ProductText ON Product (ProductText);
 
 CREATE TABLE Product_Pic (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -119,6 +119,8 @@ QByteArray FakeGateway::apiAnswer(const Request &r) const
         return errorXml(15, "Remote service error", "form text is not UTF-8");
     if (!r.signatureValid)
         return errorXml(25, "Invalid signature", "the signature does not match");
+    if (const auto f = m_answerers.constFind(r.apiMethod); f != m_answerers.constEnd())
+        return (*f)(r);
     const auto a = m_answers.constFind(r.apiMethod);
     if (a == m_answers.constEnd())
         return errorXml(22, "Invalid method", "no such method: " + r.apiMethod.toUtf8());

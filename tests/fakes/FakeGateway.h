@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 // A stand-in for the shop platform's open-API gateway, on FakeHttpServer. API
 // posts to apiPath() are decoded, checked (UTF-8, signature) and answered with
@@ -38,6 +39,9 @@ public:
     // error_response; a method without an answer gets one too.
     void setSecret(const QString &secret) { m_secret = secret; }
     void setAnswer(const QString &method, const QByteArray &xml) { m_answers.insert(method, xml); }
+    // An answer built from each request (pages, item ids); it wins over setAnswer.
+    using Answerer = std::function<QByteArray(const Request &request)>;
+    void setAnswerer(const QString &method, Answerer answerer) { m_answerers.insert(method, std::move(answerer)); }
     // Every recorded answer of tests/fakes/answers/<method>.xml.
     void loadRecordedAnswers();
     static QByteArray recordedAnswer(const QString &fileName);
@@ -70,6 +74,7 @@ private:
 
     FakeHttpServer m_http;
     QHash<QString, QByteArray> m_answers;
+    QHash<QString, Answerer> m_answerers;
     QList<Request> m_requests;
     QString m_secret;
     QByteArray m_rawReply;

@@ -54,6 +54,7 @@ void FakeSellerSite::resetRecords()
     m_logins.clear();
     m_details.clear();
     m_listPages.clear();
+    m_itemRequests.clear();
     m_server.clearRequests();
 }
 

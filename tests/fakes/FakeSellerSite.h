@@ -30,6 +30,24 @@ public:
     static inline const QString DetailPath = QStringLiteral("/trade/detail/trade_item_detail.htm");
     static inline const QString PicturePath = QStringLiteral("/pic/");
 
+    // Items on sale (FakeSellerItems.cpp): the list in pages with "下一页", and
+    // each item's page with its SKUs, its picture and a completion sign "id=itemdone".
+    struct Sku {
+        QString id, code, color, size;
+        int qty = 0;
+    };
+    struct Item {
+        QString numIid, title, code, picture;   // picture: the file name under /pic/
+        QList<Sku> skus;
+        bool completes = true;   // false: the page is never answered
+    };
+    static inline const QString ItemListPath = QStringLiteral("/auction/goods/goods_on_sale.htm");
+    static inline const QString ItemPath = QStringLiteral("/item/item.htm");
+    void setItems(const QList<Item> &items, int perPage);
+    // Items numbered from 4000001, each with two SKUs.
+    static QList<Item> numberedItems(int count);
+    int itemRequests(const QString &numIid) const;
+
     explicit FakeSellerSite(QObject *parent = nullptr);
     bool listen();
     // "http://127.0.0.1:<port>"
@@ -65,6 +83,8 @@ private:
     FakeHttpServer::Response login(const FakeHttpServer::Request &r);
     FakeHttpServer::Response list(const FakeHttpServer::Request &r);
     FakeHttpServer::Response detail(const FakeHttpServer::Request &r);
+    FakeHttpServer::Response itemList(const FakeHttpServer::Request &r);
+    FakeHttpServer::Response item(const FakeHttpServer::Request &r);
     FakeHttpServer::Response guarded(const FakeHttpServer::Request &r,
                                      const std::function<FakeHttpServer::Response()> &answer);
 
@@ -81,4 +101,8 @@ private:
     QList<Login> m_logins;
     QStringList m_details;
     QList<int> m_listPages;
+    QList<Item> m_items;
+    int m_itemsPerPage = 20;
+    QStringList m_itemRequests;
+    bool m_itemRoutes = false;
 };

@@ -1,0 +1,277 @@
+#include "orders/OrderProductLink.h"
+#include "foundation/DataModule.h"
+#include "foundation/Prompt.h"
+#include "foundation/forms/ListFormBase.h"
+#include "foundation/forms/ModuleRegistry.h"
+#include "orders/Order.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Sql.h"
+#include "platform/widgets/DataGrid.h"
+#include <QAction>
+#include <QCoreApplication>
+#include <QProgressBar>
+
+namespace OrderProductLink {
+
+namespace {
+
+constexpr int ProductWindowTag = 522;
+
+std::optional<Product> findProduct(const QString &column, const QString &value)
+{
+    const QString key = value.trimmed();
+    if (key.isEmpty())
+        return std::nullopt;
+    Query &q = DM->ADOTemp;
+    q.close();
+    q.setSql(QStringLiteral("SELECT ProductID, ProductNO, ProductName, Num_iid, Weight, CostPrice, ProviderName, StockAddr "
+                            "FROM Product WHERE (%1 = %2) ORDER BY ProductID")
+                 .arg(column, Sql::quote(key)));
+    q.open();
+    std::optional<Product> found;
+    if (!q.isEmpty()) {
+        q.first();
+        Product p;
+        p.id = q.fieldByName(QStringLiteral("ProductID")).asInteger();
+        p.code = q.fieldByName(QStringLiteral("ProductNO")).asString();
+        p.name = q.fieldByName(QStringLiteral("ProductName")).asString();
+        p.numIid = q.fieldByName(QStringLiteral("Num_iid")).asString();
+        p.weight = q.fieldByName(QStringLiteral("Weight")).asFloat();
+        p.cost = q.fieldByName(QStringLiteral("CostPrice")).asFloat();
+        p.provider = q.fieldByName(QStringLiteral("ProviderName")).asString();
+        p.stockAddr = q.fieldByName(QStringLiteral("StockAddr")).asString();
+        found = p;
+    }
+    q.close();
+    return found;
+}
+
+} // namespace
+
+bool HasAnyProduct()
+{
+    return DM->ADOConnection1.scalar(DM->dialect().limit(QStringLiteral("SELECT ProductID FROM Product"), 1)).isValid();
+}
+
+std::optional<Product> FindProductByTitle(const QString &title)
+{
+    return findProduct(QStringLiteral("ProductText"), title);
+}
+
+std::optional<Product> FindProductByNumIid(const QString &numIid)
+{
+    return findProduct(QStringLiteral("Num_iid"), numIid);
+}
+
+std::optional<Product> FindProductByCode(const QString &code)
+{
+    return findProduct(QStringLiteral("ProductNO"), code);
+}
+
+QString FindSkuForLine(const QString &numIid, const QString &color, const QString &size)
+{
+    QString sql = QStringLiteral("SELECT ProductNO_D FROM Product_Stock WHERE Num_iid=") + Sql::quote(numIid.trimmed());
+    if (!color.trimmed().isEmpty())
+        sql += QStringLiteral(" AND Color=") + Sql::quote(color.trimmed());
+    if (!size.trimmed().isEmpty())
+        sql += QStringLiteral(" AND Spec=") + Sql::quote(size.trimmed());
+    return DM->ADOConnection1.scalar(DM->dialect().limit(sql + QStringLiteral(" ORDER BY ID"), 1)).toString();
+}
+
+std::optional<StockPlace> FindStockPlace(const QString &code)
+{
+    const QString key = code.trimmed();
+    if (key.isEmpty())
+        return std::nullopt;
+    Query &q = DM->qryShare;
+    q.close();
+    q.setSql(QStringLiteral("SELECT ID, Num_iid, StockAddr FROM Product_Stock WHERE (ProductNO_D = %1) ORDER BY ID")
+                 .arg(Sql::quote(key)));
+    q.open();
+    std::optional<StockPlace> found;
+    if (!q.isEmpty()) {
+        q.first();
+        found = StockPlace{q.fieldByName(QStringLiteral("Num_iid")).asString(),
+                           q.fieldByName(QStringLiteral("StockAddr")).asString().trimmed()};
+    }
+    q.close();
+    return found;
+}
+
+void FillLineFromProduct(DataSet &line, const Product &product, bool byTitle, const QString &code,
+                         const QString &stockAddr)
+{
+    line.edit();
+    line.fieldByName(QStringLiteral("ProductID")).setValue(product.id);
+    if (byTitle) {
+        if (!code.isEmpty())
+            line.fieldByName(QStringLiteral("ProductNO")).setValue(code);
+        if (!product.name.trimmed().isEmpty())
+            line.fieldByName(QStringLiteral("ProductName")).setValue(product.name);
+    } else {
+        line.fieldByName(QStringLiteral("ProductName")).setValue(product.name);
+    }
+    line.fieldByName(QStringLiteral("Weight")).setValue(product.weight);
+    line.fieldByName(QStringLiteral("CostPrice")).setValue(product.cost);
+    line.fieldByName(QStringLiteral("ProviderName")).setValue(product.provider);
+    line.fieldByName(QStringLiteral("StockAddr")).setValue(stockAddr);
+    line.fieldByName(QStringLiteral("Profit"))
+        .setValue(line.fieldByName(QStringLiteral("Money")).asFloat() - product.cost
+                  - line.fieldByName(QStringLiteral("ExpressCost")).asFloat());
+    line.post();
+}
+
+QString CollectedLinesSql()
+{
+    return QStringLiteral("SELECT OrderID, ProductID, ProductNO, ProductName, ProductText, Color, Spec, Weight, Money, "
+                          "CostPrice, ExpressCost, Profit, ProviderName, StockAddr FROM [Order]\n"
+                          "WHERE (IsGet= %1) OR (isRepeat=1)")
+        .arg(DM->dialect().trueLiteral());
+}
+
+} // namespace OrderProductLink
+
+using namespace OrderProductLink;
+
+namespace {
+
+// One run over the lines of a query: repainting suspended, progress shown, all
+// writes in one transaction. A failure rolls the writes back and rereads the
+// list, so it shows what the database holds; the position comes back either way.
+class LinkRun {
+public:
+    LinkRun(TfrmOrder &w, Query &query, bool ownQuery)
+        : m_w(w), m_query(query), m_own(ownQuery)
+    {
+        if (m_own) {
+            m_query.close();
+            m_query.setSql(CollectedLinesSql());
+            m_query.open();
+        }
+        m_query.disableControls();
+        m_recNo = m_query.recNo();
+        m_w.ShowProgressBar(m_query.recordCount(), 200);
+    }
+    ~LinkRun()
+    {
+        m_w.HideProgressBar();
+        if (m_own) {
+            m_query.close();
+        } else if (m_query.isActive()) {
+            if (m_failed) {
+                m_query.close();
+                m_query.open();
+            }
+            if (m_recNo > 0 && m_recNo <= m_query.recordCount())
+                m_query.setRecNo(m_recNo);
+        }
+        m_query.enableControls();
+    }
+
+    template <class PerLine> void run(PerLine perLine)
+    {
+        m_failed = true;
+        Transaction tx(DM->ADOConnection1);
+        for (m_query.first(); !m_query.eof(); m_query.next()) {
+            perLine(m_query);
+            if (m_w.FProgressBar)
+                m_w.FProgressBar->setValue(m_query.recNo());
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        tx.commit();
+        m_failed = false;
+    }
+
+private:
+    TfrmOrder &m_w;
+    Query &m_query;
+    bool m_own;
+    bool m_failed = false;
+    int m_recNo = 0;
+    Prompt::Busy m_busy;
+};
+
+QString text(const DataSet &line, const char *field)
+{
+    return line.fieldByName(QString::fromLatin1(field)).asString().trimmed();
+}
+
+} // namespace
+
+void TfrmOrder::LinkOrderProducts(Query &query, bool ownQuery, bool skipVariant)
+{
+    if (!HasAnyProduct())
+        return;
+    LinkRun(*this, query, ownQuery).run([skipVariant](DataSet &line) {
+        const std::optional<Product> product = FindProductByTitle(text(line, "ProductText"));
+        if (!product)
+            return;
+        QString code;
+        if (!skipVariant) {
+            code = product->code;
+            if (const QString variant = FindSkuForLine(product->numIid, text(line, "Color"), text(line, "Spec"));
+                !variant.isEmpty())
+                code = variant;
+        }
+        FillLineFromProduct(line, *product, true, code.trimmed(), product->stockAddr);
+    });
+}
+
+void TfrmOrder::LinkProductsByCode(Query &query, bool ownQuery)
+{
+    if (!HasAnyProduct())
+        return;
+    LinkRun(*this, query, ownQuery).run([](DataSet &line) {
+        const QString code = text(line, "ProductNO");
+        QString place;
+        std::optional<Product> product;
+        if (const std::optional<StockPlace> stock = FindStockPlace(code)) {
+            place = stock->stockAddr;
+            product = FindProductByNumIid(stock->numIid);
+        } else {
+            product = FindProductByCode(code);
+        }
+        if (!product)
+            return;
+        FillLineFromProduct(line, *product, false, QString(), place.isEmpty() ? product->stockAddr : place);
+    });
+}
+
+bool TfrmOrder::InsertNewProducts()
+{
+    bool added = false;
+    {
+        const int type = DM->GetFirstLeafTypeId();
+        LinkRun(*this, *AdoItem, false).run([&added, type](DataSet &line) {
+            const QString title = text(line, "ProductText");
+            if (title.isEmpty() || FindProductByTitle(title))
+                return;
+            DM->InsertProduct(QString::number(DM->GetNextProductID()), text(line, "ProductNO"), title,
+                              QStringLiteral("件"), QString::number(type));
+            added = true;
+        });
+    }
+    return added;
+}
+
+void TfrmOrder::bbInsertProductClick()
+{
+    if (InsertNewProducts())
+        ModuleRegistry::openChild(ProductWindowTag);
+}
+
+void TfrmOrder::wireProductLinks()
+{
+    for (QAction *a : {bbInsertProduct, bbGetProductID, N10}) {
+        m_later.remove(a);
+        a->setEnabled(true);
+    }
+    connect(bbInsertProduct, &QAction::triggered, this, [this] { run([this] { bbInsertProductClick(); }); });
+    connect(bbGetProductID, &QAction::triggered, this,
+            [this] { run([this] { LinkOrderProducts(*AdoItem, false, false); }); });
+    connect(N10, &QAction::triggered, this, [this] { run([this] { LinkProductsByCode(*AdoItem, false); }); });
+    LinkCollectedProducts = [this](bool api) {
+        LinkOrderProducts(*ADOQuery1, true, api);
+        LinkProductsByCode(*ADOQuery1, true);
+    };
+}

@@ -1,0 +1,9 @@
+#include "products/items/ProductItemsModules.h"
+#include "products/items/StockItem.h"
+#include "products/items/StockUpdate.h"
+
+void registerProductItemModules()
+{
+    registerListWindow<TfrmStockUpdate>();
+    registerListWindow<TfrmStockItem>();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the stock windows behind their menu commands.
+void registerProductItemModules();
