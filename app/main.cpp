@@ -1,7 +1,9 @@
 #include "admin/AdminModules.h"
+#include "cheques/ChequeModules.h"
 #include "foundation/forms/ListPrintRun.h"
 #include "masterdata/MasterDataModules.h"
 #include "orders/OrderModules.h"
+#include "orders/queries/OrderQueryModules.h"
 #include "shell/ProgramStart.h"
 #include "shell/ShellModules.h"
 
@@ -11,7 +13,9 @@ int main(int argc, char *argv[])
     // (ModuleRegistry) before the program starts.
     registerShellModules();
     registerOrderModules();
+    registerOrderQueryModules();
     registerMasterDataModules();
+    registerChequeModules();
     registerAdminModules();
     // Every list window prints, previews and sets up its print through the list print engine.
     installListPrinting();
