@@ -4,6 +4,7 @@
 #include "cheques/PrintCheck.h"
 #include "foundation/DataModule.h"
 #include "foundation/ListPrint.h"
+#include "foundation/Prompt.h"
 #include "foundation/forms/FindList.h"
 #include "foundation/forms/ListPrintRun.h"
 #include "platform/db/Sql.h"
@@ -27,7 +28,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString Caption = QStringLiteral("Tollan网店管理系统");
+const QString MessageCaption = QStringLiteral("Tollan网店管理系统");
 QString quoted(const QString &billNO)
 {
     return QLatin1Char('"') + billNO + QLatin1Char('"');
@@ -387,7 +388,7 @@ void TfrmChecks::AdoItemBeforePost(DataSet &ds)
         problem = QStringLiteral("支票编号") + quoted(billNO) + QStringLiteral("已存在,请修正！");
     if (problem.isEmpty())
         return;
-    Dialogs::warning(problem, ::Caption, this);
+    Dialogs::warning(problem, MessageCaption, this);
     throw AbortOperation();
 }
 

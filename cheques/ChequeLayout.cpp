@@ -38,7 +38,6 @@ ReportDesign design(const ReportPage &page)
     ReportDesign d;
     d.page = page;
     ReportBand &band = d.addBand(ReportBand::ReportTitle, QStringLiteral("ReportTitle1"), Mm(70.6));
-    band.dataSource = QStringLiteral("frxDBDetail");
     const QFont heiti = pixelFont(QStringLiteral("黑体"), 15);
     int n = 0;
     auto field = [&](const QString &name, double left, double top, double width, Qt::Alignment align,

@@ -1,6 +1,7 @@
 #pragma once
 #include "orders/queries/OrderQueryForm.h"
 
+class Dialect;
 class QLineEdit;
 
 // "订单明细查询": the order lines themselves, with the order-line export.

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/forms/FBase1.h"
+#include <QColor>
 
 class CriteriaBar;
 class QCheckBox;
