@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
