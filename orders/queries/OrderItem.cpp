@@ -12,6 +12,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QScopeGuard>
 

@@ -12,6 +12,7 @@
 #include "tests/support/WindowFixture.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
