@@ -40,6 +40,8 @@ void TestSaleMemo::init()
                                "('%2', '快递慢', '处理中', 'A3', '13900000000', '', 'cat'), "
                                "('%3', '退货', '未处理', 'A4', '13800000000', '', 'dan')")
                     .arg(day(first, "00:00:00"), day(QDate::currentDate(), "23:59:59"), day(first.addDays(-1), "12:00:00")),
+                // The shipped lists give way to short ones of the test's own.
+                QStringLiteral("DELETE FROM T_System WHERE SystemType IN ('发货问题类型', '问题处理状态')"),
                 QStringLiteral("INSERT INTO T_System (SystemNO, SystemName, SystemType) VALUES "
                                "('1', '退货', '发货问题类型'), ('2', '换货', '发货问题类型'), ('3', '快递慢', '发货问题类型'), "
                                "('1', '未处理', '问题处理状态'), ('2', '已处理', '问题处理状态')")});
