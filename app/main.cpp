@@ -1,9 +1,11 @@
 #include "admin/AdminModules.h"
+#include "cheques/ChequeModules.h"
 #include "foundation/forms/ListPrintRun.h"
 #include "masterdata/MasterDataModules.h"
 #include "orders/OrderModules.h"
 #include "products/ProductModules.h"
 #include "products/items/ProductItemsModules.h"
+#include "orders/queries/OrderQueryModules.h"
 #include "shell/ProgramStart.h"
 #include "shell/ShellModules.h"
 
@@ -13,9 +15,11 @@ int main(int argc, char *argv[])
     // (ModuleRegistry) before the program starts.
     registerShellModules();
     registerOrderModules();
+    registerOrderQueryModules();
     registerMasterDataModules();
     registerProductModules();
     registerProductItemModules();
+    registerChequeModules();
     registerAdminModules();
     // Every list window prints, previews and sets up its print through the list print engine.
     installListPrinting();

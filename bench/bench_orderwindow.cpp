@@ -28,6 +28,8 @@ using BenchFloor::handleOf;
 
 namespace {
 
+using BenchOrders::floorRun;
+using BenchOrders::handleOf;
 constexpr int Rows = 100000;
 
 double residentMB()

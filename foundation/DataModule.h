@@ -233,6 +233,9 @@ public:
     QPointer<DataSet> dsPrintItem;   // rows to print and export: the active list's query
     QPointer<DataSet> dsMaster;
     void SaveGridToExcel();
+    // The workbook an export writes: proposed on the desktop under the module
+    // name, asked, confirmed over an existing file (removed then); empty: cancelled.
+    QString AskExportFileName();
     void ExportPrintItemsToXls(const QString &fileName, bool showFile);
     bool GetPrintPreviewFlag(const QString &iniFileName);
     void SetPrintPreviewFlag(const QString &iniFileName, bool value);

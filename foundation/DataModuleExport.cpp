@@ -6,7 +6,7 @@
 QString CurrentModuleName;
 QString UserConfigFile;
 
-void TDM::SaveGridToExcel()
+QString TDM::AskExportFileName()
 {
     const QString desktop = GetSpecialFolder(0);
     QString folder = desktop;
@@ -14,14 +14,20 @@ void TDM::SaveGridToExcel()
         folder += QLatin1Char('/');
     const QString typed = ListExport::askSaveName(folder + CurrentModuleName + QStringLiteral(".xlsx"));
     if (typed.isEmpty())
-        return;
+        return {};
     const QString name = ListExport::fileNameFor(typed);
     if (QFile::exists(name)) {
         if (!Prompt::confirm(QStringLiteral("文件已存在，是否覆盖原文件？")))
-            return;
+            return {};
         QFile::remove(name);
     }
-    ExportPrintItemsToXls(name, true);
+    return name;
+}
+
+void TDM::SaveGridToExcel()
+{
+    if (const QString name = AskExportFileName(); !name.isEmpty())
+        ExportPrintItemsToXls(name, true);
 }
 
 void TDM::ExportPrintItemsToXls(const QString &fileName, bool showFile)

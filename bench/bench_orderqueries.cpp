@@ -1,0 +1,78 @@
+// The four order query windows on 100,000 order lines, each asked for every
+// line of the year (the worst case of the date range) and painted. Beside each
+// figure, the floor: the same statement run and every value read through the
+// SQLite C API. Target: each window <= 1 s.
+#include "bench/BenchOrders.h"
+#include "foundation/DataModule.h"
+#include "orders/queries/OrderCRM.h"
+#include "orders/queries/OrderGather.h"
+#include "orders/queries/OrderItem.h"
+#include "orders/queries/SellTotal.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QSqlDriver>
+#include <sqlite3.h>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+using BenchOrders::floorRun;
+using BenchOrders::handleOf;
+constexpr int Rows = 100000;
+
+template <class W> bool measure(const char *name, sqlite3 *db)
+{
+    auto *w = new W;
+    w->resize(1400, 900);
+    w->show();
+    w->FormActivate();
+    QCoreApplication::processEvents();
+    w->RzDateTimeEdit1->setDate(QDate(2024, 1, 1));
+    w->RzDateTimeEdit2->setDate(QDate(2024, 12, 31));
+    QElapsedTimer t;
+    t.start();
+    w->bbFindClick();
+    w->DBGrid1->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const double ms = t.nsecsElapsed() / 1e6;
+    const int rows = w->AdoItem->recordCount();
+    t.restart();
+    const int floorRows = floorRun(db, w->AdoItem->sql());
+    const double floorMs = t.nsecsElapsed() / 1e6;
+    std::printf("%-14s %6d rows: query and paint %8.1f ms, floor %8.1f ms (target <= 1000 ms)%s\n", name, rows, ms,
+                floorMs, ms <= 1000 ? "" : "  MISSED");
+    delete w;
+    return rows == floorRows;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ScriptedDialogs answers;
+    ProgramFolder pf;
+    if (!pf.isValid() || !pf.connect())
+        return 2;
+    CurrentUserId = QStringLiteral("system");
+    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
+    Connection &conn = DM->ADOConnection1;
+    BenchOrders::fillOrders(conn, Rows);
+    conn.exec(QStringLiteral("INSERT INTO T_System (SystemNO, SystemName, SystemType, Memo) VALUES "
+                             "('客服1', '0.1', '客服号及提成率', ''), ('', '0.05', '店铺提成率', '')"));
+    sqlite3 *db = handleOf(conn);
+    bool same = measure<TfrmOrderGather>("订单汇总查询", db);
+    same = measure<TfrmOrderItem>("订单明细查询", db) && same;
+    same = measure<TfrmSellTotal>("客服业绩统计", db) && same;
+    same = measure<TfrmOrderCRM>("客户信息分析", db) && same;
+    delete DM;
+    DM = nullptr;
+    return same ? 0 : 1;
+}

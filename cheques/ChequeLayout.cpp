@@ -1,0 +1,77 @@
+#include "cheques/ChequeLayout.h"
+#include "cheques/ChequeAmount.h"
+#include "platform/ini/IniFile.h"
+#include <cmath>
+
+namespace ChequeLayout {
+
+namespace {
+// Type given in screen pixels, at 96 pixels to the inch.
+QFont pixelFont(const QString &family, int pixels)
+{
+    QFont f(family);
+    f.setPointSizeF(pixels * 72.0 / 96.0);
+    return f;
+}
+} // namespace
+
+ReportPage pageFromSettings(const IniFile &settings, const QString &section)
+{
+    const int lengthTenths = settings.readInteger(section, QStringLiteral("PageLength"), 2970);
+    const int widthTenths = settings.readInteger(section, QStringLiteral("PageWidth"), 2100);
+    const bool swapped = settings.readInteger(section, QStringLiteral("Orientation"), 0) != 0;
+    const Mm length(std::round((swapped ? widthTenths : lengthTenths) / 10.0));
+    const Mm width(std::round((swapped ? lengthTenths : widthTenths) / 10.0));
+    ReportPage page;
+    page.paperHeight = length;
+    page.paperWidth = width;
+    page.landscape = false;
+    page.topMargin = Mm(settings.readInteger(section, QStringLiteral("TopMargin"), 5));
+    page.bottomMargin = Mm(settings.readInteger(section, QStringLiteral("BottomMargin"), 5));
+    page.leftMargin = Mm(settings.readInteger(section, QStringLiteral("LeftMargin"), 8));
+    page.rightMargin = Mm(settings.readInteger(section, QStringLiteral("RightMargin"), 8));
+    return page;
+}
+
+ReportDesign design(const ReportPage &page)
+{
+    ReportDesign d;
+    d.page = page;
+    ReportBand &band = d.addBand(ReportBand::ReportTitle, QStringLiteral("ReportTitle1"), Mm(70.6));
+    const QFont heiti = pixelFont(QStringLiteral("黑体"), 15);
+    int n = 0;
+    auto field = [&](const QString &name, double left, double top, double width, Qt::Alignment align,
+                     const QFont *font = nullptr, double height = 5) -> ReportObject & {
+        ReportObject &o = band.addText(QStringLiteral("QRDBText%1").arg(++n), Mm(left), Mm(top), Mm(width > 0 ? width : 40),
+                                       Mm(height), QStringLiteral("[frxDBDetail.\"%1\"]").arg(name));
+        o.font = font ? *font : heiti;
+        o.alignment = align | Qt::AlignVCenter;
+        o.autoWidth = width <= 0;
+        return o;
+    };
+    field(QStringLiteral("Year"), 79.6, 1.3, 17.7, Qt::AlignHCenter);
+    field(QStringLiteral("Month"), 100.8, 1.3, 13.2, Qt::AlignHCenter);
+    field(QStringLiteral("Day"), 116.2, 1.3, 14.8, Qt::AlignHCenter);
+    field(QStringLiteral("PayBank"), 159.0, 1.1, 0, Qt::AlignLeft);
+    field(QStringLiteral("Payee"), 66.1, 6.6, 0, Qt::AlignLeft);
+    field(QStringLiteral("FactAccountNO"), 158.0, 6.4, 0, Qt::AlignLeft);
+    field(QStringLiteral("CNMoney"), 70.9, 14.6, 0, Qt::AlignLeft);
+    const double cellLefts[] = {155.6, 159.5, 163.5, 167.5, 171.5, 175.4, 179.4, 183.4, 187.3, 191.3, 195.3};
+    for (int i = 0; i < ChequeAmount::CellCount; ++i)
+        field(QStringLiteral("iM%1").arg(ChequeAmount::CellCount - i), cellLefts[i], 16.4, 4.5, Qt::AlignHCenter);
+    field(QStringLiteral("Purpose"), 62.4, 24.1, 0, Qt::AlignLeft);
+    const QFont songti = pixelFont(QStringLiteral("宋体"), 12);
+    ReportObject &note = field(QStringLiteral("SubjoinInfo"), 0.5, 13.2, 42.3, Qt::AlignLeft, &songti, 16.4);
+    note.wordWrap = true;
+    note.alignment = Qt::AlignLeft | Qt::AlignTop;
+    field(QStringLiteral("iYear"), 11.9, 33.1, 9.8, Qt::AlignHCenter);
+    field(QStringLiteral("iMonth"), 23.5, 33.1, 6.4, Qt::AlignHCenter);
+    field(QStringLiteral("iDay"), 32.8, 33.1, 6.4, Qt::AlignHCenter);
+    const QFont small = pixelFont(QStringLiteral("黑体"), 11);
+    field(QStringLiteral("Payee"), 0.0, 38.9, 42.3, Qt::AlignRight, &small);
+    field(QStringLiteral("Money"), 11.6, 43.1, 0, Qt::AlignLeft);
+    field(QStringLiteral("Purpose"), 11.6, 48.2, 0, Qt::AlignLeft);
+    return d;
+}
+
+} // namespace ChequeLayout

@@ -1,0 +1,7 @@
+#include "cheques/ChequeModules.h"
+#include "cheques/Checks.h"
+
+void registerChequeModules()
+{
+    registerListWindow<TfrmChecks>();
+}

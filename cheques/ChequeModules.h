@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the cheque register behind its menu command.
+void registerChequeModules();

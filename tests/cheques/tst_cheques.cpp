@@ -1,0 +1,317 @@
+#include "cheques/ChequeAmount.h"
+#include "cheques/ChequeLayout.h"
+#include "cheques/Checks.h"
+#include "cheques/PrintCheck.h"
+#include "foundation/DataModule.h"
+#include "platform/db/MemTable.h"
+#include "platform/ini/IniFile.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+// The cheque register on one bank account and one written cheque, numbered 00099.
+class TestCheques : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void cells_data();
+    void cells();
+    void checks_data();
+    void checks();
+    void rights_data();
+    void rights();
+    void newChequeTakesNextFreeNumber();
+    void refusedChequeStaysInEdit_data();
+    void refusedChequeStaysInEdit();
+    void saveWritesRowAndLog();
+    void deleteWritesAtOnce();
+    void capitalsAndCellsOfTheCurrentCheque();
+    void fixedLayoutPage_data();
+    void fixedLayoutPage();
+    void fixedLayoutPrintsTheCheque();
+
+private:
+    TfrmChecks *open();
+    std::unique_ptr<WindowFixture> m_fx;
+};
+
+void TestCheques::init()
+{
+    m_fx = std::make_unique<WindowFixture>();
+    QVERIFY(m_fx->isValid());
+    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('工商银行西湖支行', '6222000011112222')"),
+                QStringLiteral("INSERT INTO [Check] (CheckType, BillNO, [Date], Payee, AccountNO, [Money], Purpose) VALUES "
+                               "('转账', '00099', '2024-03-05 00:00:00', '杭州纸箱厂', '6222000011112222', 1234.5, '货款')")});
+}
+
+void TestCheques::cleanup()
+{
+    m_fx.reset();
+}
+
+TfrmChecks *TestCheques::open()
+{
+    return m_fx->open<TfrmChecks>();
+}
+
+void TestCheques::cells_data()
+{
+    QTest::addColumn<double>("yuan");
+    QTest::addColumn<QString>("fromTheRight");   // iM1 first; "." an empty cell
+    QTest::newRow("0.29 (whole fen, no rounding error)") << 0.29 << "92￥........";
+    QTest::newRow("0.5") << 0.5 << "05￥........";
+    QTest::newRow("123.45") << 123.45 << "54321￥.....";
+    QTest::newRow("100000000 fills every cell") << 100000000.0 << "00000000001";
+    QTest::newRow("largest that fits") << 999999999.99 << "99999999999";
+    QTest::newRow("1000000000 does not fit") << 1000000000.0 << "...........";
+}
+
+void TestCheques::cells()
+{
+    QFETCH(double, yuan);
+    QFETCH(QString, fromTheRight);
+    const QStringList cells = ChequeAmount::cells(yuan);
+    QCOMPARE(cells.size(), ChequeAmount::CellCount);
+    QString shown;
+    for (const QString &c : cells)
+        shown += c.isEmpty() ? QStringLiteral(".") : c;
+    QCOMPARE(shown, fromTheRight);
+}
+
+void TestCheques::checks_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<double>("money");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fine") << "2024-03-05" << "甲" << "工行" << "62" << 0.01 << "";
+    QTest::newRow("no date") << "" << "甲" << "工行" << "62" << 1.0 << "[出票日期]不能为空,请输入！";
+    QTest::newRow("blank payee") << "2024-03-05" << "  " << "工行" << "62" << 1.0 << "[收款人]不能为空,请输入！";
+    QTest::newRow("no bank") << "2024-03-05" << "甲" << "" << "62" << 1.0 << "[付款行名称]不能为空,请输入！";
+    QTest::newRow("no account") << "2024-03-05" << "甲" << "工行" << "" << 1.0 << "[出票人账号]不能为空,请输入！";
+    QTest::newRow("zero") << "2024-03-05" << "甲" << "工行" << "62" << 0.0 << "[金额]必须大于零,请修正！";
+    QTest::newRow("too large") << "2024-03-05" << "甲" << "工行" << "62" << 1e9 << "[金额]超出支票可填写的范围,请修正！";
+}
+
+void TestCheques::checks()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, payee);
+    QFETCH(QString, bank);
+    QFETCH(QString, account);
+    QFETCH(double, money);
+    QFETCH(QString, message);
+    MemTable cheque;
+    cheque.addField(QStringLiteral("Date"), Field::DateTime);
+    cheque.addField(QStringLiteral("Payee"), Field::String, 100);
+    cheque.addField(QStringLiteral("PayBank"), Field::String, 100);
+    cheque.addField(QStringLiteral("AccountNO"), Field::String, 255);
+    cheque.addField(QStringLiteral("Money"), Field::Float);
+    cheque.createDataSet();
+    cheque.appendRecord({date.isEmpty() ? QVariant() : QVariant(QDateTime::fromString(date, QStringLiteral("yyyy-MM-dd"))),
+                         payee, bank, account, money});
+    QCOMPARE(TfrmChecks::CheckProblem(cheque), message);
+}
+
+void TestCheques::rights_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("del");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("prints");
+    QTest::newRow("missing positions grant") << "" << true << true << true << true;
+    QTest::newRow("no add or edit") << "0" << false << true << true << true;
+    QTest::newRow("no delete") << "10" << true << false << true << true;
+    QTest::newRow("no print") << "111110" << true << true << false << true;
+    QTest::newRow("neither print nor setup") << "111100" << true << true << false << false;
+}
+
+void TestCheques::rights()
+{
+    QFETCH(QString, rights);
+    QFETCH(bool, add);
+    QFETCH(bool, del);
+    QFETCH(bool, print);
+    QFETCH(bool, prints);
+    const ListCommands browsing = TfrmChecks::Commands(rights, false);
+    QCOMPARE(browsing.add, add);
+    QCOMPARE(browsing.edit, add);
+    QCOMPARE(browsing.gridEditable, add);
+    QCOMPARE(browsing.del, del);
+    QCOMPARE(browsing.print, print);
+    QCOMPARE(browsing.prints, prints);
+    QVERIFY(!browsing.save);
+    const ListCommands editing = TfrmChecks::Commands(rights, true);
+    QVERIFY(editing.save && editing.cancel);
+    QVERIFY(!editing.add && !editing.del && !editing.prints);
+}
+
+void TestCheques::newChequeTakesNextFreeNumber()
+{
+    TfrmChecks &w = *open();
+    QCOMPARE(w.AdoItem->recordCount(), 1);
+    w.bbAddClick();
+    DataSet &ds = *w.AdoItem;
+    QCOMPARE(ds.fieldByName(QStringLiteral("BillNO")).asString(), QStringLiteral("00100"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("Date")).asDateTime().date(), QDate::currentDate());
+    QCOMPARE(ds.fieldByName(QStringLiteral("CheckType")).asString(), QStringLiteral("转账"));
+    QCOMPARE(w.RzPageControl1->currentIndex(), 1);
+    w.bbCancelClick();
+
+    // A number taken by an earlier cheque is skipped.
+    m_fx->exec({QStringLiteral("UPDATE [Check] SET ID = 10"),
+                QStringLiteral("INSERT INTO [Check] (ID, BillNO) VALUES (5, '00101'), (20, '00100')")});
+    w.bbRefreshClick();
+    w.bbAddClick();
+    QCOMPARE(ds.fieldByName(QStringLiteral("BillNO")).asString(), QStringLiteral("00102"));
+}
+
+void TestCheques::refusedChequeStaysInEdit_data()
+{
+    QTest::addColumn<QString>("payee");
+    QTest::addColumn<QString>("billNO");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no payee") << "" << "00100" << "[收款人]不能为空,请输入！";
+    QTest::newRow("number taken") << "某公司" << "00099" << "支票编号\"00099\"已存在,请修正！";
+}
+
+void TestCheques::refusedChequeStaysInEdit()
+{
+    QFETCH(QString, payee);
+    QFETCH(QString, billNO);
+    QFETCH(QString, message);
+    ScriptedDialogs dialogs;
+    TfrmChecks &w = *open();
+    DataSet &ds = *w.AdoItem;
+    w.bbAddClick();
+    ds.fieldByName(QStringLiteral("BillNO")).setValue(billNO);
+    ds.fieldByName(QStringLiteral("Payee")).setValue(payee);
+    ds.fieldByName(QStringLiteral("AccountNO")).setValue(QStringLiteral("6222000011112222"));
+    ds.fieldByName(QStringLiteral("Money")).setValue(10.0);
+    try {
+        w.bbSaveClick();
+    } catch (const AbortOperation &) {
+    }
+    QCOMPARE(dialogs.lastText(), message);
+    QCOMPARE(dialogs.shown().last().caption, QStringLiteral("Tollan网店管理系统"));
+    QCOMPARE(ds.state(), DataSet::Insert);
+    QVERIFY(w.bbSave->isEnabled());
+    QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Check]")).toInt(), 1);
+    QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE Operation LIKE '%支票%'")).toInt(), 0);
+}
+
+void TestCheques::saveWritesRowAndLog()
+{
+    ScriptedDialogs dialogs;
+    TfrmChecks &w = *open();
+    DataSet &ds = *w.AdoItem;
+    w.bbAddClick();
+    ds.fieldByName(QStringLiteral("Payee")).setValue(QStringLiteral("宁波胶带厂"));
+    ds.fieldByName(QStringLiteral("AccountNO")).setValue(QStringLiteral("6222000011112222"));
+    ds.fieldByName(QStringLiteral("Money")).setValue(0.29);
+    QCOMPARE(ds.fieldByName(QStringLiteral("PayBank")).asString(), QStringLiteral("工商银行西湖支行"));
+    w.bbSaveClick();
+    QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
+    QCOMPARE(ds.state(), DataSet::Browse);
+    QCOMPARE(w.RzPageControl1->currentIndex(), 0);
+    auto &c = DM->ADOConnection1;
+    QCOMPARE(c.scalar(QStringLiteral("SELECT Payee FROM [Check] WHERE BillNO = '00100'")).toString(), QStringLiteral("宁波胶带厂"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE ModuleName = '支票管理' AND Operation = "
+                                     "'新增支票\"00100\"'")).toInt(), 1);
+
+    w.bbEditClick();
+    ds.fieldByName(QStringLiteral("Purpose")).setValue(QStringLiteral("包材"));
+    w.bbSaveClick();
+    QCOMPARE(c.scalar(QStringLiteral("SELECT Purpose FROM [Check] WHERE BillNO = '00100'")).toString(), QStringLiteral("包材"));
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE Operation = '号码为\"00100\"的支票被修改'")).toInt(), 1);
+}
+
+void TestCheques::deleteWritesAtOnce()
+{
+    ScriptedDialogs dialogs;
+    TfrmChecks &w = *open();
+    dialogs.enqueue(Dialogs::Cancel);
+    w.bbDelClick();
+    QCOMPARE(dialogs.lastText(), QStringLiteral("编号为 \"00099\" 的支票将被删除，要继续吗？"));
+    QCOMPARE(w.AdoItem->recordCount(), 1);
+    dialogs.enqueue(Dialogs::Ok);
+    w.bbDelClick();
+    auto &c = DM->ADOConnection1;
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM [Check]")).toInt(), 0);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE Operation = '支票记录 \"00099\" 被删除'")).toInt(), 1);
+    QVERIFY(w.bbRefresh->isEnabled());
+}
+
+void TestCheques::capitalsAndCellsOfTheCurrentCheque()
+{
+    TfrmChecks &w = *open();
+    DataSet &ds = *w.AdoItem;
+    QCOMPARE(ds.fieldByName(QStringLiteral("CNMoney")).asString(), QStringLiteral("壹仟贰佰叁拾肆元伍角整"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("Year")).asString(), TDM::YearToCapitals(QDate(2024, 3, 5)));
+    QCOMPARE(ds.fieldByName(QStringLiteral("iMonth")).asInteger(), 3);
+    QCOMPARE(ds.fieldByName(QStringLiteral("iM1")).asString(), QStringLiteral("0"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("iM7")).asString(), QStringLiteral("￥"));
+    QCOMPARE(ds.fieldByName(QStringLiteral("FactAccountNO")).asString(), QStringLiteral("6222000011112222"));
+    // The detail page shows them: 亿 ... 分 left to right.
+    QCOMPARE(w.amountCells.last()->text(), QStringLiteral("0"));
+    QCOMPARE(w.amountCells.at(4)->text(), QStringLiteral("￥"));
+    QCOMPARE(w.lbCNMoney->text(), QStringLiteral("壹仟贰佰叁拾肆元伍角整"));
+    QCOMPARE(w.DBGrid1->footerValue(w.DBGrid1->columnIndex(QStringLiteral("Money"))).toDouble(), 1234.5);
+}
+
+void TestCheques::fixedLayoutPage_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("left");
+    QTest::newRow("defaults") << QStringList() << 297.0 << 210.0 << 8.0;
+    QTest::newRow("turned") << QStringList{"Orientation=1"} << 210.0 << 297.0 << 8.0;
+    QTest::newRow("cheque paper") << QStringList{"PageLength=1006", "PageWidth=2125", "LeftMargin=3"} << 101.0 << 213.0 << 3.0;
+}
+
+void TestCheques::fixedLayoutPage()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(double, length);
+    QFETCH(double, width);
+    QFETCH(double, left);
+    const IniFile settings = IniFile::fromBytes(Gbk::fromUnicode((QStringList{"[支票管理]"} + lines).join(QStringLiteral("\r\n"))));
+    const ReportPage page = ChequeLayout::pageFromSettings(settings, QStringLiteral("支票管理"));
+    QCOMPARE(page.height().value, length);
+    QCOMPARE(page.width().value, width);
+    QCOMPARE(page.leftMargin.value, left);
+    QCOMPARE(page.topMargin.value, 5.0);
+}
+
+void TestCheques::fixedLayoutPrintsTheCheque()
+{
+    TfrmChecks &w = *open();
+    TfrmPrintCheck print(w.AdoItem, w.Caption());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cheque.pdf"));
+    const PrintResult result = print.writePdf(pdf);
+    QVERIFY2(result.written(), qPrintable(result.error));
+    QCOMPARE(result.pageCount, 1);
+    QString text = TestSupport::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (const QString &expected : {QStringLiteral("壹仟贰佰叁拾肆元伍角整"), QStringLiteral("杭州纸箱厂"),
+                                    QStringLiteral("工商银行西湖支行"), QStringLiteral("6222000011112222"),
+                                    QStringLiteral("货款"), QStringLiteral("2024")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
+}
+
+QTEST_MAIN(TestCheques)
+#include "tst_cheques.moc"

@@ -1,0 +1,322 @@
+#include "foundation/DataModule.h"
+#include "foundation/ListExport.h"
+#include "orders/queries/OrderCRM.h"
+#include "orders/queries/OrderGather.h"
+#include "orders/queries/OrderItem.h"
+#include "orders/queries/OrderQuerySql.h"
+#include "orders/queries/SellTotal.h"
+#include "platform/db/Dialect.h"
+#include "platform/os/ShellOpen.h"
+#include "platform/sheet/WorkbookReader.h"
+#include "platform/widgets/DataGrid.h"
+#include "tests/support/WindowFixture.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+// The four order query windows on a few lines: one parcel of three lines
+// bought today, and a buyer with an old and a new trade.
+class TestOrderQueries : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void statements_data();
+    void statements();
+    void orderLineCriteria_data();
+    void orderLineCriteria();
+    void printOperatorSeesOwnLines();
+    void summaryAddsUpVariants();
+    void filtersRememberedOverReopening();
+    void commissions();
+    void customerAnalysis();
+    void exportWritesEachParcelOnce();
+
+private:
+    std::unique_ptr<WindowFixture> m_fx;
+};
+
+void TestOrderQueries::init()
+{
+    m_fx = std::make_unique<WindowFixture>();
+    QVERIFY(m_fx->isValid());
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:00:00");
+    const QString old = QDate::currentDate().addDays(-60).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:00:00");
+    const QString cols = QStringLiteral(
+        "INSERT INTO [Order] (RecNO, ListNO, OrderNO, TaobaoName, EmployeeName, Mobile, Tel, Addr, PostCode, BuyMemo, "
+        "ProductNO, ProductName, ProductText, Color, Spec, Qty, Price, HMoney, [Money], SellerID, SalesMan, OrderDate, "
+        "SellTag, UserID, OrderStateNO, CjBatch, Sheng) VALUES ");
+    m_fx->exec({
+        cols + QStringLiteral("(1, 'T1', 'T1-1', 'buyerA', '张三', '13800000000', '', '北京市朝阳区', '100000', '=1+1', "
+                              "'P1', 'Shirt', '衬衫', '红', 'L', 3, 10, 30, 35, 'shopA', 'kf1', '%1', 1, 'op1', 1, '241201120000', '北京')").arg(today),
+        cols + QStringLiteral("(1, 'T1', 'T1-2', 'buyerA', '张三', '13800000000', '', '北京市朝阳区', '100000', '', "
+                              "'P2', 'Pants', '裤子', '蓝', 'M', 1, 20, 20, 20, 'shopA', 'kf2', '%1', 0, 'op2', 1, '241201120000', '北京')").arg(today),
+        cols + QStringLiteral("(1, 'T1', 'T1-3', 'buyerA', '张三', '13800000000', '', '北京市朝阳区', '100000', '', "
+                              "'P1', 'Shirt', '衬衫', '红', 'L', 2, 10, 20, 20, 'shopA', 'kf1', '%1', 0, 'op2', 1, '241201120000', '北京')").arg(today),
+        cols + QStringLiteral("(2, 'T2', 'T2', 'buyerB', '李四', '13900000000', '', '上海市', '200000', '', "
+                              "'P1', 'Shirt', '衬衫', '红', 'L', 1, 10, 10, 10, 'shopB', 'kf1', '%1', 0, 'op1', 1, '', '上海')").arg(old),
+        cols + QStringLiteral("(2, 'T3', 'T3', 'buyerB', '李四', '13900000000', '', '上海市', '200000', '', "
+                              "'P3', 'Hat', '帽子', '黑', '', 1, 50, 50, 50, 'shopB', 'kf1', '%1', 0, 'op1', 2, '', '上海')").arg(today),
+        QStringLiteral("INSERT INTO T_System (SystemNO, SystemName, SystemType, Memo) VALUES "
+                       "('shopA', '0.1', '店铺提成率', '按件计'), ('shopB', '0.05', '店铺提成率', ''), "
+                       "('kf1', '0.5', '客服号及提成率', ''), ('kf2', 'x', '客服号及提成率', '')"),
+    });
+    CurrentUserIsKDPrint = false;
+}
+
+void TestOrderQueries::cleanup()
+{
+    CurrentUserIsKDPrint = false;
+    ListExport::setAskSaveName({});
+    m_fx.reset();
+}
+
+void TestOrderQueries::statements_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    const QString range = OrderQuerySql::dateRange(Dialect::sqlServer(), QStringLiteral("a.OrderDate"), true,
+                                                   QDate(2024, 5, 1), QDate(2024, 5, 31));
+    QTest::newRow("range on SQL Server")
+        << range << " AND (a.OrderDate BETWEEN '2024-05-01 00:00:00' AND '2024-05-31 23:59:59')";
+    QTest::newRow("date box off") << OrderQuerySql::dateRange(Dialect::sqlite(), QStringLiteral("OrderDate"), false,
+                                                              QDate(2024, 5, 1), QDate(2024, 5, 31))
+                                  << "";
+
+    TfrmOrderGather::Criteria g;
+    g.ownRows = OrderQuerySql::ownRows(QStringLiteral("a.UserId"), true, QStringLiteral("O'Neil"));
+    g.spec = QStringLiteral(" L ");
+    g.productNO = QStringLiteral("  ");
+    g.batch = QStringLiteral("241201%");
+    QTest::newRow("summary: own rows, size as typed, batch pattern")
+        << TfrmOrderGather::BuildQuery(g)
+        << "SELECT a.ProviderName, a.ProductNO, a.ProductName, a.Color, a.Spec, a.BigPic_ID, a.Pic_ID, p.Unit, "
+           "SUM(a.Qty) AS Qty FROM [Order] a LEFT OUTER JOIN Product p ON a.ProductID = p.ProductID WHERE 1=1"
+           " AND (a.UserId='O''Neil') AND (a.Spec Like '% L %') AND (CjBatch like '241201%')"
+           " GROUP BY a.ProductNO, a.ProductName, a.ProviderName, a.Color, a.Spec, a.BigPic_ID, a.Pic_ID, p.Unit"
+           " ORDER BY a.ProviderName, a.ProductNO Desc, a.Color, a.Spec, p.Unit";
+
+    TfrmOrderItem::Criteria i;
+    i.orderNO = QStringLiteral(" T1 ");
+    i.stateNO = QStringLiteral("0");
+    i.flagIndex = 2;   // 红
+    i.printBatch = QStringLiteral("241203%");
+    QTest::newRow("order lines: state, flag red, print batch")
+        << TfrmOrderItem::BuildQuery(i)
+        << "SELECT * FROM [Order] WHERE 1=1 AND (OrderNO like '%T1%') AND (OrderStateNO = 0) AND SellTag=1"
+           " AND (PrintBatch like '241203%') ORDER BY TaobaoName, RecNO, OrderDate DESC, OrderNO";
+    TfrmOrderItem::Criteria none;
+    none.flagIndex = 0;
+    QTest::newRow("order lines: empty flag item")
+        << TfrmOrderItem::BuildQuery(none) << "SELECT * FROM [Order] WHERE 1=1 ORDER BY TaobaoName, RecNO, OrderDate DESC, OrderNO";
+    QTest::newRow("print batch days on SQLite")
+        << TfrmOrderItem::PrintBatchSql(Dialect::sqlite(), QStringLiteral("3")).first()
+        << "SELECT substr(PrintBatch, 1, 6) AS PrintBatch\nFROM [Order]\nWHERE OrderStateNO =3\nAND (PrintBatch <>'')"
+           "\nGROUP BY substr(PrintBatch, 1, 6)\nORDER BY substr(PrintBatch, 1, 6) DESC";
+
+    TfrmSellTotal::Criteria s;
+    s.memo = QStringLiteral(" 急 ");
+    s.flagIndex = 6;   // 紫
+    s.namedSeller = QStringLiteral("shopA");
+    QTest::newRow("commissions: note as typed, purple, second seller list")
+        << TfrmSellTotal::BuildQuery(s)
+        << "SELECT OrderDate, TaobaoName, ProductText, Color, Spec, Qty, Price, Rebate, HMoney, ExpressFee, Money, "
+           "SellerID, SalesMan, BuyMemo, Memo FROM [Order] WHERE 1=1 AND SellTag=5 AND (Memo Like '% 急 %')"
+           " AND (SellerID like '%shopA%') ORDER BY OrderDate";
+
+    TfrmOrderCRM::Criteria c;
+    c.buyer = QStringLiteral("buyer");
+    c.sheng = QStringLiteral("上海");
+    const QString where = TfrmOrderCRM::WhereClause(c);
+    QTest::newRow("customers: filter clause") << where
+                                              << " WHERE 1=1 AND (TaobaoName like '%buyer%') AND (Sheng like '%上海%')";
+    QTest::newRow("customers: history") << TfrmOrderCRM::HistorySql(where, 7)
+                                        << "SELECT ProductText, Qty, OrderDate FROM [Order]\n" + where
+                                               + "\nAND RecNO=7\nOrder by OrderDate";
+}
+
+void TestOrderQueries::statements()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(sql, expected);
+}
+
+void TestOrderQueries::orderLineCriteria_data()
+{
+    QTest::addColumn<bool>("dated");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QString>("buyer");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("last 30 days") << true << "" << 0 << "" << 4;
+    QTest::newRow("date box off") << false << "" << 0 << "" << 5;
+    QTest::newRow("red flag") << false << "" << 2 << "" << 1;
+    QTest::newRow("unknown state") << false << "no such state" << 0 << "" << 0;
+    QTest::newRow("buyer, trimmed") << false << "" << 0 << " buyerB " << 2;
+}
+
+void TestOrderQueries::orderLineCriteria()
+{
+    QFETCH(bool, dated);
+    QFETCH(QString, state);
+    QFETCH(int, flag);
+    QFETCH(QString, buyer);
+    QFETCH(int, lines);
+    TfrmOrderItem &w = *m_fx->open<TfrmOrderItem>();
+    QCOMPARE(w.RzDateTimeEdit1->date(), QDate::currentDate().addDays(-30));
+    w.CheckBox1->click();   // off
+    if (dated)
+        w.CheckBox1->click();
+    QCOMPARE(w.RzDateTimeEdit1->isEnabled(), dated);
+    w.RzComboBox1->setCurrentText(state);
+    w.RzComboBox3->setCurrentIndex(flag);
+    w.RzEdit4->setText(buyer);
+    w.bbFindClick();
+    QCOMPARE(w.AdoItem->recordCount(), lines);
+}
+
+void TestOrderQueries::printOperatorSeesOwnLines()
+{
+    CurrentUserIsKDPrint = true;
+    CurrentUserId = QStringLiteral("op2");
+    TfrmOrderItem &items = *m_fx->open<TfrmOrderItem>();
+    QCOMPARE(items.AdoItem->recordCount(), 2);
+    TfrmOrderGather &gather = *m_fx->open<TfrmOrderGather>();
+    QCOMPARE(gather.AdoItem->recordCount(), 2);   // P1 red L (2), P2 blue M (1)
+    TfrmSellTotal &sell = *m_fx->open<TfrmSellTotal>();
+    QCOMPARE(sell.AdoItem->recordCount(), 4);
+    TfrmOrderCRM &crm = *m_fx->open<TfrmOrderCRM>();
+    QCOMPARE(crm.AdoItem->recordCount(), 2);
+}
+
+void TestOrderQueries::summaryAddsUpVariants()
+{
+    TfrmOrderGather &w = *m_fx->open<TfrmOrderGather>();
+    DataSet &ds = *w.AdoItem;
+    QCOMPARE(ds.recordCount(), 3);
+    QVERIFY(ds.locate(QStringLiteral("ProductNO;Color"), {QStringLiteral("P1"), QStringLiteral("红")}));
+    QCOMPARE(ds.fieldByName(QStringLiteral("Qty")).asFloat(), 5.0);   // the old line is out of range
+    QCOMPARE(w.DBGrid1->footerValue(w.DBGrid1->columnIndex(QStringLiteral("ProductNO"))), QStringLiteral("合计"));
+    QCOMPARE(w.DBGrid1->footerValue(w.DBGrid1->columnIndex(QStringLiteral("Qty"))).toDouble(), 7.0);
+    QVERIFY(!w.DBGrid1->findColumn(QStringLiteral("Pic_ID")) || !w.DBGrid1->column(QStringLiteral("Pic_ID")).isVisible());
+    w.RzEdit4->setText(QStringLiteral("M"));
+    w.bbFindClick();
+    QCOMPARE(ds.recordCount(), 1);
+}
+
+void TestOrderQueries::filtersRememberedOverReopening()
+{
+    {
+        TfrmOrderItem &w = *m_fx->open<TfrmOrderItem>();
+        QVERIFY(w.RzComboBox1->findText(QStringLiteral("等待发货")) >= 0);
+        w.RzComboBox1->setCurrentText(QStringLiteral("等待发货"));
+        w.RzComboBox3->setCurrentIndex(2);
+        w.CheckBox1->click();
+        w.bbFindClick();
+        QCOMPARE(w.AdoItem->recordCount(), 0);   // the line in state 2 has no flag
+        w.RzComboBox3->setCurrentIndex(0);
+        w.bbFindClick();
+        QCOMPARE(w.AdoItem->recordCount(), 1);
+        w.RzComboBox3->setCurrentIndex(5);
+        w.bbFindClick();
+        m_fx->closeWindows();
+    }
+    TfrmOrderItem &again = *m_fx->open<TfrmOrderItem>();
+    QCOMPARE(again.RzComboBox1->currentText(), QStringLiteral("等待发货"));
+    QCOMPARE(again.RzComboBox3->currentIndex(), 5);
+    QVERIFY(again.AdoItem->sql().contains(QStringLiteral("OrderStateNO = 2")));
+}
+
+void TestOrderQueries::commissions()
+{
+    TfrmSellTotal &w = *m_fx->open<TfrmSellTotal>();
+    DataSet &ds = *w.AdoItem;
+    QCOMPARE(ds.recordCount(), 4);
+    auto at = [&ds](const QString &product, double qty) {
+        for (ds.first(); !ds.eof(); ds.next())
+            if (ds.fieldByName(QStringLiteral("ProductText")).asString() == product
+                && ds.fieldByName(QStringLiteral("Qty")).asFloat() == qty)
+                return true;
+        return false;
+    };
+    // Per piece: 0.1 × 3 pieces, whatever the amount; the staff gets half of it.
+    QVERIFY(at(QStringLiteral("衬衫"), 3));
+    QVERIFY(qAbs(ds.fieldByName(QStringLiteral("YJ")).asFloat() - 0.3) < 1e-9);
+    QVERIFY(qAbs(ds.fieldByName(QStringLiteral("TC")).asFloat() - 0.15) < 1e-9);
+    // A staff rate that is no number counts 0.
+    QVERIFY(at(QStringLiteral("裤子"), 1));
+    QVERIFY(qAbs(ds.fieldByName(QStringLiteral("YJ")).asFloat() - 0.1) < 1e-9);
+    QCOMPARE(ds.fieldByName(QStringLiteral("TC")).asFloat(), 0.0);
+    // On the amount: 5 % of 50.
+    QVERIFY(at(QStringLiteral("帽子"), 1));
+    QVERIFY(qAbs(ds.fieldByName(QStringLiteral("YJ")).asFloat() - 2.5) < 1e-9);
+    QVERIFY(qAbs(ds.fieldByName(QStringLiteral("TC")).asFloat() - 1.25) < 1e-9);
+    QVERIFY(qAbs(w.DBGrid1->footerValue(w.DBGrid1->columnIndex(QStringLiteral("YJ"))).toDouble() - 3.1) < 1e-6);
+
+    // A rate changed in the dictionary counts at the next query.
+    m_fx->exec({QStringLiteral("UPDATE T_System SET SystemName = '0.2' WHERE SystemNO = 'shopB'")});
+    w.bbFindClick();
+    QVERIFY(at(QStringLiteral("帽子"), 1));
+    QVERIFY(qAbs(ds.fieldByName(QStringLiteral("YJ")).asFloat() - 10.0) < 1e-9);
+}
+
+void TestOrderQueries::customerAnalysis()
+{
+    TfrmOrderCRM &w = *m_fx->open<TfrmOrderCRM>();
+    DataSet &ds = *w.AdoItem;
+    QCOMPARE(ds.recordCount(), 2);
+    // Trades are counted over all lines, the old one included.
+    QVERIFY(ds.locate(QStringLiteral("RecNO"), {2}));
+    QCOMPARE(ds.fieldByName(QStringLiteral("Num")).asInteger(), 2);
+    QVERIFY(ds.locate(QStringLiteral("RecNO"), {1}));
+    QCOMPARE(ds.fieldByName(QStringLiteral("Num")).asInteger(), 1);
+    QCOMPARE(ds.fieldByName(QStringLiteral("TaobaoName")).asString(), QStringLiteral("buyerA"));
+
+    w.ShowPurchaseHistory();
+    QVERIFY(w.Panel2->isVisible());
+    QCOMPARE(w.ADOQuery2->recordCount(), 3);
+    ds.locate(QStringLiteral("RecNO"), {2});
+    QVERIFY(!w.Panel2->isVisible());
+    w.ShowPurchaseHistory();
+    QCOMPARE(w.ADOQuery2->recordCount(), 1);   // the history keeps to the criteria
+}
+
+void TestOrderQueries::exportWritesEachParcelOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.xlsx"));
+    ListExport::setAskSaveName([&](const QString &) { return path; });
+    ScriptedShellOpen shell;
+    TfrmOrderItem &w = *m_fx->open<TfrmOrderItem>();
+    QCOMPARE(w.AdoItem->recordCount(), 4);
+    w.bbSaveAsClick();
+    QCOMPARE(shell.opened().size(), 1);
+    QCOMPARE(shell.opened().first().toLocalFile(), path);
+    WorkbookReader book(path);
+    const QList<QVariantList> &rows = book.rows();
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.at(0).at(1).toString(), QStringLiteral("买家地址姓名邮编"));
+    // Ordered by buyer and parcel: buyerA's three lines, then buyerB's.
+    QCOMPARE(book.cell(1, 0).toString(), QStringLiteral("buyerA"));
+    QCOMPARE(book.cell(1, 1).toString(), QStringLiteral("张三，13800000000，，北京市朝阳区，100000"));
+    QCOMPARE(book.cell(1, 2).toString(), QStringLiteral(" =1+1"));
+    for (int row = 2; row <= 3; ++row) {
+        QVERIFY(book.cell(row, 0).toString().isEmpty());
+        QVERIFY(book.cell(row, 1).toString().isEmpty());
+        QVERIFY(!book.cell(row, 3).toString().isEmpty());
+    }
+    QCOMPARE(book.cell(4, 0).toString(), QStringLiteral("buyerB"));
+    double pieces = 0;
+    for (int row = 1; row <= 4; ++row)
+        pieces += book.cell(row, 3).toDouble();
+    QCOMPARE(pieces, 7.0);
+    QCOMPARE(book.cell(4, 4).toString(), QStringLiteral("黑"));
+}
+
+QTEST_MAIN(TestOrderQueries)
+#include "tst_orderqueries.moc"
