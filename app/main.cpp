@@ -2,6 +2,7 @@
 #include "foundation/forms/ListPrintRun.h"
 #include "masterdata/MasterDataModules.h"
 #include "orders/OrderModules.h"
+#include "reports/ReportModules.h"
 #include "shell/ProgramStart.h"
 #include "shell/ShellModules.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     registerShellModules();
     registerOrderModules();
     registerMasterDataModules();
+    registerReportModules();
     registerAdminModules();
     // Every list window prints, previews and sets up its print through the list print engine.
     installListPrinting();
