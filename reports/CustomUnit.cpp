@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSqlRecord>
+#include <QStyle>
+#include <algorithm>
 
 namespace {
 const char *const kTag = "Tag";

@@ -3,6 +3,7 @@
 #include "platform/db/Query.h"
 #include "reports/ReportSql.h"
 #include <QAtomicInt>
+#include <algorithm>
 
 namespace {
 QString nextConnectionName()
@@ -33,6 +34,9 @@ Connection &ReportRunner::connection()
 
 QString ReportRunner::prepared(const QString &sql) const
 {
+    // Checked as written and as it will run: the rewriter must not be handed a second statement either.
+    if (!ReportSql::isQueryOnly(sql))
+        throw DbError(ReportSql::refusedText(), sql);
     const QString run = m_params.dialect->rewrite(sql);
     if (!ReportSql::isQueryOnly(run))
         throw DbError(ReportSql::refusedText(), sql);

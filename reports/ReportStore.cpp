@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
+#include <memory>
+#include <optional>
 
 namespace ReportStore {
 
@@ -85,7 +87,7 @@ void insertRows(Connection &c, const QString &table, const QStringList &columns,
 }
 
 // The first statement of the file that is not a query, named by its report.
-QString hostileStatement(DataSet &info, DataSet &config)
+std::optional<QString> hostileStatement(DataSet &info, DataSet &config)
 {
     QHash<int, QString> names;
     for (info.first(); !info.eof(); info.next()) {
@@ -103,7 +105,7 @@ QString hostileStatement(DataSet &info, DataSet &config)
             return names.value(loadedValue(config, QStringLiteral("GroupID")).toInt(),
                                loadedValue(config, QStringLiteral("GroupID")).toString());
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -220,9 +222,8 @@ bool importDesigns(Connection &c, const QString &archive, QString *error)
         *error = QStringLiteral("文件中没有报表设计信息。");
         return false;
     }
-    const QString hostile = hostileStatement(info, config);
-    if (!hostile.isNull()) {
-        *error = ReportSql::refusedText() + QStringLiteral("\r\n报表：") + hostile;
+    if (const auto hostile = hostileStatement(info, config)) {
+        *error = ReportSql::refusedText() + QStringLiteral("\r\n报表：") + *hostile;
         return false;
     }
 

@@ -6,6 +6,7 @@
 #include "tests/support/WindowFixture.h"
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSqlRecord>
 #include <QtTest>

@@ -82,7 +82,7 @@ void TestReportDesigner::opensWithTheFirstReportSelected()
     m_fixture->exec({QStringLiteral("DELETE FROM ReportInfo WHERE ID<>1")});
     auto *one = m_fixture->open<TfrmReportEdit>();
     QCOMPARE(one->TreeView1->topLevelItemCount(), 1);
-    QCOMPARE(one->FSelectedNodeId, 0);
+    QVERIFY(one->TreeView1->selectedItems().isEmpty());
 }
 
 void TestReportDesigner::addsGroupsAndReportsByName()

@@ -1,6 +1,7 @@
 #include "foundation/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/Query.h"
 #include "reports/ReportRunner.h"
 #include "reports/ReportSql.h"
 #include "tests/support/ProgramFolder.h"
