@@ -92,7 +92,7 @@ void TestReportDesigner::addsGroupsAndReportsByName()
     m_form->AddGroup1Click();   // empty answer: nothing
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ReportInfo")), 4);
     m_form->AddGroup1Click();
-    QCOMPARE(count(QStringLiteral("SELECT FatherId FROM ReportInfo WHERE ID=5 AND Name='财务'")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ReportInfo WHERE ID=5 AND Name='财务' AND FatherId=0")), 1);
     QVERIFY(node(5));
     m_form->TreeView1->setCurrentItem(node(3));
     m_form->NewRExecute();
