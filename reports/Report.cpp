@@ -8,9 +8,12 @@
 #include "reports/ReportStore.h"
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
@@ -128,6 +131,30 @@ TfrmReport::~TfrmReport()
         DM->dsMaster = nullptr;
     if (DM && DM->dsPrintItem == &ADOQuery)
         DM->dsPrintItem = nullptr;
+}
+
+void TfrmReport::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Inside the main window: the print sources follow the active child.
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame || !frame->mdiArea() || m_watchedFrame == frame)
+        return;
+    m_watchedFrame = frame;
+    frame->showMaximized();
+    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow *active) {
+        if (active == frame)
+            UiError::guard([this] { FormActivate(); });
+    });
+    if (frame->mdiArea()->activeSubWindow() == frame)
+        FormActivate();
+}
+
+void TfrmReport::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
+        UiError::guard([this] { FormActivate(); });
 }
 
 QString TfrmReport::statusText(int panel) const

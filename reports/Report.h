@@ -53,6 +53,10 @@ public:
     int FReportId = 0;
     QString FReportName, FFrontSQL, FLastSQL, FReportSQL;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     struct ConditionRow {
         int kind = 0;
@@ -66,4 +70,5 @@ private:
     ReportRunner m_runner;
     QList<ConditionRow> m_rows;
     QLabel *m_status[4] = {};
+    QPointer<QWidget> m_watchedFrame;
 };

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -147,6 +148,13 @@ TfrmReportEdit::~TfrmReportEdit()
 void TfrmReportEdit::closeEvent(QCloseEvent *event)
 {
     event->accept();
+}
+
+void TfrmReportEdit::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->showMaximized();
 }
 
 QTreeWidgetItem *TfrmReportEdit::selectedNode() const
