@@ -127,6 +127,8 @@ TfrmReport::TfrmReport(QWidget *parent) : QWidget(parent), m_runner(DM->ADOConne
 
 TfrmReport::~TfrmReport()
 {
+    // The grid goes before the query it shows.
+    delete DBGrid1;
     if (DM && DM->dsMaster == FConditionData.get())
         DM->dsMaster = nullptr;
     if (DM && DM->dsPrintItem == &ADOQuery)

@@ -143,6 +143,8 @@ TfrmReportEdit::TfrmReportEdit(QWidget *parent)
 TfrmReportEdit::~TfrmReportEdit()
 {
     FCustom.reset();
+    // The grid goes before the query it shows.
+    delete DBGridEh1;
 }
 
 void TfrmReportEdit::closeEvent(QCloseEvent *event)
