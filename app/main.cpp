@@ -6,6 +6,7 @@
 #include "products/ProductModules.h"
 #include "products/items/ProductItemsModules.h"
 #include "orders/queries/OrderQueryModules.h"
+#include "reports/ReportModules.h"
 #include "shell/ProgramStart.h"
 #include "shell/ShellModules.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     registerProductModules();
     registerProductItemModules();
     registerChequeModules();
+    registerReportModules();
     registerAdminModules();
     // Every list window prints, previews and sets up its print through the list print engine.
     installListPrinting();

@@ -1,0 +1,438 @@
+#include "reports/Report.h"
+#include "foundation/DataModule.h"
+#include "foundation/forms/ListPrinting.h"
+#include "platform/db/DbError.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/UiError.h"
+#include "reports/ReportStore.h"
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kIdRole = Qt::UserRole;
+const QString kViewerName = QStringLiteral("报表查询");
+constexpr int kConditionWidth = 200;   // condition values are held whole
+} // namespace
+
+TfrmReport::TfrmReport(QWidget *parent) : QWidget(parent), m_runner(DM->ADOConnection1)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("报表"));
+    auto *bar = new QToolBar(this);
+    auto add = [&](const QString &caption, const QString &key, std::function<void()> f) {
+        QAction *a = bar->addAction(caption);
+        if (!key.isEmpty())
+            a->setShortcut(QKeySequence(key));
+        connect(a, &QAction::triggered, this, [f] { UiError::guard(f); });
+        return a;
+    };
+    add(QStringLiteral("查询"), QStringLiteral("Ctrl+F"), [this] { bbFindClick(); });
+    bar->addSeparator();
+    add(QStringLiteral("最前"), QStringLiteral("Alt+Home"), [this] { if (ADOQuery.isActive()) ADOQuery.first(); });
+    add(QStringLiteral("向前"), QStringLiteral("Ctrl+PgUp"), [this] { if (ADOQuery.isActive()) ADOQuery.prior(); });
+    add(QStringLiteral("向后"), QStringLiteral("Ctrl+PgDown"), [this] { if (ADOQuery.isActive()) ADOQuery.next(); });
+    add(QStringLiteral("最后"), QStringLiteral("Alt+End"), [this] { if (ADOQuery.isActive()) ADOQuery.last(); });
+    bar->addSeparator();
+    add(QStringLiteral("另存为"), QStringLiteral("Ctrl+E"), [this] { bbSaveAsClick(); });
+    auto *printMenu = new QMenu(this);
+    bbIsPrintPreview = printMenu->addAction(QStringLiteral("开启预览"));
+    bbIsPrintPreview->setCheckable(true);
+    bbIsPrintPreview->setToolTip(QStringLiteral("设定打印时是否先预览"));
+    connect(bbIsPrintPreview, &QAction::triggered, this, [this] { UiError::guard([this] { bbIsPrintPreviewClick(); }); });
+    QAction *setup = printMenu->addAction(QStringLiteral("打印设置"));
+    setup->setShortcut(QKeySequence(QStringLiteral("F12")));
+    connect(setup, &QAction::triggered, this, [this] { UiError::guard([this] { ListPrinting::printSetup(this); }); });
+    bbPrint = printMenu->addAction(QStringLiteral("打印"));
+    bbPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    connect(bbPrint, &QAction::triggered, this, [this] { UiError::guard([this] { bbPrintClick(); }); });
+    QAction *prints = add(QStringLiteral("打印"), {}, [this] { bbPrintClick(); });
+    prints->setMenu(printMenu);
+    bar->addSeparator();
+    QAction *exit = bar->addAction(QStringLiteral("退出"));
+    exit->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    TreeView1 = new QTreeWidget;
+    TreeView1->setHeaderLabel(kViewerName);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Panel2 = new QGroupBox(QStringLiteral("查询条件"));
+    Panel2->setLayout(new QVBoxLayout);
+    Panel2->layout()->setContentsMargins(0, 0, 0, 0);
+    Panel2->hide();
+    DBGrid1 = new DataGrid;
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setMultiLineTitles(true);
+    DBGrid1->setDataSet(&ADOQuery);
+    PopupMenu1 = new QMenu(this);
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(DBGrid1->mapToGlobal(pos)); });
+    Panel8 = new QLabel(QStringLiteral("请按 \" 查询(Ctrl+F) \" 按钮进行查询"), DBGrid1);
+    Panel8->setFrameShape(QFrame::Panel);
+    Panel8->setAutoFillBackground(true);
+    Panel8->adjustSize();
+
+    auto *status = new QStatusBar;
+    const int widths[4] = {380, 0, 120, 400};
+    for (int i = 0; i < 4; ++i) {
+        m_status[i] = new QLabel;
+        m_status[i]->setMinimumWidth(widths[i]);
+        m_status[i]->setVisible(widths[i] > 0);
+        status->addWidget(m_status[i]);
+    }
+
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(Panel2);
+    rightLayout->addWidget(DBGrid1, 1);
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->addWidget(TreeView1);
+    split->addWidget(right);
+    split->setStretchFactor(1, 4);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addWidget(split, 1);
+    layout->addWidget(status);
+
+    // One preview choice for all reports.
+    const QString module = CurrentModuleName;
+    CurrentModuleName = kViewerName;
+    bbIsPrintPreview->setChecked(DM->GetPrintPreviewFlag(UserConfigFile));
+    CurrentModuleName = module;
+
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { UiError::guard([this] { TreeView1Change(); }); });
+    LoadReportTree(0, 0, nullptr);
+    QTreeWidgetItemIterator it(TreeView1);
+    if (*it && *(++it))
+        TreeView1->setCurrentItem(*it);
+}
+
+TfrmReport::~TfrmReport()
+{
+    // The grid goes before the query it shows.
+    delete DBGrid1;
+    if (DM && DM->dsMaster == FConditionData.get())
+        DM->dsMaster = nullptr;
+    if (DM && DM->dsPrintItem == &ADOQuery)
+        DM->dsPrintItem = nullptr;
+}
+
+void TfrmReport::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Inside the main window: the print sources follow the active child.
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame || !frame->mdiArea() || m_watchedFrame == frame)
+        return;
+    m_watchedFrame = frame;
+    frame->showMaximized();
+    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow *active) {
+        if (active == frame)
+            UiError::guard([this] { FormActivate(); });
+    });
+    if (frame->mdiArea()->activeSubWindow() == frame)
+        FormActivate();
+}
+
+void TfrmReport::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
+        UiError::guard([this] { FormActivate(); });
+}
+
+QString TfrmReport::statusText(int panel) const
+{
+    return m_status[panel]->text();
+}
+
+QString TfrmReport::selectedName() const
+{
+    const QTreeWidgetItem *node = TreeView1->currentItem();
+    return node ? node->text(0) : QString();
+}
+
+void TfrmReport::LoadReportTree(int parentId, int depth, QTreeWidgetItem *parentNode)
+{
+    for (const ReportStore::Node &n : ReportStore::runnableChildren(DM->ADOConnection1, parentId, CurrentUserId)) {
+        auto *item = parentNode ? new QTreeWidgetItem(parentNode) : new QTreeWidgetItem(TreeView1);
+        item->setText(0, n.name);
+        item->setData(0, kIdRole, n.id);
+        if (n.id != parentId)
+            LoadReportTree(n.id, depth + 1, item);
+    }
+}
+
+void TfrmReport::FormActivate()
+{
+    DM->dsPrintItem = &ADOQuery;
+    DM->dsMaster = FConditionData.get();
+    if (TreeView1->currentItem())
+        CurrentModuleName = selectedName();
+}
+
+void TfrmReport::TreeView1Change()
+{
+    PopupMenu1->clear();
+    ADOQuery.close();
+    QTreeWidgetItem *node = TreeView1->currentItem();
+    if (!node)
+        return;
+    CurrentModuleName = node->text(0);
+    Panel8->move(std::max(0, (DBGrid1->width() - Panel8->width()) / 2),
+                 std::max(0, (DBGrid1->height() - Panel8->height()) / 2));
+    Panel8->show();
+    if (!node->parent())
+        return;
+    m_status[0]->setText(QStringLiteral("                      当前选取的报表为  <") + node->text(0) + QLatin1Char('>'));
+    m_status[2]->setText(QStringLiteral("    状态：未执行"));
+    ReportStore::Report r;
+    if (!ReportStore::loadReport(DM->ADOConnection1, node->data(0, kIdRole).toInt(), r))
+        return;
+    FReportId = r.id;
+    FReportName = r.name;
+    FFrontSQL = r.frontSql;
+    FLastSQL = r.lastSql;
+    BuildConditionPanel();
+}
+
+void TfrmReport::BuildConditionPanel()
+{
+    if (DM->dsMaster == FConditionData.get())
+        DM->dsMaster = nullptr;
+    FConditionData = std::make_unique<MemTable>();
+    FConditionData->addField(QStringLiteral("ID"), Field::String, 20);
+    m_rows.clear();
+    delete Panel100;
+    Panel100 = new QWidget;
+    Panel100->setObjectName(QStringLiteral("Panel100"));
+    Panel100->setAutoFillBackground(true);
+    Panel100->setPalette(QPalette(Qt::white));
+    Panel2->layout()->addWidget(Panel100);
+
+    const QList<QSqlRecord> rows = DM->ADOConnection1.rows(
+        QStringLiteral("select * from ReportConfig where GroupID=%1 order by KindID,KJName").arg(FReportId));
+    int maxTop = 0;
+    for (const QSqlRecord &r : rows) {
+        const int kind = r.value(QStringLiteral("KindID")).toInt();
+        const QString name = r.value(QStringLiteral("KJName")).toString();
+        if (kind != 0)
+            maxTop = std::max(maxTop, r.value(QStringLiteral("KJTop")).toInt());
+        if (kind == ReportSql::Condition::Edit || kind == ReportSql::Condition::Combo)
+            FConditionData->addField(name, Field::String, kConditionWidth);
+        else if (kind == ReportSql::Condition::Date)
+            FConditionData->addField(name, Field::Date);
+    }
+    Panel2->setFixedHeight(maxTop + 55);
+    Panel2->setVisible(!rows.isEmpty());
+    FConditionData->createDataSet();
+    FConditionData->append();
+    DM->dsMaster = FConditionData.get();
+
+    const QDate today = QDate::currentDate();
+    for (const QSqlRecord &r : rows) {
+        ConditionRow row;
+        row.kind = r.value(QStringLiteral("KindID")).toInt();
+        row.name = r.value(QStringLiteral("KJName")).toString();
+        row.cs = r.value(QStringLiteral("CS")).toString();
+        row.isNum = r.value(QStringLiteral("IsNum")).toInt() != 0;
+        row.operSign = r.value(QStringLiteral("OperSign")).toString();
+        const QString def = r.value(QStringLiteral("Default")).toString();
+        QWidget *w = nullptr;
+        switch (row.kind) {
+        case ReportSql::Condition::Label: {
+            auto *l = new QLabel(row.cs, Panel100);
+            l->setFont(QFont(QStringLiteral("宋体"), 9));
+            w = l;
+            break;
+        }
+        case ReportSql::Condition::Edit: {
+            auto *e = new QLineEdit(ReportSql::editDefault(def, today), Panel100);
+            e->setMaxLength(kConditionWidth);
+            w = e;
+            break;
+        }
+        case ReportSql::Condition::Date: {
+            bool ok = false;
+            QDate d = ReportSql::dateDefault(def, today, &ok);
+            if (!ok) {
+                Dialogs::warning(ReportSql::badDateDefaultText(row.name, def.trimmed()));
+                d = today;
+            }
+            auto *e = new QDateEdit(d, Panel100);
+            e->setCalendarPopup(true);
+            e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            w = e;
+            break;
+        }
+        default: {
+            auto *c = new QComboBox(Panel100);
+            c->setEditable(true);
+            c->lineEdit()->setMaxLength(kConditionWidth);
+            if (!def.trimmed().isEmpty()) {
+                try {
+                    for (const QStringList &item : m_runner.rows(def.trimmed(), 1))
+                        c->addItem(item.value(0));
+                } catch (const DbError &e) {
+                    Dialogs::warning(ReportSql::comboFailedText(row.name, e.message()));
+                }
+            }
+            c->setCurrentIndex(-1);
+            c->setEditText(QString());
+            w = c;
+            break;
+        }
+        }
+        w->setObjectName(row.name);
+        w->setGeometry(r.value(QStringLiteral("KJLeft")).toInt(), r.value(QStringLiteral("KJTop")).toInt(),
+                       r.value(QStringLiteral("KJWidth")).toInt(), r.value(QStringLiteral("KJHeight")).toInt());
+        w->show();
+        row.control = w;
+        m_rows.append(row);
+    }
+    syncConditionData();
+}
+
+QWidget *TfrmReport::conditionControl(const QString &name) const
+{
+    for (const ConditionRow &r : m_rows)
+        if (r.name.compare(name, Qt::CaseInsensitive) == 0)
+            return r.control;
+    return nullptr;
+}
+
+// The entered values as the print master source sees them.
+void TfrmReport::syncConditionData()
+{
+    if (!FConditionData || !FConditionData->isActive())
+        return;
+    if (FConditionData->state() == DataSet::Browse)
+        FConditionData->edit();
+    for (const ConditionRow &r : std::as_const(m_rows)) {
+        Field *f = FConditionData->findField(r.name);
+        if (!f || !r.control)
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(r.control.data()))
+            f->setValue(e->text());
+        else if (auto *c = qobject_cast<QComboBox *>(r.control.data()))
+            f->setValue(c->currentText());
+        else if (auto *d = qobject_cast<QDateEdit *>(r.control.data()))
+            f->setValue(d->date());
+    }
+    FConditionData->post();
+}
+
+QString TfrmReport::BuildReportSQL()
+{
+    syncConditionData();
+    QList<ReportSql::Condition> conditions;
+    for (const ConditionRow &r : std::as_const(m_rows)) {
+        if (r.kind == ReportSql::Condition::Label || r.cs.trimmed().isEmpty() || !r.control)
+            continue;
+        ReportSql::Condition c;
+        c.kind = r.kind;
+        c.cs = r.cs;
+        c.isNum = r.isNum;
+        c.operSign = r.operSign;
+        if (auto *e = qobject_cast<QLineEdit *>(r.control.data()))
+            c.text = e->text();
+        else if (auto *cb = qobject_cast<QComboBox *>(r.control.data()))
+            c.text = cb->currentText();
+        else if (auto *d = qobject_cast<QDateEdit *>(r.control.data()))
+            c.date = d->date();
+        conditions.append(c);
+    }
+    const ReportSql::Composed composed =
+        ReportSql::compose(FFrontSQL, FLastSQL, conditions, DM->ADOConnection1.dialect());
+    if (!composed.error.isEmpty()) {
+        Dialogs::warning(composed.error);
+        return {};
+    }
+    FReportSQL = composed.sql;
+    return FReportSQL;
+}
+
+void TfrmReport::bbFindClick()
+{
+    if (FFrontSQL.isEmpty())
+        return;
+    ADOQuery.close();
+    PopupMenu1->clear();
+    const QString sql = BuildReportSQL();
+    if (sql.isEmpty())
+        return;
+    TDM::WriteTextFile(sql, TempPath + QStringLiteral("SQLTemp.txt"));
+    try {
+        m_runner.open(ADOQuery, sql);
+    } catch (const DbError &e) {
+        if (e.message() != ReportSql::refusedText())
+            throw;
+        Dialogs::error(e.message());
+        return;
+    }
+    DBGrid1->fillColumnMenu(PopupMenu1);
+    Panel8->hide();
+    m_status[2]->setText(QStringLiteral("  记录数：") + QString::number(ADOQuery.recordCount()));
+}
+
+void TfrmReport::bbPrintClick()
+{
+    if (!ADOQuery.isActive() || !bbPrint->isEnabled())
+        return;
+    syncConditionData();
+    CurrentModuleName = FReportName;
+    DM->dsPrintItem = &ADOQuery;
+    DM->dsMaster = FConditionData.get();
+    const int row = ADOQuery.recNo();
+    ADOQuery.disableControls();
+    bbPrint->setEnabled(false);
+    struct Restore {
+        TfrmReport *f;
+        int row;
+        ~Restore()
+        {
+            f->bbPrint->setEnabled(true);
+            f->ADOQuery.enableControls();
+            if (row > 0 && f->ADOQuery.isActive())
+                f->ADOQuery.setRecNo(row);
+        }
+    } restore{this, row};
+    ListPrinting::printList(*DBGrid1, bbIsPrintPreview->isChecked());
+}
+
+void TfrmReport::bbSaveAsClick()
+{
+    if (!ADOQuery.isActive()) {
+        Dialogs::message(QStringLiteral("无数据需要导出！"), QStringLiteral("提示"), Dialogs::Information, Dialogs::Ok);
+        return;
+    }
+    CurrentModuleName = FReportName;
+    DM->dsPrintItem = &ADOQuery;
+    DM->SaveGridToExcel();
+}
+
+void TfrmReport::bbIsPrintPreviewClick()
+{
+    const QString module = CurrentModuleName;
+    CurrentModuleName = kViewerName;
+    DM->SetPrintPreviewFlag(UserConfigFile, bbIsPrintPreview->isChecked());
+    CurrentModuleName = module;
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include "platform/db/MemTable.h"
+#include "platform/db/Query.h"
+#include "reports/ReportRunner.h"
+#include "reports/ReportSql.h"
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class DataGrid;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// "报表": runs the reports the user's roles grant through their condition panel,
+// then sorts, narrows, prints and exports the result.
+class TfrmReport : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int ModuleNO = 301;
+    explicit TfrmReport(QWidget *parent = nullptr);
+    ~TfrmReport() override;
+
+    void LoadReportTree(int parentId, int depth, QTreeWidgetItem *parentNode);
+    void TreeView1Change();
+    void BuildConditionPanel();
+    // The statement of the current panel; empty with the reason shown when it cannot be made.
+    QString BuildReportSQL();
+    void bbFindClick();
+    void bbPrintClick();
+    void bbSaveAsClick();
+    void bbIsPrintPreviewClick();
+    void FormActivate();
+
+    // The condition control named by a KJName, nullptr when none.
+    QWidget *conditionControl(const QString &name) const;
+    QString statusText(int panel) const;
+
+    QTreeWidget *TreeView1 = nullptr;
+    QGroupBox *Panel2 = nullptr;
+    QWidget *Panel100 = nullptr;
+    QLabel *Panel8 = nullptr;
+    DataGrid *DBGrid1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *bbPrint = nullptr;
+    QAction *bbIsPrintPreview = nullptr;
+    Query ADOQuery;
+    std::unique_ptr<MemTable> FConditionData;
+    int FReportId = 0;
+    QString FReportName, FFrontSQL, FLastSQL, FReportSQL;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct ConditionRow {
+        int kind = 0;
+        QString name, cs, operSign;
+        bool isNum = false;
+        QPointer<QWidget> control;
+    };
+    void syncConditionData();
+    QString selectedName() const;
+
+    ReportRunner m_runner;
+    QList<ConditionRow> m_rows;
+    QLabel *m_status[4] = {};
+    QPointer<QWidget> m_watchedFrame;
+};

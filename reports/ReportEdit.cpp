@@ -1,0 +1,432 @@
+#include "reports/ReportEdit.h"
+#include "foundation/DataModule.h"
+#include "platform/db/DbError.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DataGridColumn.h"
+#include "platform/widgets/Dialogs.h"
+#include "platform/widgets/UiError.h"
+#include "reports/CType.h"
+#include "reports/CustomUnit.h"
+#include "reports/ReportStore.h"
+#include "reports/uDrag.h"
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kFatherRole = Qt::UserRole + 1;
+const QString kFilter = QStringLiteral("报表设计信息格式 (*.qzv)");
+} // namespace
+
+TfrmReportEdit::TfrmReportEdit(QWidget *parent)
+    : QWidget(parent), m_runner(DM->ADOConnection1)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("编辑报表"));
+    ADOQuery1.setConnection(&DM->ADOConnection1);
+    ADOQuery1.setBatchMode(true);
+    ADOQuery1.setUpdateTable(QStringLiteral("ReportConfig"));
+    // The control rows have no key of their own; a control's name is unique in its report.
+    ADOQuery1.setKeyFields({QStringLiteral("GroupID"), QStringLiteral("KJName")});
+
+    auto *bar = new QToolBar(this);
+    auto add = [&](const QString &caption, void (TfrmReportEdit::*slot)(), const QString &hint = {},
+                   const QKeySequence &key = {}) {
+        QAction *a = bar->addAction(caption);
+        a->setToolTip(hint.isEmpty() ? caption : hint);
+        a->setShortcut(key);
+        connect(a, &QAction::triggered, this, [this, slot] { UiError::guard([&] { (this->*slot)(); }); });
+        return a;
+    };
+    add(QStringLiteral("设计导入"), &TfrmReportEdit::dxBarLargeButton5Click,
+        QStringLiteral("从文件导入报表设计，并替代当前所有的设计"));
+    add(QStringLiteral("设计导出"), &TfrmReportEdit::dxBarLargeButton4Click, QStringLiteral("导出当前所有的报表设计"));
+    bar->addSeparator();
+    QAction *newR = add(QStringLiteral("新增报表"), &TfrmReportEdit::NewRExecute);
+    QAction *reR = add(QStringLiteral("报表更名"), &TfrmReportEdit::ReRExecute);
+    QAction *delR = add(QStringLiteral("删除报表"), &TfrmReportEdit::DelRExecute);
+    bar->addSeparator();
+    add(QStringLiteral("增加组件"), &TfrmReportEdit::AddCExecute);
+    add(QStringLiteral("删除组件"), &TfrmReportEdit::RemoveCExecute);
+    bar->addSeparator();
+    add(QStringLiteral("保存"), &TfrmReportEdit::SaveExecute, {}, QKeySequence(QStringLiteral("Ctrl+S")));
+    add(QStringLiteral("取消"), &TfrmReportEdit::UndelBtnExecute);
+    bar->addSeparator();
+    QAction *exit = bar->addAction(QStringLiteral("退出"));
+    exit->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    TreeView1 = new QTreeWidget;
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PopupMenu1 = new QMenu(this);
+    m_newReport = PopupMenu1->addAction(newR->text());
+    connect(m_newReport, &QAction::triggered, newR, &QAction::trigger);
+    m_delReport = PopupMenu1->addAction(delR->text());
+    connect(m_delReport, &QAction::triggered, delR, &QAction::trigger);
+    m_renameReport = PopupMenu1->addAction(reR->text());
+    connect(m_renameReport, &QAction::triggered, reR, &QAction::trigger);
+    PopupMenu1->addSeparator();
+    m_addGroup = PopupMenu1->addAction(QStringLiteral("增加分组"));
+    connect(m_addGroup, &QAction::triggered, this, [this] { UiError::guard([this] { AddGroup1Click(); }); });
+    m_delGroup = PopupMenu1->addAction(QStringLiteral("删除分组"));
+    m_renameGroup = PopupMenu1->addAction(QStringLiteral("更名分组"));
+    PopupMenu1->addSeparator();
+    connect(TreeView1, &QTreeWidget::customContextMenuRequested, this, &TfrmReportEdit::TreeView1ContextPopup);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { UiError::guard([this] { TreeView1Change(); }); });
+    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { UiError::guard([&] { TreeView1DblClick(item); }); });
+    connect(TreeView1, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem *item) { UiError::guard([&] { TreeView1Edited(item); }); });
+
+    Panel1 = new QWidget;
+    Panel1->setAutoFillBackground(true);
+    Panel1->setPalette(QPalette(Qt::white));
+    Panel1->setLayout(new QVBoxLayout);
+    Panel1->layout()->setContentsMargins(0, 0, 0, 0);
+    DBGridEh1 = new DataGrid;
+    DBGridEh1->setEnterMovesToNextCell(true);
+    DBGridEh1->setDataSet(&ADOQuery1);
+    Memo1 = new QPlainTextEdit;
+    Memo2 = new QPlainTextEdit;
+    for (QPlainTextEdit *m : {Memo1, Memo2})
+        m->setFont(QFont(QStringLiteral("宋体")));
+
+    auto *right = new QSplitter(Qt::Vertical);
+    right->addWidget(Panel1);
+    right->addWidget(DBGridEh1);
+    right->addWidget(Memo1);
+    right->addWidget(Memo2);
+    right->setStretchFactor(0, 3);
+    auto *main = new QSplitter(Qt::Horizontal);
+    main->addWidget(TreeView1);
+    main->addWidget(right);
+    main->setStretchFactor(1, 4);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addWidget(main);
+
+    askName = [this](const QString &prompt) {
+        return QInputDialog::getText(this, QString(), prompt, QLineEdit::Normal, QStringLiteral("NewName"));
+    };
+    chooseKind = [this] {
+        TfrmCType d(this);
+        return d.exec() == QDialog::Accepted;
+    };
+    chooseExportFile = [this] { return QFileDialog::getSaveFileName(this, QString(), QString(), kFilter); };
+    chooseImportFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), QString(),
+                                            kFilter + QStringLiteral(";;所有文件  (*.*)"));
+    };
+
+    reloadTree();
+    // The second node is normally the first group's first report.
+    QTreeWidgetItemIterator it(TreeView1);
+    if (*it && *(++it))
+        TreeView1->setCurrentItem(*it);
+}
+
+TfrmReportEdit::~TfrmReportEdit()
+{
+    FCustom.reset();
+    // The grid goes before the query it shows.
+    delete DBGridEh1;
+}
+
+void TfrmReportEdit::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}
+
+void TfrmReportEdit::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->showMaximized();
+}
+
+QTreeWidgetItem *TfrmReportEdit::selectedNode() const
+{
+    return TreeView1->currentItem();
+}
+
+void TfrmReportEdit::LoadReportTree(int parentId, int depth, QTreeWidgetItem *parentNode)
+{
+    for (const ReportStore::Node &n : ReportStore::children(DM->ADOConnection1, parentId)) {
+        auto *item = parentNode ? new QTreeWidgetItem(parentNode) : new QTreeWidgetItem(TreeView1);
+        item->setText(0, n.name);
+        item->setData(0, kIdRole, n.id);
+        item->setData(0, kFatherRole, n.fatherId);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        if (n.id != parentId)   // a row naming itself as its group would never end
+            LoadReportTree(n.id, depth + 1, item);
+    }
+}
+
+void TfrmReportEdit::reloadTree()
+{
+    m_loading = true;
+    TreeView1->clear();
+    LoadReportTree(0, 0, nullptr);
+    m_loading = false;
+}
+
+void TfrmReportEdit::TreeView1Change()
+{
+    if (m_loading)
+        return;
+    QTreeWidgetItem *node = selectedNode();
+    FSelectedNodeId = node ? node->data(0, kIdRole).toInt() : 0;
+}
+
+void TfrmReportEdit::TreeView1ContextPopup(const QPoint &pos)
+{
+    QTreeWidgetItem *node = TreeView1->itemAt(pos);
+    if (!node)
+        return;
+    TreeView1->setCurrentItem(node);
+    const bool group = !node->parent();
+    const bool report = node->parent() && !node->parent()->parent();
+    if (group || report) {
+        for (QAction *a : {m_newReport, m_addGroup, m_delGroup, m_renameGroup})
+            a->setEnabled(group);
+        for (QAction *a : {m_delReport, m_renameReport})
+            a->setEnabled(report);
+    }
+    PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
+}
+
+void TfrmReportEdit::AddTreeItem(int fatherId, const QString &prompt)
+{
+    const QString name = askName(prompt);
+    if (name.isEmpty())
+        return;
+    ReportStore::addNode(DM->ADOConnection1, fatherId, name);
+    reloadTree();
+}
+
+void TfrmReportEdit::AddGroup1Click()
+{
+    AddTreeItem(0, QStringLiteral("请输入组名："));
+}
+
+void TfrmReportEdit::NewRExecute()
+{
+    if (FSelectedNodeId == 0)
+        return;
+    AddTreeItem(FSelectedNodeId, QStringLiteral("请输入报表名："));
+}
+
+void TfrmReportEdit::ReRExecute()
+{
+    if (QTreeWidgetItem *node = selectedNode())
+        TreeView1->editItem(node);
+}
+
+void TfrmReportEdit::TreeView1Edited(QTreeWidgetItem *item)
+{
+    if (m_loading || !item)
+        return;
+    ReportStore::renameNode(DM->ADOConnection1, item->data(0, kIdRole).toInt(), item->text(0));
+}
+
+void TfrmReportEdit::TreeView1DblClick(QTreeWidgetItem *item)
+{
+    if (!item || !item->parent())
+        return;
+    OpenReport(item->data(0, kIdRole).toInt());
+}
+
+void TfrmReportEdit::OpenReport(int id)
+{
+    ReportStore::Report r;
+    if (!ReportStore::loadReport(DM->ADOConnection1, id, r))
+        return;
+    FCurrentReportId = r.id;
+    Memo1->setPlainText(r.frontSql);
+    Memo2->setPlainText(r.lastSql);
+    BuildDesignSurface();
+}
+
+void TfrmReportEdit::RecreateScrollBox()
+{
+    FCustom.reset();
+    delete ScrollBox1;
+    ScrollBox1 = new QScrollArea(Panel1);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    m_surface = new QWidget;
+    m_surface->setAutoFillBackground(true);
+    m_surface->setPalette(QPalette(Qt::white));
+    m_surface->setMinimumSize(1200, 800);
+    ScrollBox1->setWidget(m_surface);
+    Panel1->layout()->addWidget(ScrollBox1);
+}
+
+void TfrmReportEdit::setUpGrid()
+{
+    struct Col {
+        const char *field, *title;
+        int width;
+    };
+    static const Col cols[] = {{"KJName", "组件名称", 103}, {"CS", "条件字段/标签名称", 108},
+                               {"KJLeft", "Left", 45},      {"KJTop", "Top", 44},
+                               {"KJHeight", "高度", 40},    {"KJWidth", "宽度", 43},
+                               {"IsNum", "数值", 40},       {"OperSign", "符号", 35},
+                               {"Default", "默认值", 100}};
+    for (int i = 0; i < DBGridEh1->columnCount(); ++i)
+        DBGridEh1->column(i).setVisible(false);
+    int position = 0;
+    for (const Col &c : cols) {
+        DataGridColumn *col = DBGridEh1->findColumn(QString::fromLatin1(c.field));
+        if (!col)
+            continue;
+        col->setTitle(QString::fromUtf8(c.title)).setWidth(c.width).setVisible(true);
+        DBGridEh1->moveColumn(col->index(), position++);
+    }
+    if (DataGridColumn *c = DBGridEh1->findColumn(QStringLiteral("IsNum")))
+        c->setCheckBox(true);
+    if (DataGridColumn *c = DBGridEh1->findColumn(QStringLiteral("OperSign")))
+        c->setPickList({QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("<="),
+                        QStringLiteral(">=")});
+}
+
+void TfrmReportEdit::BuildDesignSurface()
+{
+    RecreateScrollBox();
+    FCustom = std::make_unique<TCustomClass>(DM->ADOConnection1, m_runner);
+    ADOQuery1.close();
+    ADOQuery1.setSql(QStringLiteral("select * from ReportConfig\nwhere GroupID=%1 order by KindID,KJName").arg(FCurrentReportId));
+    ADOQuery1.open();
+    setUpGrid();
+    FCustom->FOnControlClick = [this](QWidget *w) { LocateControlRow(w); };
+    FCustom->BuildControls(FCurrentReportId, m_surface);
+    FCustom->SetDragging(true);
+}
+
+void TfrmReportEdit::LocateControlRow(QWidget *sender)
+{
+    if (ADOQuery1.isActive())
+        ADOQuery1.locate(QStringLiteral("KJName"), {sender->objectName()}, DataSet::CaseInsensitive);
+}
+
+void TfrmReportEdit::closeReport()
+{
+    FCustom.reset();
+    delete ScrollBox1;
+    ScrollBox1 = nullptr;
+    m_surface = nullptr;
+    ADOQuery1.close();
+    Memo1->clear();
+    Memo2->clear();
+    FCurrentReportId = 0;
+}
+
+void TfrmReportEdit::DelRExecute()
+{
+    if (FSelectedNodeId == 0 || !selectedNode())
+        return;
+    if (!Dialogs::confirm(QStringLiteral("确实要删除当前组及其包括的报表吗？")))
+        return;
+    const int id = FSelectedNodeId;
+    ReportStore::deleteNode(DM->ADOConnection1, id);
+    closeReport();
+    FSelectedNodeId = 0;
+    reloadTree();
+}
+
+void TfrmReportEdit::AddCExecute()
+{
+    if (FCurrentReportId == 0 || !FCustom)
+        return;
+    if (!chooseKind())
+        return;
+    FCustom->AddControl(FCurrentReportId, ChosenKind, m_surface);
+    ADOQuery1.applyUpdates();
+    ADOQuery1.close();
+    ADOQuery1.open();
+}
+
+void TfrmReportEdit::RemoveCExecute()
+{
+    if (FCurrentReportId == 0 || !FCustom)
+        return;
+    FCustom->DeleteControl();
+    ADOQuery1.applyUpdates();
+    ADOQuery1.close();
+    ADOQuery1.open();
+}
+
+void TfrmReportEdit::SaveExecute()
+{
+    if (FCurrentReportId == 0 || !FCustom)
+        return;
+    if (ADOQuery1.state() == DataSet::Edit || ADOQuery1.state() == DataSet::Insert)
+        ADOQuery1.post();
+    {
+        // Places, attributes and statements go together or not at all.
+        Transaction t(DM->ADOConnection1);
+        FCustom->SavePositions(FCurrentReportId);
+        ADOQuery1.applyUpdates();
+        ReportStore::saveSql(DM->ADOConnection1, FCurrentReportId, Memo1->toPlainText(), Memo2->toPlainText());
+        t.commit();
+    }
+    BuildDesignSurface();
+}
+
+void TfrmReportEdit::UndelBtnExecute()
+{
+    QTreeWidgetItem *node = selectedNode();
+    if (!ADOQuery1.isActive() || !node || !node->parent())
+        return;
+    ADOQuery1.cancelUpdates();
+    OpenReport(node->data(0, kIdRole).toInt());
+}
+
+void TfrmReportEdit::dxBarLargeButton4Click()
+{
+    QString name = chooseExportFile();
+    if (name.isEmpty())
+        return;
+    if (!name.toUpper().contains(QLatin1String(".QZV")))
+        name += QStringLiteral(".qzv");
+    QString error;
+    if (!ReportStore::exportDesigns(DM->ADOConnection1, name, &error))
+        Dialogs::message(QStringLiteral("报表设计信息导出失败！") + (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
+                         QStringLiteral("错误"), Dialogs::Critical, Dialogs::Ok);
+}
+
+void TfrmReportEdit::dxBarLargeButton5Click()
+{
+    const QString name = chooseImportFile();
+    if (name.isEmpty())
+        return;
+    if (Dialogs::message(QStringLiteral("此操作将会覆盖已有所有的设计信息，是否继续导入？"), QStringLiteral("提示"),
+                         Dialogs::Question, Dialogs::Yes | Dialogs::No, Dialogs::No)
+        != Dialogs::Yes)
+        return;
+    QString error;
+    if (!ReportStore::importDesigns(DM->ADOConnection1, name, &error)) {
+        Dialogs::message(QStringLiteral("报表设计信息导入失败！") + (error.isEmpty() ? QString() : QStringLiteral("\r\n") + error),
+                         QStringLiteral("错误"), Dialogs::Critical, Dialogs::Ok);
+        return;
+    }
+    closeReport();
+    FSelectedNodeId = 0;
+    reloadTree();
+    TreeView1->expandAll();
+    Dialogs::message(QStringLiteral("报表设计信息导入成功！"), QStringLiteral("提示"), Dialogs::Information, Dialogs::Ok);
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the report designer and the report viewer behind their menu commands.
+void registerReportModules();
