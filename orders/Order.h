@@ -172,6 +172,10 @@ public:
     // Hooks of the product-linking and express-choice work; empty until set.
     std::function<void(bool api)> LinkCollectedProducts;
     std::function<void()> ChooseExpressAndPostage;
+    // Express company, postage and profit of the listed lines, or of the lines
+    // the last collection run met (OrderPostage.cpp).
+    void RunExpressChoice(bool collected);
+    void bbPostageClick();
 
     // Test seams for the two dialogs of the bulk commands: return false for cancel.
     std::function<bool(QDate &)> chooseDate;

@@ -1,4 +1,7 @@
 #include "orders/OrderModules.h"
+#include "orders/CJRule.h"
+#include "orders/ChooseExpress.h"
+#include "orders/Postage.h"
 #include "orders/Order.h"
 #include "orders/OrderState.h"
 #include "foundation/ReportDesigns.h"
@@ -11,6 +14,9 @@ void registerOrderModules()
 {
     ModuleRegistry::registerMdiChild(701, [] { return new TfrmOrder; });
     registerListWindow<TfrmOrderState>();
+    ModuleRegistry::registerMdiChild(TfrmCJRule::ModuleNO, [] { return new TfrmCJRule; });
+    registerListWindow<TfrmPostage>();
+    registerListWindow<TfrmChooseExpress>();
     // Stored templates are read the way every stored design is printed.
     WaybillPrinter::designReader = [](const QString &path) -> std::optional<ReportDesign> {
         const QFileInfo file(path);

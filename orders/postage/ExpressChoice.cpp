@@ -1,0 +1,122 @@
+#include "orders/postage/ExpressChoice.h"
+#include "foundation/DataModule.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Sql.h"
+#include <QSet>
+#include <QSqlRecord>
+
+std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condition) const
+{
+    QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Money, CostPrice FROM [Order]");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    std::vector<Line> lines;
+    for (const QSqlRecord &r : m_db.rows(sql + QStringLiteral(" ORDER BY OrderID")))
+        lines.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toInt(),
+                         r.value(4).toString(), r.value(5).toDouble(), r.value(6).toDouble()});
+    return lines;
+}
+
+std::vector<ExpressChoice::Line> ExpressChoice::collectedLines() const
+{
+    return linesWhere(QStringLiteral("(IsGet= %1) OR (isRepeat=1)").arg(m_db.dialect().trueLiteral()));
+}
+
+void ExpressChoice::loadRules()
+{
+    m_flagRules.clear();
+    // The table's natural order: the first rule of a flag wins.
+    for (const QSqlRecord &r : m_db.rows(QStringLiteral("SELECT SellTag, Express FROM ChooseExpress ORDER BY ID")))
+        m_flagRules.append({r.value(0).toInt(), r.value(1).toString()});
+    m_postage.load(m_db);
+}
+
+QString ExpressChoice::RuleExpressForFlag(int sellTag) const
+{
+    if (m_flagRules.isEmpty())
+        return recommend();
+    for (const auto &[tag, express] : m_flagRules)
+        if (tag == sellTag)
+            return express;
+    return {};
+}
+
+QHash<QString, double> ExpressChoice::orderWeights(const QList<QString> &keys) const
+{
+    QHash<QString, double> weights;
+    if (keys.isEmpty())
+        return weights;
+    const QSet<QString> wanted(keys.begin(), keys.end());
+    auto add = [&](const QString &sql) {
+        for (const QSqlRecord &r : m_db.rows(sql)) {
+            const QString key = TDM::TradeKey(r.value(1).toString(), r.value(0).toString());
+            if (wanted.contains(key))
+                weights[key] += r.value(2).toDouble() * r.value(3).toDouble();
+        }
+    };
+    const QString select = QStringLiteral("SELECT ListNO, OrderNO, Qty, Weight FROM [Order] WHERE ");
+    // Lines still without ListNO belong to the key their OrderNO begins with.
+    add(select + QStringLiteral("(ListNO IS NULL) OR (ListNO = '')"));
+    for (qsizetype i = 0; i < keys.size(); i += 500) {
+        QStringList quoted;
+        for (const QString &k : keys.mid(i, 500))
+            quoted << Sql::quote(k);
+        add(select + QStringLiteral("ListNO IN (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')'));
+    }
+    return weights;
+}
+
+int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(int, int)> &progress)
+{
+    loadRules();
+    struct Choice {
+        QString express;
+        double cost = 0;
+    };
+    // The company is decided once per order, at its first line, wherever that stands in the list.
+    QHash<QString, Choice> byKey;
+    QList<QString> weighed;
+    QHash<QString, const Line *> firstLines;
+    for (const Line &l : lines) {
+        if (!TDM::IsMainOrderNO(l.orderNO, l.listNO))
+            continue;
+        const QString key = TDM::TradeKey(l.orderNO, l.listNO);
+        if (firstLines.contains(key))
+            continue;
+        firstLines.insert(key, &l);
+        const QString express = RuleExpressForFlag(l.sellTag);
+        byKey.insert(key, {express, 0});
+        if (express == recommend())
+            weighed.append(key);
+    }
+    const QHash<QString, double> weights = orderWeights(weighed);
+    for (const QString &key : weighed) {
+        Choice &c = byKey[key];
+        c.express = m_postage.calc(firstLines.value(key)->sheng, c.cost, weights.value(key));
+    }
+
+    const int count = int(lines.size());
+    int written = 0, position = 0;
+    Transaction t(m_db);
+    for (const Line &l : lines) {
+        ++position;
+        const QString key = TDM::TradeKey(l.orderNO, l.listNO);
+        const auto it = byKey.constFind(key);
+        // A line whose first line is not in the run keeps its company.
+        if (it != byKey.constEnd()) {
+            if (firstLines.value(key) == &l) {
+                m_db.exec(QStringLiteral("UPDATE [Order] SET Express=:e, ExpressCost=:c, Profit=:p WHERE OrderID=:id"),
+                          {{QStringLiteral(":e"), it->express}, {QStringLiteral(":c"), it->cost},
+                           {QStringLiteral(":p"), (l.money - l.costPrice) - it->cost}, {QStringLiteral(":id"), l.orderId}});
+            } else {
+                m_db.exec(QStringLiteral("UPDATE [Order] SET Express=:e WHERE OrderID=:id"),
+                          {{QStringLiteral(":e"), it->express}, {QStringLiteral(":id"), l.orderId}});
+            }
+            ++written;
+        }
+        if (progress)
+            progress(position, count);
+    }
+    t.commit();
+    return written;
+}
