@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
 #include "orders/collect/CollectOperationNames.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
@@ -19,8 +20,12 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QToolBar>
+#include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <tuple>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
@@ -491,9 +496,4 @@ void TfrmCJRule::dxBarLargeButton5Click()
     LoadRuleTree();
     TreeView1->expandAll();
     Dialogs::information(s("采集规则设计信息导入成功！"), s("提示"), this);
-}
-
-void TfrmCJRule::closeEvent(QCloseEvent *event)
-{
-    event->accept();
 }

@@ -64,9 +64,6 @@ public:
     std::function<QString(const QString &filter)> askOpenFile;
     std::function<QString(const QString &filter)> askSaveFile;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void buildToolBar();
     void buildTree();

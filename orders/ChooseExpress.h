@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/forms/Base1.h"
 
+class Field;
+
 // "快递自动选择设定": which express company each flag colour asks for, or
 // "让系统推荐" for the cheapest by the postage rules.
 class TfrmChooseExpress : public TfrmBase1 {

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 

@@ -154,7 +154,7 @@ void TestCJRule::deletingRemovesTheWholeSubtree()
     ScriptedDialogs dialogs(Dialogs::Yes);
     TfrmCJRule *f = openForm();
     f->TreeView1DblClick(f->findNode(QStringLiteral("明细")));
-    QCOMPARE(f->FRuleId, 3);
+    QCOMPARE(f->FRuleId, qint64(3));
     f->TreeView1->setCurrentItem(f->findNode(QStringLiteral("订单")));
     f->DelRExecute();
     QCOMPARE(dialogs.shown().first().text, QStringLiteral("确实要删除当前组及其包括的采集规则吗？"));
@@ -164,7 +164,7 @@ void TestCJRule::deletingRemovesTheWholeSubtree()
     QVERIFY(!DM->FindCollectRule(QStringLiteral("http://shop/list.htm <html>")));
     QCOMPARE(f->TreeView1->topLevelItemCount(), 1);
     // The opened rule went with it: nothing is saved to it any more.
-    QCOMPARE(f->FRuleId, 0);
+    QCOMPARE(f->FRuleId, qint64(0));
     QVERIFY(!f->ADOQuery1.isActive());
     f->SaveExecute();
     QVERIFY(dump("CJRuleConfig").isEmpty());
@@ -190,7 +190,7 @@ void TestCJRule::refreshAddsOnlyMissingFields()
              (QStringList{"1", "2", "3"}));
 
     f->AddRecExecute();
-    const QStringList names = DM->ADOConnection1.column("SELECT FieldName FROM CJRuleConfig WHERE GroupID=2 ORDER BY OrderID");
+    QStringList names = DM->ADOConnection1.column("SELECT FieldName FROM CJRuleConfig WHERE GroupID=2 ORDER BY OrderID");
     QVERIFY(names.size() > 10);
     QCOMPARE(names.mid(0, 3), (QStringList{"OrderNO", "SellTag", "Detail_URL"}));
     for (const char *left : {"OrderID", "ProductID", "Sheng", "ProductTextAll", "PostCode", "CostPrice"})
@@ -248,8 +248,9 @@ void TestCJRule::saveWritesSettingsAndRowsTogether()
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM CJRuleConfig WHERE GroupID=3").toInt(), 1);
 
     // A failing field row leaves the settings unwritten too.
+    m_fixture->exec({"CREATE TRIGGER refuse BEFORE INSERT ON CJRuleConfig WHEN NEW.FieldName = 'Dup' "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"});
     f->ADOQuery1.append();
-    f->ADOQuery1.fieldByName("ID").setValue(10);   // taken by another rule's row
     f->ADOQuery1.fieldByName("FieldName").setValue("Dup");
     f->ADOQuery1.post();
     QVERIFY_THROWS_EXCEPTION(DbError, f->SaveExecute());
