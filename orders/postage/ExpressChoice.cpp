@@ -1,6 +1,7 @@
 #include "orders/postage/ExpressChoice.h"
 #include "foundation/DataModule.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include <QSet>
 #include <QSqlRecord>
@@ -95,6 +96,11 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
         c.express = m_postage.calc(firstLines.value(key)->sheng, c.cost, weights.value(key));
     }
 
+    // Statements set once and run per line: on the embedded database a run of
+    // 100,000 lines spends its time writing, not preparing.
+    Query first(&m_db), further(&m_db);
+    first.setSql(QStringLiteral("UPDATE [Order] SET Express=:e, ExpressCost=:c, Profit=:p WHERE OrderID=:id"));
+    further.setSql(QStringLiteral("UPDATE [Order] SET Express=:e WHERE OrderID=:id"));
     const int count = int(lines.size());
     int written = 0, position = 0;
     Transaction t(m_db);
@@ -104,14 +110,14 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
         const auto it = byKey.constFind(key);
         // A line whose first line is not in the run keeps its company.
         if (it != byKey.constEnd()) {
-            if (firstLines.value(key) == &l) {
-                m_db.exec(QStringLiteral("UPDATE [Order] SET Express=:e, ExpressCost=:c, Profit=:p WHERE OrderID=:id"),
-                          {{QStringLiteral(":e"), it->express}, {QStringLiteral(":c"), it->cost},
-                           {QStringLiteral(":p"), (l.money - l.costPrice) - it->cost}, {QStringLiteral(":id"), l.orderId}});
-            } else {
-                m_db.exec(QStringLiteral("UPDATE [Order] SET Express=:e WHERE OrderID=:id"),
-                          {{QStringLiteral(":e"), it->express}, {QStringLiteral(":id"), l.orderId}});
+            Query &q = firstLines.value(key) == &l ? first : further;
+            q.setParam(QStringLiteral("e"), it->express);
+            q.setParam(QStringLiteral("id"), l.orderId);
+            if (&q == &first) {
+                q.setParam(QStringLiteral("c"), it->cost);
+                q.setParam(QStringLiteral("p"), (l.money - l.costPrice) - it->cost);
             }
+            q.execSql();
             ++written;
         }
         if (progress)

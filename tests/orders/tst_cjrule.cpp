@@ -1,6 +1,6 @@
 #include "foundation/DataModule.h"
 #include "foundation/RarCompress.h"
-#include "orders/CJRule.h"
+#include "orders/rules/forms/CJRule.h"
 #include "platform/db/DbError.h"
 #include "platform/db/RecordsetFile.h"
 #include "platform/widgets/DataGrid.h"

@@ -1,5 +1,5 @@
 #include "foundation/DataModule.h"
-#include "orders/ChooseExpress.h"
+#include "orders/postage/forms/ChooseExpress.h"
 #include "orders/Order.h"
 #include "orders/postage/ExpressChoice.h"
 #include "platform/db/DbError.h"

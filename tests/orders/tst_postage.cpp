@@ -1,6 +1,6 @@
 #include "foundation/DataModule.h"
 #include "foundation/Postage.h"
-#include "orders/Postage.h"
+#include "orders/postage/forms/Postage.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"

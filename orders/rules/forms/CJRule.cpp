@@ -1,4 +1,4 @@
-#include "orders/CJRule.h"
+#include "orders/rules/forms/CJRule.h"
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
 #include "orders/collect/CollectOperationNames.h"

@@ -1,4 +1,4 @@
-#include "orders/ChooseExpress.h"
+#include "orders/postage/forms/ChooseExpress.h"
 #include "orders/postage/ExpressChoice.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"

@@ -1,4 +1,4 @@
-#include "orders/Postage.h"
+#include "orders/postage/forms/Postage.h"
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
