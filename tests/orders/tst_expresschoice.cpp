@@ -179,6 +179,8 @@ void TestExpressChoice::orderWindowCommandAndCollectionRun()
     line("J-1", "J", 1, 1, 0, 100, 60, true);
     auto *w = m_f->open<TfrmOrder>();
     QVERIFY(QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000));
+    // The window unticks the list when it opens; a run ticks what it collected.
+    m_f->exec({"UPDATE [Order] SET IsGet=1 WHERE OrderNO IN ('H-2', 'J-1')"});
     // After a collection run: only the collected lines; H-2's first line was not collected.
     w->ChooseExpressAndPostage();
     QCOMPARE(result("J-1"), QStringLiteral("圆通|0|40"));

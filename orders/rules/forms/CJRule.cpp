@@ -66,9 +66,11 @@ TfrmCJRule::TfrmCJRule(QWidget *parent)
             {"Begin2", "Begin2", 10}, {"End2", "End2", 7}, {"Long2", "Long2", 5}, {"Dispose", "再处理1", 16},
             {"Dispose1", "再处理2", 16}, {"ExceptValue", "值中是否包含", 16}, {"DefaultValue", "默认值", 8},
             {"isAdd", "累进", 4}, {"isCalcu", "可计算", 7}, {"toSub", "遗传", 4}, {"OneTimes", "只赋值给首行", 6}};
+        // Widths in characters, as the grid counts them.
+        const int charWidth = DBGridEh1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
         for (const auto &[name, title, width] : captions)
             if (DataGridColumn *c = DBGridEh1->findColumn(QString::fromLatin1(name)))
-                c->setTitle(s(title)).setWidth(width);
+                c->setTitle(s(title)).setWidth(width * charWidth);
         for (const char *hidden : {"ID", "GroupID"})
             if (DataGridColumn *c = DBGridEh1->findColumn(QString::fromLatin1(hidden)))
                 c->setVisible(false);
