@@ -11,10 +11,16 @@ std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condit
     QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Money, CostPrice FROM [Order]");
     if (!condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + condition;
+    Query q(&m_db);
+    q.setSql(sql + QStringLiteral(" ORDER BY OrderID"));
+    q.open();
     std::vector<Line> lines;
-    for (const QSqlRecord &r : m_db.rows(sql + QStringLiteral(" ORDER BY OrderID")))
-        lines.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toInt(),
-                         r.value(4).toString(), r.value(5).toDouble(), r.value(6).toDouble()});
+    const int rows = q.recordCount();
+    lines.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        lines.push_back({q.valueAt(r, 0).toLongLong(), q.valueAt(r, 1).toString(), q.valueAt(r, 2).toString(),
+                         q.valueAt(r, 3).toInt(), q.valueAt(r, 4).toString(), q.valueAt(r, 5).toDouble(),
+                         q.valueAt(r, 6).toDouble()});
     return lines;
 }
 
@@ -49,10 +55,13 @@ QHash<QString, double> ExpressChoice::orderWeights(const QList<QString> &keys) c
         return weights;
     const QSet<QString> wanted(keys.begin(), keys.end());
     auto add = [&](const QString &sql) {
-        for (const QSqlRecord &r : m_db.rows(sql)) {
-            const QString key = TDM::TradeKey(r.value(1).toString(), r.value(0).toString());
+        Query q(&m_db);
+        q.setSql(sql);
+        q.open();
+        for (int r = 0, rows = q.recordCount(); r < rows; ++r) {
+            const QString key = TDM::TradeKey(q.valueAt(r, 1).toString(), q.valueAt(r, 0).toString());
             if (wanted.contains(key))
-                weights[key] += r.value(2).toDouble() * r.value(3).toDouble();
+                weights[key] += q.valueAt(r, 2).toDouble() * q.valueAt(r, 3).toDouble();
         }
     };
     const QString select = QStringLiteral("SELECT ListNO, OrderNO, Qty, Weight FROM [Order] WHERE ");
