@@ -27,6 +27,8 @@ namespace SettingKeys {
 inline const QString UserSection = QStringLiteral("USER SETTING");
 }
 QString SettingFilePath();       // AppPath + "Setting.INI"
+// Password of the rule and report design archives: [USER SETTING] DesignArchivePassword.
+QString DesignArchivePassword();
 
 // Users, rights and operation log
 extern QString CurrentUserId;
@@ -148,6 +150,8 @@ public:
     // a number of 2 or more. Callers holding a row pass its ListNO; the
     // one-argument form serves only where there is no row.
     static QString ListNOFromOrderNO(const QString &orderNO);
+    // The trade key of a line: its ListNO, or ListNOFromOrderNO while ListNO is empty.
+    static QString TradeKey(const QString &orderNO, const QString &listNO);
     static bool IsMainOrderNO(const QString &orderNO, const QString &listNO);
     static bool IsMainOrderNO(const QString &orderNO);
     // Gives at most `limit` lines without ListNO their trade key; `progress`
@@ -209,6 +213,9 @@ public:
     // Chooses among several suppliers of a lookup: shows the rows, true on OK with
     // the chosen one current. Installed by the window layer; unset, nothing is chosen.
     static std::function<bool(DataSet &rows)> ProviderPicker;
+    // The cheapest express company for a province and a weight in kg, its
+    // postage in `postage`; every candidate lands in cdsPostage (foundation/Postage.h).
+    QString CalcPostage(const QString &province, double &postage, double weight);
 
     // Address book
     int GetAddressId(const QString &addr, const QString &employeeName);

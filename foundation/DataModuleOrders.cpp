@@ -56,9 +56,14 @@ QString TDM::ListNOFromOrderNO(const QString &orderNO)
     return dash < 0 ? orderNO : orderNO.left(dash);
 }
 
+QString TDM::TradeKey(const QString &orderNO, const QString &listNO)
+{
+    return listNO.isEmpty() ? ListNOFromOrderNO(orderNO) : listNO;
+}
+
 bool TDM::IsMainOrderNO(const QString &orderNO, const QString &listNO)
 {
-    const QString key = listNO.isEmpty() ? ListNOFromOrderNO(orderNO) : listNO;
+    const QString key = TradeKey(orderNO, listNO);
     const QString prefix = key + QLatin1Char('-');
     if (key.isEmpty() || !orderNO.startsWith(prefix))
         return true;

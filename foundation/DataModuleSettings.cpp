@@ -1,4 +1,12 @@
 #include "foundation/DataModule.h"
+#include "platform/ini/IniFile.h"
+
+QString DesignArchivePassword()
+{
+    // An empty value would pack the designs unprotected: it reads as the default.
+    const QString v = IniFile(SettingFilePath()).readString(SettingKeys::UserSection, QStringLiteral("DesignArchivePassword"));
+    return v.isEmpty() ? QStringLiteral("mosel482095") : v;
+}
 
 void TDM::LoadSysParams()
 {

@@ -39,9 +39,7 @@ QString TfrmFee::FeeSql(const Dialect &dialect, const QDate &from, const QDate &
 
 QString TfrmFee::TypeFromTyped(const QString &typed, const QStringList &types)
 {
-    bool ok = false;
-    const int n = typed.trimmed().toInt(&ok);
-    return ok && n >= 1 && n <= types.size() ? types.at(n - 1) : typed;
+    return pickListEntry(typed, types);
 }
 
 QString TfrmFee::listSql() const

@@ -178,6 +178,10 @@ public:
     // Hooks of the product-linking and express-choice work; empty until set.
     std::function<void(bool api)> LinkCollectedProducts;
     std::function<void()> ChooseExpressAndPostage;
+    // Express company, postage and profit of the listed lines, or of the lines
+    // the last collection run met (OrderPostage.cpp).
+    void RunExpressChoice(bool collected);
+    void bbPostageClick();
 
     // Linking lines to products (OrderProductLink.cpp): by title, by merchant
     // code, on `query`'s rows or (ownQuery) on the lines of the last collection run.

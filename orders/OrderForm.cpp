@@ -80,6 +80,7 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     EnterMovesFocus::install(TabSheet2);
     buildWebShop();
     wireProductLinks();
+    ChooseExpressAndPostage = [this] { RunExpressChoice(true); };
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
 }
@@ -309,8 +310,9 @@ void TfrmOrder::buildPopupMenu()
     PopupMenu1->addSeparator();
     N6 = command(PopupMenu1->addAction(s("将勾选行设为未打印")), "N6");
     N1 = command(PopupMenu1->addAction(s("为勾选行指定操作员")), "N1");
-    for (QAction *a : {bbInsertProduct, bbGetProductID, N10, bbPostage})
+    for (QAction *a : {bbInsertProduct, bbGetProductID, N10})
         later(a);
+    connect(bbPostage, &QAction::triggered, this, [this] { run([this] { bbPostageClick(); }); });
 
     connect(save, &QAction::triggered, this, [this] { run([this] { SaveGridLayout(); }); });
     connect(reset, &QAction::triggered, this, [this] { run([this] { resetClick(); }); });

@@ -1,5 +1,8 @@
 #include "orders/OrderModules.h"
 #include "orders/printing/WaybillTemplates.h"
+#include "orders/rules/forms/CJRule.h"
+#include "orders/postage/forms/ChooseExpress.h"
+#include "orders/postage/forms/Postage.h"
 #include "orders/Order.h"
 #include "orders/OrderState.h"
 #include "foundation/ReportDesigns.h"
@@ -12,6 +15,9 @@ void registerOrderModules()
 {
     ModuleRegistry::registerMdiChild(701, [] { return new TfrmOrder; });
     registerListWindow<TfrmOrderState>();
+    ModuleRegistry::registerMdiChild(TfrmCJRule::ModuleNO, [] { return new TfrmCJRule; });
+    registerListWindow<TfrmPostage>();
+    registerListWindow<TfrmChooseExpress>();
     // Stored templates are read the way every stored design is printed.
     WaybillPrinter::designReader = [](const QString &path) -> std::optional<ReportDesign> {
         const QFileInfo file(path);

@@ -312,6 +312,13 @@ void ListFormBase::showFooterSums(const QString &captionField, const QStringList
             c->setFooter(DataGridColumn::FooterSum);
 }
 
+QString ListFormBase::pickListEntry(const QString &typed, const QStringList &items)
+{
+    bool ok = false;
+    const int n = typed.trimmed().toInt(&ok);
+    return ok && n >= 1 && n <= items.size() ? items.at(n - 1) : typed;
+}
+
 QStringList ListFormBase::lookupNames(const QString &listName, const QString &orderBy)
 {
     QStringList names;

@@ -123,6 +123,9 @@ protected:
                         const QStringList &quantityFields = {});
     // The names of a lookup-dictionary list in T_System, in the order given.
     QStringList lookupNames(const QString &listName, const QString &orderBy = QStringLiteral("SystemNO"));
+    // Typed into a cell with a pick list: a whole number n from 1 to the number
+    // of entries means the n-th entry; anything else stands as typed.
+    static QString pickListEntry(const QString &typed, const QStringList &items);
 
     // A window's own panel across the top (criteria), above the grid area.
     void addTopPanel(QWidget *panel);

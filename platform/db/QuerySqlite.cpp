@@ -2,6 +2,7 @@
 // column's declared type and the table and column it comes from, and a text of
 // several statements runs them all.
 #include "platform/db/Query.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FieldValue.h"
 #include "platform/db/QueryPrivate.h"
@@ -242,6 +243,23 @@ void Query::openSqlite(void *handle)
 int Query::execSqlite(void *handle)
 {
     auto *db = static_cast<sqlite3 *>(handle);
+    // One statement with values, run again and again (a run writing line by
+    // line): prepared once on the connection.
+    if (!m_params.isEmpty() && !m_sql.contains(QLatin1Char(';'))) {
+        sqlite3_stmt *st = m_connection->cachedStatement(m_sql);
+        bindParams(st, m_params);
+        const int before = sqlite3_total_changes(db);
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE) {
+            const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_reset(st);
+            throw DbError(text, m_sql);
+        }
+        const int changes = !sqlite3_stmt_readonly(st) && sqlite3_total_changes(db) != before ? sqlite3_changes(db) : 0;
+        sqlite3_reset(st);
+        return changes;
+    }
     const QByteArray sql = m_sql.toUtf8();
     const char *rest = sql.constData();
     const char *end = rest + sql.size();

@@ -166,9 +166,10 @@ void TestOrderWindow::opensWithTheDefaultQuery()
     QCOMPARE(g->footerValue(g->columnIndex(QStringLiteral("Qty"))).toDouble(), 5.0);
     QVERIFY(w->N1->isVisible());
     // Commands of later versions have their places, switched off.
-    for (QAction *a : {w->bbPostage, w->bbAddrPaster2})
+    for (QAction *a : {w->bbAddrPaster2})
         QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-    for (QAction *a : {w->bbIntroduce, w->bbIntroduce1, w->bbIntroduce2, w->bbAddrPaster1, w->dxBarLargeButton2, w->bbExport2})
+    for (QAction *a : {w->bbIntroduce, w->bbIntroduce1, w->bbIntroduce2, w->bbAddrPaster1, w->dxBarLargeButton2, w->bbExport2,
+                       w->bbPostage})
         QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
     // Collecting from the web-shop tab; stopping only during a run.
     QVERIFY(w->bbCollect->isEnabled());

@@ -1,0 +1,65 @@
+// TfrmOrder: "计算邮资、选用快递" over the listed lines, and the same after every
+// collection run over the lines it collected.
+#include "orders/Order.h"
+#include "foundation/DataModule.h"
+#include "foundation/Prompt.h"
+#include "foundation/forms/ListFormBase.h"
+#include "orders/postage/ExpressChoice.h"
+#include <QCoreApplication>
+#include <QProgressBar>
+
+void TfrmOrder::RunExpressChoice(bool collected)
+{
+    ExpressChoice choice(DM->ADOConnection1);
+    std::vector<ExpressChoice::Line> lines;
+    if (collected) {
+        lines = choice.collectedLines();
+    } else {
+        if (!AdoItem->isActive())
+            return;
+        if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
+            AdoItem->post();
+        const int id = AdoItem->fieldByName(QStringLiteral("OrderID")).index();
+        const int no = AdoItem->fieldByName(QStringLiteral("OrderNO")).index();
+        const int list = AdoItem->fieldByName(QStringLiteral("ListNO")).index();
+        const int tag = AdoItem->fieldByName(QStringLiteral("SellTag")).index();
+        const int sheng = AdoItem->fieldByName(QStringLiteral("Sheng")).index();
+        const int money = AdoItem->fieldByName(QStringLiteral("Money")).index();
+        const int cost = AdoItem->fieldByName(QStringLiteral("CostPrice")).index();
+        const int rows = AdoItem->recordCount();
+        lines.reserve(rows);
+        for (int r = 0; r < rows; ++r)
+            lines.push_back({AdoItem->valueAt(r, id).toLongLong(), AdoItem->valueAt(r, no).toString(),
+                             AdoItem->valueAt(r, list).toString(), AdoItem->valueAt(r, tag).toInt(),
+                             AdoItem->valueAt(r, sheng).toString(), AdoItem->valueAt(r, money).toDouble(),
+                             AdoItem->valueAt(r, cost).toDouble()});
+    }
+    if (lines.empty())
+        return;
+    Prompt::Busy wait;
+    // Controls, progress bar and cursor come back also when a write fails.
+    struct Restore {
+        TfrmOrder *w;
+        ~Restore()
+        {
+            w->HideProgressBar();
+            w->AdoItem->enableControls();
+        }
+    } restore{this};
+    AdoItem->disableControls();
+    ShowProgressBar(int(lines.size()), 200);
+    choice.run(lines, [this](int position, int) {
+        // Every line would repaint 100,000 times; a step of the bar is enough.
+        if (position % 256 == 0 || position == FProgressBar->maximum()) {
+            FProgressBar->setValue(position);
+            QCoreApplication::processEvents();
+        }
+    });
+    if (!collected)
+        RequeryOrders(false);
+}
+
+void TfrmOrder::bbPostageClick()
+{
+    RunExpressChoice(false);
+}

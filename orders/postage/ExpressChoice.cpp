@@ -1,0 +1,137 @@
+#include "orders/postage/ExpressChoice.h"
+#include "foundation/DataModule.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Sql.h"
+#include <QSet>
+#include <QSqlRecord>
+
+std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condition) const
+{
+    QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Money, CostPrice FROM [Order]");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" WHERE ") + condition;
+    Query q(&m_db);
+    q.setSql(sql + QStringLiteral(" ORDER BY OrderID"));
+    q.open();
+    std::vector<Line> lines;
+    const int rows = q.recordCount();
+    lines.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        lines.push_back({q.valueAt(r, 0).toLongLong(), q.valueAt(r, 1).toString(), q.valueAt(r, 2).toString(),
+                         q.valueAt(r, 3).toInt(), q.valueAt(r, 4).toString(), q.valueAt(r, 5).toDouble(),
+                         q.valueAt(r, 6).toDouble()});
+    return lines;
+}
+
+std::vector<ExpressChoice::Line> ExpressChoice::collectedLines() const
+{
+    return linesWhere(QStringLiteral("(IsGet= %1) OR (isRepeat=1)").arg(m_db.dialect().trueLiteral()));
+}
+
+void ExpressChoice::loadRules()
+{
+    m_flagRules.clear();
+    // The table's natural order: the first rule of a flag wins.
+    for (const QSqlRecord &r : m_db.rows(QStringLiteral("SELECT SellTag, Express FROM ChooseExpress ORDER BY ID")))
+        m_flagRules.append({r.value(0).toInt(), r.value(1).toString()});
+    m_postage.load(m_db);
+}
+
+QString ExpressChoice::RuleExpressForFlag(int sellTag) const
+{
+    if (m_flagRules.isEmpty())
+        return recommend();
+    for (const auto &[tag, express] : m_flagRules)
+        if (tag == sellTag)
+            return express;
+    return {};
+}
+
+QHash<QString, double> ExpressChoice::orderWeights(const QList<QString> &keys) const
+{
+    QHash<QString, double> weights;
+    if (keys.isEmpty())
+        return weights;
+    const QSet<QString> wanted(keys.begin(), keys.end());
+    auto add = [&](const QString &sql) {
+        Query q(&m_db);
+        q.setSql(sql);
+        q.open();
+        for (int r = 0, rows = q.recordCount(); r < rows; ++r) {
+            const QString key = TDM::TradeKey(q.valueAt(r, 1).toString(), q.valueAt(r, 0).toString());
+            if (wanted.contains(key))
+                weights[key] += q.valueAt(r, 2).toDouble() * q.valueAt(r, 3).toDouble();
+        }
+    };
+    const QString select = QStringLiteral("SELECT ListNO, OrderNO, Qty, Weight FROM [Order] WHERE ");
+    // Lines still without ListNO belong to the key their OrderNO begins with.
+    add(select + QStringLiteral("(ListNO IS NULL) OR (ListNO = '')"));
+    for (qsizetype i = 0; i < keys.size(); i += 500) {
+        QStringList quoted;
+        for (const QString &k : keys.mid(i, 500))
+            quoted << Sql::quote(k);
+        add(select + QStringLiteral("ListNO IN (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')'));
+    }
+    return weights;
+}
+
+int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(int, int)> &progress)
+{
+    loadRules();
+    struct Choice {
+        QString express;
+        double cost = 0;
+    };
+    // The company is decided once per order, at its first line, wherever that stands in the list.
+    QHash<QString, Choice> byKey;
+    QList<QString> weighed;
+    QHash<QString, const Line *> firstLines;
+    for (const Line &l : lines) {
+        if (!TDM::IsMainOrderNO(l.orderNO, l.listNO))
+            continue;
+        const QString key = TDM::TradeKey(l.orderNO, l.listNO);
+        if (firstLines.contains(key))
+            continue;
+        firstLines.insert(key, &l);
+        const QString express = RuleExpressForFlag(l.sellTag);
+        byKey.insert(key, {express, 0});
+        if (express == recommend())
+            weighed.append(key);
+    }
+    const QHash<QString, double> weights = orderWeights(weighed);
+    for (const QString &key : weighed) {
+        Choice &c = byKey[key];
+        c.express = m_postage.calc(firstLines.value(key)->sheng, c.cost, weights.value(key));
+    }
+
+    // Statements set once and run per line: on the embedded database a run of
+    // 100,000 lines spends its time writing, not preparing.
+    Query first(&m_db), further(&m_db);
+    first.setSql(QStringLiteral("UPDATE [Order] SET Express=:e, ExpressCost=:c, Profit=:p WHERE OrderID=:id"));
+    further.setSql(QStringLiteral("UPDATE [Order] SET Express=:e WHERE OrderID=:id"));
+    const int count = int(lines.size());
+    int written = 0, position = 0;
+    Transaction t(m_db);
+    for (const Line &l : lines) {
+        ++position;
+        const QString key = TDM::TradeKey(l.orderNO, l.listNO);
+        const auto it = byKey.constFind(key);
+        // A line whose first line is not in the run keeps its company.
+        if (it != byKey.constEnd()) {
+            Query &q = firstLines.value(key) == &l ? first : further;
+            q.setParam(QStringLiteral("e"), it->express);
+            q.setParam(QStringLiteral("id"), l.orderId);
+            if (&q == &first) {
+                q.setParam(QStringLiteral("c"), it->cost);
+                q.setParam(QStringLiteral("p"), (l.money - l.costPrice) - it->cost);
+            }
+            q.execSql();
+            ++written;
+        }
+        if (progress)
+            progress(position, count);
+    }
+    t.commit();
+    return written;
+}

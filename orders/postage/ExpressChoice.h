@@ -1,0 +1,51 @@
+#pragma once
+#include "foundation/Postage.h"
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class Connection;
+
+// Chooses each order's express company from its flag: the ChooseExpress rule of
+// the flag names it, or "让系统推荐" takes the cheapest postage rule for the
+// province and the order's total weight. The first line of an order gets the
+// company, the postage as ExpressCost and the profit; its other lines get the
+// company. Rules and weights are read once per run, and the run writes in one
+// transaction: a failing write leaves every line as it was.
+class ExpressChoice {
+public:
+    static QString recommend() { return QStringLiteral("让系统推荐"); }
+
+    struct Line {
+        qint64 orderId = 0;
+        QString orderNO;
+        QString listNO;
+        int sellTag = 0;
+        QString sheng;
+        double money = 0;
+        double costPrice = 0;
+    };
+
+    explicit ExpressChoice(Connection &connection) : m_db(connection) {}
+
+    // The lines of a condition on [Order] ("" for all), in OrderID order.
+    std::vector<Line> linesWhere(const QString &condition) const;
+    // The lines "SELECT * FROM [Order] WHERE (IsGet=1) OR (isRepeat=1)" finds: after a collection run.
+    std::vector<Line> collectedLines() const;
+
+    // Returns the lines written. `progress` (position, count) runs after each line.
+    int run(const std::vector<Line> &lines, const std::function<void(int, int)> &progress = {});
+
+    // The company of a flag: the first rule of the flag in table order; an empty
+    // rule table recommends; no rule for the flag gives an empty company.
+    QString RuleExpressForFlag(int sellTag) const;
+
+private:
+    void loadRules();
+    QHash<QString, double> orderWeights(const QList<QString> &keys) const;
+    Connection &m_db;
+    QList<std::pair<int, QString>> m_flagRules;
+    PostageRules m_postage;
+};
