@@ -78,9 +78,17 @@ void TfrmOrder::buildWebShop()
     }
     bbStopCj->setEnabled(false);
     connect(bbStartCJ, &QAction::triggered, this, [this] {
-        // The open-API tab runs its own collection.
-        if (RzPageControl1->currentIndex() == 3)
+        if (RzPageControl1->currentWidget() == TabSheet4) {
+            run([this] {
+                FApiMode = true;
+                struct Reset {
+                    bool &flag;
+                    ~Reset() { flag = false; }
+                } reset{FApiMode};
+                ApiCollect->CollectFromApi();
+            });
             return;
+        }
         run([this] { WebShop->StartCollect(); });
     });
     connect(bbStopCj, &QAction::triggered, this, [] { CollectRun.StopCollect = true; });
@@ -91,11 +99,11 @@ void TfrmOrder::buildWebShop()
 
 void TfrmOrder::ToggleCollectUI(bool running)
 {
-    for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3})
+    for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4})
         RzPageControl1->setTabEnabled(RzPageControl1->indexOf(page), !running);
-    // The tab of the run stays in front, its browser usable for the stop.
+    // The tab of the run stays in front, its browser or log usable for the stop.
     if (running)
-        RzPageControl1->setTabEnabled(RzPageControl1->indexOf(TabSheet3), true);
+        RzPageControl1->setTabEnabled(RzPageControl1->indexOf(FApiMode ? TabSheet4 : TabSheet3), true);
     WebShop->OptionsPanel->setEnabled(!running);
     bbStartCJ->setEnabled(!running);
     bbStopCj->setEnabled(running);

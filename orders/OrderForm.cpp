@@ -79,6 +79,7 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     EnterMovesFocus::install(Panel1);
     EnterMovesFocus::install(TabSheet2);
     buildWebShop();
+    buildApiTab();
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
 }
@@ -533,9 +534,10 @@ QWidget *TfrmOrder::buildDetailPage()
         auto *m = new QPlainTextEdit;
         m->setMaximumHeight(60);
         grid->addWidget(bindTo(m, field), row++, 1, 1, 7);
+        return m;
     };
     memo("买家留言：", "BuyMemo");
-    memo("卖家备忘：", "Memo");
+    RzDBMemo2 = memo("卖家备忘：", "Memo");
     RadioGroup3 = new RadioGroup(QString(), {s("无"), s("红"), s("黄"), s("绿"), s("蓝"), s("紫")}, 6);
     RadioGroup3->setObjectName(QStringLiteral("RadioGroup3"));
     // The flag is written back to the shop with the memo; both come later.

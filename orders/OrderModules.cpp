@@ -1,4 +1,5 @@
 #include "orders/OrderModules.h"
+#include "orders/Account.h"
 #include "orders/Order.h"
 #include "orders/OrderState.h"
 #include "foundation/ReportDesigns.h"
@@ -11,6 +12,7 @@ void registerOrderModules()
 {
     ModuleRegistry::registerMdiChild(701, [] { return new TfrmOrder; });
     registerListWindow<TfrmOrderState>();
+    registerListWindow<TfrmAccount>();
     // Stored templates are read the way every stored design is printed.
     WaybillPrinter::designReader = [](const QString &path) -> std::optional<ReportDesign> {
         const QFileInfo file(path);
