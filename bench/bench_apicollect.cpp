@@ -6,6 +6,7 @@
 #include "foundation/Api.h"
 #include "foundation/DataModule.h"
 #include "foundation/ShopApi.h"
+#include "foundation/forms/ListFormBase.h"
 #include "orders/Order.h"
 #include "orders/OrderApiCollect.h"
 #include "orders/collect/CollectData.h"

@@ -2,6 +2,7 @@
 // the collection commands, the status bar during a run and the completion of
 // the collected lines afterwards.
 #include "orders/Order.h"
+#include "orders/OrderApiCollect.h"
 #include "foundation/DataModule.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/PageCollector.h"

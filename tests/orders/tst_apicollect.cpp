@@ -3,6 +3,7 @@
 // answer can fail.
 #include "foundation/DataModule.h"
 #include "foundation/ShopApi.h"
+#include "foundation/forms/ListFormBase.h"
 #include "orders/Order.h"
 #include "orders/OrderApiCollect.h"
 #include "orders/collect/CollectRun.h"

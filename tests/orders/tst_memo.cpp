@@ -3,6 +3,7 @@
 // against the fake gateway.
 #include "foundation/DataModule.h"
 #include "foundation/ShopApi.h"
+#include "foundation/forms/ListFormBase.h"
 #include "orders/Order.h"
 #include "orders/OrderApiCollect.h"
 #include "orders/collect/CollectRun.h"
