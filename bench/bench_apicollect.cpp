@@ -76,12 +76,12 @@ int main(int argc, char **argv)
     gw.clearRequests();
 
     // The figure: F8 on the window's API tab.
-    auto *w = fx.open<TfrmOrder>();
-    w->RzPageControl1->setCurrentWidget(w->TabSheet4);
-    w->ApiCollect->RzComboBoxTaoID->setCurrentIndex(w->ApiCollect->RzComboBoxTaoID->findText(ApiFixture::Seller));
+    TfrmOrder *w = ApiFixture::openOrderWindow(fx);
+    if (!w)
+        qFatal("the order window did not open its list");
     CollectRun = TCollectRun();
     t.restart();
-    w->bbStartCJ->trigger();
+    ApiFixture::collectFromApi(*w);
     const double whole = ms(t);
     const int stored = DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Order]")).toInt();
     if (stored != Trades || gw.requests().size() != pages)

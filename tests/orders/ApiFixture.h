@@ -4,9 +4,17 @@
 // collection rule that cuts the gateway's sold trades into order lines.
 #include "foundation/Api.h"
 #include "foundation/Des.h"
+#include "foundation/forms/ListFormBase.h"
+#include "orders/Order.h"
+#include "orders/OrderApiCollect.h"
+#include "orders/collect/CollectRun.h"
 #include "platform/ini/IniFile.h"
 #include "tests/fakes/FakeGateway.h"
 #include "tests/orders/CollectFixture.h"
+#include "tests/support/WindowFixture.h"
+#include <QAction>
+#include <QComboBox>
+#include <QTabWidget>
 
 namespace ApiFixture {
 
@@ -41,6 +49,26 @@ inline void installSoldTradesRule()
     addField(rule, "ProductText", {{"Begin1", "<title>"}, {"End1", "</title>"}});
     addField(rule, "Price", {{"Begin1", "<price>"}, {"End1", "</price>"}});
     addField(rule, "SellTag", {{"Begin1", "<memo_link>"}, {"End1", "</memo_link>"}, {"Long1", 100}, {"Dispose", "旗子"}});
+}
+
+// The order window, shown with its list read; nullptr when the list never opened.
+inline TfrmOrder *openOrderWindow(WindowFixture &fx)
+{
+    auto *w = fx.open<TfrmOrder>();
+    if (!QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000))
+        return nullptr;
+    return w;
+}
+
+// F8 on the API tab with the shop's account chosen; returns when the run has ended.
+inline void collectFromApi(TfrmOrder &w)
+{
+    w.RzPageControl1->setCurrentWidget(w.TabSheet4);
+    OrderApiCollect &tab = *w.ApiCollect;
+    if (tab.RzComboBoxTaoID->currentText() != Seller)
+        tab.RzComboBoxTaoID->setCurrentIndex(tab.RzComboBoxTaoID->findText(Seller));
+    w.bbStartCJ->trigger();
+    QVERIFY(!CollectRun.CollectRunning);
 }
 
 } // namespace ApiFixture

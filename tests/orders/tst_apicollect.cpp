@@ -42,9 +42,6 @@ private slots:
     void stopAfterTheCurrentPage();
 
 private:
-    TfrmOrder *open();
-    // F8 on the API tab with the account chosen.
-    void collect(TfrmOrder &w);
     QString log(TfrmOrder &w) const { return w.ApiCollect->RzMemo1->toPlainText(); }
     int orderCount() { return DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Order]")).toInt(); }
 
@@ -80,24 +77,6 @@ void TestApiCollect::cleanup()
     m_gw.reset();
 }
 
-TfrmOrder *TestApiCollect::open()
-{
-    auto *w = m_fx->open<TfrmOrder>();
-    if (!QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000))
-        return nullptr;
-    return w;
-}
-
-void TestApiCollect::collect(TfrmOrder &w)
-{
-    w.RzPageControl1->setCurrentWidget(w.TabSheet4);
-    OrderApiCollect &tab = *w.ApiCollect;
-    if (tab.RzComboBoxTaoID->currentText() != ApiFixture::Seller)
-        tab.RzComboBoxTaoID->setCurrentIndex(tab.RzComboBoxTaoID->findText(ApiFixture::Seller));
-    w.bbStartCJ->trigger();
-    QVERIFY(!CollectRun.CollectRunning);
-}
-
 void TestApiCollect::requestParameters_data()
 {
     QTest::addColumn<QString>("state");
@@ -123,7 +102,7 @@ void TestApiCollect::requestParameters()
     QFETCH(QString, start);
     QFETCH(QString, end);
     m_gw->setSoldTrades({0, 0, 0});
-    TfrmOrder &w = *open();
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     OrderApiCollect &tab = *w.ApiCollect;
     QCOMPARE(tab.RzComboBox4->itemText(0), QStringLiteral("全部"));
     QCOMPARE(tab.RzComboBox4->currentText(), QStringLiteral("买家已付款"));
@@ -137,7 +116,7 @@ void TestApiCollect::requestParameters()
     tab.RzCbbHour2->setCurrentIndex(22);
     tab.RzEdtMin1->setText(minutes.section('|', 0, 0));
     tab.RzEdtMin2->setText(minutes.section('|', 1, 1));
-    collect(w);
+    ApiFixture::collectFromApi(w);
 
     QCOMPARE(m_gw->requests().size(), 1);
     const FakeGateway::Request r = m_gw->lastRequest();
@@ -182,7 +161,7 @@ void TestApiCollect::minuteKeys()
     if (modifiers != 0 || text.isEmpty())
         return;
     // Typed into the edit itself.
-    TfrmOrder &w = *open();
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     w.ApiCollect->CheckBox8->setChecked(true);
     QLineEdit *edit = w.ApiCollect->RzEdtMin1;
     edit->clear();
@@ -193,14 +172,14 @@ void TestApiCollect::minuteKeys()
 void TestApiCollect::eightyOneTradesInThreePages()
 {
     m_gw->setSoldTrades({81, 0, 0});
-    TfrmOrder &w = *open();
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     // The chosen account's keys fill the tab; the secret never shows.
     OrderApiCollect &tab = *w.ApiCollect;
     tab.RzComboBoxTaoID->setCurrentIndex(tab.RzComboBoxTaoID->findText(ApiFixture::Seller));
     QCOMPARE(tab.RzEditAppKey->text(), ApiFixture::AppKey);
     QVERIFY(!tab.RzEditAppSecret->text().contains(ApiFixture::Secret));
     QVERIFY(!tab.RzEditAppSecret->text().startsWith(SecretMarker()));
-    collect(w);
+    ApiFixture::collectFromApi(w);
 
     QCOMPARE(m_gw->soldPagesRequested(), (QList<int>{1, 2, 3}));
     for (const FakeGateway::Request &r : m_gw->requests())
@@ -221,8 +200,8 @@ void TestApiCollect::eightyOneTradesInThreePages()
 void TestApiCollect::totalZeroAsksOnce()
 {
     m_gw->setSoldTrades({0, 0, 0});
-    TfrmOrder &w = *open();
-    collect(w);
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
+    ApiFixture::collectFromApi(w);
     QCOMPARE(m_gw->soldPagesRequested(), QList<int>{1});
     QVERIFY(log(w).contains(QStringLiteral("] 检测到0条,约0页需要采集")));
     QVERIFY(log(w).contains(QStringLiteral("] 采集完毕")));
@@ -246,8 +225,8 @@ void TestApiCollect::errorAnswer()
     QFETCH(int, kept);
     QFETCH(QList<int>, requested);
     m_gw->setSoldTrades({81, page, 0});
-    TfrmOrder &w = *open();
-    collect(w);
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
+    ApiFixture::collectFromApi(w);
     QCOMPARE(m_gw->soldPagesRequested(), requested);
     QCOMPARE(orderCount(), kept);
     const QString text = log(w);
@@ -261,14 +240,14 @@ void TestApiCollect::errorAnswer()
 void TestApiCollect::stalledPageEndsTheRun()
 {
     m_gw->setSoldTrades({81, 0, 2});
-    TfrmOrder &w = *open();
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     w.ApiCollect->executeApi = [](TApi &api) {
         api.setTimeout(300);
         QString answer;
         api.Execute(answer);
         return answer;
     };
-    collect(w);
+    ApiFixture::collectFromApi(w);
     QCOMPARE(m_gw->soldPagesRequested(), (QList<int>{1, 2}));
     QCOMPARE(orderCount(), 40);
     QCOMPARE(m_dialogs->shown().size(), 1);
@@ -280,7 +259,7 @@ void TestApiCollect::stalledPageEndsTheRun()
 void TestApiCollect::unknownAppKeySendsNothing()
 {
     m_gw->setSoldTrades({5, 0, 0});
-    TfrmOrder &w = *open();
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     w.RzPageControl1->setCurrentWidget(w.TabSheet4);
     w.ApiCollect->RzEditAppKey->setText(QStringLiteral("no-such-key"));
     w.bbStartCJ->trigger();
@@ -295,7 +274,7 @@ void TestApiCollect::unknownAppKeySendsNothing()
 void TestApiCollect::stopAfterTheCurrentPage()
 {
     m_gw->setSoldTrades({120, 0, 0});
-    TfrmOrder &w = *open();
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     QCOMPARE(w.bbStopCj->shortcut(), QKeySequence(Qt::Key_F10));
     w.ApiCollect->executeApi = [&w](TApi &api) {
         // F10 while the second page is on its way.
@@ -305,9 +284,12 @@ void TestApiCollect::stopAfterTheCurrentPage()
         api.Execute(answer);
         return answer;
     };
-    collect(w);
+    ApiFixture::collectFromApi(w);
+    // No page after the stop; the one on its way writes nothing more.
     QCOMPARE(m_gw->soldPagesRequested(), (QList<int>{1, 2}));
-    QCOMPARE(orderCount(), 80);
+    QCOMPARE(orderCount(), 40);
+    QVERIFY(!CollectRun.CollectRunning);
+    QVERIFY(w.bbStartCJ->isEnabled());
 }
 
 QTEST_MAIN(TestApiCollect)

@@ -38,8 +38,6 @@ private slots:
     void sync();
 
 private:
-    TfrmOrder *open();
-    void collectFromApi(TfrmOrder &w);
 
     FakeSellerSite m_site;
     QTemporaryDir m_profile;
@@ -91,22 +89,6 @@ void TestMemo::cleanup()
     SysParams = TSysParams();
 }
 
-TfrmOrder *TestMemo::open()
-{
-    auto *w = m_fx->open<TfrmOrder>();
-    if (!QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000))
-        return nullptr;
-    return w;
-}
-
-void TestMemo::collectFromApi(TfrmOrder &w)
-{
-    w.RzPageControl1->setCurrentWidget(w.TabSheet4);
-    w.ApiCollect->RzComboBoxTaoID->setCurrentIndex(w.ApiCollect->RzComboBoxTaoID->findText(ApiFixture::Seller));
-    w.bbStartCJ->trigger();
-    QVERIFY(!CollectRun.CollectRunning);
-}
-
 void TestMemo::memoPageFlag_data()
 {
     QTest::addColumn<int>("siteFlag");
@@ -136,7 +118,7 @@ void TestMemo::memoPageFlag()
     m_site.setMemoFlag(QStringLiteral("T-100"), siteFlag);
     m_site.setMemoEditable(editable);
     SysParams.isUpdateSellTag = update;
-    TfrmOrder &w = *open();
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     QCOMPARE(w.MemoPage->RequestFlag(request), answer);
     QCOMPARE(m_site.memoPageRequests(), pages);
     QCOMPARE(m_site.memoSubmissions().size(), submissions);
@@ -151,7 +133,7 @@ void TestMemo::memoPageFlag()
 void TestMemo::stalledMemoPageWarnsAndStops()
 {
     m_site.stall(FakeSellerSite::MemoPath);
-    TfrmOrder &w = *open();
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     QCOMPARE(w.MemoPage->RequestFlag(memoLink(QStringLiteral("T-1"))), QString());
     QVERIFY(CollectRun.StopCollect);
     QCOMPARE(m_dialogs->shown().size(), 1);
@@ -167,8 +149,8 @@ void TestMemo::collectionFlagsUnflaggedTradesOnce()
 {
     m_gw->setSoldTrades({3, 0, 0});
     m_site.setMemoFlag(FakeGateway::soldTradeId(0), 1);
-    TfrmOrder &w = *open();
-    collectFromApi(w);
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
+    ApiFixture::collectFromApi(w);
     QCOMPARE(rows(QStringLiteral("SELECT OrderNO, SellTag FROM [Order] ORDER BY OrderNO")),
              (QStringList{FakeGateway::soldTradeId(0) + "|1", FakeGateway::soldTradeId(1) + "|3",
                           FakeGateway::soldTradeId(2) + "|3"}));
@@ -182,8 +164,8 @@ void TestMemo::switchOffLoadsNoMemoPage()
 {
     SysParams.isUpdateSellTag = false;
     m_gw->setSoldTrades({2, 0, 0});
-    TfrmOrder &w = *open();
-    collectFromApi(w);
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
+    ApiFixture::collectFromApi(w);
     QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Order]")).toInt(), 2);
     QCOMPARE(m_site.memoPageRequests(), 0);
 }
@@ -221,7 +203,7 @@ void TestMemo::sync()
                                {"isPrint", 0}});
     if (error)
         m_gw->setAnswer(ShopApi::MemoUpdateMethod, FakeGateway::recordedAnswer(QStringLiteral("error.invalid-session.xml")));
-    TfrmOrder &w = *open();
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     QVERIFY(w.AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("T-200")}));
     w.RzPageControl1->setCurrentWidget(w.TabSheet2);
     w.RadioGroup3->setItemIndex(4);
