@@ -125,11 +125,17 @@ void OrderApiCollect::FillAccountList()
              + QStringLiteral(" ORDER BY ID"));
     q.open();
     const QString current = RzComboBoxTaoID->currentText();
-    const QSignalBlocker quiet(RzComboBoxTaoID);
-    RzComboBoxTaoID->clear();
-    for (q.first(); !q.eof(); q.next())
-        RzComboBoxTaoID->addItem(q.fieldByName(QStringLiteral("UserName")).asString());
-    RzComboBoxTaoID->setCurrentIndex(RzComboBoxTaoID->findText(current));
+    {
+        const QSignalBlocker quiet(RzComboBoxTaoID);
+        RzComboBoxTaoID->clear();
+        for (q.first(); !q.eof(); q.next())
+            RzComboBoxTaoID->addItem(q.fieldByName(QStringLiteral("UserName")).asString());
+        // The account chosen before stays; else the first one is ready to use.
+        const int index = RzComboBoxTaoID->findText(current);
+        RzComboBoxTaoID->setCurrentIndex(index >= 0 || RzComboBoxTaoID->count() == 0 ? index : 0);
+    }
+    if (RzComboBoxTaoID->currentText() != current || current.isEmpty())
+        RzComboBoxTaoIDChange();
 }
 
 void OrderApiCollect::FillTradeStatusList()
