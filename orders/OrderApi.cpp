@@ -67,10 +67,8 @@ void TfrmOrder::OpenAccountForm()
     }
     form->FormActivate();
     // Accounts added there are offered here once it closes.
-    connect(form, &QObject::destroyed, this, [this] {
-        if (ApiCollect)
-            ApiCollect->FillAccountList();
-    });
+    // (The tab as the receiver: the connection goes when the tab goes first.)
+    connect(form, &QObject::destroyed, ApiCollect, [tab = ApiCollect] { tab->FillAccountList(); });
 }
 
 void TfrmOrder::SpeedButton2Click()
