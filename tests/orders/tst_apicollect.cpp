@@ -4,6 +4,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/ShopApi.h"
 #include "foundation/forms/ListFormBase.h"
+#include "orders/Account.h"
 #include "orders/Order.h"
 #include "orders/OrderApiCollect.h"
 #include "orders/collect/CollectRun.h"
@@ -17,6 +18,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
 #include <memory>
@@ -40,6 +42,7 @@ private slots:
     void stalledPageEndsTheRun();
     void unknownAppKeySendsNothing();
     void stopAfterTheCurrentPage();
+    void apiSettingsOpensOneAccountForm();
 
 private:
     QString log(TfrmOrder &w) const { return w.ApiCollect->RzMemo1->toPlainText(); }
@@ -290,6 +293,24 @@ void TestApiCollect::stopAfterTheCurrentPage()
     QCOMPARE(orderCount(), 40);
     QVERIFY(!CollectRun.CollectRunning);
     QVERIFY(w.bbStartCJ->isEnabled());
+}
+
+void TestApiCollect::apiSettingsOpensOneAccountForm()
+{
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
+    w.ApiCollect->SpeedButton1->click();
+    w.ApiCollect->SpeedButton1->click();
+    const QList<TfrmAccount *> forms = w.findChildren<TfrmAccount *>();
+    QCOMPARE(forms.size(), 1);
+    QVERIFY(forms.first()->isVisible());
+    // An account added there is offered on the tab once the form closes.
+    TfrmAccount &a = *forms.first();
+    a.bbAddClick();
+    a.AdoItem->fieldByName(QStringLiteral("UserName")).setText(QStringLiteral("新店"));
+    a.AdoItem->fieldByName(QStringLiteral("AppKey")).setText(QStringLiteral("k-new"));
+    a.bbSaveClick();
+    a.close();
+    QTRY_VERIFY(w.ApiCollect->RzComboBoxTaoID->findText(QStringLiteral("新店")) >= 0);
 }
 
 QTEST_MAIN(TestApiCollect)
