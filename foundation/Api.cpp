@@ -1,5 +1,6 @@
 #include "foundation/Api.h"
 #include "foundation/DataModule.h"
+#include "foundation/Des.h"
 #include "platform/ini/IniFile.h"
 #include "platform/net/HttpClient.h"
 #include "foundation/Prompt.h"
@@ -14,7 +15,12 @@ QString apiKeyField(const char *name)
 {
     if (!DM || !DM->ADOApiKey.isActive() || DM->ADOApiKey.isEmpty())
         return {};
-    return DM->ADOApiKey.fieldByName(QLatin1String(name)).asString();
+    const QString value = DM->ADOApiKey.fieldByName(QLatin1String(name)).asString();
+    // The one place the account's secrets are deciphered: to sign and send a call.
+    const QLatin1String n(name);
+    if (n == QLatin1String("AppSecret") || n == QLatin1String("SessionKey"))
+        return DecipherSecret(value);
+    return value;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "foundation/DataModule.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Sql.h"
 
 namespace {
 
@@ -29,8 +30,13 @@ const Addition kAdditions[] = {
                  "TableName varchar(20); KeyWordName varchar(10); KeyWordName1 varchar(10); CheckColorExist bit; isCjHuoHao bit"},
     {"[UserInfo]", "isKDPrint bit"},
     {"[Address]", "EmployeeName varchar(50)"},
-    {"[Account]", "AppKey varchar(50); AppSecret varchar(100); SessionKey varchar(100)"},
+    {"[Account]", "AppKey varchar(50); AppSecret varchar(255); SessionKey varchar(255)"},
     {"[ProductType]", "Memo varchar(255)"},
+};
+
+// Columns whose values outgrew their width: the enciphered API secrets.
+const Addition kWidenings[] = {
+    {"[Account]", "AppSecret varchar(255); SessionKey varchar(255)"},
 };
 
 const char *const kDrops[][2] = {
@@ -48,6 +54,21 @@ QStringList TDM::UpgradeSchema()
             const QString c = col.trimmed();
             const int space = c.indexOf(QLatin1Char(' '));
             AddColumnIfMissing(table, c.left(space), c.mid(space + 1).trimmed());
+        }
+    }
+    for (const Addition &w : kWidenings) {
+        const QString table = QString::fromLatin1(w.table);
+        if (!TableExists(table))
+            continue;
+        const QStringList cols = ADOConnection1.columns(Sql::identifier(table));
+        for (const QString &col : QString::fromLatin1(w.columns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString c = col.trimmed();
+            const int space = c.indexOf(QLatin1Char(' '));
+            if (!cols.contains(c.left(space), Qt::CaseInsensitive))
+                continue;
+            const QString sql = dialect().widenColumn(table, Sql::identifier(c.left(space)), c.mid(space + 1).trimmed());
+            if (!sql.isEmpty())
+                ADOConnection1.exec(sql);
         }
     }
     // A drop the engine refuses (an index or constraint on the column) must not

@@ -219,3 +219,27 @@ void DesSetUserKeyText(const QString &keyText)
     QMutexLocker lock(&g_keyTextLock);
     g_keyText = keyText;
 }
+
+QString SecretMarker()
+{
+    return QStringLiteral("DES:");
+}
+
+bool IsEncipheredSecret(const QString &stored)
+{
+    return stored.startsWith(SecretMarker());
+}
+
+QString EncipherSecret(const QString &clearText)
+{
+    if (clearText.isEmpty())
+        return {};
+    return SecretMarker() + DesEncryptHex(clearText, DesUserKeyText());
+}
+
+QString DecipherSecret(const QString &stored)
+{
+    if (!IsEncipheredSecret(stored))
+        return stored;
+    return DesDecryptHex(stored.mid(SecretMarker().size()), DesUserKeyText());
+}

@@ -28,3 +28,11 @@ DesBlock DesCryptBlock(const DesBlock &block);
 QString DesDefaultKeyText();
 QString DesUserKeyText();
 void DesSetUserKeyText(const QString &keyText); // empty: back to the default
+
+// The shop accounts' API secrets (AppSecret, SessionKey): DesEncryptHex under the
+// user key text behind a marker, so a value stored in clear by an older version
+// is still told apart and read as it stands.
+QString SecretMarker();   // "DES:"
+bool IsEncipheredSecret(const QString &stored);
+QString EncipherSecret(const QString &clearText);   // an empty text stays empty
+QString DecipherSecret(const QString &stored);      // clear text; a legacy value as it stands

@@ -1,5 +1,6 @@
 // The order list: showing, querying, refreshing, layout and rights.
 #include "orders/Order.h"
+#include "orders/OrderApiCollect.h"
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
 #include "foundation/forms/FindList.h"
@@ -226,6 +227,8 @@ void TfrmOrder::FormShow()
     FillFilterLists();
     if (!FManyOrders)
         FillEditPickLists();
+    ApiCollect->FillAccountList();
+    ApiCollect->FillTradeStatusList();
     RememberFilters(false);
     BuildQuickQuery();
     BuildTemplateMenus();

@@ -30,6 +30,8 @@ class QTabWidget;
 class QTimer;
 class RadioGroup;
 class WebShopTab;
+class OrderApiCollect;
+class SellerMemoPage;
 class Dialect;
 
 // "网店订单" (module 701): the order lines with their flags, ticks and footers,
@@ -175,6 +177,14 @@ public:
     void ReportNoFlaggedOrders();
     void SpeedButton3Click();
     static QString RecomputeMoneySql(const Dialect &dialect);
+    // The open-API tab, the memo page and "同步" (OrderApi.cpp)
+    OrderApiCollect *ApiCollect = nullptr;
+    SellerMemoPage *MemoPage = nullptr;
+    QPlainTextEdit *RzDBMemo2 = nullptr;
+    bool FApiMode = false;   // the running collection is the open-API tab's
+    void SpeedButton2Click();
+    // The account form, owned by this window; one at a time.
+    void OpenAccountForm();
     // Hooks of the product-linking and express-choice work; empty until set.
     std::function<void(bool api)> LinkCollectedProducts;
     std::function<void()> ChooseExpressAndPostage;
@@ -212,6 +222,8 @@ private:
     void buildStatusBar();
     void buildWebShop();
     void wireProductLinks();
+    void buildApiTab();
+    QPointer<QWidget> m_accountForm;
     void wireDataSet();
     void run(const std::function<void()> &handler);
     QAction *command(QAction *action, const char *name, const QKeySequence &key = {});

@@ -2,6 +2,7 @@
 // the collection commands, the status bar during a run and the completion of
 // the collected lines afterwards.
 #include "orders/Order.h"
+#include "orders/OrderApiCollect.h"
 #include "foundation/DataModule.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/PageCollector.h"
@@ -87,9 +88,17 @@ void TfrmOrder::buildWebShop()
     }
     bbStopCj->setEnabled(false);
     connect(bbStartCJ, &QAction::triggered, this, [this] {
-        // The open-API tab runs its own collection.
-        if (RzPageControl1->currentIndex() == 3)
+        if (RzPageControl1->currentWidget() == TabSheet4) {
+            run([this] {
+                FApiMode = true;
+                struct Reset {
+                    bool &flag;
+                    ~Reset() { flag = false; }
+                } reset{FApiMode};
+                ApiCollect->CollectFromApi();
+            });
             return;
+        }
         run([this] { WebShop->StartCollect(); });
     });
     connect(bbStopCj, &QAction::triggered, this, [] { CollectRun.StopCollect = true; });
@@ -119,11 +128,11 @@ void TfrmOrder::ToggleCollectUI(bool running)
     // During a run the toolbar button carries the stop action.
     if (auto *button = qobject_cast<QToolButton *>(dxBarManager1->widgetForAction(bbCollect)))
         button->setDefaultAction(running ? bbStopCj : bbCollect);
-    for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3})
+    for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4})
         RzPageControl1->setTabEnabled(RzPageControl1->indexOf(page), !running);
-    // The tab of the run stays in front, its browser usable for the stop.
+    // The tab of the run stays in front, its browser or log usable for the stop.
     if (running)
-        RzPageControl1->setTabEnabled(RzPageControl1->indexOf(TabSheet3), true);
+        RzPageControl1->setTabEnabled(RzPageControl1->indexOf(FApiMode ? TabSheet4 : TabSheet3), true);
     WebShop->OptionsPanel->setEnabled(!running);
     bbStartCJ->setEnabled(!running);
     bbStopCj->setEnabled(running);

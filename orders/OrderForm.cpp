@@ -81,6 +81,7 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     buildWebShop();
     wireProductLinks();
     ChooseExpressAndPostage = [this] { RunExpressChoice(true); };
+    buildApiTab();
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
 }
@@ -537,9 +538,10 @@ QWidget *TfrmOrder::buildDetailPage()
         auto *m = new QPlainTextEdit;
         m->setMaximumHeight(60);
         grid->addWidget(bindTo(m, field), row++, 1, 1, 7);
+        return m;
     };
     memo("买家留言：", "BuyMemo");
-    memo("卖家备忘：", "Memo");
+    RzDBMemo2 = memo("卖家备忘：", "Memo");
     RadioGroup3 = new RadioGroup(QString(), {s("无"), s("红"), s("黄"), s("绿"), s("蓝"), s("紫")}, 6);
     RadioGroup3->setObjectName(QStringLiteral("RadioGroup3"));
     // The flag is written back to the shop with the memo; both come later.

@@ -3,6 +3,7 @@
 #include "orders/rules/forms/CJRule.h"
 #include "orders/postage/forms/ChooseExpress.h"
 #include "orders/postage/forms/Postage.h"
+#include "orders/Account.h"
 #include "orders/Order.h"
 #include "orders/OrderState.h"
 #include "foundation/ReportDesigns.h"
@@ -18,6 +19,7 @@ void registerOrderModules()
     ModuleRegistry::registerMdiChild(TfrmCJRule::ModuleNO, [] { return new TfrmCJRule; });
     registerListWindow<TfrmPostage>();
     registerListWindow<TfrmChooseExpress>();
+    registerListWindow<TfrmAccount>();
     // Stored templates are read the way every stored design is printed.
     WaybillPrinter::designReader = [](const QString &path) -> std::optional<ReportDesign> {
         const QFileInfo file(path);

@@ -111,8 +111,11 @@ TCollectServices PageCollector::services()
             host.progress(max, position);
     };
     s.status = [this](int panel, const QString &text) { setPanel(panel, -1, text); };
-    // The memo page that answers flag requests comes with the memo write-back.
-    s.requestFlag = [](TCollectRun &, const QString &) { return QString(); };
+    // The window's memo page answers flag requests; without one nothing is flagged.
+    if (host.requestFlag)
+        s.requestFlag = [this](TCollectRun &, const QString &request) { return host.requestFlag(request); };
+    else
+        s.requestFlag = [](TCollectRun &, const QString &) { return QString(); };
     return s;
 }
 
@@ -147,23 +150,9 @@ void PageCollector::CollectFromPages(const QString &startText)
         Dialogs::information(QStringLiteral("采集宝贝资料的正在任务执行中，请稍候！"), QStringLiteral("提示"));
         return;
     }
-    if (!DM->ClientDataSet1.isActive())
-        DM->ClientDataSet1.createDataSet();
-    run.CollectBatch = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss"));
-    run.CollectRunning = true;
-    if (host.toggleUi)
-        host.toggleUi(true);
-    run.resetCounters();
-    setPanel(0, -1, QString());
-    m_refreshCollected = options.refresh;
-    m_listRowsSeen = false;
-
     QString error;
     try {
-        for (Query *q : {&DM->ADOKeFu, &DM->ADOTradeStatus, &DM->AdoOrderState})
-            if (!q->isActive() && !q->sql().isEmpty())
-                q->open();
-        DM->ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET IsGet=0, isRepeat=0"));
+        beginRun();
         QString text = startText;
         QStringList followed{withoutFragment(m_page->locationUrl())};
         m_followed = &followed;
@@ -188,7 +177,26 @@ void PageCollector::CollectFromPages(const QString &startText)
         Dialogs::error(error);
 }
 
-void PageCollector::endRun()
+void PageCollector::beginRun()
+{
+    TCollectRun &run = CollectRun;
+    if (!DM->ClientDataSet1.isActive())
+        DM->ClientDataSet1.createDataSet();
+    run.CollectBatch = QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss"));
+    run.CollectRunning = true;
+    if (host.toggleUi)
+        host.toggleUi(true);
+    run.resetCounters();
+    setPanel(0, -1, QString());
+    m_refreshCollected = options.refresh;
+    m_listRowsSeen = false;
+    for (Query *q : {&DM->ADOKeFu, &DM->ADOTradeStatus, &DM->AdoOrderState})
+        if (!q->isActive() && !q->sql().isEmpty())
+            q->open();
+    DM->ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET IsGet=0, isRepeat=0"));
+}
+
+void PageCollector::endRun(bool apiRun)
 {
     TCollectRun &run = CollectRun;
     if (host.hideProgress)
@@ -211,13 +219,14 @@ void PageCollector::endRun()
         host.toggleUi(false);
     try {
         if (run.CollectDataChanged) {
-            const bool api = run.CollectPageText.contains(QLatin1String("/router/rest?"));
+            const bool api = apiRun || run.CollectPageText.contains(QLatin1String("/router/rest?"));
             if (host.complete)
                 host.complete(api);
             if (run.CollectedCount > 0 && host.autoPrint)
                 host.autoPrint();
         }
-        if (run.CollectedCount == 0 && run.RepeatCount == 0 && !m_listRowsSeen && host.reportNoFlaggedOrders)
+        // The open-API run says nothing when nothing came.
+        if (!apiRun && run.CollectedCount == 0 && run.RepeatCount == 0 && !m_listRowsSeen && host.reportNoFlaggedOrders)
             host.reportNoFlaggedOrders();
     } catch (...) {
         run.CollectRunning = false;

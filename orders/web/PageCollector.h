@@ -29,6 +29,9 @@ struct PageCollectorHost {
     std::function<void()> autoPrint;
     // "未发现指定旗子的订单..." and the flashing panel.
     std::function<void()> reportNoFlaggedOrders;
+    // The seller flag of a collected order link ("旗子"): the flag number, or
+    // empty when it cannot be told; it answers within its own page waits.
+    std::function<QString(const QString &request)> requestFlag;
 };
 
 // The collection run of the web-shop tab: the current list page through the
@@ -52,6 +55,11 @@ public:
     void CollectFromPages(const QString &text);
     // One list page with its detail pages and pictures.
     void CollectPage(const QString &text);
+    // The start and end steps of a run (the end also after a failure); the
+    // open-API run pages on its own between them and shows no message when
+    // nothing was collected.
+    void beginRun();
+    void endRun(bool apiRun = false);
     QString CheckedFlagList() const;
     static bool IsLoggedInPage(const QString &text);
     bool GotoNextPage();
@@ -88,7 +96,6 @@ private:
     // False when the run was stopped; throws Aborted on a lost login.
     bool LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &sign);
     void downloadPictures();
-    void endRun();
     TCollectServices services();
     void setPanel(int panel, int width, const QString &text);
 

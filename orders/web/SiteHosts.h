@@ -10,6 +10,8 @@ inline const QString Trade = QStringLiteral("TradeHost");          // memo pages
 inline const QString Paipai = QStringLiteral("PaipaiHost");        // second platform
 inline const QString Youa = QStringLiteral("YouaHost");            // third platform
 inline const QString Messenger = QStringLiteral("MessengerHost");  // the messenger page
+inline const QString OpenPlatform = QStringLiteral("OpenPlatformHost");   // open platform's developer home
+inline const QString Container = QStringLiteral("ContainerHost");         // its authorisation container
 
 // The host of a key, without a trailing "/".
 QString host(const QString &key);

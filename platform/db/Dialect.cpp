@@ -80,6 +80,13 @@ QString Dialect::identityColumn() const
     return isSqlite() ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral("int IDENTITY (1, 1) NOT NULL");
 }
 
+QString Dialect::widenColumn(const QString &table, const QString &column, const QString &typeText) const
+{
+    if (isSqlite())
+        return {};
+    return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3").arg(table, column, typeText);
+}
+
 QString Dialect::left(const QString &expr, int n) const
 {
     return isSqlite() ? QStringLiteral("substr(%1, 1, %2)").arg(expr).arg(n)

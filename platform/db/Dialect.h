@@ -35,6 +35,9 @@ public:
     QString limit(const QString &selectSql, int n) const;
     QString truncate(const QString &table) const;
     QString identityColumn() const;                  // type text of an auto number column
+    // Gives an existing text column a larger width; empty where widths are not
+    // enforced (SQLite), so there is nothing to run.
+    QString widenColumn(const QString &table, const QString &column, const QString &typeText) const;
     QString left(const QString &expr, int n) const;  // LEFT(expr, n) / substr(expr, 1, n)
     QString length(const QString &expr) const;       // LEN / length
     QString isNull(const QString &expr, const QString &fallback) const;

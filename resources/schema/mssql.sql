@@ -382,8 +382,8 @@ CREATE TABLE [Account] (
   UserName varchar(30),
   [Password] varchar(200),
   AppKey varchar(50),
-  AppSecret varchar(100),
-  SessionKey varchar(100)
+  AppSecret varchar(255),
+  SessionKey varchar(255)
 );
 GO
 

@@ -343,8 +343,8 @@ CREATE TABLE [Account] (
   UserName varchar(30) COLLATE NOCASE,
   [Password] varchar(200) COLLATE NOCASE,
   AppKey varchar(50) COLLATE NOCASE,
-  AppSecret varchar(100) COLLATE NOCASE,
-  SessionKey varchar(100) COLLATE NOCASE
+  AppSecret varchar(255) COLLATE NOCASE,
+  SessionKey varchar(255) COLLATE NOCASE
 );
 
 -- Collection rules (groups and rules) and their field rows.

@@ -110,6 +110,8 @@ FakeHttpServer::Response FakeGateway::answerApi(const FakeHttpServer::Request &r
     const Request &r = record(request);
     if (r.verb != "POST")
         return delivered(FakeHttpServer::Response::notFound());
+    if (m_soldTrades && r.apiMethod == QLatin1String("taobao.trades.sold.get") && r.signatureValid)
+        return delivered(soldTradesAnswer(r));
     return delivered(FakeHttpServer::Response::text(apiAnswer(r), m_apiStatus, "text/xml;charset=UTF-8"));
 }
 
@@ -125,4 +127,59 @@ QByteArray FakeGateway::apiAnswer(const Request &r) const
     if (a == m_answers.constEnd())
         return errorXml(22, "Invalid method", "no such method: " + r.apiMethod.toUtf8());
     return *a;
+}
+
+void FakeGateway::setSoldTrades(const SoldTrades &trades)
+{
+    m_soldTrades = trades;
+}
+
+QString FakeGateway::soldTradeId(int index)
+{
+    return QString::number(3200000000000001LL + index);
+}
+
+QList<int> FakeGateway::soldPagesRequested() const
+{
+    QList<int> pages;
+    for (const Request &r : m_requests)
+        if (r.apiMethod == QLatin1String("taobao.trades.sold.get"))
+            pages << r.field(QStringLiteral("page_no")).toInt();
+    return pages;
+}
+
+QList<FakeGateway::Request> FakeGateway::memoUpdates() const
+{
+    QList<Request> updates;
+    for (const Request &r : m_requests)
+        if (r.apiMethod == QLatin1String("taobao.trade.memo.update"))
+            updates << r;
+    return updates;
+}
+
+FakeHttpServer::Response FakeGateway::soldTradesAnswer(const Request &r) const
+{
+    const SoldTrades &t = *m_soldTrades;
+    const int pageNo = qMax(1, r.field(QStringLiteral("page_no")).toInt());
+    const int pageSize = qBound(1, r.field(QStringLiteral("page_size")).toInt(), 100);
+    if (pageNo == t.stallPage) {
+        FakeHttpServer::Response stalled;
+        stalled.stall = true;
+        return stalled;
+    }
+    if (pageNo == t.errorPage)
+        return FakeHttpServer::Response::text(errorXml(27, "Invalid session", "session expired"), 200, "text/xml;charset=UTF-8");
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<trades_sold_get_response><total_results>"
+        + QByteArray::number(t.count) + "</total_results><trades>\n";
+    for (int i = (pageNo - 1) * pageSize; i < qMin(t.count, pageNo * pageSize); ++i) {
+        const QByteArray tid = soldTradeId(i).toUtf8();
+        xml += "<trade><tid>" + tid + "</tid><buyer_nick>买家" + QByteArray::number(i + 1)
+            + "</buyer_nick><receiver_name>收货人" + QByteArray::number(i + 1)
+            + "</receiver_name><payment>" + QByteArray::number(10 + i) + ".00</payment>"
+              "<memo_link>biz_order_id=" + tid + "&amp;seller_id=88&amp;</memo_link>"
+              "<orders><order><title>宝贝" + QByteArray::number(i + 1) + "</title><num>1</num><price>"
+            + QByteArray::number(10 + i) + ".00</price></order></orders></trade>\n";
+    }
+    xml += "</trades></trades_sold_get_response>";
+    return FakeHttpServer::Response::text(xml, 200, "text/xml;charset=UTF-8");
 }

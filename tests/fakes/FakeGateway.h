@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 // A stand-in for the shop platform's open-API gateway, on FakeHttpServer. API
 // posts to apiPath() are decoded, checked (UTF-8, signature) and answered with
@@ -56,6 +57,21 @@ public:
     // Written as it stands instead of an HTTP answer.
     void setRawReply(const QByteArray &bytes) { m_rawReply = bytes; }
 
+    // taobao.trades.sold.get answered per request from `count` generated trades
+    // (tid 3200000000000001 on, each with one line), paged by page_no and
+    // page_size; one page may answer an error_response or never answer.
+    struct SoldTrades {
+        int count = 0;
+        int errorPage = 0;   // 0: none
+        int stallPage = 0;   // 0: none
+    };
+    void setSoldTrades(const SoldTrades &trades);
+    static QString soldTradeId(int index);   // 0-based
+    // The page_no of every trades.sold.get request, in order.
+    QList<int> soldPagesRequested() const;
+    // The taobao.trade.memo.update requests, in order.
+    QList<Request> memoUpdates() const;
+
     const QList<Request> &requests() const { return m_requests; }
     Request lastRequest() const { return m_requests.isEmpty() ? Request() : m_requests.last(); }
     void clearRequests() { m_requests.clear(); }
@@ -71,6 +87,7 @@ private:
     const Request &record(const FakeHttpServer::Request &request);
     FakeHttpServer::Response delivered(FakeHttpServer::Response response) const;
     QByteArray apiAnswer(const Request &request) const;
+    FakeHttpServer::Response soldTradesAnswer(const Request &request) const;
 
     FakeHttpServer m_http;
     QHash<QString, QByteArray> m_answers;
@@ -80,4 +97,5 @@ private:
     QByteArray m_rawReply;
     int m_apiStatus = 200;
     bool m_stall = false;
+    std::optional<SoldTrades> m_soldTrades;
 };

@@ -29,6 +29,7 @@ FakeSellerSite::FakeSellerSite(QObject *parent) : QObject(parent)
     });
     m_server.route(ListPath, [this](const Request &r) { return guarded(r, [&] { return list(r); }); });
     m_server.route(DetailPath, [this](const Request &r) { return guarded(r, [&] { return detail(r); }); });
+    m_server.route(MemoPath, [this](const Request &r) { return guarded(r, [&] { return memo(r); }); });
     m_server.setFallback([this](const Request &r) {
         const QString path = QString::fromUtf8(r.path);
         if (!path.startsWith(PicturePath))
@@ -55,6 +56,8 @@ void FakeSellerSite::resetRecords()
     m_details.clear();
     m_listPages.clear();
     m_itemRequests.clear();
+    m_memoSubmissions.clear();
+    m_memoPages = 0;
     m_server.clearRequests();
 }
 
@@ -200,4 +203,36 @@ Response FakeSellerSite::detail(const Request &r)
                        QStringLiteral("<div class=\"detail\">单号：%1;买家：%2;宝贝：%3;单价：%4;</div>"
                                       "<img src=\"/pic/%1.jpg\"><span id=\"done\">详情完</span>")
                            .arg(order->no, escaped(order->buyer), escaped(order->title), order->price));
+}
+
+Response FakeSellerSite::memo(const Request &r)
+{
+    QString id = r.queryItem(QStringLiteral("biz_order_id"));
+    if (r.verb == "POST") {
+        int flag = 0;
+        for (const auto &field : r.formFields()) {
+            if (field.first == QLatin1String("flag"))
+                flag = field.second.toInt();
+            else if (field.first == QLatin1String("biz_order_id"))
+                id = field.second;
+        }
+        m_memoSubmissions.append({id, flag});
+        m_memoFlags.insert(id, flag);
+        return page(r, QString::fromUtf8(kHead) + QStringLiteral("<p>订单信息 %1 备忘已保存</p>").arg(escaped(id)));
+    }
+    ++m_memoPages;
+    if (!m_memoEditable)
+        return page(r, QStringLiteral("<p>订单信息 %1</p><p>备忘信息：请先登录</p>").arg(escaped(id)));
+    QString radios;
+    const int flag = m_memoFlags.value(id);
+    for (int i = 0; i <= 5; ++i)
+        radios += QStringLiteral("<input id=\"flag%1\" type=\"radio\"%2 value=\"%1\" name=\"flag\">")
+                      .arg(i)
+                      .arg(i == flag ? QStringLiteral(" checked") : QString());
+    return page(r, QString::fromUtf8(kHead) +
+                       QStringLiteral("<div>订单信息 交易号：%1</div><div>备忘信息</div>"
+                                      "<form id=\"form1\" method=\"post\" action=\"%2?biz_order_id=%1\">"
+                                      "<input type=\"hidden\" name=\"biz_order_id\" value=\"%1\">%3"
+                                      "<textarea name=\"memo\"></textarea><button type=\"submit\">编辑备忘</button></form>")
+                           .arg(escaped(id), MemoPath, radios));
 }

@@ -29,6 +29,7 @@ public:
     static inline const QString ListPath = QStringLiteral("/trade/itemlist/list_sold_items.htm");
     static inline const QString DetailPath = QStringLiteral("/trade/detail/trade_item_detail.htm");
     static inline const QString PicturePath = QStringLiteral("/pic/");
+    static inline const QString MemoPath = QStringLiteral("/trade/memo/update_sell_memo.htm");
 
     // Items on sale (FakeSellerItems.cpp): the list in pages with "下一页", and
     // each item's page with its SKUs, its picture and a completion sign "id=itemdone".
@@ -69,6 +70,18 @@ public:
     void setSelfLinkingLastPage(bool on) { m_selfLinkingLast = on; }
     void setScriptPaging(bool on) { m_scriptPaging = on; }        // "下一页" as href="#" with a script
 
+    // The seller-memo page of a trade: its flag (0 unless set), the form "编辑备忘"
+    // with the radio boxes flag0..flag5 in form1; without the form when not editable.
+    struct MemoSubmission {
+        QString tradeId;
+        int flag = 0;
+    };
+    void setMemoFlag(const QString &tradeId, int flag) { m_memoFlags.insert(tradeId, flag); }
+    int memoFlag(const QString &tradeId) const { return m_memoFlags.value(tradeId); }
+    void setMemoEditable(bool on) { m_memoEditable = on; }
+    const QList<MemoSubmission> &memoSubmissions() const { return m_memoSubmissions; }
+    int memoPageRequests() const { return m_memoPages; }
+
     // Records
     void resetRecords();   // also ends every session
     const QList<Login> &logins() const { return m_logins; }
@@ -85,6 +98,7 @@ private:
     FakeHttpServer::Response detail(const FakeHttpServer::Request &r);
     FakeHttpServer::Response itemList(const FakeHttpServer::Request &r);
     FakeHttpServer::Response item(const FakeHttpServer::Request &r);
+    FakeHttpServer::Response memo(const FakeHttpServer::Request &r);
     FakeHttpServer::Response guarded(const FakeHttpServer::Request &r,
                                      const std::function<FakeHttpServer::Response()> &answer);
 
@@ -105,4 +119,8 @@ private:
     int m_itemsPerPage = 20;
     QStringList m_itemRequests;
     bool m_itemRoutes = false;
+    QHash<QString, int> m_memoFlags;
+    bool m_memoEditable = true;
+    QList<MemoSubmission> m_memoSubmissions;
+    int m_memoPages = 0;
 };

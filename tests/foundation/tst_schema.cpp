@@ -66,7 +66,7 @@ const char *const kTables[][2] = {
                  "Tel text 50; Addr text 160; Addr_New text 160; Spec text 50; Spec_New text 50; "
                  "RePostDate datetime; ExpressNO_New text 30; Memo text 200"},
     {"Account", "ID auto; AccountType text 20; UserName text 30; Password text 200; AppKey text 50; "
-                "AppSecret text 100; SessionKey text 100"},
+                "AppSecret text 255; SessionKey text 255"},
     {"CJRule", "ID ?; Name ?; FatherId ?; URL ?; TableName text 20; TableType int; KeyWordName text 10; "
                "KeyWordName1 text 10; CycSign1 ?; CycSign2 ?; CycSign3 ?; CycSign4 ?; CycSign ?; TDSign text 50; "
                "TDSign1 text 50; isMaster ?; CheckColorExist bool; isCjHuoHao bool; Web2CompleteSign text 120"},
