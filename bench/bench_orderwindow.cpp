@@ -37,38 +37,6 @@ double residentMB()
     return 0;
 }
 
-sqlite3 *handleOf(Connection &c)
-{
-    return *static_cast<sqlite3 *const *>(c.database().driver()->handle().data());
-}
-
-// Runs a statement through the C API, reading every value of every row; the rows.
-int floorRun(sqlite3 *db, const QString &sql)
-{
-    sqlite3_stmt *st = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr) != SQLITE_OK)
-        qFatal("%s", sqlite3_errmsg(db));
-    int rows = 0;
-    const int n = sqlite3_column_count(st);
-    volatile qint64 sink = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: sink = sink + sqlite3_column_int64(st, i); break;
-            case SQLITE_FLOAT: sink = sink + qint64(sqlite3_column_double(st, i)); break;
-            case SQLITE_TEXT: sink = sink + QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                                        sqlite3_column_bytes(st, i)).size();
-                break;
-            default: break;
-            }
-        }
-    }
-    sqlite3_finalize(st);
-    return rows;
-}
-
 struct Figure {
     const char *name;
     double ms, floorMs, limitMs;
@@ -94,7 +62,7 @@ int main(int argc, char *argv[])
     conn.exec(QStringLiteral("UPDATE [Order] SET IsGet = CASE WHEN OrderID % 100 = 0 THEN 1 ELSE 0 END"));
     conn.exec(QStringLiteral("UPDATE [Order] SET Addr = Addr || ' 乙' WHERE OrderID % 100 = 1"));
     conn.exec(QStringLiteral("UPDATE [Order] SET Addr = Addr || ' 甲' WHERE OrderID % 5 = 2"));
-    sqlite3 *db = handleOf(conn);
+    sqlite3 *db = BenchOrders::handleOf(conn);
     const double idleMB = residentMB();
 
     QList<Figure> figures;
@@ -112,7 +80,7 @@ int main(int argc, char *argv[])
     const double openMB = residentMB();
     t.restart();
     conn.exec(OrderQuery::untickSql(w->ListWhere()));
-    const int openRows = floorRun(db, w->ListSQL());
+    const int openRows = BenchOrders::floorRun(db, w->ListSQL());
     const double openFloor = t.nsecsElapsed() / 1e6;
     figures.append({"open and first paint", openMs, openFloor, std::min(2 * openFloor, 1000.0), w->AdoItem->recordCount()});
     if (openRows != w->AdoItem->recordCount())
@@ -137,7 +105,7 @@ int main(int argc, char *argv[])
         conn.exec(QStringLiteral("UPDATE [Order] SET IsGet = CASE WHEN OrderID % 100 = 0 THEN 1 ELSE 0 END"));
         t.restart();
         conn.exec(OrderQuery::untickSql(w->ListWhere()));
-        const int rows = floorRun(db, w->ListSQL());
+        const int rows = BenchOrders::floorRun(db, w->ListSQL());
         const double floorMs = t.nsecsElapsed() / 1e6;
         figures.append({c.name, ms, floorMs, 2 * floorMs + 100, rows});
     }

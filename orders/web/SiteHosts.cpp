@@ -12,6 +12,7 @@ QString host(const QString &key)
         {Seller, QStringLiteral("http://trade.taobao.com")},   {Login, QStringLiteral("https://login.taobao.com")},
         {Trade, QStringLiteral("http://trade.taobao.com")},    {Paipai, QStringLiteral("http://member.paipai.com")},
         {Youa, QStringLiteral("http://youa.baidu.com")},       {Messenger, QStringLiteral("http://amos.im.alisoft.com")},
+        {Logistics, QStringLiteral("http://wuliu.taobao.com")},
     };
     QString h = IniFile(SettingFilePath()).readString(SettingKeys::UserSection, key).trimmed();
     if (h.isEmpty())

@@ -10,6 +10,7 @@ inline const QString Trade = QStringLiteral("TradeHost");          // memo pages
 inline const QString Paipai = QStringLiteral("PaipaiHost");        // second platform
 inline const QString Youa = QStringLiteral("YouaHost");            // third platform
 inline const QString Messenger = QStringLiteral("MessengerHost");  // the messenger page
+inline const QString Logistics = QStringLiteral("LogisticsHost");  // the consign pages
 
 // The host of a key, without a trailing "/".
 QString host(const QString &key);
