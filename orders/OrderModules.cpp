@@ -8,6 +8,7 @@
 #include "orders/printing/WaybillPrinter.h"
 #include "platform/report/ReportDesign.h"
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 
 void registerOrderModules()

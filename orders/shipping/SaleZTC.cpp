@@ -52,8 +52,10 @@ QString s(const char *utf8)
 } // namespace
 
 TfrmSaleZTC::TfrmSaleZTC(QWidget *parent)
-    : ListFormBase(ListKind::Browse, SaleZTCSQL, ModuleNO, parent)
+    : ListFormBase(ListKind::Browse, parent)
 {
+    // The list's SQL is the window's own (SaleZTCSQL), not the shared override of the browse windows.
+    Tag = ModuleNO;
     setWindowTitle(s("发货直通车"));
     WaybillsPrinted = false;
     AdoItem->setUpdateTable(QStringLiteral("Order"));

@@ -120,7 +120,11 @@ TradeResult ApiShipper::ship(DataSet &trade)
         ? ShippingSql::TradeKey(QString(), text(trade, "OrderNO"))
         : text(trade, "ListNO").trimmed();
     const QString seller = text(trade, "SellerID");
-    if (seller != FCurrentSeller || !DM->ADOApiKey.isActive()) {
+    // Other windows open keys on the same dataset: the open keys must still be this seller's.
+    Query &keys = DM->ADOApiKey;
+    const bool open = keys.isActive() && !keys.isEmpty()
+        && keys.fieldByName(QStringLiteral("UserName")).asString().compare(seller, Qt::CaseInsensitive) == 0;
+    if (seller != FCurrentSeller || !open) {
         FCurrentSeller = seller;
         DM->OpenApiKeyBySeller(seller);
     }
