@@ -2,7 +2,6 @@
 // fake site: each way of filling the form, the page kinds, a lost login, a page
 // that never comes, and F10.
 #include "foundation/DataModule.h"
-#include "orders/OrderModules.h"
 #include "orders/shipping/ConsignPage.h"
 #include "orders/shipping/SaleZTC.h"
 #include "platform/ini/IniFile.h"
@@ -48,7 +47,6 @@ void TestConsignPage::initTestCase()
     QVERIFY(m_site.listen());
     m_pages = std::make_unique<FakeConsignPages>(m_site.server());
     Browser::setStorageFolder(m_profile.path());
-    registerOrderModules();
 }
 
 void TestConsignPage::init()

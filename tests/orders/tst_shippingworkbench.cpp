@@ -2,7 +2,6 @@
 // filters on both kinds of database, ticks and ranges, copy-down, the number
 // fill, the number import and the manual shipped mark.
 #include "foundation/DataModule.h"
-#include "orders/OrderModules.h"
 #include "orders/shipping/SaleZTC.h"
 #include "orders/shipping/ShippingSql.h"
 #include "platform/db/Dialect.h"
@@ -54,7 +53,6 @@ private:
 void TestShippingWorkbench::initTestCase()
 {
     Browser::setStorageFolder(m_profile.path());
-    registerOrderModules();
 }
 
 void TestShippingWorkbench::init()
