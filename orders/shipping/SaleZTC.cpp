@@ -202,10 +202,14 @@ void TfrmSaleZTC::buildTabs()
     l2->setContentsMargins(0, 0, 0, 0);
     RzPageControl1->addTab(TabSheet1, s(" 网店接口"));
     RzPageControl1->addTab(TabSheet2, s(" API高速接口"));
-    // The base's grid area moves into the first tab; the tab widget takes its place.
-    Splitter1->setParent(nullptr);
-    holderLayout->addWidget(Splitter1);
+    // The grid moves into the first tab and the tab widget takes the grid area's
+    // place (the old area goes, so the grid and the spare panel leave it first).
+    DBGrid1->setParent(nullptr);
+    holderLayout->addWidget(DBGrid1);
+    Panel1->setParent(m_gridHolder);
+    Panel1->hide();
     setCentralArea(RzPageControl1);
+    Splitter1 = nullptr;
     m_consign = new ConsignPage(WebBrowser1, this);
     m_consign->stopFlag = &m_run.stopRequested;
     connect(RzPageControl1, &QTabWidget::currentChanged, this, [this](int i) { run([this, i] { TabChanged(i); }); });
@@ -214,11 +218,11 @@ void TfrmSaleZTC::buildTabs()
 void TfrmSaleZTC::TabChanged(int index)
 {
     QWidget *target = index == 0 ? m_gridHolder : TabSheet2;
-    if (Splitter1->parentWidget() == target)
+    if (DBGrid1->parentWidget() == target)
         return;
-    Splitter1->setParent(nullptr);
-    target->layout()->addWidget(Splitter1);
-    Splitter1->show();
+    DBGrid1->setParent(nullptr);
+    target->layout()->addWidget(DBGrid1);
+    DBGrid1->show();
 }
 
 ShippingSql::Filters TfrmSaleZTC::filters() const
