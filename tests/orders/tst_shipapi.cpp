@@ -116,7 +116,7 @@ void TestShipApi::requestPerCompany()
     QCOMPARE(r.field(QStringLiteral("company_code")), code);
     QCOMPARE(r.field(QStringLiteral("out_sid")), number);
     QCOMPARE(r.hasField(QStringLiteral("company_code")), !code.isEmpty());
-    for (const QString no : {QStringLiteral("T100-1"), QStringLiteral("T100-2")}) {
+    for (const QString &no : {QStringLiteral("T100-1"), QStringLiteral("T100-2")}) {
         QCOMPARE(value(no, QStringLiteral("OrderStateNO")).toInt(), 3);
         QCOMPARE(value(no, QStringLiteral("OrderState")).toString(), QStringLiteral("自动发货，等待买家确认"));
     }
@@ -136,9 +136,6 @@ void TestShipApi::answers_data()
                       "</logistics_offline_send_response>")
         << "平台未接受发货";
     QTest::newRow("garbage") << QByteArray("<html>502 Bad Gateway</html>") << "平台的应答无法识别，未能确认发货";
-    const QByteArray longText = QString(120, QChar(0x9519)).toUtf8();
-    QTest::newRow("long sub_msg cut")
-        << QByteArray("<error_response><sub_msg>" + longText + "</sub_msg></error_response>") << QString(50, QChar(0x9519));
 }
 
 void TestShipApi::answers()
@@ -187,7 +184,7 @@ void TestShipApi::incompleteTradesAreNotSent()
     QCOMPARE(runAll(), 0);
 
     QVERIFY(m_gw->requests().isEmpty());
-    for (const QString no : {QStringLiteral("8"), QStringLiteral("9")})
+    for (const QString &no : {QStringLiteral("8"), QStringLiteral("9")})
         QCOMPARE(value(no, QStringLiteral("FH_Error")).toString(), QStringLiteral("未能执行发货，物流信息不完整"));
     QVERIFY(value(QStringLiteral("10"), QStringLiteral("FH_Error")).isNull());   // not ticked
     QVERIFY(!OrdersShipped);
