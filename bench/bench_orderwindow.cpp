@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     conn.exec(QStringLiteral("UPDATE [Order] SET IsGet = CASE WHEN OrderID % 100 = 0 THEN 1 ELSE 0 END"));
     conn.exec(QStringLiteral("UPDATE [Order] SET Addr = Addr || ' 乙' WHERE OrderID % 100 = 1"));
     conn.exec(QStringLiteral("UPDATE [Order] SET Addr = Addr || ' 甲' WHERE OrderID % 5 = 2"));
-    sqlite3 *db = handleOf(conn);
+    sqlite3 *db = BenchOrders::handleOf(conn);
     const double idleMB = residentMB();
 
     QList<Figure> figures;
@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
     const double openMB = residentMB();
     t.restart();
     conn.exec(OrderQuery::untickSql(w->ListWhere()));
-    const int openRows = floorRun(db, w->ListSQL());
+    const int openRows = BenchOrders::floorRun(db, w->ListSQL());
     const double openFloor = t.nsecsElapsed() / 1e6;
     figures.append({"open and first paint", openMs, openFloor, std::min(2 * openFloor, 1000.0), w->AdoItem->recordCount()});
     if (openRows != w->AdoItem->recordCount())
@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
         conn.exec(QStringLiteral("UPDATE [Order] SET IsGet = CASE WHEN OrderID % 100 = 0 THEN 1 ELSE 0 END"));
         t.restart();
         conn.exec(OrderQuery::untickSql(w->ListWhere()));
-        const int rows = floorRun(db, w->ListSQL());
+        const int rows = BenchOrders::floorRun(db, w->ListSQL());
         const double floorMs = t.nsecsElapsed() / 1e6;
         figures.append({c.name, ms, floorMs, 2 * floorMs + 100, rows});
     }

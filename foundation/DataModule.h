@@ -43,6 +43,10 @@ QString GetMacAddresses();
 // Numbering and small data-module services
 extern QString WaitShipStateNO;
 extern QString ShippedStateNO;
+// Cross-window flags: a waybill print run ended (the shipping workbench refreshes
+// its print batches), trades were reported shipped (the order list rereads).
+extern bool WaybillsPrinted;
+extern bool OrdersShipped;
 
 // Main window: background picture of the logged-in user
 // A page handed over from another browser: the marker word that opens it on the

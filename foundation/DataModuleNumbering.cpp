@@ -10,6 +10,8 @@
 
 QString WaitShipStateNO;
 QString ShippedStateNO;
+bool WaybillsPrinted = false;
+bool OrdersShipped = false;
 
 namespace {
 

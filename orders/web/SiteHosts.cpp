@@ -13,6 +13,7 @@ QString host(const QString &key)
         {Trade, QStringLiteral("http://trade.taobao.com")},    {Paipai, QStringLiteral("http://member.paipai.com")},
         {Youa, QStringLiteral("http://youa.baidu.com")},       {Messenger, QStringLiteral("http://amos.im.alisoft.com")},
         {OpenPlatform, QStringLiteral("http://open.taobao.com")}, {Container, QStringLiteral("http://container.open.taobao.com")},
+        {Logistics, QStringLiteral("http://wuliu.taobao.com")},
     };
     QString h = IniFile(SettingFilePath()).readString(SettingKeys::UserSection, key).trimmed();
     if (h.isEmpty())

@@ -12,6 +12,7 @@ inline const QString Youa = QStringLiteral("YouaHost");            // third plat
 inline const QString Messenger = QStringLiteral("MessengerHost");  // the messenger page
 inline const QString OpenPlatform = QStringLiteral("OpenPlatformHost");   // open platform's developer home
 inline const QString Container = QStringLiteral("ContainerHost");         // its authorisation container
+inline const QString Logistics = QStringLiteral("LogisticsHost");  // the consign pages
 
 // The host of a key, without a trailing "/".
 QString host(const QString &key);

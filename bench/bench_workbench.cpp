@@ -1,0 +1,83 @@
+// The shipping workbench opening on 100,000 order lines (50,000 trades of two
+// lines each, all awaiting shipment): window created, ticks cleared, list read
+// and painted. The floor beside it: the same list statement read through the
+// SQLite C API. Target: open <= 1 s. The browser's first start and the consign
+// page it opens are not counted (one window is opened before the rounds).
+#include "bench/BenchOrders.h"
+#include "foundation/DataModule.h"
+#include "orders/shipping/SaleZTC.h"
+#include "platform/web/Browser.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/ProgramFolder.h"
+#include <QApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int Lines = 100000;
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ScriptedDialogs answers;
+    QTemporaryDir profile;
+    Browser::setStorageFolder(profile.path());
+    ProgramFolder pf({QStringLiteral("LogisticsHost=http://127.0.0.1:9")});
+    if (!pf.isValid() || !pf.connect())
+        return 2;
+    CurrentUserId = QStringLiteral("system");
+    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
+    WaitShipStateNO = QStringLiteral("2");
+    ShippedStateNO = QStringLiteral("3");
+    Connection &conn = DM->ADOConnection1;
+    QElapsedTimer t;
+    t.start();
+    BenchOrders::fillOrders(conn, Lines);
+    // Two lines per trade.
+    conn.exec(QStringLiteral("UPDATE [Order] SET ListNO = 'T' || ((OrderID + 1) / 2), "
+                             "OrderNO = 'T' || ((OrderID + 1) / 2) || '-' || (2 - OrderID % 2)"));
+    std::printf("fill %d lines (setup)                %8.1f ms\n", Lines, BenchOrders::ms(t));
+
+    auto openOnce = [] {
+        auto *w = new TfrmSaleZTC;
+        w->resize(1200, 800);
+        w->show();
+        w->FormActivate();
+        w->repaint();
+        QCoreApplication::processEvents();
+        return w;
+    };
+    delete openOnce();   // the browser's first start
+
+    QList<double> openMs, floorMs;
+    int trades = 0, floorRows = 0;
+    for (int i = 0; i < 3; ++i) {
+        t.restart();
+        TfrmSaleZTC *w = openOnce();
+        openMs << BenchOrders::ms(t);
+        trades = w->AdoItem->recordCount();
+        const QString sql = SaleZTCSQL;
+        delete w;
+        t.restart();
+        floorRows = BenchOrders::floorRun(BenchOrders::handleOf(conn), sql);
+        floorMs << BenchOrders::ms(t);
+    }
+    std::printf("workbench, %d lines, %d trades: open median %.1f ms (target <= 1000 ms), "
+                "floor (C API, %d rows) median %.1f ms\n",
+                Lines, trades, median(openMs), floorRows, median(floorMs));
+    delete DM;
+    DM = nullptr;
+    return trades == Lines / 2 && floorRows == trades ? 0 : 1;
+}

@@ -1,0 +1,154 @@
+#include "orders/shipping/ShipRun.h"
+#include "foundation/Api.h"
+#include "foundation/DataModule.h"
+#include "orders/shipping/CompanyCodes.h"
+#include "orders/shipping/ShippingSql.h"
+#include "platform/db/DataSet.h"
+
+namespace {
+
+QString text(const DataSet &d, const char *field)
+{
+    return d.fieldByName(QLatin1String(field)).asString();
+}
+
+void setText(DataSet &d, const char *field, const QString &value)
+{
+    d.fieldByName(QLatin1String(field)).setValue(value);
+}
+
+} // namespace
+
+QString ShipRun::incompleteText()
+{
+    return QStringLiteral("未能执行发货，物流信息不完整");
+}
+
+QString ShipRun::shippedStateText()
+{
+    return QStringLiteral("自动发货，等待买家确认");
+}
+
+bool ShipRun::complete(const DataSet &trade)
+{
+    const QString express = text(trade, "Express").trimmed();
+    if (CompanyCodes::isNoLogistics(express))
+        return true;
+    return !express.isEmpty() && !text(trade, "ExpressNO").trimmed().isEmpty();
+}
+
+void ShipRun::write(DataSet &trade, const TradeResult &result)
+{
+    bool copyState = false;
+    switch (result.kind) {
+    case TradeResult::Nothing:
+        return;
+    case TradeResult::Shipped:
+        trade.edit();
+        setText(trade, "OrderStateNO", ShippedStateNO);
+        setText(trade, "OrderState", shippedStateText());
+        setText(trade, "FH_Error", ShippingSql::FitResult(result.text));
+        copyState = true;
+        break;
+    case TradeResult::AlreadyShipped:
+        // Only a trade we still hold as awaiting moves on; its state text stays.
+        if (text(trade, "OrderStateNO") != WaitShipStateNO)
+            return;
+        trade.edit();
+        setText(trade, "OrderStateNO", ShippedStateNO);
+        setText(trade, "FH_Error", ShippingSql::FitResult(result.text));
+        copyState = true;
+        break;
+    case TradeResult::Failed:
+        trade.edit();
+        setText(trade, "FH_Error", ShippingSql::FitResult(result.text));
+        break;
+    }
+    trade.post();
+    if (copyState && DM)
+        ShippingSql::CopyStateToOrderLines(DM->ADOConnection1, ShippingSql::TradeKey(text(trade, "ListNO"), text(trade, "OrderNO")),
+                                           text(trade, "OrderNO"), text(trade, "OrderStateNO"), text(trade, "OrderState"));
+}
+
+int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
+{
+    const int count = list.recordCount();
+    int sent = 0;
+    for (list.first(); !list.eof(); list.next()) {
+        if (stopRequested)
+            break;
+        const QString trade = ShippingSql::TradeKey(text(list, "ListNO"), text(list, "OrderNO"));
+        if (host.status)
+            host.status(QStringLiteral("正在发货:") + trade);
+        TradeResult result;
+        if (!complete(list)) {
+            result = {TradeResult::Failed, incompleteText(), false};
+        } else {
+            result = ship(list);
+            ++sent;
+            OrdersShipped = true;
+        }
+        write(list, result);
+        if (host.progress)
+            host.progress(count, list.recNo());
+        if (host.processEvents)
+            host.processEvents();
+        if (result.stopRun)
+            stopRequested = true;
+    }
+    return sent;
+}
+
+bool ApiShipper::ParseShipResponse(const QString &answer, QString &errorText)
+{
+    const QString success = TDM::GetMidText(answer, 10, QStringLiteral("<is_success>"), QStringLiteral("</is_success>"));
+    if (success.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    errorText = TDM::GetMidText(answer, 100, QStringLiteral("<sub_msg>"), QStringLiteral("</sub_msg>"));
+    if (errorText.isEmpty())
+        errorText = TDM::GetMidText(answer, 100, QStringLiteral("<msg>"), QStringLiteral("</msg>"));
+    if (errorText.isEmpty() && success.isEmpty())
+        errorText = QStringLiteral("平台的应答无法识别，未能确认发货");
+    else if (errorText.isEmpty())
+        errorText = QStringLiteral("平台未接受发货");
+    return false;
+}
+
+TradeResult ApiShipper::ship(DataSet &trade)
+{
+    const QString tid = text(trade, "ListNO").trimmed().isEmpty()
+        ? ShippingSql::TradeKey(QString(), text(trade, "OrderNO"))
+        : text(trade, "ListNO").trimmed();
+    const QString seller = text(trade, "SellerID");
+    // Other windows open keys on the same dataset: the open keys must still be this seller's.
+    Query &keys = DM->ADOApiKey;
+    const bool open = keys.isActive() && !keys.isEmpty()
+        && keys.fieldByName(QStringLiteral("UserName")).asString().compare(seller, Qt::CaseInsensitive) == 0;
+    if (seller != FCurrentSeller || !open) {
+        FCurrentSeller = seller;
+        DM->OpenApiKeyBySeller(seller);
+    }
+    // Another seller's keys would ship the trade under the wrong shop.
+    if (DM->ADOApiKey.isEmpty())
+        return {TradeResult::Failed, QStringLiteral("未找到卖家") + seller + QStringLiteral("的API账户"), false};
+
+    const QString express = text(trade, "Express");
+    const bool dummy = CompanyCodes::isNoLogistics(express);
+    TApi api(dummy ? QStringLiteral("taobao.logistics.dummy.send") : QStringLiteral("taobao.logistics.offline.send"));
+    if (timeoutMs > 0)
+        api.setTimeout(timeoutMs);
+    if (!dummy) {
+        api.AddParam(QStringLiteral("company_code"), CompanyCodes::apiCode(express.trimmed()));
+        api.AddParam(QStringLiteral("out_sid"), text(trade, "ExpressNO").trimmed());
+    }
+    api.AddParam(QStringLiteral("tid"), tid);
+    QString answer;
+    api.Execute(answer);
+    // The client has told the user; the run stops rather than repeat it per trade.
+    if (answer.isEmpty())
+        return {TradeResult::Failed, QStringLiteral("发货请求失败，未能连接平台接口"), true};
+    QString error;
+    if (ParseShipResponse(answer, error))
+        return {TradeResult::Shipped, QStringLiteral("Api发货成功"), false};
+    return {TradeResult::Failed, error, false};
+}

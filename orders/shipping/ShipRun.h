@@ -1,0 +1,55 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+class DataSet;
+
+// What one trade's shipping came to.
+struct TradeResult {
+    enum Kind {
+        Shipped,          // the platform took it: shipped state, `text` as result
+        AlreadyShipped,   // the platform had it shipped already
+        Failed,           // `text` is the platform's (or our) reason
+        Nothing           // nothing is written
+    };
+    Kind kind = Nothing;
+    QString text;
+    bool stopRun = false;   // no further trade is sent (lost login, no connection)
+};
+
+// The shipping run over the ticked trades of the workbench's list: each trade
+// that has a company and a waybill number (or ships without logistics) goes to
+// `ship`, and its result is written into its row and copied to the trade's
+// other lines. No widgets: the window shows what `host` is told.
+class ShipRun {
+public:
+    struct Host {
+        std::function<void(const QString &text)> status;   // the trade being shipped
+        std::function<void(int max, int position)> progress;
+        std::function<void()> processEvents;               // between trades: stop and repaint
+    };
+    using Ship = std::function<TradeResult(DataSet &trade)>;
+
+    static QString incompleteText();   // "未能执行发货，物流信息不完整"
+    static QString shippedStateText(); // "自动发货，等待买家确认"
+
+    // Walks `list` from its first row; returns the trades sent to the platform.
+    int run(DataSet &list, const Ship &ship, const Host &host);
+    // Whether the trade of the list's current row can be sent.
+    static bool complete(const DataSet &trade);
+    // Writes a result into the current row (posted) and the trade's other lines.
+    static void write(DataSet &trade, const TradeResult &result);
+
+    bool stopRequested = false;   // F10: the run ends before the next trade
+};
+
+// The API way: one signed request per trade with the keys of the trade's seller.
+class ApiShipper {
+public:
+    TradeResult ship(DataSet &trade);
+    // Success when is_success says "true"; else the sub-message, or the message.
+    static bool ParseShipResponse(const QString &answer, QString &errorText);
+
+    QString FCurrentSeller;   // the seller whose keys are open; kept between runs
+    int timeoutMs = -1;       // the request's time-out; -1 keeps the client's
+};

@@ -1,0 +1,149 @@
+#include "orders/shipping/ShippingSql.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/Sql.h"
+
+namespace ShippingSql {
+
+namespace {
+
+QString like(const QString &column, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    return QStringLiteral(" AND (%1 like ").arg(column) + Sql::quote(QLatin1Char('%') + t + QLatin1Char('%'))
+        + QLatin1Char(')');
+}
+
+QString likeAsTyped(const QString &column, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    return QStringLiteral(" AND (%1 like ").arg(column) + Sql::quote(t) + QLatin1Char(')');
+}
+
+} // namespace
+
+ListQuery BuildShippingQuery(const Dialect &dialect, const Filters &f)
+{
+    QString w = QStringLiteral(" WHERE 1=1");
+    if (f.useDates)
+        w += QStringLiteral(" AND (") + dialect.dayRange(QStringLiteral("OrderDate"), f.from, f.to) + QLatin1Char(')');
+    w += like(QStringLiteral("OrderNO"), f.orderNO);
+    w += like(QStringLiteral("Memo"), f.memo);
+    w += like(QStringLiteral("ProductNO"), f.productNO);
+    w += like(QStringLiteral("ProductText"), f.productText);
+    w += like(QStringLiteral("ExpressNO"), f.expressNO);
+    w += like(QStringLiteral("TaobaoName"), f.buyer);
+    w += like(QStringLiteral("Addr"), f.address);
+    if (!f.stateNO.trimmed().isEmpty())
+        w += QStringLiteral(" AND (OrderStateNO = ") + Sql::number(f.stateNO.trimmed()) + QLatin1Char(')');
+    w += like(QStringLiteral("Sheng"), f.province);
+    if (f.sellTag >= 0)
+        w += QStringLiteral(" AND SellTag=") + Sql::number(qint64(f.sellTag));
+    w += like(QStringLiteral("Express"), f.express);
+    w += like(QStringLiteral("SellerID"), f.seller);
+    w += likeAsTyped(QStringLiteral("CjBatch"), f.collectBatch);
+    w += likeAsTyped(QStringLiteral("PrintBatch"), f.printBatch);
+    ListQuery q;
+    q.where = w;
+    q.sql = QStringLiteral("SELECT a.* FROM [Order] a INNER JOIN (SELECT MIN(OrderID) AS OrderID FROM [Order] "
+                           "GROUP BY ListNO) b ON a.OrderID = b.OrderID")
+        + w + QStringLiteral(" ORDER BY PrintBatch, RecNO, OrderNO");
+    return q;
+}
+
+QString TradeKey(const QString &listNO, const QString &orderNO)
+{
+    const QString key = listNO.trimmed();
+    if (!key.isEmpty())
+        return key;
+    const int dash = orderNO.indexOf(QLatin1Char('-'));
+    return (dash < 0 ? orderNO : orderNO.left(dash)).trimmed();
+}
+
+int CopyStateToOrderLines(Connection &c, const QString &tradeKey, const QString &orderNO, const QString &stateNO,
+                          const QString &state)
+{
+    if (tradeKey.isEmpty())
+        return 0;
+    return c.exec(QStringLiteral("UPDATE [Order] SET OrderState =") + Sql::quote(state) + QStringLiteral(", OrderStateNO =")
+                  + Sql::number(stateNO) + QStringLiteral(" WHERE (ListNO = ") + Sql::quote(tradeKey)
+                  + QStringLiteral(") AND (OrderNO <> ") + Sql::quote(orderNO) + QLatin1Char(')'));
+}
+
+void ClearTicks(Connection &c, const QString &where)
+{
+    // Rows without a tick are left alone: a large list is cleared without rewriting it.
+    c.exec(QStringLiteral("UPDATE [Order] SET IsGet1=0\n") + where + QStringLiteral(" AND (IsGet1<>0)"));
+}
+
+void MarkShipped(Connection &c, const QList<TradeRef> &trades, const QString &shippedStateNO, const QString &state)
+{
+    Transaction tx(c);
+    for (const TradeRef &t : trades) {
+        c.exec(QStringLiteral("UPDATE [Order] SET OrderStateNO=") + Sql::number(shippedStateNO) + QStringLiteral(",OrderState=")
+               + Sql::quote(state) + QStringLiteral(" WHERE OrderID=") + Sql::number(t.orderID));
+        CopyStateToOrderLines(c, t.tradeKey, t.orderNO, shippedStateNO, state);
+    }
+    tx.commit();
+}
+
+QStringList PrintBatchEntries(Connection &c, const QString &waitShipStateNO)
+{
+    const Dialect &d = c.dialect();
+    const QString day = d.left(QStringLiteral("PrintBatch"), 6);
+    const QString from = QStringLiteral(" FROM [Order] WHERE OrderStateNO =") + Sql::number(waitShipStateNO)
+        + QStringLiteral(" AND (PrintBatch <>") + Sql::quote(QString()) + QStringLiteral(")");
+    QStringList entries;
+    const QStringList days = c.column(QStringLiteral("SELECT %1 AS PrintBatch").arg(day) + from
+                                      + QStringLiteral(" GROUP BY %1 ORDER BY %1 DESC").arg(day));
+    for (const QString &s : days)
+        entries << s + QLatin1Char('%');
+    entries << c.column(QStringLiteral("SELECT PrintBatch") + from + QStringLiteral(" GROUP BY PrintBatch ORDER BY PrintBatch DESC"));
+    return entries;
+}
+
+QStringList ImportColumns()
+{
+    return {QStringLiteral("买家ID"), QStringLiteral("订单号"), QStringLiteral("快递单号"), QStringLiteral("快递公司")};
+}
+
+int ImportWaybillNumbers(Connection &c, const QList<ImportRow> &rows, const QString &waitShipStateNO,
+                         const std::function<void(int)> &progress)
+{
+    const QString state = Sql::number(waitShipStateNO);
+    Transaction tx(c);
+    int changed = 0, done = 0;
+    for (const ImportRow &r : rows) {
+        const QString number = r.expressNO.trimmed(), buyer = r.buyer.trimmed(), trade = r.tradeNO.trimmed();
+        if (!number.isEmpty() && !buyer.isEmpty()) {
+            QString sql = QStringLiteral("UPDATE [Order] SET ExpressNO=") + Sql::quote(number) + QStringLiteral(", Express=")
+                + Sql::quote(r.express.trimmed()) + QStringLiteral(" WHERE OrderStateNO =") + state
+                + QStringLiteral(" AND TaobaoName=") + Sql::quote(buyer);
+            if (!trade.isEmpty())
+                sql += QStringLiteral("\nAND (ListNO=") + Sql::quote(trade) + QStringLiteral(" OR OrderNO=") + Sql::quote(trade)
+                    + QLatin1Char(')');
+            changed += c.exec(sql);
+        }
+        if (progress)
+            progress(++done);
+    }
+    tx.commit();
+    return changed;
+}
+
+QString FitResult(const QString &text)
+{
+    // Cut between characters, never inside a surrogate pair.
+    if (text.size() <= 100)
+        return text;
+    int n = 100;
+    if (text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+} // namespace ShippingSql

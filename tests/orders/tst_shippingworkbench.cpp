@@ -1,0 +1,366 @@
+// The shipping workbench's list and waybill-number work: one row per trade, the
+// filters on both kinds of database, ticks and ranges, copy-down, the number
+// fill, the number import and the manual shipped mark.
+#include "foundation/DataModule.h"
+#include "orders/shipping/SaleZTC.h"
+#include "orders/shipping/ShippingSql.h"
+#include "platform/db/Dialect.h"
+#include "platform/ini/IniFile.h"
+#include "platform/web/Browser.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/orders/ImportFixture.h"
+#include "tests/orders/ShippingFixture.h"
+#include "tests/support/WindowFixture.h"
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QtTest>
+#include <memory>
+
+using namespace ShippingFixture;
+
+class TestShippingWorkbench : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void oneRowPerTrade();
+    void filterSql_data();
+    void filterSql();
+    void filtersSelectTrades();
+    void printBatchDays();
+    void rangeTicksAndTickAll();
+    void copyDown();
+    void fillNumbers_data();
+    void fillNumbers();
+    void importNumbers();
+    void importNeedsEveryColumn();
+    void markTickedShipped();
+    void incompleteTradesNeedNoBrowser();
+
+private:
+    TfrmSaleZTC *open();
+    QStringList listedTrades(TfrmSaleZTC *w);
+    void tick(TfrmSaleZTC *w, const QStringList &orderNOs);
+
+    QTemporaryDir m_profile;
+    std::unique_ptr<WindowFixture> m_fx;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+};
+
+void TestShippingWorkbench::initTestCase()
+{
+    Browser::setStorageFolder(m_profile.path());
+}
+
+void TestShippingWorkbench::init()
+{
+    // Nothing answers there: the consign pages the list opens fail at once.
+    m_fx = std::make_unique<WindowFixture>(QStringList{"LogisticsHost=http://127.0.0.1:9"});
+    QVERIFY(m_fx->isValid());
+    WaitShipStateNO = QStringLiteral("2");
+    ShippedStateNO = QStringLiteral("3");
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    Dialogs::clearHistory();
+}
+
+void TestShippingWorkbench::cleanup()
+{
+    m_dialogs.reset();
+    m_fx.reset();
+}
+
+TfrmSaleZTC *TestShippingWorkbench::open()
+{
+    return m_fx->open<TfrmSaleZTC>();
+}
+
+QStringList TestShippingWorkbench::listedTrades(TfrmSaleZTC *w)
+{
+    QStringList out;
+    DataSet *d = w->AdoItem;
+    const int no = d->fieldByName("OrderNO").index();
+    for (int r = 0; r < d->recordCount(); ++r)
+        out << d->valueAt(r, no).toString();
+    return out;
+}
+
+void TestShippingWorkbench::tick(TfrmSaleZTC *w, const QStringList &orderNOs)
+{
+    for (const QString &no : orderNOs) {
+        QVERIFY(w->AdoItem->locate("OrderNO", {no}));
+        w->AdoItem->edit();
+        w->AdoItem->fieldByName("IsGet1").setValue(true);
+        w->AdoItem->post();
+    }
+}
+
+void TestShippingWorkbench::oneRowPerTrade()
+{
+    insert({"X-1", "X", "圆通", ""});
+    insert({"X-2", "X", "圆通", "", QStringLiteral("店A"), 1, 2, false});
+    insert({"Y", "Y", "申通", "", QStringLiteral("店A"), 2});
+    insert({"Z", "Z", "申通", "", QStringLiteral("店A"), 3, 4});   // no longer awaiting shipment
+
+    TfrmSaleZTC *w = open();
+
+    QCOMPARE(listedTrades(w), (QStringList{"X-1", "Y"}));
+    // Every listed trade lost its tick when the list was read; the one outside the list kept it.
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 1);
+    QVERIFY(value("Z", "IsGet1").toBool());
+    QVERIFY(w->StatusPanel0->text().contains("2"));
+    QCOMPARE(w->RzComboBox1->currentText(), QStringLiteral("等待发货"));
+}
+
+void TestShippingWorkbench::filterSql_data()
+{
+    QTest::addColumn<QString>("databaseType");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("order number") << "ACCESS" << "orderNO" << " 12 " << " AND (OrderNO like '%12%')";
+    QTest::newRow("quote in a buyer") << "MSSQL" << "buyer" << "O'Neil" << " AND (TaobaoName like '%O''Neil%')";
+    QTest::newRow("print batch as typed") << "MSSQL" << "printBatch" << "261201%" << " AND (PrintBatch like '261201%')";
+    QTest::newRow("flag") << "ACCESS" << "sellTag" << "2" << " AND SellTag=2";
+    QTest::newRow("state") << "MSSQL" << "stateNO" << "2" << " AND (OrderStateNO = 2)";
+    QTest::newRow("blank adds nothing") << "ACCESS" << "express" << "   " << "";
+    QTest::newRow("dates") << "MSSQL" << "dates" << ""
+                           << " AND (OrderDate BETWEEN '2026-12-01 00:00:00' AND '2026-12-13 23:59:59')";
+}
+
+void TestShippingWorkbench::filterSql()
+{
+    QFETCH(QString, databaseType);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, condition);
+    ShippingSql::Filters f;
+    if (field == "orderNO") f.orderNO = text;
+    if (field == "buyer") f.buyer = text;
+    if (field == "printBatch") f.printBatch = text;
+    if (field == "sellTag") f.sellTag = text.toInt();
+    if (field == "stateNO") f.stateNO = text;
+    if (field == "express") f.express = text;
+    if (field == "dates") {
+        f.useDates = true;
+        f.from = QDate(2026, 12, 1);
+        f.to = QDate(2026, 12, 13);
+    }
+    const ShippingSql::ListQuery q = ShippingSql::BuildShippingQuery(Dialect::forDatabaseType(databaseType), f);
+    QCOMPARE(q.where, " WHERE 1=1" + condition);
+    QVERIFY(q.sql.endsWith(q.where + " ORDER BY PrintBatch, RecNO, OrderNO"));
+}
+
+void TestShippingWorkbench::filtersSelectTrades()
+{
+    insert({"A1", "A1", "圆通", "", QStringLiteral("店A"), 1, 2, false, "O'Neil"});
+    insert({"B1", "B1", "申通", "", QStringLiteral("店B"), 2, 2, false, "bob"});
+    TfrmSaleZTC *w = open();
+    w->RzEdit6->setText("O'Neil");
+    w->bbFindClick();
+    QCOMPARE(listedTrades(w), QStringList{"A1"});
+    w->RzEdit6->clear();
+    w->RzComboBox5->setCurrentText(QStringLiteral("店B"));
+    w->bbFindClick();
+    QCOMPARE(listedTrades(w), QStringList{"B1"});
+    w->RzComboBox5->setCurrentText(QString());
+    w->RzComboBox1->setCurrentText(QStringLiteral("没有这个状态"));
+    w->bbFindClick();
+    QVERIFY(listedTrades(w).isEmpty());
+}
+
+void TestShippingWorkbench::printBatchDays()
+{
+    DM->ADOConnection1.exec("INSERT INTO [Order] (OrderNO, ListNO, OrderStateNO, PrintBatch) VALUES "
+                            "('1','1',2,'261201090000'), ('2','2',2,'261201150000'), ('3','3',2,'261202080000'), "
+                            "('4','4',3,'261203080000'), ('5','5',2,'')");
+    QCOMPARE(ShippingSql::PrintBatchEntries(DM->ADOConnection1, "2"),
+             (QStringList{"261202%", "261201%", "261202080000", "261201150000", "261201090000"}));
+    TfrmSaleZTC *w = open();
+    w->RzComboBox7->setCurrentText("261201%");
+    w->bbFindClick();
+    QCOMPARE(listedTrades(w), (QStringList{"1", "2"}));
+}
+
+void TestShippingWorkbench::rangeTicksAndTickAll()
+{
+    {
+        Transaction tx(DM->ADOConnection1);
+        for (int i = 1; i <= 320; ++i)
+            insert({QString::number(10000 + i), QString::number(10000 + i), "圆通", "", QStringLiteral("店A"), i, 2, false});
+        tx.commit();
+    }
+    TfrmSaleZTC *w = open();
+    QCOMPARE(w->AdoItem->recordCount(), 320);
+    w->markRange(300, 256);
+    QCOMPARE(w->FRangeStart, 256);
+    QCOMPARE(w->FRangeEnd, 300);
+    w->bbGetExecute();
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 45);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT MIN(RecNO) FROM [Order] WHERE IsGet1<>0").toInt(), 256);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT MAX(RecNO) FROM [Order] WHERE IsGet1<>0").toInt(), 300);
+
+    w->AdoItem->setRecNo(17);
+    w->bbGetAllExecute();
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 320);
+    QCOMPARE(w->AdoItem->recNo(), 17);
+
+    // A re-read clears the ticks of every listed trade.
+    w->bbRefreshClick();
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 0);
+}
+
+void TestShippingWorkbench::copyDown()
+{
+    for (int i = 1; i <= 4; ++i)
+        insert({QString::number(i), QString::number(i), i == 2 ? "韵达" : "", "", QStringLiteral("店A"), i, 2, false});
+    TfrmSaleZTC *w = open();
+    w->markRange(2, 4);
+    w->DBGrid1->setCurrentColumn(w->DBGrid1->columnIndex("Express"));
+
+    m_dialogs->enqueue(Dialogs::Cancel);
+    w->bbTheSameExecute();
+    QVERIFY(value("3", "Express").toString().isEmpty());
+
+    m_dialogs->enqueue(Dialogs::Ok);
+    w->bbTheSameExecute();
+    QCOMPARE(Dialogs::history().last().text, QStringLiteral("真的要执行选中区域的值自动复制的操作吗？"));
+    for (const char *no : {"2", "3", "4"})
+        QCOMPARE(value(no, "Express").toString(), QStringLiteral("韵达"));
+    QVERIFY(value("1", "Express").toString().isEmpty());
+
+    // Only the company and number columns are copied.
+    Dialogs::clearHistory();
+    w->DBGrid1->setCurrentColumn(w->DBGrid1->columnIndex("TaobaoName"));
+    w->bbTheSameExecute();
+    QVERIFY(Dialogs::history().isEmpty());
+}
+
+void TestShippingWorkbench::fillNumbers_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("existing");      // number already on the second trade
+    QTest::addColumn<int>("overwrite");         // answer to the overwrite question, 0: not asked
+    QTest::addColumn<QStringList>("numbers");   // of the three trades afterwards
+    QTest::addColumn<QString>("stored");        // [圆通] ExpressNO afterwards
+    QTest::newRow("stops at another company") << "" << "" << 0 << QStringList{"A001", "A002", ""} << "A003";
+    QTest::newRow("end reached") << "A001" << "" << 0 << QStringList{"A001", "", ""} << "";
+    QTest::newRow("overwrite agreed") << "" << "OLD" << int(Dialogs::Yes) << QStringList{"A001", "A002", ""} << "A003";
+    QTest::newRow("overwrite refused") << "" << "OLD" << int(Dialogs::No) << QStringList{"A001", "OLD", ""} << "A002";
+}
+
+void TestShippingWorkbench::fillNumbers()
+{
+    QFETCH(QString, end);
+    QFETCH(QString, existing);
+    QFETCH(int, overwrite);
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, stored);
+    insert({"1", "1", "圆通", "", QStringLiteral("店A"), 1, 2, false});
+    insert({"2", "2", "圆通", existing, QStringLiteral("店A"), 2, 2, false});
+    insert({"3", "3", "申通", "", QStringLiteral("店A"), 3, 2, false});
+    QString askedFor;
+    TfrmSaleZTC::askFillNumbers = [&](const QString &company, const QString &, const QString &, QWidget *) {
+        askedFor = company;
+        WaybillNumbers::RoundAnswer a;
+        a.mode = 0;
+        a.sequence = {"A001", 1, end};
+        return std::optional<WaybillNumbers::RoundAnswer>(a);
+    };
+    TfrmSaleZTC *w = open();
+    w->AdoItem->first();
+    if (overwrite)
+        m_dialogs->enqueue(Dialogs::Button(overwrite));
+    w->bbAddExpressNOExecute();
+
+    QCOMPARE(askedFor, QStringLiteral("圆通"));
+    QCOMPARE(QStringList({value("1", "ExpressNO").toString(), value("2", "ExpressNO").toString(),
+                          value("3", "ExpressNO").toString()}),
+             numbers);
+    QCOMPARE(IniFile(SettingFilePath()).readString("圆通", "ExpressNO"), stored);
+    QCOMPARE(CurrentModuleName, w->Caption());
+    TfrmSaleZTC::askFillNumbers = {};
+}
+
+void TestShippingWorkbench::importNumbers()
+{
+    insert({"P-1", "P", "", "", QStringLiteral("店A"), 1, 2, false, "alice"});
+    insert({"P-2", "P", "", "", QStringLiteral("店A"), 1, 2, false, "alice"});
+    insert({"Q", "Q", "", "", QStringLiteral("店A"), 2, 2, false, "alice"});
+    insert({"R", "R", "", "", QStringLiteral("店A"), 3, 2, false, "bob"});
+    insert({"S", "S", "", "", QStringLiteral("店A"), 4, 3, false, "bob"});   // shipped already
+    const QString file = m_fx->folder().filePath("numbers.xlsx");
+    QVERIFY(ImportFixture::writeXlsx(file, {{{"买家ID", "订单号", "快递单号", "快递公司"},
+                                             {"alice", "P", "YT1", "圆通"},
+                                             {"bob", "", "ST1", "申通"},
+                                             {"carol", "", "", "申通"}}}));
+    TfrmSaleZTC *w = open();
+    w->chooseImportFile = [&](const QString &, const QString &) { return file; };
+    w->showModal = [](QDialog &) { return int(QDialog::Accepted); };
+    w->bbIntroduceClick();
+
+    QCOMPARE(value("P-1", "ExpressNO").toString(), QStringLiteral("YT1"));
+    QCOMPARE(value("P-2", "Express").toString(), QStringLiteral("圆通"));
+    QVERIFY(value("Q", "ExpressNO").toString().isEmpty());
+    QCOMPARE(value("R", "ExpressNO").toString(), QStringLiteral("ST1"));
+    QVERIFY(value("S", "ExpressNO").toString().isEmpty());
+    QVERIFY(Dialogs::history().isEmpty());
+    QVERIFY(!w->ProgressBar1->isVisible());
+}
+
+void TestShippingWorkbench::importNeedsEveryColumn()
+{
+    insert({"P", "P", "", "", QStringLiteral("店A"), 1, 2, false, "alice"});
+    const QString file = m_fx->folder().filePath("numbers.xlsx");
+    QVERIFY(ImportFixture::writeXlsx(file, {{{"买家ID", "订单号", "快递单号"}, {"alice", "P", "YT1"}}}));
+    TfrmSaleZTC *w = open();
+    w->chooseImportFile = [&](const QString &, const QString &) { return file; };
+    w->showModal = [](QDialog &) { return int(QDialog::Accepted); };
+    w->bbIntroduceClick();
+
+    QCOMPARE(m_dialogs->lastText(), QStringLiteral("在导入数据中，未找到“快递公司”列，导入失败！"));
+    QVERIFY(value("P", "ExpressNO").toString().isEmpty());
+}
+
+void TestShippingWorkbench::markTickedShipped()
+{
+    insert({"X-1", "X", "圆通", "1"});
+    insert({"X-2", "X", "圆通", "1", QStringLiteral("店A"), 1, 2, false});
+    insert({"Y", "Y", "圆通", "2", QStringLiteral("店A"), 2, 2, false});
+    insert({"V", "V", "圆通", "3", QStringLiteral("店B"), 3, 2, false});
+    TfrmSaleZTC *w = open();
+    tick(w, {"X-1", "V"});
+    // V is ticked but no longer listed: the mark is for the trades in view.
+    w->RzComboBox5->setCurrentText(QStringLiteral("店A"));
+    w->bbFindClick();
+    DM->ADOConnection1.exec("UPDATE [Order] SET IsGet1=1 WHERE OrderNO='V'");
+    tick(w, {"X-1"});
+
+    m_dialogs->enqueue(Dialogs::Ok);
+    w->N4Click();
+
+    for (const char *no : {"X-1", "X-2"}) {
+        QCOMPARE(value(no, "OrderStateNO").toInt(), 3);
+        QCOMPARE(value(no, "OrderState").toString(), QStringLiteral("设为已发货"));
+    }
+    QCOMPARE(value("Y", "OrderStateNO").toInt(), 2);
+    QCOMPARE(value("V", "OrderStateNO").toInt(), 2);
+}
+
+void TestShippingWorkbench::incompleteTradesNeedNoBrowser()
+{
+    insert({"N1", "N1", "圆通", ""});
+    insert({"N2", "N2", "", "", QStringLiteral("店A"), 2});
+    TfrmSaleZTC *w = open();
+    w->bbGetAllExecute();
+    w->bbStartExecute();
+    for (const char *no : {"N1", "N2"})
+        QCOMPARE(value(no, "FH_Error").toString(), QStringLiteral("未能执行发货，物流信息不完整"));
+    QVERIFY(w->FCanClose);
+    QVERIFY(w->bbStart->isEnabled());
+}
+
+QTEST_MAIN(TestShippingWorkbench)
+#include "tst_shippingworkbench.moc"
