@@ -124,6 +124,10 @@ void collection()
 
 int main(int argc, char **argv)
 {
+    // Each figure is out as soon as it is measured: redirected to a file, the
+    // output was otherwise held back and lost with a run that was stopped or
+    // crashed while the browser engine shut down.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QTemporaryDir profile;

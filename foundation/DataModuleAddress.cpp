@@ -5,9 +5,11 @@
 namespace {
 
 // Looks the pair up; 0 when the address book has no such row.
-qint64 findAddressId(Connection &c, const QString &where)
+qint64 findAddressId(Connection &c, const QString &addr, const QString &employeeName)
 {
-    return c.scalar(QStringLiteral("SELECT ID FROM [Address]\n") + where).toLongLong();
+    return c.firstValue(QStringLiteral("SELECT ID FROM [Address]\nWHERE (Addr = ?) AND (EmployeeName = ?)"),
+                        {addr, employeeName})
+        .toLongLong();
 }
 
 } // namespace
@@ -18,9 +20,7 @@ int TDM::GetAddressId(const QString &addr, const QString &employeeName)
     a.remove(QLatin1Char(' '));
     if (a.isEmpty())
         return 0;
-    const QString where = QStringLiteral("WHERE (Addr = ") + Sql::quote(a) + QStringLiteral(") AND (EmployeeName=")
-        + Sql::quote(employeeName) + QStringLiteral(")");
-    if (const qint64 id = findAddressId(ADOConnection1, where))
+    if (const qint64 id = findAddressId(ADOConnection1, a, employeeName))
         return int(id);
 
     // The maximum is read under lock and written in the same transaction, so two
@@ -30,7 +30,7 @@ int TDM::GetAddressId(const QString &addr, const QString &employeeName)
     const qint64 maxId = ADOConnection1
                              .scalar(QStringLiteral("SELECT MAX(ID) AS ID FROM [Address]") + dialect().lockForUpdate())
                              .toLongLong();
-    qint64 id = findAddressId(ADOConnection1, where);
+    qint64 id = findAddressId(ADOConnection1, a, employeeName);
     if (id == 0) {
         id = maxId + 1;
         ADOConnection1.exec(QStringLiteral("INSERT INTO [Address] (ID, Addr, EmployeeName)\nVALUES (")

@@ -32,8 +32,11 @@ QStringList TDM::OrderLineNOs(const QString &tradeNO, const QString &table, cons
 {
     const QString column = Sql::identifier(keyColumn);
     const QString from = QStringLiteral("FROM [%1] WHERE %2").arg(Sql::identifier(table), OrderLinesRange(column, tradeNO));
-    // Most numbers asked for are new: one row's probe answers them without a dataset.
-    if (!ADOConnection1.scalar(dialect().limit(QStringLiteral("SELECT 1 ") + from, 1)).isValid())
+    // Most numbers asked for are new: one row's probe answers them without a
+    // dataset, its statement kept from one record of a page to the next.
+    const QString probe = dialect().limit(
+        QStringLiteral("SELECT 1 FROM [%1] WHERE ((%2 = ?) OR (%2 > ? AND %2 < ?))").arg(Sql::identifier(table), column), 1);
+    if (!ADOConnection1.firstValue(probe, {tradeNO, tradeNO + QLatin1Char('-'), tradeNO + QLatin1Char('.')}).isValid())
         return {};
     qryShare.close();
     qryShare.setSql(QStringLiteral("SELECT %1 ").arg(column) + from);

@@ -190,6 +190,47 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &namedValues)
     return q.value(0);
 }
 
+QVariant Connection::firstValue(const QString &sql, const QVariantList &values)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库未连接"), sql);
+    sqlite3_stmt *st = cachedStatement(sql);
+    if (!st) {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        bool ok = q.prepare(sql);
+        for (int i = 0; ok && i < values.size(); ++i)
+            q.bindValue(i, Sql::bindable(values.at(i)));
+        if (!ok || !q.exec())
+            throw DbError(DbError::textOf(q.lastError()), sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    for (int i = 0; i < values.size(); ++i)
+        QueryDetail::bindSqlite(st, i + 1, values.at(i));
+    QVariant out;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        // The values Qt's driver gives for the same row.
+        switch (sqlite3_column_type(st, 0)) {
+        case SQLITE_INTEGER: out = qlonglong(sqlite3_column_int64(st, 0)); break;
+        case SQLITE_FLOAT: out = sqlite3_column_double(st, 0); break;
+        case SQLITE_BLOB:
+            out = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+            break;
+        case SQLITE_NULL: out = QVariant(QMetaType::fromType<QString>()); break;
+        default:
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+            break;
+        }
+    } else if (rc != SQLITE_DONE) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st)));
+        sqlite3_reset(st);
+        throw DbError(text, sql);
+    }
+    sqlite3_reset(st);
+    return out;
+}
+
 QList<QSqlRecord> Connection::rows(const QString &sql, const QVariantMap &namedValues)
 {
     QSqlQuery q = run(sql, namedValues, true);

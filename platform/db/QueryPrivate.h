@@ -34,9 +34,17 @@ struct Query::WriteMap {
 struct Query::WriteState {
     WriteMap map;
     quint64 tableGeneration = 0;   // of the TableInfo the map was built on
-    QString fieldsKey;             // the data fields and their origins it was built for
+    // The data fields and their origins it was built for.
+    struct FieldShape {
+        QString name;
+        int type = 0;
+        bool hasOrigin = false;
+        QString originTable, originColumn;
+    };
+    QVector<FieldShape> fields;
     bool active = false;           // between beginWrite and commit or rollback
     QHash<QString, QSqlQuery> statements;   // other databases: prepared once per batch
+    QHash<QByteArray, QString> insertSql;   // by the columns a new row fills ('1' each)
 };
 
 namespace QueryDetail {

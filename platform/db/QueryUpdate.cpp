@@ -212,17 +212,29 @@ void Query::beginWrite()
     // The map from fields to columns is built once per open (and again when the
     // table's description changed).
     const TableInfo &table = tableInfo();
-    QString fields;
-    for (int i = 0; i < dataFieldCount(); ++i) {
-        const Field &f = field(i);
-        fields += f.fieldName() + QLatin1Char('\x1f') + QString::number(f.type()) + QLatin1Char('\x1f')
-                  + (f.hasOrigin() ? f.originTable() + QLatin1Char('.') + f.originColumn() : QString()) + QLatin1Char('\x1e');
-    }
-    if (!m_write || m_write->tableGeneration != table.generation || m_write->fieldsKey != fields) {
+    // Compared in place: a collection run writes hundreds of small batches.
+    const int n = dataFieldCount();
+    auto sameFields = [&](const QVector<WriteState::FieldShape> &shapes) {
+        if (shapes.size() != n)
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const Field &f = field(i);
+            const WriteState::FieldShape &s = shapes.at(i);
+            if (s.type != f.type() || s.hasOrigin != f.hasOrigin() || s.name != f.fieldName()
+                || (s.hasOrigin && (s.originTable != f.originTable() || s.originColumn != f.originColumn())))
+                return false;
+        }
+        return true;
+    };
+    if (!m_write || m_write->tableGeneration != table.generation || !sameFields(m_write->fields)) {
         auto state = std::make_unique<WriteState>();
         state->map = writeMap();
         state->tableGeneration = table.generation;
-        state->fieldsKey = fields;
+        state->fields.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const Field &f = field(i);
+            state->fields.append({f.fieldName(), int(f.type()), f.hasOrigin(), f.originTable(), f.originColumn()});
+        }
         m_write = std::move(state);
     }
     m_connection->beginTransaction();
@@ -332,17 +344,27 @@ void Query::writeRow(Row &row)
 
     switch (row.status) {
     case Inserted: {
-        QStringList cols, marks;
+        // New rows of a batch mostly fill the same columns: their statement's text
+        // is built once per set of columns.
+        QByteArray filled(m.columns.size(), '0');
         QVariantList values;
         for (int i = 0; i < m.columns.size(); ++i)
             if (!m.columns.at(i).isEmpty() && !isNull(row.values.at(i))) {
-                cols << bracket(m.columns.at(i));
-                marks << QStringLiteral("?");
+                filled[i] = '1';
                 values << bound(field(i).type(), row.values.at(i));
             }
-        const QString sql = cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        QString &sql = m_write->insertSql[filled];
+        if (sql.isEmpty()) {
+            QStringList cols, marks;
+            for (int i = 0; i < m.columns.size(); ++i)
+                if (filled.at(i) == '1') {
+                    cols << bracket(m.columns.at(i));
+                    marks << QStringLiteral("?");
+                }
+            sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
         const bool wantId = m.autoField >= 0 && isNull(row.values.at(m.autoField));
         const Outcome done = run(sql, values, wantId);
         if (wantId) {

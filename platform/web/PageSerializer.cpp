@@ -20,11 +20,21 @@ const char kSerializer[] = R"JS(
     if (/^[A-Za-z0-9\-_.:]+$/.test(v)) return v;
     return '"' + v.replace(/"/g, '&quot;') + '"';
   }
+  // Most text has nothing to escape: it is tested once and kept as it is.
+  var ESC = {'&':'&amp;', '<':'&lt;', '>':'&gt;', '\u00a0':'&nbsp;'};
+  var SPECIAL = /[&<>\u00a0]/, SPECIALS = /[&<>\u00a0]/g;
+  function entity(c) { return ESC[c]; }
   function text(t) {
-    return t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/\u00a0/g, '&nbsp;');
+    return SPECIAL.test(t) ? t.replace(SPECIALS, entity) : t;
   }
+  // A list repeats its links' bases and pictures: each is resolved once.
+  var resolved = new Map();
   function absolute(el, v) {
-    try { return new URL(v, el.baseURI).href; } catch (e) { return v; }
+    var base = el.baseURI, key = base + '\n' + v, hit = resolved.get(key);
+    if (hit !== undefined) return hit;
+    try { hit = new URL(v, base).href; } catch (e) { hit = v; }
+    resolved.set(key, hit);
+    return hit;
   }
   function attr(name, v) {
     out.push(' ', name, '=', value(v));
@@ -65,9 +75,8 @@ const char kSerializer[] = R"JS(
     out.push('</', tag, '>');
   }
   function children(node) {
-    var kids = (node.tagName === 'TEMPLATE' && node.content) ? node.content.childNodes : node.childNodes;
-    for (var i = 0; i < kids.length; ++i) {
-      var k = kids[i];
+    var k = (node.tagName === 'TEMPLATE' && node.content) ? node.content.firstChild : node.firstChild;
+    for (; k; k = k.nextSibling) {
       if (k.nodeType === 1) element(k);
       else if (k.nodeType === 3) out.push(text(k.nodeValue));
       else if (k.nodeType === 8) out.push('<!--', k.nodeValue, '-->');

@@ -37,6 +37,8 @@ private slots:
     void failureTextOfDriverText_data();
     void failureTextOfDriverText();
     void untimedStatementRuns();
+    void keptStatementAnswersAsScalar_data();
+    void keptStatementAnswersAsScalar();
 };
 
 void TestConnection::findKind()
@@ -163,6 +165,42 @@ void TestConnection::untimedStatementRuns()
     c.exec(QStringLiteral("INSERT INTO T VALUES ('a')"));
     QCOMPARE(c.execUntimed(QStringLiteral("DELETE FROM T")), 1);
     QVERIFY_THROWS_EXCEPTION(DbError, c.execUntimed(QStringLiteral("DELETE FROM Missing")));
+}
+
+void TestConnection::keptStatementAnswersAsScalar_data()
+{
+    QTest::addColumn<QString>("value");   // as the bound text
+    QTest::addColumn<QString>("column");
+    QTest::newRow("whole number") << QStringLiteral("a") << QStringLiteral("n");
+    QTest::newRow("float") << QStringLiteral("b") << QStringLiteral("r");
+    QTest::newRow("text with a quote") << QStringLiteral("c") << QStringLiteral("t");
+    QTest::newRow("NULL") << QStringLiteral("d") << QStringLiteral("t");
+    QTest::newRow("no row") << QStringLiteral("zz") << QStringLiteral("n");
+}
+
+// The kept statement answers each of its runs as a freshly prepared one would:
+// same type, NULL as a valid null value, no row as an invalid value.
+void TestConnection::keptStatementAnswersAsScalar()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, column);
+    QTemporaryDir dir;
+    Connection c(QStringLiteral("t_kept"));
+    Connection::Params p;
+    p.databaseName = makeDatabase(dir, QStringLiteral("k.db"));
+    QVERIFY(c.open(p));
+    c.exec(QStringLiteral("CREATE TABLE V (k TEXT, n INTEGER, r REAL, t TEXT)"));
+    c.exec(QStringLiteral("INSERT INTO V VALUES ('a', 7, 1.5, 'x'), ('b', 8, 2.25, 'y'), ('c', 9, 0, 'it''s'), ('d', NULL, NULL, NULL)"));
+    const QString sql = QStringLiteral("SELECT %1 FROM V WHERE k = ?").arg(column);
+    // Another key first, so a value left bound from the earlier run would show.
+    c.firstValue(sql, {QStringLiteral("a")});
+    const QVariant kept = c.firstValue(sql, {value});
+    const QVariant fresh = c.scalar(QStringLiteral("SELECT %1 FROM V WHERE k = '%2'").arg(column, value));
+    QCOMPARE(kept.isValid(), fresh.isValid());
+    QCOMPARE(kept.isNull(), fresh.isNull());
+    QCOMPARE(kept.typeId(), fresh.typeId());
+    QCOMPARE(kept, fresh);
+    QVERIFY_THROWS_EXCEPTION(DbError, c.firstValue(QStringLiteral("SELECT x FROM Missing WHERE k = ?"), {value}));
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
