@@ -5,6 +5,7 @@
 #include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
 #include "orders/Order.h"
+#include "foundation/forms/ListFormBase.h"
 #include "platform/widgets/Dialogs.h"
 #include <QAction>
 #include <QApplication>

@@ -22,6 +22,7 @@ ReportDesign &CurrentReport()
     return report;
 }
 
+QString DesignedReportName, DesignedPrintDir;
 QString PrintDetailName = QStringLiteral("frxDBDetail");
 QString PrintMasterName = QStringLiteral("frxDBMaster");
 

@@ -34,6 +34,9 @@ extern QString PrintDetailName, PrintMasterName;
 // SkipPreviewCheck is set (the program installs the waybill-template
 // adjustment); false abandons the preview, its message shown.
 void setPreviewCheck(std::function<bool(ReportDesign &copy)> check);
+// The report the designer is open on (CurrentModuleName and PrintDir when it
+// opened), for its preview check: windows reset those two when activated.
+extern QString DesignedReportName, DesignedPrintDir;
 
 // Lays out a design on the data module's print sources (PrintDetailName: the
 // rows of dsPrintItem, PrintMasterName: dsMaster's row) with the program's

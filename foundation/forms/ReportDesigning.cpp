@@ -1,4 +1,5 @@
 #include "foundation/forms/ReportDesigning.h"
+#include "foundation/DataModule.h"
 #include "foundation/ListPrint.h"
 #include "foundation/ReportDesigns.h"
 #include "platform/db/DataSet.h"
@@ -19,6 +20,8 @@ void DesignCurrentReport(QWidget *owner, ReportDesign &report)
         Dialogs::warning(error, Dialogs::defaultCaption(), owner);
 
     SkipPreviewCheck = false;
+    DesignedReportName = CurrentModuleName;
+    DesignedPrintDir = PrintDir;
     ReportDesigner designer(design, owner);
     designer.setSaveHandler([&store](const ReportDesign &d, QString *e) {
         try {

@@ -2,6 +2,7 @@
 #include "platform/os/FileNames.h"
 #include "foundation/DataModule.h"
 #include "foundation/ListPrint.h"
+#include "foundation/ReportDesigns.h"
 #include "foundation/Prompt.h"
 #include "platform/ini/IniFile.h"
 #include "orders/printing/WaybillNumbers.h"
@@ -115,9 +116,9 @@ bool adjust(ReportDesign &design, int moveSX, int moveZY)
 
 bool checkPreview(ReportDesign &copy)
 {
-    if (PrintDir == QStringLiteral("PrintSet/") || PrintDir == QStringLiteral("PrintSet/Invoice/"))
+    if (DesignedPrintDir == QStringLiteral("PrintSet/") || DesignedPrintDir == QStringLiteral("PrintSet/Invoice/"))
         return true;
-    const Settings s = read(IniFile(SettingFilePath()), CurrentModuleName);
+    const Settings s = read(IniFile(SettingFilePath()), DesignedReportName);
     if (adjust(copy, s.moveSX, s.moveZY))
         return true;
     Prompt::warning(formatErrorText());

@@ -45,8 +45,8 @@ QString formatErrorText();   // "打印格式有误，请先修正！"
 // has no page "Page1", or needs the band and has none.
 bool adjust(ReportDesign &design, int moveSX, int moveZY);
 // The check of a designer's preview: while a waybill template is designed
-// (PrintDir is a waybill folder) the copy gets the adjustment with the
-// offsets of CurrentModuleName; false, its message shown, when it cannot.
+// (its folder is a waybill folder) the copy gets the adjustment with the
+// template's offsets; false, its message shown, when it cannot.
 bool checkPreview(ReportDesign &copy);
 // A preset number list: its lines, or none when the file does not exist.
 QStringList loadPresetList(const QString &name);

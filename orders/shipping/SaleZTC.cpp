@@ -5,6 +5,7 @@
 #include "orders/imports/forms/GetExcel.h"
 #include "orders/printing/WaybillPrinter.h"
 #include "orders/printing/WaybillTemplates.h"
+#include "platform/os/FileNames.h"
 #include "orders/shipping/CompanyCodes.h"
 #include "orders/shipping/ConsignPage.h"
 #include "platform/ini/IniFile.h"
@@ -41,7 +42,7 @@ const char kHints[] = " [F5：刷新]  [F9：发货]  [Ctrl+A：全选]  [Ctrl+R
 // The names of the waybill templates, for the company column's pick list.
 class TemplateNames : public WaybillPrinter {
 public:
-    PrintJob print(const ReportDesign &, const PrintSources &, const BeforeJob &) override { return {}; }
+    PrintJob print(const ReportDesign &, const PrintSources &, const JobHooks &) override { return {}; }
 };
 
 QString s(const char *utf8)
@@ -516,7 +517,7 @@ void TfrmSaleZTC::bbAddExpressNOExecute()
         ~Restore() { CurrentModuleName = caption; }
     } restore{Caption()};
     CurrentModuleName = company;
-    if (!WaybillTemplates::isPlainFileName(company)) {
+    if (!FileNames::isPlain(company)) {
         Dialogs::warning(s("快递公司名称不能用作文件名，请修正！"), s("提示"), this);
         return;
     }

@@ -11,6 +11,8 @@
 #include "platform/report/ui/ReportPreview.h"
 #include "orders/printing/WaybillPrinter.h"
 #include "foundation/ReportDesigns.h"
+#include "foundation/ListPrint.h"
+#include "orders/OrderModules.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowFixture.h"
 #include <QCheckBox>
@@ -261,6 +263,7 @@ void TestWaybillDialogs::orderWindowPrintsTheTickedLines()
 // and offset), and saving from it writes the design as edited, unshifted.
 void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
 {
+    registerOrderModules();   // the program's wiring: the designer's preview check
     const QString name = ShippedTemplates::waybillName();
     IniFile(SettingFilePath()).writeInteger(name, "MoveSX", 3);
     m_fixture->exec({QString("INSERT INTO [Order] (OrderStateNO, OrderNO, EmployeeName, Addr, OrderDate) VALUES"
@@ -274,9 +277,11 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
             item = a;
     QVERIFY(item && item->isEnabled());
 
+    ScriptedDialogs dialogs;
     const ReportDesign shipped = ShippedTemplates::waybill();
     const Mm shippedTop = shipped.object("ReceiverName")->top;
     bool previewed = false, saved = false;
+    ReportDesign savedDesign;
     Mm previewMargin, previewTop;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -293,6 +298,11 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
                     previewTop = i.top;
             view->close();
         }
+        // What the designer hands to the store.
+        designer->setSaveHandler([&](const ReportDesign &d, QString *) {
+            savedDesign = d;
+            return true;
+        });
         saved = designer->save();
         designer->accept();
     });
@@ -300,7 +310,7 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
     item->trigger();
     QVERIFY(previewed);
     QVERIFY(saved);
-    QCOMPARE(previewMargin, shipped.page.topMargin + Mm(3));
+    QCOMPARE(previewMargin.value, (shipped.page.topMargin + Mm(3)).value);
     // Where the print run's adjustment puts it.
     ReportDesign adjusted = shipped;
     QVERIFY(WaybillTemplates::adjust(adjusted, 3, 0));
@@ -317,10 +327,8 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
     QCOMPARE(PrintDir, QString("PrintSet/"));
     QCOMPARE(PrintDetailName, QString("frxDBDetail"));
 
-    const std::optional<ReportDesign> stored = PdfWaybillPrinter(QString()).load(WaybillTemplates::expressFolder(), name);
-    QVERIFY(stored);
-    QCOMPARE(stored->page.topMargin, shipped.page.topMargin);
-    QCOMPARE(stored->object("ReceiverName")->top, shippedTop);
+    QCOMPARE(savedDesign.page.topMargin, shipped.page.topMargin);
+    QCOMPARE(savedDesign.object("ReceiverName")->top, shippedTop);
 }
 
 QTEST_MAIN(TestWaybillDialogs)
