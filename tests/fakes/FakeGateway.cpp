@@ -100,7 +100,7 @@ const FakeGateway::Request &FakeGateway::record(const FakeHttpServer::Request &r
 
 FakeHttpServer::Response FakeGateway::delivered(FakeHttpServer::Response response) const
 {
-    response.stall = m_stall;
+    response.stall = response.stall || m_stall;
     response.raw = m_rawReply;
     return response;
 }

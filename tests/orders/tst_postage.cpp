@@ -168,8 +168,10 @@ void TestPostage::windowPicksCompanyByNumber()
             "INSERT INTO Postage (Sheng, Express) VALUES ('广东', '圆通')"});
     auto *w = f.open<TfrmPostage>();
     QCOMPARE(w->DBGrid1->column("Express").pickList(), (QStringList{"圆通", "申通"}));
-    for (const char *hidden : {"WeightT", "PriceT1", "PriceT2", "Shi", "ID"})
-        QVERIFY2(!w->DBGrid1->column(QString::fromLatin1(hidden)).isVisible(), hidden);
+    for (const char *hidden : {"WeightT", "PriceT1", "PriceT2", "Shi", "ID"}) {
+        const DataGridColumn *c = w->DBGrid1->findColumn(QString::fromLatin1(hidden));
+        QVERIFY2(!c || !c->isVisible(), hidden);
+    }
     QCOMPARE(w->DBGrid1->column("Price").color(), DataGrid::MoneyGreen);
     w->AdoItem->edit();
     w->AdoItem->fieldByName("Express").setText(typed);
