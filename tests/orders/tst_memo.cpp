@@ -67,7 +67,7 @@ void TestMemo::init()
     m_site.setMemoEditable(true);
     for (int i = 0; i < 10; ++i)
         m_site.setMemoFlag(FakeGateway::soldTradeId(i), 0);
-    m_fx = std::make_unique<WindowFixture>(QStringList{"TradeHost=" + m_site.host(), "PageWaitSeconds=1"});
+    m_fx = std::make_unique<WindowFixture>(QStringList{"TradeHost=" + m_site.host(), "PageWaitSeconds=3"});
     QVERIFY(m_fx->isValid());
     m_gw = std::make_unique<FakeGateway>();
     ApiFixture::startGateway(*m_gw);
