@@ -196,7 +196,7 @@ QVariant Browser::evaluate(const QString &script, int timeoutMs)
 
 QString Browser::bodyHtml()
 {
-    return evaluate(PageSerializer::bodyScript(), 10000).toString();
+    return PageSerializer::normalize(evaluate(PageSerializer::bodyScript(), 10000).toString());
 }
 
 QString Browser::serializeHtml(const QString &html, const QString &baseUrl)
@@ -209,7 +209,7 @@ QString Browser::serializeHtml(const QString &html, const QString &baseUrl)
         setHtml(QString());
         loop.exec();
     }
-    return evaluate(PageSerializer::parseScript(html, baseUrl), 30000).toString();
+    return PageSerializer::normalize(evaluate(PageSerializer::parseScript(html, baseUrl), 30000).toString());
 }
 
 int Browser::clickLinksByText(const QString &text)

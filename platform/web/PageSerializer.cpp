@@ -1,92 +1,166 @@
 #include "platform/web/PageSerializer.h"
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QRegularExpression>
+#include <QSet>
+#include <QVariant>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
-// The serialiser: an expression of one function taking the root element.
-const char kSerializer[] = R"JS(
+// The engine's own serialiser does the walk and `normalize` rewrites its markup:
+// a walk in script was several times slower on list pages of a few megabytes.
+// What the markup lacks comes beside it: the current state of each form control
+// in document order, and each link and picture address resolved.
+//
+// An expression of one function taking the root element; its value is one text,
+// the JSON of [states, addresses, scripts on], a line end, and the markup: one long text
+// crosses from the page far faster than a large array and map. The page is only
+// read.
+const char kGather[] = R"JS(
 (function (root) {
-  var VOID = {AREA:1, BASE:1, BASEFONT:1, BR:1, COL:1, EMBED:1, FRAME:1, HR:1, IMG:1, INPUT:1,
-              ISINDEX:1, LINK:1, META:1, PARAM:1, SOURCE:1, TRACK:1, WBR:1};
-  var RAW = {SCRIPT:1, STYLE:1, XMP:1, NOSCRIPT:1};
-  var BOOL = {checked:1, selected:1, disabled:1, readonly:1, multiple:1, nowrap:1, noshade:1,
-              hidden:1, required:1, autofocus:1, compact:1, defer:1, async:1, ismap:1,
-              noresize:1, declare:1, nohref:1, novalidate:1, formnovalidate:1, open:1};
-  var URLS = {href:1, src:1};
-  var out = [];
-  function value(v) {
-    if (/^[A-Za-z0-9\-_.:]+$/.test(v)) return v;
-    return '"' + v.replace(/"/g, '&quot;') + '"';
-  }
-  // Most text has nothing to escape: it is tested once and kept as it is.
-  var ESC = {'&':'&amp;', '<':'&lt;', '>':'&gt;', '\u00a0':'&nbsp;'};
-  var SPECIAL = /[&<>\u00a0]/, SPECIALS = /[&<>\u00a0]/g;
-  function entity(c) { return ESC[c]; }
-  function text(t) {
-    return SPECIAL.test(t) ? t.replace(SPECIALS, entity) : t;
-  }
-  // A list repeats its links' bases and pictures: each is resolved once.
-  var resolved = new Map();
-  function absolute(el, v) {
-    var base = el.baseURI, key = base + '\n' + v, hit = resolved.get(key);
-    if (hit !== undefined) return hit;
-    try { hit = new URL(v, base).href; } catch (e) { hit = v; }
-    resolved.set(key, hit);
-    return hit;
-  }
-  function attr(name, v) {
-    out.push(' ', name, '=', value(v));
-  }
-  function rest(el, skip) {
-    var attrs = el.attributes;
-    for (var i = 0; i < attrs.length; ++i) {
-      var name = attrs[i].name.toLowerCase();
-      if (skip[name]) continue;
-      if (BOOL[name]) { out.push(' ', name.toUpperCase()); continue; }
-      var v = attrs[i].value;
-      if (URLS[name]) v = absolute(el, v);
-      attr(name, v);
-    }
-  }
-  function element(el) {
-    var tag = el.tagName.toUpperCase();
-    out.push('<', tag);
-    if (tag === 'INPUT') {
-      var type = (el.getAttribute('type') || '').toLowerCase();
-      if (el.hasAttribute('type')) attr('type', el.getAttribute('type'));
-      if ((type === 'checkbox' || type === 'radio') && el.checked) out.push(' CHECKED');
-      if (type !== 'password' && (el.hasAttribute('value') || el.value !== ''))
-        attr('value', el.value);
-      if (el.hasAttribute('name')) attr('name', el.getAttribute('name'));
-      rest(el, {type:1, checked:1, selected:1, value:1, name:1});
-    } else if (tag === 'OPTION') {
-      if (el.selected) out.push(' SELECTED');
-      rest(el, {selected:1});
-    } else {
-      rest(el, {});
-    }
-    out.push('>');
-    if (VOID[tag]) return;
-    if (tag === 'TEXTAREA') out.push(text(el.value));
-    else if (RAW[tag]) out.push(el.textContent);
-    else children(el);
-    out.push('</', tag, '>');
-  }
-  function children(node) {
-    var k = (node.tagName === 'TEMPLATE' && node.content) ? node.content.firstChild : node.firstChild;
-    for (; k; k = k.nextSibling) {
-      if (k.nodeType === 1) element(k);
-      else if (k.nodeType === 3) out.push(text(k.nodeValue));
-      else if (k.nodeType === 8) out.push('<!--', k.nodeValue, '-->');
-    }
-  }
   if (!root) return '';
-  children(root);
-  return out.join('');
+  var base = root.baseURI, states = [], urls = Object.create(null);
+  var fields = root.querySelectorAll('input,option,textarea');
+  for (var i = 0; i < fields.length; ++i) {
+    var el = fields[i], tag = el.localName;
+    if (tag === 'input') {
+      var type = (el.getAttribute('type') || '').toLowerCase();
+      states.push((type === 'checkbox' || type === 'radio') && el.checked);
+      states.push(type !== 'password' && (el.hasAttribute('value') || el.value !== '') ? el.value : false);
+    } else if (tag === 'option') {
+      states.push(el.selected);
+    } else {
+      states.push(el.value);
+    }
+  }
+  // A list repeats its links' bases and pictures, and most differ only in a
+  // query of plain characters: such an address is its resolved part before the
+  // query, as it stands after it. Others are resolved whole. `rest` in
+  // normalize() makes the same split.
+  var PLAIN = /^[?#][A-Za-z0-9\-._~!$&()*+,;=:@\/?%]*$/;
+  function resolve(v) {
+    if (v === null) return;
+    var cut = v.search(/[?#]/), key = v;
+    if (cut > 0 && PLAIN.test(v.slice(cut))) key = v.slice(0, cut);
+    if (urls[key] !== undefined) return;
+    try { urls[key] = new URL(key, base).href; } catch (e) { urls[key] = key; }
+  }
+  // Templates keep theirs apart from the page.
+  (function links(scope) {
+    var found = scope.querySelectorAll('[href],[src]');
+    for (var i = 0; i < found.length; ++i) {
+      resolve(found[i].getAttribute('href'));
+      resolve(found[i].getAttribute('src'));
+    }
+    var templates = scope.querySelectorAll('template');
+    for (var i = 0; i < templates.length; ++i) links(templates[i].content);
+  })(root);
+  // Without scripts (a parsed text) NOSCRIPT holds markup, not raw text.
+  var scripts = root.ownerDocument.defaultView !== null;
+  return JSON.stringify([states, urls, scripts]) + '\n' + root.innerHTML;
 })
 )JS";
+
+bool isBare(QStringView v)
+{
+    if (v.isEmpty())
+        return false;
+    for (QChar c : v) {
+        const ushort u = c.unicode();
+        if (!((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '_'
+              || u == '.' || u == ':'))
+            return false;
+    }
+    return true;
+}
+
+bool isBoolean(QStringView name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("checked"), QStringLiteral("selected"), QStringLiteral("disabled"), QStringLiteral("readonly"),
+        QStringLiteral("multiple"), QStringLiteral("nowrap"), QStringLiteral("noshade"), QStringLiteral("hidden"),
+        QStringLiteral("required"), QStringLiteral("autofocus"), QStringLiteral("compact"), QStringLiteral("defer"),
+        QStringLiteral("async"), QStringLiteral("ismap"), QStringLiteral("noresize"), QStringLiteral("declare"),
+        QStringLiteral("nohref"), QStringLiteral("novalidate"), QStringLiteral("formnovalidate"), QStringLiteral("open")};
+    return names.contains(name.toString());
+}
+
+// A value as it is: the engine writes &, quotes and no-break spaces in values as
+// entities (newer engines < and > too).
+QString decoded(QStringView v)
+{
+    if (!v.contains(QLatin1Char('&')))
+        return v.toString();
+    QString out;
+    out.reserve(v.size());
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == QLatin1Char('&')) {
+            const QStringView rest = v.mid(i);
+            if (rest.startsWith(u"&amp;")) { out += QLatin1Char('&'); i += 4; continue; }
+            if (rest.startsWith(u"&nbsp;")) { out += QChar(0x00a0); i += 5; continue; }
+            if (rest.startsWith(u"&lt;")) { out += QLatin1Char('<'); i += 3; continue; }
+            if (rest.startsWith(u"&gt;")) { out += QLatin1Char('>'); i += 3; continue; }
+            if (rest.startsWith(u"&quot;")) { out += QLatin1Char('"'); i += 5; continue; }
+        }
+        out += v[i];
+    }
+    return out;
+}
+
+void appendValue(QString &out, const QString &v)
+{
+    if (isBare(v)) {
+        out += v;
+        return;
+    }
+    out += QLatin1Char('"');
+    out += QString(v).replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    out += QLatin1Char('"');
+}
+
+// An attribute as the markup has it, or one put in its place (`value` set).
+struct Attribute {
+    QStringView name, markup;
+    std::optional<QString> value;
+};
+
+// One attribute as the stored form writes it: lower-case name, booleans as
+// upper-case words.
+void appendAttribute(QString &out, const Attribute &a)
+{
+    const QString name = a.name.toString().toLower();
+    out += QLatin1Char(' ');
+    if (isBoolean(name)) {
+        out += name.toUpper();
+        return;
+    }
+    out += name;
+    out += QLatin1Char('=');
+    appendValue(out, a.value ? *a.value : decoded(a.markup));
+}
+
+// Text the engine writes raw inside these; the stored form escapes it.
+bool escapesRawText(QStringView tag)
+{
+    return tag == u"IFRAME" || tag == u"NOEMBED" || tag == u"NOFRAMES" || tag == u"PLAINTEXT";
+}
+
+void appendEscaped(QString &out, QStringView text)
+{
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case 0x00a0: out += QLatin1String("&nbsp;"); break;
+        default: out += c;
+        }
+    }
+}
 
 } // namespace
 
@@ -104,7 +178,7 @@ QString jsLiteral(const QString &value)
 
 QString bodyScript()
 {
-    return QLatin1Char('(') + QString::fromUtf8(kSerializer) + QStringLiteral(")(document.body)");
+    return QLatin1Char('(') + QString::fromUtf8(kGather) + QStringLiteral(")(document.body)");
 }
 
 QString parseScript(const QString &html, const QString &baseUrl)
@@ -114,7 +188,240 @@ QString parseScript(const QString &html, const QString &baseUrl)
                           "var b = d.createElement('base'); b.setAttribute('href', %2);"
                           "d.head.insertBefore(b, d.head.firstChild);"
                           "return (%3)(d.body); })()")
-        .arg(jsLiteral(html), jsLiteral(baseUrl), QString::fromUtf8(kSerializer));
+        .arg(jsLiteral(html), jsLiteral(baseUrl), QString::fromUtf8(kGather));
+}
+
+namespace {
+
+// Walks the engine's markup once, writing the stored form.
+class Normalizer {
+public:
+    Normalizer(QStringView markup, const QVariantList &states, const QVariantMap &urls, bool scripts)
+        : m(markup), n(markup.size()), m_states(states), m_urls(urls), m_scripts(scripts)
+    {
+        out.reserve(n + n / 16);
+    }
+
+    QString run()
+    {
+        while (i < n) {
+            const qsizetype lt = m.indexOf(QLatin1Char('<'), i);
+            if (lt < 0) {
+                out += m.mid(i);
+                break;
+            }
+            out += m.mid(i, lt - i);
+            i = lt;
+            if (m.mid(i, 4) == u"<!--")
+                comment();
+            else if (m.mid(i, 2) == u"</")
+                endTag();
+            else
+                startTag();
+        }
+        return out;
+    }
+
+private:
+    void comment()
+    {
+        qsizetype end = m.indexOf(u"-->", i + 4);
+        end = end < 0 ? n : end + 3;
+        out += m.mid(i, end - i);
+        i = end;
+    }
+
+    void endTag()
+    {
+        const qsizetype gt = m.indexOf(QLatin1Char('>'), i);
+        const qsizetype end = gt < 0 ? n : gt + 1;
+        const QString tag = m.mid(i, end - i).toString().toUpper();
+        if (tag == u"</TEMPLATE>" && m_template > 0)
+            --m_template;
+        out += tag;
+        i = end;
+    }
+
+    // The engine writes `<name a="v" b="w">`; a value holds no raw quote.
+    void startTag()
+    {
+        qsizetype j = i + 1;
+        while (j < n && m[j] != QLatin1Char(' ') && m[j] != QLatin1Char('>') && m[j] != QLatin1Char('/'))
+            ++j;
+        const QString tag = m.mid(i + 1, j - i - 1).toString().toUpper();
+        QList<Attribute> attrs;
+        bool selfClosed = false;
+        while (j < n && m[j] != QLatin1Char('>')) {
+            if (m[j] == QLatin1Char(' ') || m[j] == QLatin1Char('/')) {
+                selfClosed = m[j] == QLatin1Char('/');
+                ++j;
+                continue;
+            }
+            qsizetype k = j;
+            while (k < n && m[k] != QLatin1Char('=') && m[k] != QLatin1Char(' ') && m[k] != QLatin1Char('>'))
+                ++k;
+            Attribute a{m.mid(j, k - j), QStringView(), std::nullopt};
+            j = k;
+            if (j + 1 < n && m[j] == QLatin1Char('=') && m[j + 1] == QLatin1Char('"')) {
+                const qsizetype close = m.indexOf(QLatin1Char('"'), j + 2);
+                const qsizetype end = close < 0 ? n : close;
+                a.markup = m.mid(j + 2, end - j - 2);
+                j = end + 1;
+            }
+            attrs.append(a);
+        }
+        i = j < n ? j + 1 : n;
+        if (tag == u"TEMPLATE")
+            ++m_template;
+        // Inside a template nothing was gathered: the markup is all there is.
+        const bool gathered = m_template == 0 || tag == u"TEMPLATE";
+
+        for (Attribute &a : attrs)
+            if (a.name == u"href" || a.name == u"src")
+                a.value = resolved(decoded(a.markup));
+        out += QLatin1Char('<');
+        out += tag;
+        std::optional<QString> text;
+        if (tag == u"INPUT") {
+            const bool checked = gathered ? nextState().toBool() : hasAttribute(attrs, u"checked");
+            const QVariant value = gathered ? nextState() : QVariant();
+            removeAttributes(attrs, {u"checked", u"selected"});
+            if (value.typeId() == QMetaType::QString)
+                setAttribute(attrs, u"value", value.toString());
+            else if (gathered)
+                removeAttributes(attrs, {u"value"});
+            if (checked)
+                attrs.append({u"checked", QStringView(), QString()});
+            // Their state first, in the order the stored rules expect.
+            writeAttributes(attrs, {u"type", u"checked", u"value", u"name"});
+        } else if (tag == u"OPTION") {
+            const bool selected = gathered ? nextState().toBool() : hasAttribute(attrs, u"selected");
+            removeAttributes(attrs, {u"selected"});
+            if (selected)
+                attrs.append({u"selected", QStringView(), QString()});
+            writeAttributes(attrs, {u"selected"});
+        } else {
+            if (tag == u"TEXTAREA" && gathered)
+                text = nextState().toString();
+            writeAttributes(attrs, {});
+        }
+        out += QLatin1Char('>');
+
+        static const QSet<QString> rawText{QStringLiteral("SCRIPT"),  QStringLiteral("STYLE"),
+                                           QStringLiteral("XMP"),     QStringLiteral("NOSCRIPT"),
+                                           QStringLiteral("IFRAME"),  QStringLiteral("NOEMBED"),
+                                           QStringLiteral("NOFRAMES"), QStringLiteral("PLAINTEXT"),
+                                           QStringLiteral("TEXTAREA")};
+        if (rawText.contains(tag) && (m_scripts || tag != u"NOSCRIPT")) {
+            // Runs to its end tag, whatever it holds.
+            qsizetype end = m.indexOf(QStringLiteral("</") + tag, i, Qt::CaseInsensitive);
+            if (end < 0)
+                end = n;
+            if (text)
+                appendEscaped(out, *text);
+            else if (escapesRawText(tag))
+                appendEscaped(out, m.mid(i, end - i));
+            else
+                out += m.mid(i, end - i);
+            i = end;
+        } else if (selfClosed || tag == u"BGSOUND" || tag == u"KEYGEN") {
+            // Foreign elements the engine closes in the tag, and two it treats as
+            // void that the stored form closes.
+            out += QStringLiteral("</") + tag + QLatin1Char('>');
+        }
+    }
+
+    // The gathered address, whole or as its part before a plain query.
+    std::optional<QString> resolved(const QString &v) const
+    {
+        auto hit = m_urls.constFind(v);
+        if (hit != m_urls.cend())
+            return hit->toString();
+        const qsizetype cut = plainQuery(v);
+        if (cut > 0 && (hit = m_urls.constFind(v.left(cut))) != m_urls.cend())
+            return hit->toString() + v.mid(cut);
+        return std::nullopt;
+    }
+
+    // Where a query or fragment of plain characters starts; -1 when there is none.
+    static qsizetype plainQuery(QStringView v)
+    {
+        qsizetype cut = -1;
+        for (qsizetype k = 0; k < v.size(); ++k)
+            if (v[k] == QLatin1Char('?') || v[k] == QLatin1Char('#')) {
+                cut = k;
+                break;
+            }
+        if (cut < 0)
+            return -1;
+        for (qsizetype k = cut + 1; k < v.size(); ++k) {
+            const ushort u = v[k].unicode();
+            const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+                || QStringView(u"-._~!$&()*+,;=:@/?%").contains(QChar(u));
+            if (!plain)
+                return -1;
+        }
+        return cut;
+    }
+
+    QVariant nextState() { return m_state < m_states.size() ? m_states.at(m_state++) : QVariant(); }
+
+    static bool hasAttribute(const QList<Attribute> &attrs, QStringView name)
+    {
+        return std::any_of(attrs.cbegin(), attrs.cend(), [&](const Attribute &a) { return a.name == name; });
+    }
+
+    static void removeAttributes(QList<Attribute> &attrs, std::initializer_list<QStringView> names)
+    {
+        attrs.removeIf([&](const Attribute &a) { return std::find(names.begin(), names.end(), a.name) != names.end(); });
+    }
+
+    static void setAttribute(QList<Attribute> &attrs, QStringView name, const QString &value)
+    {
+        for (Attribute &a : attrs)
+            if (a.name == name) {
+                a.value = value;
+                return;
+            }
+        attrs.append({name, QStringView(), value});
+    }
+
+    // `first` in their order, then the rest as they stand.
+    void writeAttributes(const QList<Attribute> &attrs, std::initializer_list<QStringView> first)
+    {
+        for (QStringView name : first)
+            for (const Attribute &a : attrs)
+                if (a.name == name) {
+                    appendAttribute(out, a);
+                    break;
+                }
+        for (const Attribute &a : attrs)
+            if (std::find(first.begin(), first.end(), a.name) == first.end())
+                appendAttribute(out, a);
+    }
+
+    const QStringView m;
+    const qsizetype n;
+    const QVariantList &m_states;
+    const QVariantMap &m_urls;
+    const bool m_scripts;
+    QString out;
+    qsizetype i = 0, m_state = 0;
+    int m_template = 0;
+};
+
+} // namespace
+
+QString normalize(const QString &gathered)
+{
+    // JSON writes a line end inside a text as an escape: the first one ends it.
+    const qsizetype cut = gathered.indexOf(QLatin1Char('\n'));
+    if (cut < 0)
+        return QString();
+    const QJsonArray side = QJsonDocument::fromJson(QStringView(gathered).left(cut).toUtf8()).array();
+    const QVariantList states = side.at(0).toArray().toVariantList();
+    const QVariantMap urls = side.at(1).toObject().toVariantMap();
+    return Normalizer(QStringView(gathered).mid(cut + 1), states, urls, side.at(2).toBool()).run();
 }
 
 bool isSerializedForm(const QString &html)

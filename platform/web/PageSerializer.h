@@ -8,11 +8,14 @@
 // value never. On INPUT: type, CHECKED/SELECTED, value, name, then the rest in
 // source order.
 namespace PageSerializer {
-// A script whose value is the serialised body of the page it runs in.
+// A script that gathers the body of the page it runs in for `normalize`; the page
+// itself is only read.
 QString bodyScript();
-// A script whose value is `html` parsed inertly (no scripts run, nothing loaded)
-// with `baseUrl` as its base, serialised like a page's body.
+// The same for `html` parsed inertly (no scripts run, nothing loaded) with
+// `baseUrl` as its base.
 QString parseScript(const QString &html, const QString &baseUrl);
+// The value of either script in the serialised form; empty for anything else.
+QString normalize(const QString &gathered);
 // A value as a script literal: values reach scripts as data, never as code.
 QString jsLiteral(const QString &value);
 // True when the text is already in the serialised form (upper-case tags),

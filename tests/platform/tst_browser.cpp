@@ -98,6 +98,15 @@ void TestBrowser::serialisedForm_data()
     QTest::newRow("quote inside a value")
         << R"(<span title='say "hi"'>s</span>)"
         << R"(<SPAN title="say &quot;hi&quot;">s</SPAN>)";
+    QTest::newRow("addresses resolved whole, a plain query as it stands")
+        << R"(<a href="d.htm?id=1 2">sp</a><a href="?x=1">q</a><a href="../a/./b.htm?x=%41">dots</a><a href="http://Other.TEST:80/x?y#z">abs</a><img src="//cdn.test/p.jpg">)"
+        << R"(<A href="http://shop.test/dir/d.htm?id=1%202">sp</A><A href="http://shop.test/dir/page.htm?x=1">q</A><A href="http://shop.test/a/b.htm?x=%41">dots</A><A href="http://other.test/x?y#z">abs</A><IMG src="http://cdn.test/p.jpg">)";
+    QTest::newRow("values a script set: typed text, a tick, a text area")
+        << R"(<input type=text name=t value=old><input type=checkbox name=d><textarea name=m>x</textarea><script>document.getElementsByName('t')[0].value='typed "x" & y';document.getElementsByName('d')[0].checked=true;document.getElementsByName('m')[0].value='new <v>';</script>)"
+        << R"(<INPUT type=text value="typed &quot;x&quot; & y" name=t><INPUT type=checkbox CHECKED value=on name=d><TEXTAREA name=m>new &lt;v&gt;</TEXTAREA><SCRIPT>document.getElementsByName('t')[0].value='typed "x" & y';document.getElementsByName('d')[0].checked=true;document.getElementsByName('m')[0].value='new <v>';</SCRIPT>)";
+    QTest::newRow("a template as written with its links resolved, foreign and framed elements")
+        << R"(<template><a href="t.htm">in</a><input value=v type=checkbox checked></template><svg viewBox="0 0 1 1"><circle r=1 /></svg><iframe src="f.htm">a &amp; b</iframe>)"
+        << R"(<TEMPLATE><A href="http://shop.test/dir/t.htm">in</A><INPUT type=checkbox CHECKED value=v></TEMPLATE><SVG viewbox="0 0 1 1"><CIRCLE r=1></CIRCLE></SVG><IFRAME src="http://shop.test/dir/f.htm">a &amp;amp; b</IFRAME>)";
     Q_UNUSED(base);
 }
 
