@@ -39,8 +39,8 @@ const char kGather[] = R"JS(
   }
   // A list repeats its links' bases and pictures, and most differ only in a
   // query of plain characters: such an address is its resolved part before the
-  // query, as it stands after it. Others are resolved whole. `rest` in
-  // normalize() makes the same split.
+  // query, as it stands after it. Others are resolved whole. The normalizer's
+  // plainQuery() makes the same split.
   var PLAIN = /^[?#][A-Za-z0-9\-._~!$&()*+,;=:@\/?%]*$/;
   function resolve(v) {
     if (v === null) return;
