@@ -115,26 +115,66 @@ QWebEngineProfile *Browser::sharedProfile()
     return profile;
 }
 
-Browser::Browser(QWidget *parent) : QWebEngineView(parent)
+Browser::Browser(QWidget *parent) : QWebEngineView(parent) {}
+
+QWebEnginePage *Browser::page() const
 {
-    auto *page = new SilentPage(sharedProfile(), this);
-    setPage(page);
-    page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    // Hidden browsers load detail and memo pages; they must not be throttled.
-    page->setVisible(true);
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        m_busy = true;
-        m_crashed = false;
-    });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_busy = false;
-        m_lastLoadOk = ok;
-        emit documentComplete(ok);
-    });
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        m_crashed = true;
-        m_busy = false;
-    });
+    if (!m_pageMade) {
+        auto *self = const_cast<Browser *>(this);
+        self->m_pageMade = true;
+        auto *page = new SilentPage(sharedProfile(), self);
+        self->QWebEngineView::setPage(page);
+        page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+        // Hidden browsers load detail and memo pages; they must not be throttled.
+        page->setVisible(true);
+        connect(page, &QWebEnginePage::loadStarted, self, [self] {
+            self->m_busy = true;
+            self->m_crashed = false;
+        });
+        connect(page, &QWebEnginePage::loadFinished, self, [self](bool ok) {
+            self->m_busy = false;
+            self->m_lastLoadOk = ok;
+            emit self->documentComplete(ok);
+        });
+        connect(page, &QWebEnginePage::renderProcessTerminated, self, [self] {
+            self->m_crashed = true;
+            self->m_busy = false;
+        });
+    }
+    return QWebEngineView::page();
+}
+
+void Browser::setHtml(const QString &html, const QUrl &baseUrl)
+{
+    page()->setHtml(html, baseUrl);
+}
+
+void Browser::load(const QUrl &url)
+{
+    page()->load(url);
+}
+
+QUrl Browser::url() const
+{
+    return m_pageMade ? QWebEngineView::page()->url() : QUrl();
+}
+
+void Browser::back()
+{
+    if (m_pageMade)
+        QWebEngineView::back();
+}
+
+void Browser::forward()
+{
+    if (m_pageMade)
+        QWebEngineView::forward();
+}
+
+void Browser::showEvent(QShowEvent *event)
+{
+    page();
+    QWebEngineView::showEvent(event);
 }
 
 Browser::~Browser() = default;
@@ -149,12 +189,13 @@ void Browser::navigate(const QString &url)
 void Browser::refresh()
 {
     m_busy = true;
-    reload();
+    page()->triggerAction(QWebEnginePage::Reload);
 }
 
 void Browser::stopLoading()
 {
-    stop();
+    if (m_pageMade)
+        page()->triggerAction(QWebEnginePage::Stop);
     m_busy = false;
 }
 

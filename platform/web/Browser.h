@@ -25,6 +25,16 @@ public:
     static bool hasStorageFolder();
     static QWebEngineProfile *sharedProfile();
 
+    // The page is made on first use, so a window holding browsers opens without
+    // starting the browser engine. These stand in for the view's own, which
+    // would make a page of another profile.
+    QWebEnginePage *page() const;
+    void setHtml(const QString &html, const QUrl &baseUrl = QUrl());
+    void load(const QUrl &url);
+    QUrl url() const;
+    void back();
+    void forward();
+
     void navigate(const QString &url);
     void refresh();
     void stopLoading();
@@ -72,11 +82,13 @@ signals:
 
 protected:
     QWebEngineView *createWindow(QWebEnginePage::WebWindowType type) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class BrowserDownloads;
     void startDownload(QWebEngineDownloadRequest *download);
 
+    bool m_pageMade = false;
     bool m_busy = false;
     bool m_lastLoadOk = false;
     bool m_crashed = false;
