@@ -4,6 +4,7 @@
 #include "platform/db/DataSetPrivate.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FieldValue.h"
+#include <cmath>
 
 DataSet::Private::~Private()
 {
@@ -659,6 +660,42 @@ QVariant DataSet::valueAt(int row, int fieldIndex) const
         return FieldValue::external(f->type(), d->cell(r, fieldIndex));
     Private::RowContext ctx(d.get(), r);
     return FieldValue::external(f->type(), d->read(*f));
+}
+
+double DataSet::sumOf(int fieldIndex, int *count) const
+{
+    double sum = 0, carry = 0;
+    int n = 0;
+    const auto add = [&](double x) {
+        const double t = sum + x;
+        carry += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
+        sum = t;
+        ++n;
+    };
+    if (fieldIndex >= 0 && fieldIndex < d->fields.size()) {
+        // Stored numbers are read where they lie: a footer over 100,000 rows
+        // made a QVariant a value.
+        const bool stored = d->fields.at(fieldIndex)->kind() == Field::Data;
+        for (int row = 0; row < int(d->view.size()); ++row) {
+            const int r = d->view[size_t(row)];
+            if (stored && d->rows[size_t(r)].values.isEmpty()) {
+                double x = 0;
+                const RowStore::NumberKind kind = d->store.number(r, fieldIndex, x);
+                if (kind == RowStore::Null)
+                    continue;
+                if (kind == RowStore::Number) {
+                    add(x);
+                    continue;
+                }
+            }
+            const QVariant v = valueAt(row, fieldIndex);
+            if (v.isValid() && !v.isNull())
+                add(v.toDouble());
+        }
+    }
+    if (count)
+        *count = n;
+    return sum + carry;
 }
 
 QString DataSet::displayTextAt(int row, int fieldIndex) const

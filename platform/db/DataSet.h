@@ -137,6 +137,9 @@ public:
     // as Field::value and Field::displayText would give it on that record.
     QVariant valueAt(int row, int fieldIndex) const;
     QString displayTextAt(int row, int fieldIndex) const;
+    // A field's non-NULL values over the visible records, added with compensation
+    // (59.9 added 100,000 times stays exact to the cent); `count` gets how many.
+    double sumOf(int fieldIndex, int *count = nullptr) const;
     UpdateStatus statusAt(int row) const;
 
     // Events, in the order the forms rely on

@@ -186,6 +186,22 @@ QVariant RowStore::value(int row, int col) const
     return {};
 }
 
+RowStore::NumberKind RowStore::number(int row, int col, double &out) const
+{
+    const Column &c = *m_columns[size_t(col)];
+    if (c.kind != Column::Whole && c.kind != Column::Real && c.kind != Column::Flag)
+        return Other;
+    if (c.isNull(row))
+        return Null;
+    if (c.kind == Column::Real)
+        out = c.slot(row).real;
+    else if (c.kind == Column::Flag)
+        out = c.slot(row).whole != 0 ? 1 : 0;
+    else
+        out = double(c.slot(row).whole);
+    return Number;
+}
+
 void RowStore::setValue(int row, int col, const QVariant &stored)
 {
     Column &c = *m_columns[size_t(col)];

@@ -32,6 +32,10 @@ public:
     bool isNull(int row, int col) const;
     // The stored form, as FieldValue::store gives it for the column's type.
     QVariant value(int row, int col) const;
+    // A cell as a number without making a QVariant: Other when its column holds
+    // no numbers (text, any), so the caller takes value().
+    enum NumberKind { Null, Number, Other };
+    NumberKind number(int row, int col, double &out) const;
     // `stored` must be of the column's stored form (or NULL).
     void setValue(int row, int col, const QVariant &stored);
     // True when the cell holds `stored` already (text compared exactly).

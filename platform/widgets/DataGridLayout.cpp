@@ -112,21 +112,8 @@ void DataGrid::recomputeFooter() const
             const Field *f = c->field();
             if (!open || !f)
                 break;
-            // Compensated summation: amounts like 59.9 added 100,000 times stay
-            // exact to the cent instead of showing binary rounding noise.
-            double sum = 0, carry = 0;
             int n = 0;
-            for (int r = 0; r < rows; ++r) {
-                const QVariant v = m_dataSet->valueAt(r, f->index());
-                if (v.isValid() && !v.isNull()) {
-                    const double x = v.toDouble();
-                    const double t = sum + x;
-                    carry += std::abs(sum) >= std::abs(x) ? (sum - t) + x : (x - t) + sum;
-                    sum = t;
-                    ++n;
-                }
-            }
-            sum += carry;
+            const double sum = m_dataSet->sumOf(f->index(), &n);
             const bool avg = c->footer() == DataGridColumn::FooterAvg;
             const double value = avg ? (n ? sum / n : 0) : sum;
             const QString format = c->displayFormat();
