@@ -528,3 +528,26 @@ int AskSaveChanges(const QString &caption, QWidget *parent)
                             QStringLiteral("Tollan网店管理系统"), Dialogs::Warning, Dialogs::Yes | Dialogs::No | Dialogs::Cancel,
                             Dialogs::Yes, parent);
 }
+
+void CloseAskingToSave(QWidget *window, const QString &caption, QCloseEvent *event, const std::function<bool()> &save,
+                       const std::function<void()> &discard)
+{
+    const int answer = AskSaveChanges(caption, window);
+    if (answer == Dialogs::Yes) {
+        if (!save()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+    } else if (answer == Dialogs::No) {
+        if (discard)
+            discard();
+        event->accept();
+    } else {
+        event->ignore();
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+            frame->showMinimized();
+        else
+            window->showMinimized();
+    }
+}
