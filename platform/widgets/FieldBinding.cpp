@@ -108,10 +108,17 @@ FieldBinding::FieldBinding(QWidget *editor, DataSet *dataSet, const QString &fie
     if (dataSet) {
         connect(dataSet, &DataSet::currentChanged, this, &FieldBinding::refresh);
         connect(dataSet, &DataSet::layoutReset, this, &FieldBinding::refresh);
-        connect(dataSet, &DataSet::stateChanged, this, &FieldBinding::refresh);
+        // Going into edit stays on the record: only a new value or another record
+        // replaces what the user typed here and has not committed yet.
+        connect(dataSet, &DataSet::stateChanged, this, [this](DataSet::State state) {
+            if (state == DataSet::Edit)
+                refreshKeepingTyped();
+            else
+                refresh();
+        });
         connect(dataSet, &DataSet::recordChanged, this, [this](int row) {
             if (row < 0 || row == m_dataSet->recNo() - 1)
-                refresh();
+                refreshKeepingTyped();
         });
     }
     refresh();
@@ -161,10 +168,22 @@ void FieldBinding::refresh()
 {
     m_showing = true;
     const Field *f = field();
-    showValue(f && !(m_dataSet->isEmpty() && m_dataSet->state() != DataSet::Insert) ? f : nullptr);
+    const bool onRecord = f && !(m_dataSet->isEmpty() && m_dataSet->state() != DataSet::Insert);
+    showValue(onRecord ? f : nullptr);
     m_shown = editorValue();
+    m_shownField = onRecord ? f->value() : QVariant();
     m_showing = false;
     applyReadOnly();
+}
+
+void FieldBinding::refreshKeepingTyped()
+{
+    const Field *f = field();
+    if (f && editorValue() != m_shown && f->value() == m_shownField) {
+        applyReadOnly();
+        return;
+    }
+    refresh();
 }
 
 void FieldBinding::showValue(const Field *f)

@@ -70,6 +70,7 @@ private:
     QVariant editorValue() const;
     void showValue(const Field *field);
     void applyReadOnly();
+    void refreshKeepingTyped();   // the record changed for another editor
 
     QWidget *m_editor;
     QPointer<DataSet> m_dataSet;
@@ -77,5 +78,6 @@ private:
     Kind m_kind = Unsupported;
     bool m_readOnly = false;
     bool m_showing = false;
-    QVariant m_shown;   // what refresh put into the editor, to tell a user change
+    QVariant m_shown;        // what refresh put into the editor, to tell a user change
+    QVariant m_shownField;   // the field value it showed, to tell a new value
 };
