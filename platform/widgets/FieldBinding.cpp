@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -122,6 +123,15 @@ FieldBinding::FieldBinding(QWidget *editor, DataSet *dataSet, const QString &fie
         });
     }
     refresh();
+}
+
+QLineEdit *FieldBinding::addLineEdit(QFormLayout *form, const QString &caption, DataSet *dataSet, const QString &fieldName)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QStringLiteral("ed") + fieldName);
+    form->addRow(caption, e);
+    bind(e, dataSet, fieldName);
+    return e;
 }
 
 void FieldBinding::setReadOnly(QWidget *container, bool readOnly)

@@ -6,6 +6,8 @@
 
 class DataSet;
 class Field;
+class QFormLayout;
+class QLineEdit;
 
 // The text an editor shows for a field value (unformatted, so it parses back):
 // dates as "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", numbers in full.
@@ -47,6 +49,9 @@ public:
     {
         return new FieldBinding(editor, dataSet, fieldName);
     }
+    // A row of a detail page: a line editor named "ed" + the field name, added
+    // to `form` under `caption` and bound to the field.
+    static QLineEdit *addLineEdit(QFormLayout *form, const QString &caption, DataSet *dataSet, const QString &fieldName);
     // Every binding on the editors inside `container` (a detail page) at once.
     static void setReadOnly(QWidget *container, bool readOnly);
 
