@@ -9,6 +9,7 @@
 
 class DataGrid;
 class CriteriaBar;
+class ActivationWatch;
 class QAction;
 class QLabel;
 class QMenu;
@@ -143,7 +144,6 @@ protected:
     void cancelRow();   // the row being typed, if any
 
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
     QString FRights;
@@ -159,14 +159,13 @@ private:
     void buildToolBar();
     void buildGridMenu();
     void applyFieldDisplays();
-    void watchActivation();
 
     QVBoxLayout *m_layout;
     QWidget *m_central = nullptr;
     QList<FieldDisplay> m_fieldDisplays;
     QPoint m_menuPoint;                   // where the grid menu was last opened
     bool m_menuByUser = false;
-    QPointer<QWidget> m_watchedFrame;
+    ActivationWatch *m_activation;
     QString m_ownSqlOverride;
 };
 
