@@ -5,6 +5,7 @@
 #include "foundation/forms/WidgetPrompt.h"
 #include "foundation/forms/FBase1.h"
 #include "foundation/Prompt.h"
+#include "foundation/forms/ActivationWatch.h"
 #include "platform/os/ShellOpen.h"
 #include "foundation/forms/ListPrinting.h"
 #include "platform/db/DbError.h"
@@ -137,6 +138,7 @@ private slots:
     void criteriaGiveTheSql();
     void moduleNumberStatedOnce();
     void opensMaximisedWithPicturedButtons();
+    void activationFollowsTheActiveChild();
     void titleClickPostsAndSortsByMarkedColumns();
     void layoutSavedAndRestored();
     void layoutOfVanishedFieldIsErased();
@@ -509,6 +511,38 @@ void TestListForms::opensMaximisedWithPicturedButtons()
         if (!a->isSeparator())
             QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
     }
+}
+
+// A child opened in the main window fills it and is active; afterwards each
+// child hears its own activations, once however often it is shown again.
+void TestListForms::activationFollowsTheActiveChild()
+{
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    int first = 0, second = 0;
+    auto *a = new QWidget;
+    auto *b = new QWidget;
+    auto *watchA = new ActivationWatch(a, [&] { ++first; });
+    auto *watchB = new ActivationWatch(b, [&] { ++second; });
+    QMdiSubWindow *frameA = area.addSubWindow(a);
+    frameA->show();
+    watchA->watchFrame();
+    QVERIFY(frameA->isMaximized());
+    QCOMPARE(first, 1);
+    QMdiSubWindow *frameB = area.addSubWindow(b);
+    frameB->show();
+    watchB->watchFrame();
+    QCOMPARE(area.activeSubWindow(), frameB);
+    QCOMPARE(first, 1);
+    QCOMPARE(second, 1);
+    area.setActiveSubWindow(frameA);
+    watchA->watchFrame();   // shown again: no second connection
+    QCOMPARE(first, 2);
+    QCOMPARE(second, 1);
+    area.setActiveSubWindow(frameB);
+    QCOMPARE(first, 2);
+    QCOMPARE(second, 2);
 }
 
 void TestListForms::titleClickPostsAndSortsByMarkedColumns()
