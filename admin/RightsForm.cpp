@@ -128,19 +128,6 @@ void RightsForm::FormClose(QCloseEvent *event)
         event->accept();
         return;
     }
-    const int answer = AskSaveChanges(Caption(), this);
-    if (answer == Dialogs::Yes) {
-        // A refused write keeps the window open with its changes.
-        if (!UiError::guard([this] { writeRows(); })) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-    } else if (answer == Dialogs::No) {
-        event->accept();
-    } else {
-        event->ignore();
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            frame->showMinimized();
-    }
+    // A refused write keeps the window open with its changes.
+    CloseAskingToSave(this, Caption(), event, [this] { return UiError::guard([this] { writeRows(); }); });
 }

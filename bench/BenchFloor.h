@@ -1,32 +1,12 @@
 #pragma once
 // The floor beside a benchmark's figure: the same rows read through the SQLite
-// C API on the program's own connection. Also the program folder the window
-// benchmarks stand on.
-#include "foundation/DataModule.h"
+// C API on the program's own connection.
 #include "platform/db/Connection.h"
-#include "tests/support/ProgramFolder.h"
 #include <QSqlDriver>
 #include <QString>
 #include <sqlite3.h>
 
 namespace BenchFloor {
-
-// Windows are measured offscreen unless a platform is chosen.
-inline void useOffscreen()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
-// The folder's database connected and the administrator logged in.
-inline bool logIn(ProgramFolder &pf)
-{
-    if (!pf.isValid() || !pf.connect())
-        return false;
-    CurrentUserId = QStringLiteral("system");
-    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
-    return true;
-}
 
 inline sqlite3 *handleOf(Connection &c)
 {
@@ -60,11 +40,6 @@ inline int floorRun(sqlite3 *db, const QString &sql)
     }
     sqlite3_finalize(st);
     return rows;
-}
-
-inline int run(sqlite3 *db, const QString &sql)
-{
-    return floorRun(db, sql);
 }
 
 } // namespace BenchFloor

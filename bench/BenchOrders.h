@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -84,20 +85,30 @@ inline double ms(QElapsedTimer &t)
     return v;
 }
 
-// Creates the [Order] table in a new SQLite file `file`, opens `conn` on it and
-// fills it with `rows` order lines, printing how long the fill took.
-inline void createOrderDatabase(Connection &conn, const QString &file, int rows)
-{
-    QFile(file).open(QIODevice::WriteOnly);   // the connection opens existing files only
-    Connection::Params p;
-    p.databaseName = file;
-    if (!conn.open(p))
-        qFatal("%s", qPrintable(conn.lastError()));
-    conn.exec(orderTableDdl());
-    QElapsedTimer t;
-    t.start();
-    fillOrders(conn, rows);
-    std::printf("fill %d rows (setup)                 %8.1f ms\n", rows, ms(t));
-}
+// A new SQLite file in a folder of its own holding only the [Order] table,
+// filled with `rows` order lines; prints how long the fill took.
+class OrderDatabase {
+public:
+    explicit OrderDatabase(int rows) : conn(QStringLiteral("bench"))
+    {
+        const QString file = m_dir.filePath(QStringLiteral("orders.db"));
+        QFile(file).open(QIODevice::WriteOnly);   // the connection opens existing files only
+        Connection::Params p;
+        p.databaseName = file;
+        if (!conn.open(p))
+            qFatal("%s", qPrintable(conn.lastError()));
+        conn.exec(orderTableDdl());
+        QElapsedTimer t;
+        t.start();
+        fillOrders(conn, rows);
+        std::printf("fill %d rows (setup)                 %8.1f ms\n", rows, ms(t));
+    }
+
+private:
+    QTemporaryDir m_dir;
+
+public:
+    Connection conn;
+};
 
 } // namespace BenchOrders

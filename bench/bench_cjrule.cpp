@@ -3,6 +3,7 @@
 // the committed tables. Beside it the floor: unpacking the same archive alone
 // plus the same rows inserted through prepared statements of the SQLite C API
 // in one transaction.
+#include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
 #include "foundation/RarCompress.h"
 #include "orders/rules/CJRuleStore.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr int Rules = 500;
 constexpr int FieldRows = 10000;
-
-sqlite3 *handleOf(Connection &c)
-{
-    return *static_cast<sqlite3 *const *>(c.database().driver()->handle().data());
-}
 
 void seed(Connection &c)
 {
@@ -103,7 +99,7 @@ int main(int argc, char *argv[])
     rar.Password = DesignArchivePassword();
     rar.Extract();
     const double unpackMs = t.nsecsElapsed() / 1e6;
-    const double insertMs = floorInsert(handleOf(c));
+    const double insertMs = floorInsert(BenchFloor::handleOf(c));
     std::printf("import %d rules + %d field rows: %.0f ms (target <= 3000 ms); floor %.0f ms "
                 "(unpack %.0f ms + C API inserts %.0f ms), ratio %.2f\n",
                 Rules, rows, importMs, unpackMs + insertMs, unpackMs, insertMs, importMs / (unpackMs + insertMs));

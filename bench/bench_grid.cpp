@@ -3,6 +3,7 @@
 // then sorted by two columns as two title clicks would. Targets: open and first
 // paint <= 1 s, sort <= 0.5 s.
 #include "bench/BenchOrders.h"
+#include "bench/BenchStart.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -24,12 +24,10 @@ using namespace BenchOrders;
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchStart::useOffscreen();
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    Connection conn(QStringLiteral("bench"));
-    createOrderDatabase(conn, dir.filePath(QStringLiteral("orders.db")), Rows);
+    OrderDatabase db(Rows);
+    Connection &conn = db.conn;
     QElapsedTimer t;
     t.start();
 

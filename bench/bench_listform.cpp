@@ -2,13 +2,11 @@
 // expenses of this month, shown and painted once, then sorted by two columns as
 // two title clicks would (type, then amount added as a second key). Targets:
 // open and first paint <= 1 s, sort <= 0.5 s.
+#include "bench/BenchStart.h"
 #include "foundation/DataModule.h"
 #include "masterdata/Fee.h"
 #include "platform/db/Connection.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/ProgramFolder.h"
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <algorithm>
@@ -48,15 +46,9 @@ qint64 median(QList<qint64> v)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ScriptedDialogs answers;
-    ProgramFolder pf;
-    if (!pf.isValid() || !pf.connect())
+    BenchStart::WindowBench bench(argc, argv);
+    if (!bench.ok)
         return 2;
-    CurrentUserId = QStringLiteral("system");
-    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
     fill(DM->ADOConnection1);
 
     const int rounds = 3;
@@ -84,7 +76,5 @@ int main(int argc, char *argv[])
     std::printf("expenses window, %d rows: open and first paint median %lld ms (target <= 1000 ms), "
                 "sort by two columns median %lld ms (target <= 500 ms)\n",
                 shown, static_cast<long long>(median(openMs)), static_cast<long long>(median(sortMs)));
-    delete DM;
-    DM = nullptr;
     return shown == Rows ? 0 : 1;
 }

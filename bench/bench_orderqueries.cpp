@@ -2,6 +2,7 @@
 // line of the year (the worst case of the date range) and painted. Beside each
 // figure, the floor: the same statement run and every value read through the
 // SQLite C API. Target: each window <= 1 s.
+#include "bench/BenchStart.h"
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
 #include "orders/queries/OrderCRM.h"
@@ -9,9 +10,6 @@
 #include "orders/queries/OrderItem.h"
 #include "orders/queries/SellTotal.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/ProgramFolder.h"
-#include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QSqlDriver>
@@ -54,15 +52,9 @@ template <class W> bool measure(const char *name, sqlite3 *db)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ScriptedDialogs answers;
-    ProgramFolder pf;
-    if (!pf.isValid() || !pf.connect())
+    BenchStart::WindowBench bench(argc, argv);
+    if (!bench.ok)
         return 2;
-    CurrentUserId = QStringLiteral("system");
-    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
     Connection &conn = DM->ADOConnection1;
     BenchOrders::fillOrders(conn, Rows);
     conn.exec(QStringLiteral("INSERT INTO T_System (SystemNO, SystemName, SystemType, Memo) VALUES "
@@ -72,7 +64,5 @@ int main(int argc, char *argv[])
     same = measure<TfrmOrderItem>("订单明细查询", db) && same;
     same = measure<TfrmSellTotal>("客服业绩统计", db) && same;
     same = measure<TfrmOrderCRM>("客户信息分析", db) && same;
-    delete DM;
-    DM = nullptr;
     return same ? 0 : 1;
 }

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -36,9 +35,8 @@ using namespace BenchOrders;
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    Connection conn(QStringLiteral("bench"));
-    createOrderDatabase(conn, dir.filePath(QStringLiteral("orders.db")), Rows);
+    OrderDatabase db(Rows);
+    Connection &conn = db.conn;
     QElapsedTimer t;
     t.start();
 

@@ -5,16 +5,14 @@
 // Targets: open <= 2x floor and <= 1 s; each query <= 2x floor + 100 ms;
 // resident memory of the open window <= 150 MB above idle; posting one edited
 // line or one tick <= 20 ms.
+#include "bench/BenchStart.h"
 #include "bench/BenchFloor.h"
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
 #include "foundation/forms/ListFormBase.h"
 #include "orders/Order.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RadioGroup.h"
-#include "tests/support/ProgramFolder.h"
-#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -53,15 +51,9 @@ struct Figure {
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ScriptedDialogs answers;
-    ProgramFolder pf;
-    if (!pf.isValid() || !pf.connect())
+    BenchStart::WindowBench bench(argc, argv);
+    if (!bench.ok)
         return 2;
-    CurrentUserId = QStringLiteral("system");
-    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
     Connection &conn = DM->ADOConnection1;
     BenchOrders::fillOrders(conn, Rows);
     // 1% ticked; two address marks for the narrow and the middle query.
@@ -166,7 +158,5 @@ int main(int argc, char *argv[])
                 tickMs <= 20 ? "ok" : "MISSED");
     ok = ok && extraMB <= 150 && postMs <= 20 && tickMs <= 20;
     delete w;
-    delete DM;
-    DM = nullptr;
     return ok ? 0 : 1;
 }

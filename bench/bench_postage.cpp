@@ -5,6 +5,7 @@
 // 2. The express choice over 100,000 lines (50,000 orders), half recommended by
 //    postage, in one transaction: at most 3 s. Floor: the SQLite C API reading
 //    the same lines.
+#include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
 #include "foundation/Postage.h"
 #include "orders/postage/ExpressChoice.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int Calculations = 200000;
 constexpr int Orders = 50000;
-
-sqlite3 *handleOf(Connection &c)
-{
-    return *static_cast<sqlite3 *const *>(c.database().driver()->handle().data());
-}
 
 const QStringList Provinces{QStringLiteral("广东省"), QStringLiteral("浙江省"), QStringLiteral("内蒙古自治区"),
                             QStringLiteral("北京"), QStringLiteral("新疆维吾尔自治区"), QStringLiteral("上海")};
@@ -91,7 +87,7 @@ int main(int argc, char *argv[])
     if (!pf.isValid() || !pf.connect())
         return 2;
     Connection &c = DM->ADOConnection1;
-    sqlite3 *db = handleOf(c);
+    sqlite3 *db = BenchFloor::handleOf(c);
     seed(db, c);
 
     // 1. The rule cache.

@@ -2,13 +2,12 @@
 // against 100,000 products with one SKU row each. Target: each command <= 3 s.
 // The floor reads the same product and SKU rows, one look-up per line, through
 // the SQLite C API with prepared statements.
+#include "bench/BenchStart.h"
 #include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
 #include "orders/Order.h"
 #include "foundation/forms/ListFormBase.h"
-#include "platform/widgets/Dialogs.h"
 #include <QAction>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <cstdio>
@@ -85,11 +84,8 @@ double floorMs(sqlite3 *db, bool byTitle)
 
 int main(int argc, char *argv[])
 {
-    BenchFloor::useOffscreen();
-    QApplication app(argc, argv);
-    ScriptedDialogs answers;
-    ProgramFolder pf;
-    if (!BenchFloor::logIn(pf))
+    BenchStart::WindowBench bench(argc, argv);
+    if (!bench.ok)
         return 2;
     Connection &conn = DM->ADOConnection1;
     fill(conn);

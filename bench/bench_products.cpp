@@ -4,14 +4,12 @@
 // panel and the pictures shown, and the mnemonic fill of every product. Beside
 // each figure the floor: the same rows read through the SQLite C API.
 // Targets: open <= 1 s, search <= 0.5 s, row move <= 10 ms, mnemonic fill <= 3 s.
+#include "bench/BenchStart.h"
 #include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
 #include "products/Product.h"
 #include "products/ProductData.h"
 #include "platform/db/Connection.h"
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/ProgramFolder.h"
-#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -104,15 +102,9 @@ void print(const char *name, double ms, double floorMs, double targetMs)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ScriptedDialogs answers;
-    ProgramFolder pf;
-    if (!pf.isValid() || !pf.connect())
+    BenchStart::WindowBench bench(argc, argv);
+    if (!bench.ok)
         return 2;
-    CurrentUserId = QStringLiteral("system");
-    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
     const QByteArray picture = jpeg();
     std::printf("picture: 500 x 500 JPEG, %lld bytes\n", static_cast<long long>(picture.size()));
     Connection &conn = DM->ADOConnection1;
@@ -178,7 +170,5 @@ int main(int argc, char *argv[])
     std::printf("rows: listed %d of %d, found %d (floor %d), filled %d, picture shown %s\n", shown, Rows, found,
                 foundFloor, filled, pictureShown ? "yes" : "no");
     delete w;
-    delete DM;
-    DM = nullptr;
     return shown == Rows && found == foundFloor && filled == Rows && pictureShown ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Start-up to a shown main window on the embedded database, with automatic
 // login: the target is at most 1 s. The splash's pauses are part of the figure.
+#include "bench/BenchStart.h"
 #include "foundation/Des.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/Main.h"
@@ -12,8 +13,7 @@
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchStart::useOffscreen();
     QApplication app(argc, argv);
     ScriptedDialogs answers;
     const int rounds = 5;

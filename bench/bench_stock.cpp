@@ -2,11 +2,10 @@
 // lists the same 20,000 SKUs, a few missing), compared in the window's list.
 // Target: the comparison (shop list, columns, list read) <= 1 s. The floor is
 // the same comparison read through the SQLite C API.
+#include "bench/BenchStart.h"
 #include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
-#include "platform/widgets/Dialogs.h"
 #include "products/items/StockUpdate.h"
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <cstdio>
@@ -49,11 +48,8 @@ void fill(Connection &conn)
 
 int main(int argc, char *argv[])
 {
-    BenchFloor::useOffscreen();
-    QApplication app(argc, argv);
-    ScriptedDialogs answers;
-    ProgramFolder pf;
-    if (!BenchFloor::logIn(pf))
+    BenchStart::WindowBench bench(argc, argv);
+    if (!bench.ok)
         return 2;
     Connection &conn = DM->ADOConnection1;
     fill(conn);
@@ -71,11 +67,11 @@ int main(int argc, char *argv[])
         w->bbFindClick();
         const double ms = t.nsecsElapsed() / 1e6;
         t.restart();
-        BenchFloor::run(db, TfrmStockUpdate::ShopListSql(shared));
+        BenchFloor::floorRun(db, TfrmStockUpdate::ShopListSql(shared));
         QStringList shops;
         for (int s = 1; s <= Shops; ++s)
             shops << QStringLiteral("店铺%1").arg(s);
-        const int rows = BenchFloor::run(db, TfrmStockUpdate::StockSql(shops, shared, true));
+        const int rows = BenchFloor::floorRun(db, TfrmStockUpdate::StockSql(shops, shared, true));
         const double floor = t.nsecsElapsed() / 1e6;
         std::printf("comparison%-16s %8.1f ms  floor %8.1f ms  (target <= 1000)  %d rows, %d fields, floor %d rows\n",
                     shared ? " (shared only)" : " (all)", ms, floor, w->AdoItem->recordCount(), w->AdoItem->fieldCount(),

@@ -2,13 +2,11 @@
 // the query run and the result's first paint, then a sort by two columns as
 // two title clicks give it. Targets: run and first paint <= 1 s, sort <= 0.5 s.
 // The floor beside them: the same rows read through the SQLite C API.
+#include "bench/BenchStart.h"
 #include "BenchOrders.h"
 #include "foundation/DataModule.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/Dialogs.h"
 #include "reports/Report.h"
-#include "tests/support/ProgramFolder.h"
-#include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -56,15 +54,9 @@ double floorMs(const QString &file)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ScriptedDialogs answers;
-    ProgramFolder pf;
-    if (!pf.isValid() || !pf.connect())
+    BenchStart::WindowBench bench(argc, argv);
+    if (!bench.ok)
         return 2;
-    CurrentUserId = QStringLiteral("system");
-    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
     Connection &c = DM->ADOConnection1;
     BenchOrders::fillOrders(c, Rows);
     c.exec(QStringLiteral("INSERT INTO ReportInfo (ID, Name, FatherId, frontSQL, lastSQL) VALUES "
@@ -76,7 +68,7 @@ int main(int argc, char *argv[])
     QList<double> runMs, sortMs, floors;
     int shown = 0;
     for (int i = 0; i < 3; ++i) {
-        floors << floorMs(pf.databasePath());
+        floors << floorMs(bench.folder.databasePath());
         auto *w = new TfrmReport;
         w->resize(1200, 800);
         w->show();
@@ -98,7 +90,5 @@ int main(int argc, char *argv[])
     std::printf("user report, %d order lines: run and first paint median %.1f ms (target <= 1000 ms), "
                 "sort by two columns median %.1f ms (target <= 500 ms); floor (SQLite C API read) %.1f ms\n",
                 shown, median(runMs), median(sortMs), median(floors));
-    delete DM;
-    DM = nullptr;
     return shown == Rows ? 0 : 1;
 }

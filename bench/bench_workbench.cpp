@@ -4,12 +4,10 @@
 // SQLite C API. Target: open <= 1 s. The browser's first start and the consign
 // page it opens are not counted (one window is opened before the rounds).
 #include "bench/BenchOrders.h"
+#include "bench/BenchStart.h"
 #include "foundation/DataModule.h"
 #include "orders/shipping/SaleZTC.h"
 #include "platform/web/Browser.h"
-#include "platform/widgets/Dialogs.h"
-#include "tests/support/ProgramFolder.h"
-#include <QApplication>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -28,17 +26,11 @@ double median(QList<double> v)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ScriptedDialogs answers;
     QTemporaryDir profile;
     Browser::setStorageFolder(profile.path());
-    ProgramFolder pf({QStringLiteral("LogisticsHost=http://127.0.0.1:9")});
-    if (!pf.isValid() || !pf.connect())
+    BenchStart::WindowBench bench(argc, argv, {QStringLiteral("LogisticsHost=http://127.0.0.1:9")});
+    if (!bench.ok)
         return 2;
-    CurrentUserId = QStringLiteral("system");
-    UserConfigFile = pf.path() + QStringLiteral("UserConfig/system.qzv");
     WaitShipStateNO = QStringLiteral("2");
     ShippedStateNO = QStringLiteral("3");
     Connection &conn = DM->ADOConnection1;
@@ -77,7 +69,5 @@ int main(int argc, char *argv[])
     std::printf("workbench, %d lines, %d trades: open median %.1f ms (target <= 1000 ms), "
                 "floor (C API, %d rows) median %.1f ms\n",
                 Lines, trades, median(openMs), floorRows, median(floorMs));
-    delete DM;
-    DM = nullptr;
     return trades == Lines / 2 && floorRows == trades ? 0 : 1;
 }

@@ -12,7 +12,8 @@ QString TDM::AskExportFileName()
     QString folder = desktop;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    const QString typed = ListExport::askSaveName(folder + CurrentModuleName + QStringLiteral(".xlsx"));
+    const QString typed = Prompt::askSaveName(QStringLiteral("将数据导出到Excel中"), folder + CurrentModuleName + QStringLiteral(".xlsx"),
+                                              QStringLiteral("Excel文件(*.xlsx)"));
     if (typed.isEmpty())
         return {};
     const QString name = ListExport::fileNameFor(typed);
@@ -39,7 +40,7 @@ void TDM::ExportPrintItemsToXls(const QString &fileName, bool showFile)
         ListExport::writeDataSet(*dsPrintItem, fileName, CurrentModuleName);
     }
     if (showFile)
-        ListExport::openFile(fileName);
+        Prompt::openDocument(fileName);
 }
 
 bool TDM::GetPrintPreviewFlag(const QString &iniFileName)

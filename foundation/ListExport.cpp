@@ -2,16 +2,11 @@
 #include "platform/db/DataSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sheet/WorkbookWriter.h"
-#include "foundation/Prompt.h"
-#include "platform/os/ShellOpen.h"
-#include <QUrl>
 
 namespace ListExport {
 
 namespace {
 const QString PreviewSection = QStringLiteral("打印预览");
-AskSaveName g_askSaveName;
-OpenFile g_openFile;
 } // namespace
 
 QString fileNameFor(const QString &typed)
@@ -77,24 +72,6 @@ bool previewFlag(const QString &iniPath, const QString &module)
 void setPreviewFlag(const QString &iniPath, const QString &module, bool on)
 {
     IniFile(iniPath).writeBool(PreviewSection, module, on);
-}
-
-void setAskSaveName(AskSaveName f) { g_askSaveName = std::move(f); }
-void setOpenFile(OpenFile f) { g_openFile = std::move(f); }
-
-QString askSaveName(const QString &proposedPath)
-{
-    if (g_askSaveName)
-        return g_askSaveName(proposedPath);
-    return Prompt::askSaveName(QStringLiteral("将数据导出到Excel中"), proposedPath, QStringLiteral("Excel文件(*.xlsx)"));
-}
-
-void openFile(const QString &path)
-{
-    if (g_openFile)
-        g_openFile(path);
-    else
-        Prompt::openDocument(path);
 }
 
 } // namespace ListExport

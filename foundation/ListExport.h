@@ -1,6 +1,5 @@
 #pragma once
 #include <QString>
-#include <functional>
 
 class DataSet;
 
@@ -21,15 +20,5 @@ void writeDataSet(DataSet &dataSet, const QString &path, const QString &sheetTit
 // Print-preview flag in section "打印预览" of the user layout file; missing means on.
 bool previewFlag(const QString &iniPath, const QString &module);
 void setPreviewFlag(const QString &iniPath, const QString &module, bool on);
-
-// Seams for the parts that need a person or the desktop: the save dialog
-// (given the proposed path, returns the chosen one or empty) and opening the
-// written file. Tests replace them; empty functions restore the defaults.
-using AskSaveName = std::function<QString(const QString &proposedPath)>;
-using OpenFile = std::function<void(const QString &path)>;
-void setAskSaveName(AskSaveName f);
-void setOpenFile(OpenFile f);
-QString askSaveName(const QString &proposedPath);
-void openFile(const QString &path);
 
 } // namespace ListExport

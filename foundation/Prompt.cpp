@@ -63,6 +63,19 @@ void setClipboardText(const QString &text)
         g_handlers.setClipboardText(text);
 }
 
+ScriptedSaveName::ScriptedSaveName(std::function<QString(const QString &proposedPath)> answer)
+    : m_before(g_handlers.askSaveName)
+{
+    g_handlers.askSaveName = [answer = std::move(answer)](const QString &, const QString &proposedPath, const QString &) {
+        return answer(proposedPath);
+    };
+}
+
+ScriptedSaveName::~ScriptedSaveName()
+{
+    g_handlers.askSaveName = m_before;
+}
+
 Busy::Busy()
 {
     if (g_handlers.busy)

@@ -40,6 +40,19 @@ QString askSaveName(const QString &caption, const QString &proposedPath, const Q
 bool openDocument(const QString &target);
 void setClipboardText(const QString &text);
 
+// For tests: while alive, askSaveName is answered by `answer` (given the
+// proposed path); the other handlers stay as installed.
+class ScriptedSaveName {
+public:
+    explicit ScriptedSaveName(std::function<QString(const QString &proposedPath)> answer);
+    ~ScriptedSaveName();
+    ScriptedSaveName(const ScriptedSaveName &) = delete;
+    ScriptedSaveName &operator=(const ScriptedSaveName &) = delete;
+
+private:
+    decltype(Handlers::askSaveName) m_before;
+};
+
 // The hourglass for the length of a scope, also when it ends by an exception.
 class Busy {
 public:

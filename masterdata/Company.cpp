@@ -59,10 +59,7 @@ TfrmCompany::TfrmCompany(QWidget *parent)
 
     auto *form = new QFormLayout(Panel1);
     const auto edit = [&](const char *caption, const char *field) {
-        auto *e = new QLineEdit;
-        form->addRow(QString::fromUtf8(caption), e);
-        FieldBinding::bind(e, AdoItem, QString::fromLatin1(field));
-        return e;
+        return FieldBinding::addLineEdit(form, QString::fromUtf8(caption), AdoItem, QString::fromLatin1(field));
     };
     RzDBEdit1 = edit("卖家ID：", "TaobaoName");
     RzDBEdit2 = edit("店铺名称：", "CompanyName");

@@ -30,10 +30,8 @@ QString TfrmFee::FeeSql(const Dialect &dialect, const QDate &from, const QDate &
 {
     QString sql = QStringLiteral("SELECT * FROM Fee WHERE 1=1");
     sql += QStringLiteral(" AND (") + dialect.dayRange(QStringLiteral("Create_Date"), from, to) + QLatin1Char(')');
-    if (const QString t = type.trimmed(); !t.isEmpty())
-        sql += QStringLiteral(" AND ([Type] like ") + Sql::quote(QLatin1Char('%') + t + QLatin1Char('%')) + QLatin1Char(')');
-    if (const QString m = memo.trimmed(); !m.isEmpty())
-        sql += QStringLiteral(" AND (Memo like ") + Sql::quote(QLatin1Char('%') + m + QLatin1Char('%')) + QLatin1Char(')');
+    sql += Sql::contains(QStringLiteral("[Type]"), type);
+    sql += Sql::contains(QStringLiteral("Memo"), memo);
     return sql + QStringLiteral(" ORDER BY ID");
 }
 

@@ -5,14 +5,6 @@
 
 namespace OrderQuery {
 
-namespace {
-QString like(const QString &opening, const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? QString() : opening + Sql::quote(QLatin1Char('%') + t + QLatin1Char('%')) + QLatin1Char(')');
-}
-} // namespace
-
 QString operatorClause(bool isKDPrint, const QString &userId)
 {
     return isKDPrint ? QStringLiteral(" AND (UserId=") + Sql::quote(userId) + QLatin1Char(')') : QString();
@@ -34,20 +26,19 @@ OrderListQuery quickQuery(const OrderQueryPanel &p, const QString &operatorClaus
     QString where = QStringLiteral(" WHERE 1=1") + operatorClause;
     if (p.dateRange)
         where += QStringLiteral(" AND (") + dialect.dayRange(QStringLiteral("OrderDate"), p.from, p.to) + QLatin1Char(')');
-    where += like(QStringLiteral(" AND (OrderNO like "), p.orderNO);
-    where += like(QStringLiteral(" AND (Memo like "), p.memo);
-    where += like(QStringLiteral(" AND (Addr like "), p.addr);
-    where += like(QStringLiteral(" AND (TaobaoName like "), p.taobaoName);
-    where += like(QStringLiteral(" AND (ProductText like "), p.productText);
+    where += Sql::contains(QStringLiteral("OrderNO"), p.orderNO);
+    where += Sql::contains(QStringLiteral("Memo"), p.memo);
+    where += Sql::contains(QStringLiteral("Addr"), p.addr);
+    where += Sql::contains(QStringLiteral("TaobaoName"), p.taobaoName);
+    where += Sql::contains(QStringLiteral("ProductText"), p.productText);
     if (!p.stateName.trimmed().isEmpty())
         where += QStringLiteral(" AND (OrderStateNO = ") + Sql::number(p.stateNO.isEmpty() ? QStringLiteral("0") : p.stateNO)
             + QLatin1Char(')');
-    where += like(QStringLiteral(" AND (Sheng like "), p.sheng);
+    where += Sql::contains(QStringLiteral("Sheng"), p.sheng);
     if (p.flagIndex > 0)
         where += QStringLiteral(" AND SellTag=") + QString::number(p.flagIndex - 1);
-    where += like(QStringLiteral(" AND (SellerID like "), p.seller);
-    if (!p.batch.trimmed().isEmpty())
-        where += QStringLiteral(" AND (CjBatch like ") + Sql::quote(p.batch.trimmed()) + QLatin1Char(')');
+    where += Sql::contains(QStringLiteral("SellerID"), p.seller);
+    where += Sql::matches(QStringLiteral("CjBatch"), p.batch);
     switch (p.orderKind) {
     case 1: where += QStringLiteral(" AND (OrderKind=0) "); break;
     case 2: where += QStringLiteral(" AND (OrderKind=1) "); break;

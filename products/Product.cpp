@@ -596,29 +596,19 @@ void TfrmProduct::bbTheSameClick()
     }
 }
 
-void TfrmProduct::FormClose(QCloseEvent *event)
+bool TfrmProduct::SaveOnClose()
 {
-    postCellEditor();
-    if (bbRefresh->isEnabled()) {
-        event->accept();
-        return;
-    }
-    const int answer = AskSaveChanges(Caption(), this);
-    if (answer == Dialogs::Yes) {
-        // Saved with the checks of Save: a refused row keeps the window open.
-        if (!checkSave())
-            return;
-        writeProduct();
-        event->accept();
-    } else if (answer == Dialogs::No) {
-        closePictures();
-        cancelRow();
-        event->accept();
-    } else if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        frame->showMinimized();
-    } else {
-        showMinimized();
-    }
+    // Saved with the checks of Save: a refused row keeps the window open.
+    if (!checkSave())
+        return false;
+    writeProduct();
+    return true;
+}
+
+void TfrmProduct::DiscardOnClose()
+{
+    closePictures();
+    cancelRow();
 }
 
 bool TfrmProduct::eventFilter(QObject *watched, QEvent *event)

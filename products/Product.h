@@ -62,7 +62,8 @@ public:
     void UpdateButtons(bool editing) override;
     void FormShow() override;
     void FormActivate() override;
-    void FormClose(QCloseEvent *event) override;
+    bool SaveOnClose() override;
+    void DiscardOnClose() override;
     void AdoItemAfterOpen() override;
     void DataSource1DataChange() override;
     void DataSource1StateChange() override;

@@ -225,26 +225,16 @@ void TfrmProviders::bbFindClick()
     RefreshData();
 }
 
-void TfrmProviders::FormClose(QCloseEvent *event)
+bool TfrmProviders::SaveOnClose()
 {
-    postCellEditor();
-    if (bbRefresh->isEnabled()) {
-        event->accept();
-        return;
-    }
-    const int answer = AskSaveChanges(Caption(), this);
-    if (answer == Dialogs::Yes) {
-        // A failed check throws and keeps the window open.
-        AdoItem->post();
-        event->accept();
-    } else if (answer == Dialogs::No) {
-        AdoItem->cancel();
-        event->accept();
-    } else if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget())) {
-        frame->showMinimized();
-    } else {
-        showMinimized();
-    }
+    // A failed check throws and keeps the window open.
+    AdoItem->post();
+    return true;
+}
+
+void TfrmProviders::DiscardOnClose()
+{
+    AdoItem->cancel();
 }
 
 void installProviderPicker()

@@ -27,7 +27,8 @@ public:
     void bbDelClick() override;
     void bbSaveClick() override;
     void bbFindClick() override;
-    void FormClose(QCloseEvent *event) override;
+    bool SaveOnClose() override;
+    void DiscardOnClose() override;
 
 private:
     void AdoItemBeforePost(DataSet &ds);

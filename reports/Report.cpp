@@ -1,5 +1,6 @@
 #include "reports/Report.h"
 #include "foundation/DataModule.h"
+#include "foundation/forms/ActivationWatch.h"
 #include "foundation/forms/ListPrinting.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DataGrid.h"
@@ -8,12 +9,9 @@
 #include "reports/ReportStore.h"
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
@@ -34,6 +32,7 @@ TfrmReport::TfrmReport(QWidget *parent) : QWidget(parent), m_runner(DM->ADOConne
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("报表"));
+    m_activation = new ActivationWatch(this, [this] { UiError::guard([this] { FormActivate(); }); });
     auto *bar = new QToolBar(this);
     auto add = [&](const QString &caption, const QString &key, std::function<void()> f) {
         QAction *a = bar->addAction(caption);
@@ -138,25 +137,8 @@ TfrmReport::~TfrmReport()
 void TfrmReport::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Inside the main window: the print sources follow the active child.
-    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame || !frame->mdiArea() || m_watchedFrame == frame)
-        return;
-    m_watchedFrame = frame;
-    frame->showMaximized();
-    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow *active) {
-        if (active == frame)
-            UiError::guard([this] { FormActivate(); });
-    });
-    if (frame->mdiArea()->activeSubWindow() == frame)
-        FormActivate();
-}
-
-void TfrmReport::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        UiError::guard([this] { FormActivate(); });
+    // The print sources follow the active window.
+    m_activation->watchFrame();
 }
 
 QString TfrmReport::statusText(int panel) const

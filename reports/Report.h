@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <memory>
 
+class ActivationWatch;
 class DataGrid;
 class QAction;
 class QGroupBox;
@@ -55,7 +56,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     struct ConditionRow {
@@ -70,5 +70,5 @@ private:
     ReportRunner m_runner;
     QList<ConditionRow> m_rows;
     QLabel *m_status[4] = {};
-    QPointer<QWidget> m_watchedFrame;
+    ActivationWatch *m_activation;
 };

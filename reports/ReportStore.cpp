@@ -6,7 +6,6 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
-#include "reports/DesignArchive.h"
 #include "reports/ReportSql.h"
 #include <QDir>
 #include <QFileInfo>
@@ -190,7 +189,7 @@ bool exportDesigns(Connection &c, const QString &archive, QString *error)
     TOBRARCompress rar;
     rar.SourceFiles = {info, config};
     rar.RARFileName = archive;
-    rar.Password = designArchivePassword();
+    rar.Password = DesignArchivePassword();
     rar.CompressLevel = 3;
     if (!rar.Compress() || !QFileInfo(archive).isFile()) {
         *error = rar.errorText();
@@ -205,7 +204,7 @@ bool importDesigns(Connection &c, const QString &archive, QString *error)
     TOBRARCompress rar;
     rar.RARFileName = archive;
     rar.UnPath = dir->path() + QLatin1Char('/');
-    rar.Password = designArchivePassword();
+    rar.Password = DesignArchivePassword();
     if (!rar.Extract()) {
         *error = rar.errorText();
         return false;

@@ -211,17 +211,11 @@ void TfrmBase1::FormClose(QCloseEvent *event)
         event->accept();
         return;
     }
-    const int answer = AskSaveChanges(Caption(), this);
-    if (answer == Dialogs::Yes) {
-        saveBatch();
-        event->accept();
-    } else if (answer == Dialogs::No) {
-        event->accept();
-    } else {
-        // The changes stay pending; the window gets out of the way.
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            frame->showMinimized();
-        else
-            showMinimized();
-    }
+    CloseAskingToSave(this, Caption(), event, [this] { return SaveOnClose(); }, [this] { DiscardOnClose(); });
+}
+
+bool TfrmBase1::SaveOnClose()
+{
+    saveBatch();
+    return true;
 }

@@ -47,6 +47,10 @@ protected:
     void saveBatch();
     // Text typed into a cell or a bound control and not yet left goes into the row.
     void postCellEditor();
+    // Closing with unsaved changes: what Yes writes (false keeps the window
+    // open; the batch by default) and what No throws away.
+    virtual bool SaveOnClose();
+    virtual void DiscardOnClose() {}
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

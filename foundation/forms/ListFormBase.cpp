@@ -1,4 +1,5 @@
 #include "foundation/forms/ListFormBase.h"
+#include "foundation/forms/ActivationWatch.h"
 #include "platform/widgets/Dialogs.h"
 #include "foundation/Prompt.h"
 #include "foundation/DataModule.h"
@@ -37,6 +38,7 @@ ListFormBase::ListFormBase(ListKind kind, QString &sqlOverride, int moduleNO, QW
     , m_kind(kind)
     , m_sqlOverride(&sqlOverride)
 {
+    m_activation = new ActivationWatch(this, [this] { run([this] { FormActivate(); }); });
     CurrentModuleName.clear();
     sqlOverride.clear();
 
@@ -489,31 +491,7 @@ void ListFormBase::showEvent(QShowEvent *event)
         setProperty("qn_formShown", true);
         run([this] { FormShow(); });
     }
-    watchActivation();
-}
-
-void ListFormBase::watchActivation()
-{
-    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame || !frame->mdiArea() || m_watchedFrame == frame)
-        return;
-    m_watchedFrame = frame;
-    // List windows fill the main window.
-    frame->showMaximized();
-    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow *active) {
-        if (active == frame)
-            run([this] { FormActivate(); });
-    });
-    if (frame->mdiArea()->activeSubWindow() == frame)
-        run([this] { FormActivate(); });
-}
-
-void ListFormBase::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // A window of its own (not inside the main window's MDI area).
-    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        run([this] { FormActivate(); });
+    m_activation->watchFrame();
 }
 
 void ListFormBase::closeEvent(QCloseEvent *event)
@@ -527,4 +505,27 @@ int AskSaveChanges(const QString &caption, QWidget *parent)
     return Dialogs::message(QStringLiteral("是否保存对窗口 [") + caption + QStringLiteral("] 的更改？"),
                             QStringLiteral("Tollan网店管理系统"), Dialogs::Warning, Dialogs::Yes | Dialogs::No | Dialogs::Cancel,
                             Dialogs::Yes, parent);
+}
+
+void CloseAskingToSave(QWidget *window, const QString &caption, QCloseEvent *event, const std::function<bool()> &save,
+                       const std::function<void()> &discard)
+{
+    const int answer = AskSaveChanges(caption, window);
+    if (answer == Dialogs::Yes) {
+        if (!save()) {
+            event->ignore();
+            return;
+        }
+        event->accept();
+    } else if (answer == Dialogs::No) {
+        if (discard)
+            discard();
+        event->accept();
+    } else {
+        event->ignore();
+        if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+            frame->showMinimized();
+        else
+            window->showMinimized();
+    }
 }

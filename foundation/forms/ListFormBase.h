@@ -9,6 +9,7 @@
 
 class DataGrid;
 class CriteriaBar;
+class ActivationWatch;
 class QAction;
 class QLabel;
 class QMenu;
@@ -143,7 +144,6 @@ protected:
     void cancelRow();   // the row being typed, if any
 
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
     QString FRights;
@@ -159,19 +159,24 @@ private:
     void buildToolBar();
     void buildGridMenu();
     void applyFieldDisplays();
-    void watchActivation();
 
     QVBoxLayout *m_layout;
     QWidget *m_central = nullptr;
     QList<FieldDisplay> m_fieldDisplays;
     QPoint m_menuPoint;                   // where the grid menu was last opened
     bool m_menuByUser = false;
-    QPointer<QWidget> m_watchedFrame;
+    ActivationWatch *m_activation;
     QString m_ownSqlOverride;
 };
 
 // The question of a window closed with unsaved changes: Yes, No or Cancel.
 int AskSaveChanges(const QString &caption, QWidget *parent);
+
+// Closing `window` with unsaved changes, after that question: Yes runs `save`
+// and closes unless it returns false; No runs `discard` and closes; Cancel keeps
+// the changes pending and minimises the window out of the way.
+void CloseAskingToSave(QWidget *window, const QString &caption, QCloseEvent *event, const std::function<bool()> &save,
+                       const std::function<void()> &discard = {});
 
 // Registers a list window behind its menu command under the module number that
 // the window states once, as `static constexpr int ModuleNO = 501;` handed to its

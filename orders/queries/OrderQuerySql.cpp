@@ -12,29 +12,12 @@ QString dateRange(const Dialect &dialect, const QString &column, bool dated, con
     return QStringLiteral(" AND (") + dialect.dayRange(column, from, to) + QLatin1Char(')');
 }
 
-QString contains(const QString &column, const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    return QStringLiteral(" AND (") + column + QStringLiteral(" like ") + Sql::quote(QLatin1Char('%') + t + QLatin1Char('%'))
-           + QLatin1Char(')');
-}
-
 QString containsAsTyped(const QString &column, const QString &text)
 {
     if (text.trimmed().isEmpty())
         return {};
     return QStringLiteral(" AND (") + column + QStringLiteral(" Like ")
            + Sql::quote(QLatin1Char('%') + text + QLatin1Char('%')) + QLatin1Char(')');
-}
-
-QString matches(const QString &column, const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    return QStringLiteral(" AND (") + column + QStringLiteral(" like ") + Sql::quote(t) + QLatin1Char(')');
 }
 
 QString flag(int itemIndex)

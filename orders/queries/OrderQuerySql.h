@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/Sql.h"
 #include <QDate>
 #include <QString>
 
@@ -12,11 +13,11 @@ namespace OrderQuerySql {
 // The purchase-day range on `column`, or nothing while the date box is off.
 QString dateRange(const Dialect &dialect, const QString &column, bool dated, const QDate &from, const QDate &to);
 // `column` holds the trimmed text anywhere: " AND (column like '%text%')".
-QString contains(const QString &column, const QString &text);
+using Sql::contains;
 // The same with the text as typed, spaces kept, and the keyword written "Like".
 QString containsAsTyped(const QString &column, const QString &text);
 // A pattern list's entry (its own "%" where it has one): " AND (column like 'text')".
-QString matches(const QString &column, const QString &text);
+using Sql::matches;
 // The flag list: its first item is empty, then the colours 0 to 5.
 QString flag(int itemIndex);
 // A waybill-print operator sees only his own lines.

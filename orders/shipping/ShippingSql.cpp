@@ -5,48 +5,27 @@
 
 namespace ShippingSql {
 
-namespace {
-
-QString like(const QString &column, const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    return QStringLiteral(" AND (%1 like ").arg(column) + Sql::quote(QLatin1Char('%') + t + QLatin1Char('%'))
-        + QLatin1Char(')');
-}
-
-QString likeAsTyped(const QString &column, const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return {};
-    return QStringLiteral(" AND (%1 like ").arg(column) + Sql::quote(t) + QLatin1Char(')');
-}
-
-} // namespace
-
 ListQuery BuildShippingQuery(const Dialect &dialect, const Filters &f)
 {
     QString w = QStringLiteral(" WHERE 1=1");
     if (f.useDates)
         w += QStringLiteral(" AND (") + dialect.dayRange(QStringLiteral("OrderDate"), f.from, f.to) + QLatin1Char(')');
-    w += like(QStringLiteral("OrderNO"), f.orderNO);
-    w += like(QStringLiteral("Memo"), f.memo);
-    w += like(QStringLiteral("ProductNO"), f.productNO);
-    w += like(QStringLiteral("ProductText"), f.productText);
-    w += like(QStringLiteral("ExpressNO"), f.expressNO);
-    w += like(QStringLiteral("TaobaoName"), f.buyer);
-    w += like(QStringLiteral("Addr"), f.address);
+    w += Sql::contains(QStringLiteral("OrderNO"), f.orderNO);
+    w += Sql::contains(QStringLiteral("Memo"), f.memo);
+    w += Sql::contains(QStringLiteral("ProductNO"), f.productNO);
+    w += Sql::contains(QStringLiteral("ProductText"), f.productText);
+    w += Sql::contains(QStringLiteral("ExpressNO"), f.expressNO);
+    w += Sql::contains(QStringLiteral("TaobaoName"), f.buyer);
+    w += Sql::contains(QStringLiteral("Addr"), f.address);
     if (!f.stateNO.trimmed().isEmpty())
         w += QStringLiteral(" AND (OrderStateNO = ") + Sql::number(f.stateNO.trimmed()) + QLatin1Char(')');
-    w += like(QStringLiteral("Sheng"), f.province);
+    w += Sql::contains(QStringLiteral("Sheng"), f.province);
     if (f.sellTag >= 0)
         w += QStringLiteral(" AND SellTag=") + Sql::number(qint64(f.sellTag));
-    w += like(QStringLiteral("Express"), f.express);
-    w += like(QStringLiteral("SellerID"), f.seller);
-    w += likeAsTyped(QStringLiteral("CjBatch"), f.collectBatch);
-    w += likeAsTyped(QStringLiteral("PrintBatch"), f.printBatch);
+    w += Sql::contains(QStringLiteral("Express"), f.express);
+    w += Sql::contains(QStringLiteral("SellerID"), f.seller);
+    w += Sql::matches(QStringLiteral("CjBatch"), f.collectBatch);
+    w += Sql::matches(QStringLiteral("PrintBatch"), f.printBatch);
     ListQuery q;
     q.where = w;
     q.sql = QStringLiteral("SELECT a.* FROM [Order] a INNER JOIN (SELECT MIN(OrderID) AS OrderID FROM [Order] "

@@ -47,6 +47,20 @@ QString unbracket(QString name)
     return name;
 }
 
+QString contains(const QString &column, const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QString() : matches(column, QLatin1Char('%') + t + QLatin1Char('%'));
+}
+
+QString matches(const QString &column, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    return QStringLiteral(" AND (") + column + QStringLiteral(" like ") + quote(t) + QLatin1Char(')');
+}
+
 QString identifier(const QString &name)
 {
     const QString bare = unbracket(name).trimmed();

@@ -33,4 +33,11 @@ QString identifier(const QString &name);
 // Name with brackets removed ("[Order]" -> "Order").
 QString unbracket(QString name);
 
+// Criteria of a search panel: a condition starting with " AND ", or nothing when
+// the box was left blank. The user's own "%" and "_" stay wildcards.
+// `column` holds the trimmed text anywhere: " AND (column like '%text%')".
+QString contains(const QString &column, const QString &text);
+// The trimmed text as a pattern: " AND (column like 'text')".
+QString matches(const QString &column, const QString &text);
+
 } // namespace Sql

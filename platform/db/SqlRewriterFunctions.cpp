@@ -180,9 +180,11 @@ void SqlRewriter::detail::rewriteFunctions(Masked &m, const QString &sql)
     s = rewriteCalls(s, QStringLiteral("LEFT"), [](const QStringList &a, const QString &) {
         return a.size() == 2 ? QStringLiteral("substr(%1, 1, %2)").arg(a[0], a[1]) : QString();
     });
-    // RIGHT is a join keyword to SQLite and cannot be called.
+    // RIGHT is a join keyword to SQLite and cannot be called: the connection's
+    // qn_right stands in (substr would give "" where SQL Server refuses a
+    // negative length).
     s = rewriteCalls(s, QStringLiteral("RIGHT"), [](const QStringList &a, const QString &) {
-        return a.size() == 2 ? QStringLiteral("substr(%1, -(%2), %2)").arg(a[0], a[1]) : QString();
+        return a.size() == 2 ? QStringLiteral("qn_right(%1, %2)").arg(a[0], a[1]) : QString();
     });
     // ISNULL is an operator keyword in SQLite, so the call form must go.
     s = rewriteCalls(s, QStringLiteral("ISNULL"), [](const QStringList &a, const QString &) {

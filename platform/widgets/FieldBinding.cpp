@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -108,13 +109,29 @@ FieldBinding::FieldBinding(QWidget *editor, DataSet *dataSet, const QString &fie
     if (dataSet) {
         connect(dataSet, &DataSet::currentChanged, this, &FieldBinding::refresh);
         connect(dataSet, &DataSet::layoutReset, this, &FieldBinding::refresh);
-        connect(dataSet, &DataSet::stateChanged, this, &FieldBinding::refresh);
+        // Going into edit stays on the record: only a new value or another record
+        // replaces what the user typed here and has not committed yet.
+        connect(dataSet, &DataSet::stateChanged, this, [this](DataSet::State state) {
+            if (state == DataSet::Edit)
+                refreshKeepingTyped();
+            else
+                refresh();
+        });
         connect(dataSet, &DataSet::recordChanged, this, [this](int row) {
             if (row < 0 || row == m_dataSet->recNo() - 1)
-                refresh();
+                refreshKeepingTyped();
         });
     }
     refresh();
+}
+
+QLineEdit *FieldBinding::addLineEdit(QFormLayout *form, const QString &caption, DataSet *dataSet, const QString &fieldName)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QStringLiteral("ed") + fieldName);
+    form->addRow(caption, e);
+    bind(e, dataSet, fieldName);
+    return e;
 }
 
 void FieldBinding::setReadOnly(QWidget *container, bool readOnly)
@@ -161,10 +178,22 @@ void FieldBinding::refresh()
 {
     m_showing = true;
     const Field *f = field();
-    showValue(f && !(m_dataSet->isEmpty() && m_dataSet->state() != DataSet::Insert) ? f : nullptr);
+    const bool onRecord = f && !(m_dataSet->isEmpty() && m_dataSet->state() != DataSet::Insert);
+    showValue(onRecord ? f : nullptr);
     m_shown = editorValue();
+    m_shownField = onRecord ? f->value() : QVariant();
     m_showing = false;
     applyReadOnly();
+}
+
+void FieldBinding::refreshKeepingTyped()
+{
+    const Field *f = field();
+    if (f && editorValue() != m_shown && f->value() == m_shownField) {
+        applyReadOnly();
+        return;
+    }
+    refresh();
 }
 
 void FieldBinding::showValue(const Field *f)

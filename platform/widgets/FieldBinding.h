@@ -6,6 +6,8 @@
 
 class DataSet;
 class Field;
+class QFormLayout;
+class QLineEdit;
 
 // The text an editor shows for a field value (unformatted, so it parses back):
 // dates as "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", numbers in full.
@@ -47,6 +49,9 @@ public:
     {
         return new FieldBinding(editor, dataSet, fieldName);
     }
+    // A row of a detail page: a line editor named "ed" + the field name, added
+    // to `form` under `caption` and bound to the field.
+    static QLineEdit *addLineEdit(QFormLayout *form, const QString &caption, DataSet *dataSet, const QString &fieldName);
     // Every binding on the editors inside `container` (a detail page) at once.
     static void setReadOnly(QWidget *container, bool readOnly);
 
@@ -70,6 +75,7 @@ private:
     QVariant editorValue() const;
     void showValue(const Field *field);
     void applyReadOnly();
+    void refreshKeepingTyped();   // the record changed for another editor
 
     QWidget *m_editor;
     QPointer<DataSet> m_dataSet;
@@ -77,5 +83,6 @@ private:
     Kind m_kind = Unsupported;
     bool m_readOnly = false;
     bool m_showing = false;
-    QVariant m_shown;   // what refresh put into the editor, to tell a user change
+    QVariant m_shown;        // what refresh put into the editor, to tell a user change
+    QVariant m_shownField;   // the field value it showed, to tell a new value
 };

@@ -24,6 +24,8 @@ private slots:
     void loadSysParams();
     void loadSysParamsMissingColumnRaises();
     void buyerTempTableAndModules();
+    void designArchivePassword_data();
+    void designArchivePassword();
 };
 
 void TestDataModule::cleanup()
@@ -65,6 +67,26 @@ void TestDataModule::connectBySettings()
 }
 
 // No SQL Server runs here: the attempt fails, but the connection it tried is kept.
+// An empty setting would pack the designs unprotected: it reads as the default.
+void TestDataModule::designArchivePassword_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("not set") << QStringList{"[USER SETTING]"} << "mosel482095";
+    QTest::newRow("empty") << QStringList{"[USER SETTING]", "DesignArchivePassword="} << "mosel482095";
+    QTest::newRow("set") << QStringList{"[USER SETTING]", "DesignArchivePassword=另一个"} << "另一个";
+}
+
+void TestDataModule::designArchivePassword()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, password);
+    ProgramFolder pf;
+    QVERIFY(pf.isValid());
+    pf.writeSettings(lines);
+    QCOMPARE(DesignArchivePassword(), password);
+}
+
 void TestDataModule::sqlServerSettings_data()
 {
     QTest::addColumn<QStringList>("lines");

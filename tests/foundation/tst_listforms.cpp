@@ -4,7 +4,9 @@
 #include "foundation/DataModule.h"
 #include "foundation/forms/WidgetPrompt.h"
 #include "foundation/forms/FBase1.h"
-#include "foundation/ListExport.h"
+#include "foundation/Prompt.h"
+#include "foundation/forms/ActivationWatch.h"
+#include "platform/os/ShellOpen.h"
 #include "foundation/forms/ListPrinting.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
@@ -136,6 +138,7 @@ private slots:
     void criteriaGiveTheSql();
     void moduleNumberStatedOnce();
     void opensMaximisedWithPicturedButtons();
+    void activationFollowsTheActiveChild();
     void titleClickPostsAndSortsByMarkedColumns();
     void layoutSavedAndRestored();
     void layoutOfVanishedFieldIsErased();
@@ -175,8 +178,6 @@ void TestListForms::init()
     c.exec(QStringLiteral("INSERT INTO TestItem (Name, Qty, Made, Memo) VALUES "
                           "('苹果', 5, '2011-04-07 00:00:00', 'a'), ('香蕉', 2, '2011-04-08 00:00:00', 'b'), "
                           "('橙子', 9, '2011-04-06 00:00:00', 'a'), ('梨', 2, '2011-04-09 00:00:00', 'c')"));
-    ListExport::setAskSaveName({});
-    ListExport::setOpenFile([](const QString &) {});
     ListPrinting::setPrintList({});
     installWidgetPrompt();
 }
@@ -512,6 +513,38 @@ void TestListForms::opensMaximisedWithPicturedButtons()
     }
 }
 
+// A child opened in the main window fills it and is active; afterwards each
+// child hears its own activations, once however often it is shown again.
+void TestListForms::activationFollowsTheActiveChild()
+{
+    QMdiArea area;
+    area.resize(900, 600);
+    area.show();
+    int first = 0, second = 0;
+    auto *a = new QWidget;
+    auto *b = new QWidget;
+    auto *watchA = new ActivationWatch(a, [&] { ++first; });
+    auto *watchB = new ActivationWatch(b, [&] { ++second; });
+    QMdiSubWindow *frameA = area.addSubWindow(a);
+    frameA->show();
+    watchA->watchFrame();
+    QVERIFY(frameA->isMaximized());
+    QCOMPARE(first, 1);
+    QMdiSubWindow *frameB = area.addSubWindow(b);
+    frameB->show();
+    watchB->watchFrame();
+    QCOMPARE(area.activeSubWindow(), frameB);
+    QCOMPARE(first, 1);
+    QCOMPARE(second, 1);
+    area.setActiveSubWindow(frameA);
+    watchA->watchFrame();   // shown again: no second connection
+    QCOMPARE(first, 2);
+    QCOMPARE(second, 1);
+    area.setActiveSubWindow(frameB);
+    QCOMPARE(first, 2);
+    QCOMPARE(second, 2);
+}
+
 void TestListForms::titleClickPostsAndSortsByMarkedColumns()
 {
     auto *w = open<TfrmItems>(QStringLiteral("111111"));
@@ -652,16 +685,16 @@ void TestListForms::exportReadBack()
     auto *w = open<TfrmItems>(QStringLiteral("111111"));
     w->AdoItem->locate(QStringLiteral("Name"), {QStringLiteral("橙子")});
     QString proposed;
-    QString opened;
     const QString target = m_folder->path() + QStringLiteral("Temp/list");
-    ListExport::setAskSaveName([&](const QString &p) {
+    Prompt::ScriptedSaveName saveName([&](const QString &p) {
         proposed = p;
         return target;
     });
-    ListExport::setOpenFile([&](const QString &p) { opened = p; });
+    ScriptedShellOpen shell;
     w->bbSaveAsClick();
     QVERIFY(proposed.endsWith(QStringLiteral("/测试清单.xlsx")));
-    QCOMPARE(opened, target + QStringLiteral(".xlsx"));
+    QCOMPARE(shell.opened().size(), 1);
+    QCOMPARE(shell.opened().first().toLocalFile(), target + QStringLiteral(".xlsx"));
     QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Name")).asString(), QStringLiteral("橙子"));   // position kept
 
     WorkbookReader r(target + QStringLiteral(".xlsx"));
@@ -682,7 +715,8 @@ void TestListForms::exportAsksBeforeOverwriting()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("old");
     f.close();
-    ListExport::setAskSaveName([&](const QString &) { return target; });
+    Prompt::ScriptedSaveName saveName([&](const QString &) { return target; });
+    ScriptedShellOpen shell;
     ScriptedDialogs sd;
     sd.enqueue(Dialogs::No);
     w->bbSaveAsClick();

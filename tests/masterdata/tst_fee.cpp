@@ -1,5 +1,5 @@
 #include "foundation/DataModule.h"
-#include "foundation/ListExport.h"
+#include "foundation/Prompt.h"
 #include "foundation/forms/WidgetPrompt.h"
 #include "masterdata/Fee.h"
 #include "platform/db/Dialect.h"
@@ -64,8 +64,6 @@ void TestFee::cleanup()
     delete DM;
     DM = nullptr;
     m_folder.reset();
-    ListExport::setAskSaveName({});
-    ListExport::setOpenFile({});
 }
 
 TfrmFee *TestFee::open()
@@ -196,7 +194,7 @@ void TestFee::exportProposesTheModuleName()
 {
     TfrmFee &w = *open();
     QString proposed;
-    ListExport::setAskSaveName([&](const QString &p) {
+    Prompt::ScriptedSaveName saveName([&](const QString &p) {
         proposed = p;
         return QString();   // cancelled
     });

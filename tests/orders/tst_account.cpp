@@ -1,7 +1,7 @@
 #include "foundation/Api.h"
 #include "foundation/DataModule.h"
 #include "foundation/Des.h"
-#include "foundation/ListExport.h"
+#include "foundation/Prompt.h"
 #include "orders/Account.h"
 #include "orders/web/SiteHosts.h"
 #include "platform/db/Dialect.h"
@@ -66,7 +66,6 @@ void TestAccount::cleanup()
 {
     m_fx.reset();
     m_gw.reset();
-    ListExport::setOpenFile({});
 }
 
 TfrmAccount *TestAccount::open()
@@ -215,8 +214,7 @@ void TestAccount::sessionKeyShortcut()
 
 void TestAccount::exportHoldsNoClearSecret()
 {
-    bool openedFile = false;
-    ListExport::setOpenFile([&](const QString &) { openedFile = true; });
+    ScriptedShellOpen shell;
     TfrmAccount &w = *open();
     addRow(w, {{"AccountType", "1"}, {"UserName", "示例小店"}, {"Password", "pw-clear"}, {"AppKey", "12345678"},
                {"AppSecret", Secret}, {"SessionKey", Session}});
@@ -224,7 +222,7 @@ void TestAccount::exportHoldsNoClearSecret()
     w.bbSaveToExcel->trigger();
     const QString path = AppPath + QStringLiteral("AC.txt");
     QVERIFY(QFile::exists(path));
-    QVERIFY(!openedFile);
+    QVERIFY(shell.opened().isEmpty());
     const QString copy = AppPath + QStringLiteral("AC-copy.xlsx");
     QVERIFY(QFile::copy(path, copy));
     SheetFile sheet(copy);

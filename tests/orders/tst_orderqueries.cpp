@@ -1,5 +1,5 @@
 #include "foundation/DataModule.h"
-#include "foundation/ListExport.h"
+#include "foundation/Prompt.h"
 #include "orders/queries/OrderCRM.h"
 #include "orders/queries/OrderGather.h"
 #include "orders/queries/OrderItem.h"
@@ -71,7 +71,6 @@ void TestOrderQueries::init()
 void TestOrderQueries::cleanup()
 {
     CurrentUserIsKDPrint = false;
-    ListExport::setAskSaveName({});
     m_fx.reset();
 }
 
@@ -290,7 +289,7 @@ void TestOrderQueries::exportWritesEachParcelOnce()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lines.xlsx"));
-    ListExport::setAskSaveName([&](const QString &) { return path; });
+    Prompt::ScriptedSaveName saveName([&](const QString &) { return path; });
     ScriptedShellOpen shell;
     TfrmOrderItem &w = *m_fx->open<TfrmOrderItem>();
     QCOMPARE(w.AdoItem->recordCount(), 4);

@@ -56,6 +56,7 @@ private slots:
     void writesBackOnFinish();
     void unchangedEditorLeavesRecordAlone();
     void refusedTextRestoresValue();
+    void typedTextSurvivesOtherEditorsCommit();
     void numbersInPlainDigits_data();
     void numbersInPlainDigits();
     void readOnlyWhenDataOrBindingIs();
@@ -223,6 +224,41 @@ void TestDataEditors::refusedTextRestoresValue()
     QCOMPARE(m_errors, 1);
     QCOMPARE(t.fieldByName("Qty").asInteger(), 3);
     QCOMPARE(qty.text(), QString("3"));
+}
+
+// Text typed and not yet committed stays while another editor writes its value
+// (the record goes into edit for it); a new value of its own field, a cancel and
+// a move to another record still replace it.
+void TestDataEditors::typedTextSurvivesOtherEditorsCommit()
+{
+    MemTable t;
+    fill(t);
+    QLineEdit name, qty;
+    QPlainTextEdit note;
+    FieldBinding::bind(&name, &t, "Name");
+    FieldBinding::bind(&qty, &t, "Qty");
+    FieldBinding::bind(&note, &t, "Note");
+    name.setText("typed");
+    note.setPlainText("typed note");
+    qty.setText("7");
+    emit qty.editingFinished();
+    QCOMPARE(t.state(), DataSet::Edit);
+    QCOMPARE(t.fieldByName("Qty").asInteger(), 7);
+    QCOMPARE(name.text(), QString("typed"));
+    QCOMPARE(note.toPlainText(), QString("typed note"));
+    emit name.editingFinished();
+    QCOMPARE(t.fieldByName("Name").asString(), QString("typed"));
+
+    t.fieldByName("Note").setValue("set by the window");
+    QCOMPARE(note.toPlainText(), QString("set by the window"));
+
+    name.setText("again");
+    t.cancel();
+    QCOMPARE(name.text(), QString("first"));
+    name.setText("again");
+    t.next();
+    QCOMPARE(name.text(), QString("second"));
+    QCOMPARE(m_errors, 0);
 }
 
 void TestDataEditors::numbersInPlainDigits_data()

@@ -17,6 +17,7 @@ private slots:
     void refusals_data();
     void refusals();
     void rowsAndColumn();
+    void rightRefusesNegativeLength();
 
 private:
     QStringList run(const QString &sql);
@@ -62,6 +63,10 @@ void TestRewriter::answers_data()
     QTest::newRow("right longer than the text") << "SELECT RIGHT('abc', 5)" << "abc";
     QTest::newRow("right of nothing") << "SELECT RIGHT('abc', 0)" << "";
     QTest::newRow("right of null") << "SELECT RIGHT(NULL, 2)" << "NULL";
+    QTest::newRow("right by a null length") << "SELECT RIGHT('abc', NULL)" << "NULL";
+    QTest::newRow("right in characters") << "SELECT RIGHT('网店管理', 2)" << QString::fromUtf8("管理");
+    QTest::newRow("right keeps a character beyond the BMP whole") << "SELECT RIGHT('a😀b', 2)" << QString::fromUtf8("😀b");
+    QTest::newRow("right by a length past 32 bits") << "SELECT RIGHT('abc', 4294967297)" << "abc";
     QTest::newRow("right join untouched") << "SELECT T.ID FROM T RIGHT JOIN T U ON U.ID = T.ID WHERE U.ID = 2" << "2";
 
     QTest::newRow("access star") << "SELECT ID FROM T WHERE Name LIKE '*an*'" << "3";
@@ -183,6 +188,16 @@ void TestRewriter::refusals()
         QCOMPARE(e.sql(), sql);
     }
     QCOMPARE(Dialect::sqlServer().rewrite(sql), sql);
+}
+
+void TestRewriter::rightRefusesNegativeLength()
+{
+    try {
+        run("SELECT RIGHT('abc', -1)");
+        QFAIL("no error");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains("Invalid length parameter passed to the right function."), qPrintable(e.message()));
+    }
 }
 
 void TestRewriter::rowsAndColumn()

@@ -10,6 +10,8 @@ class TestSql : public QObject {
 private slots:
     void quoting_data();
     void quoting();
+    void searchCriteria_data();
+    void searchCriteria();
     void numbersRefuseInjection_data();
     void numbersRefuseInjection();
     void rewriteToSqlite_data();
@@ -34,6 +36,27 @@ void TestSql::quoting()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QCOMPARE(Sql::quote(in), out);
+}
+
+void TestSql::searchCriteria_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("contains");
+    QTest::addColumn<QString>("matches");
+    QTest::newRow("blank") << "" << "" << "";
+    QTest::newRow("spaces only") << "   " << "" << "";
+    QTest::newRow("trimmed, quote doubled") << QString::fromUtf8(" 张'三 ") << QString::fromUtf8(" AND (Addr like '%张''三%')")
+                                            << QString::fromUtf8(" AND (Addr like '张''三')");
+    QTest::newRow("own wildcard kept") << "24%01" << " AND (Addr like '%24%01%')" << " AND (Addr like '24%01')";
+}
+
+void TestSql::searchCriteria()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, contains);
+    QFETCH(QString, matches);
+    QCOMPARE(Sql::contains("Addr", text), contains);
+    QCOMPARE(Sql::matches("Addr", text), matches);
 }
 
 void TestSql::numbersRefuseInjection_data()
