@@ -65,6 +65,18 @@ ShopBrowserBar::ShopBrowserBar(Browser *browser, const ShopBrowserSetup &setup, 
     BuildAccountMenu();
 }
 
+Browser *ShopBrowserBar::NewBrowser(const QString &name, QWidget *parent, bool visible)
+{
+    // The sessions of the seller sites live with the program's own files.
+    if (!Browser::hasStorageFolder())
+        Browser::setStorageFolder(AppPath + QStringLiteral("Browser"));
+    auto *b = new Browser(parent);
+    b->setObjectName(name);
+    if (!visible)
+        b->hide();
+    return b;
+}
+
 QString ShopBrowserBar::LoginPage(const QString &returnPath)
 {
     return SiteHosts::address(SiteHosts::Login, kLoginPath) + QStringLiteral("?redirectURL=")

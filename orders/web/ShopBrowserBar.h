@@ -47,6 +47,8 @@ public:
     // The main login page, returning to the window's seller page (or to returnPath).
     QString MainLoginPage() const { return LoginPage(m_setup.loginReturnPath); }
     static QString LoginPage(const QString &returnPath);
+    // A browser of the seller pages on the program's own profile.
+    static Browser *NewBrowser(const QString &name, QWidget *parent, bool visible);
     // "预设一个账号"; nothing until the window sets it.
     std::function<void()> openAccounts;
 

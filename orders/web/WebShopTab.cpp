@@ -40,17 +40,9 @@ const QString kYouaOrders = QStringLiteral("/order/0/seller/0/all");
 WebShopTab::WebShopTab(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
-    // The sessions of the seller sites live with the program's own files.
-    if (!Browser::hasStorageFolder())
-        Browser::setStorageFolder(AppPath + QStringLiteral("Browser"));
-    WebBrowser1 = new Browser(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser2 = new Browser(this);
-    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
-    WebBrowser2->hide();
-    WebBrowser3 = new Browser(this);
-    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
-    WebBrowser3->hide();
+    WebBrowser1 = ShopBrowserBar::NewBrowser(QStringLiteral("WebBrowser1"), this, true);
+    WebBrowser2 = ShopBrowserBar::NewBrowser(QStringLiteral("WebBrowser2"), this, false);
+    WebBrowser3 = ShopBrowserBar::NewBrowser(QStringLiteral("WebBrowser3"), this, false);
     Collector = new PageCollector(WebBrowser1, WebBrowser2, this);
 
     auto *layout = new QVBoxLayout(this);

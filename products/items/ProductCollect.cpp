@@ -59,14 +59,8 @@ int timing(const QLineEdit *edit, int fallback)
 ProductWebTab::ProductWebTab(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
-    // The sessions of the seller sites live with the program's own files.
-    if (!Browser::hasStorageFolder())
-        Browser::setStorageFolder(AppPath + QStringLiteral("Browser"));
-    WebBrowser1 = new Browser(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser2 = new Browser(this);
-    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
-    WebBrowser2->hide();
+    WebBrowser1 = ShopBrowserBar::NewBrowser(QStringLiteral("WebBrowser1"), this, true);
+    WebBrowser2 = ShopBrowserBar::NewBrowser(QStringLiteral("WebBrowser2"), this, false);
 
     ShopBrowserSetup setup;
     setup.historyKey = QStringLiteral("URL_P");
