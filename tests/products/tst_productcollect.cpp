@@ -21,6 +21,8 @@
 #include "tests/support/WindowFixture.h"
 #include "foundation/Api.h"
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +52,9 @@ private slots:
     void boxesStoredWhenClicked_data();
     void boxesStoredWhenClicked();
     void hiddenControls();
+    void historyOpenedWhenTabShown_data();
+    void historyOpenedWhenTabShown();
+    void numIidToClipboard();
 
 private:
     TfrmProduct *open();
@@ -212,6 +217,13 @@ void TestProductCollect::apiRunWritesTheLog()
     QCOMPARE(c->StatusPanel[1]->text(), QString("采集数:3"));
     QVERIFY(!CollectRun.CollectRunning);
     QVERIFY(w->PageControl1->isTabEnabled(w->PageControl1->indexOf(w->TabSheet3)));
+
+    // Ctrl+Alt+N asks for the SKUs of the item ids on the clipboard.
+    QGuiApplication::clipboard()->setText("3000001,3000002");
+    c->bbGetSkuOfNum_iid->trigger();
+    QCOMPARE(gw.lastRequest().apiMethod, QString("taobao.item.skus.get"));
+    QCOMPARE(gw.lastRequest().field("num_iids"), QString("3000001,3000002"));
+    QCOMPARE(gw.lastRequest().field("fields"), QString("sku_id,num_iid,properties,quantity,price,outer_id,created,modified"));
 }
 
 void TestProductCollect::stopDuringAnItemPage()
@@ -332,6 +344,43 @@ void TestProductCollect::hiddenControls()
     QTest::mouseDClick(c->ApiTab->PanelApi1, Qt::LeftButton);
     QVERIFY(c->ApiTab->RzEdit1->isHidden());
     QCOMPARE(c->ApiTab->PanelApi1->maximumHeight(), 45);
+}
+
+void TestProductCollect::historyOpenedWhenTabShown_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("items on sale") << FakeSellerSite::ItemListPath + "?page=2" << true;
+    QTest::newRow("messenger page") << QString("/webww/index.php") << false;
+}
+
+void TestProductCollect::historyOpenedWhenTabShown()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, opened);
+    IniFile(SettingFilePath()).writeString("History", "URL_P", m_site.url(path));
+    auto *w = open();
+    ProductCollect *c = collect(w);
+    QSignalSpy done(c->WebTab->WebBrowser1, &Browser::documentComplete);
+    w->PageControl1->setCurrentWidget(c->WebTab);
+    if (opened) {
+        QVERIFY(done.wait(15000));
+        QCOMPARE(c->WebTab->WebBrowser1->locationUrl(), m_site.url(path));
+        QCOMPARE(c->WebTab->Bar->ComboBox1->currentText(), m_site.url(path));
+    } else {
+        QVERIFY(!done.wait(300));
+        QVERIFY(c->WebTab->Bar->ComboBox1->currentText().endsWith(FakeSellerSite::ItemListPath));
+    }
+}
+
+void TestProductCollect::numIidToClipboard()
+{
+    m_fx->exec({"INSERT INTO Product (ProductID, ProductText, ProductNO, TypeID, Num_iid) VALUES (1, 'a', 'A', 2, '4000009')"});
+    auto *w = open();
+    QCOMPARE(w->AdoItem->recordCount(), 1);
+    QGuiApplication::clipboard()->setText("old");
+    collect(w)->bbGetNum_iid->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("4000009"));
 }
 
 QTEST_MAIN(TestProductCollect)
