@@ -2,6 +2,8 @@
 // gateway: F8 on the web and API tabs, F10, Alt+O, a run refused while another
 // goes, the boxes stored as clicked, and the window the menu opens.
 #include "foundation/DataModule.h"
+#include "foundation/Des.h"
+#include "platform/db/Sql.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/ApiAccountBox.h"
@@ -55,6 +57,7 @@ private slots:
     void historyOpenedWhenTabShown_data();
     void historyOpenedWhenTabShown();
     void numIidToClipboard();
+    void quickLoginReturnsToItemsOnSale();
 
 private:
     TfrmProduct *open();
@@ -381,6 +384,30 @@ void TestProductCollect::numIidToClipboard()
     QGuiApplication::clipboard()->setText("old");
     collect(w)->bbGetNum_iid->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("4000009"));
+}
+
+void TestProductCollect::quickLoginReturnsToItemsOnSale()
+{
+    m_site.setOpenSession(false);
+    const QString password = QStringLiteral("p{+}%");
+    m_site.addAccount("seller1", password);
+    for (const char *type : {"淘宝", "拍拍"})
+        m_fx->exec({QStringLiteral("INSERT INTO Account (AccountType, UserName, [Password]) VALUES (%1, %2, %3)")
+                        .arg(Sql::quote(QString::fromUtf8(type)), Sql::quote(type == QByteArray("淘宝") ? "seller1" : "pp"),
+                             Sql::quote(DesEncryptHex(password, DesUserKeyText())))});
+    auto *w = open();
+    ProductCollect *c = collect(w);
+    w->PageControl1->setCurrentWidget(c->WebTab);
+    // Only the main platform's accounts are offered.
+    QCOMPARE(c->WebTab->Bar->bbTaobAcc->actions().size(), 1);
+    QVERIFY(!c->WebTab->Bar->bbPaipAcc->menuAction()->isVisible());
+    c->WebTab->Bar->bbTaobAcc->actions().first()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(c->WebTab->WebBrowser1->locationUrl().contains(FakeSellerSite::ItemListPath)
+                                 && !c->WebTab->WebBrowser1->busy(),
+                             20000);
+    QCOMPARE(m_site.logins().size(), 1);
+    QCOMPARE(m_site.logins().first().password, password);
+    QVERIFY(m_site.logins().first().ok);
 }
 
 QTEST_MAIN(TestProductCollect)
