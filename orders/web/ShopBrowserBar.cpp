@@ -11,6 +11,7 @@
 #include "platform/web/PageSerializer.h"
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,12 @@ Browser *ShopBrowserBar::NewBrowser(const QString &name, QWidget *parent, bool v
     if (!visible)
         b->hide();
     return b;
+}
+
+QString ShopBrowserBar::ChoosePageFile(QWidget *owner)
+{
+    return QFileDialog::getOpenFileName(owner, s("打开被采集文件"), QString(),
+                                        s("文本文件(*.txt);;网页文件(*.htm);;所有文件(*.*)"));
 }
 
 QString ShopBrowserBar::LoginPage(const QString &returnPath)

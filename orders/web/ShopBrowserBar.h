@@ -49,6 +49,8 @@ public:
     static QString LoginPage(const QString &returnPath);
     // A browser of the seller pages on the program's own profile.
     static Browser *NewBrowser(const QString &name, QWidget *parent, bool visible);
+    // Alt+O's open dialog for a saved page; empty when cancelled.
+    static QString ChoosePageFile(QWidget *owner);
     // "预设一个账号"; nothing until the window sets it.
     std::function<void()> openAccounts;
 

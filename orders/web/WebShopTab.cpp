@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -196,8 +195,7 @@ void WebShopTab::OpenHtmlFile()
 {
     const QString path = chooseHtmlFile
         ? chooseHtmlFile()
-        : QFileDialog::getOpenFileName(this, s("打开被采集文件"), QString(),
-                                       s("文本文件(*.txt);;网页文件(*.htm);;所有文件(*.*)"));
+        : ShopBrowserBar::ChoosePageFile(this);
     if (path.isEmpty())
         return;
     pushOptions();

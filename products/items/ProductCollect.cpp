@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QClipboard>
@@ -294,8 +293,7 @@ void ProductCollect::bbOpenHtmlFileClick()
 {
     const QString path = chooseHtmlFile
         ? chooseHtmlFile()
-        : QFileDialog::getOpenFileName(&Form, s("打开被采集文件"), QString(),
-                                       s("文本文件(*.txt);;网页文件(*.htm);;所有文件(*.*)"));
+        : ShopBrowserBar::ChoosePageFile(&Form);
     if (path.isEmpty())
         return;
     takeOptions();
