@@ -246,31 +246,19 @@ void PageCollector::CollectPage(const QString &text)
         m_listRowsSeen = true;
 
     TCollect details(run, services());
-    int done = 0;
-    for (list.first(); !list.eof(); list.next()) {
-        const QString url = list.fieldByName(QStringLiteral("Detail_URL")).asString();
-        if (!url.isEmpty()) {
-            const QString sign = DM->AdoCJMaster.isActive() ? DM->AdoCJMaster.fieldByName(QStringLiteral("Web2CompleteSign")).asString()
-                                                            : QString();
-            QString page;
-            const QString orderNo = list.fieldByName(QStringLiteral("OrderNO")).asString();
-            const QString toSub = list.fieldByName(QStringLiteral("toSub")).asString();
+    PageRun::detailPass(
+        host,
+        [this, &list](const QString &url, const QString &sign, QString &page) {
+            // Stopped: an emptied page is not the engine's to read.
+            return LoadDetailPage(url, list.fieldByName(QStringLiteral("OrderNO")).asString(), page, sign);
+        },
+        [this, &list, &details](const QString &page) {
             const int sellTag = list.fieldByName(QStringLiteral("SellTag")).asInteger();
-            if (!LoadDetailPage(url, orderNo, page, sign))
-                break;   // stopped: an emptied page is not the engine's to read
-            details.Setup(&DM->AdoCJDetail, page, toSub, sellTag == 0, m_refreshCollected, true);
+            details.Setup(&DM->AdoCJDetail, page, list.fieldByName(QStringLiteral("toSub")).asString(), sellTag == 0,
+                          m_refreshCollected, true);
             details.Run();
-        }
-        if (host.progress)
-            host.progress(rows, ++done);
-        QCoreApplication::processEvents();
-        if (run.StopCollect)
-            break;
-    }
-    if (host.progress)
-        host.progress(100, 100);
-    if (!run.StopCollect)
-        PageRun::downloadPictures(host, false);
+        },
+        false);
 }
 
 bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &completeSign)

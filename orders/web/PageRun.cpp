@@ -74,6 +74,35 @@ void PageRun::showCounts(const CollectDisplay &display, bool refresh, const QStr
         setPanel(display, 2, 100, (refresh ? QStringLiteral("更新数:%1") : QStringLiteral("重复放弃:%1")).arg(run.RepeatCount));
 }
 
+void PageRun::detailPass(const CollectDisplay &display,
+                         const std::function<bool(const QString &url, const QString &sign, QString &text)> &detail,
+                         const std::function<void(const QString &text)> &read, bool skipUnsafeNames)
+{
+    MemTable &list = DM->ClientDataSet1;
+    const int rows = list.recordCount();
+    int done = 0;
+    for (list.first(); !list.eof(); list.next()) {
+        const QString url = list.fieldByName(QStringLiteral("Detail_URL")).asString();
+        if (!url.isEmpty()) {
+            // The sign of the rule that matched last: the list page's for the first row.
+            const QString sign = DM->AdoCJMaster.isActive()
+                ? DM->AdoCJMaster.fieldByName(QStringLiteral("Web2CompleteSign")).asString()
+                : QString();
+            QString text;
+            if (!detail(url, sign, text))
+                break;
+            read(text);
+        }
+        progress(display, rows, ++done);
+        QCoreApplication::processEvents();
+        if (CollectRun.StopCollect)
+            break;
+    }
+    progress(display, 100, 100);
+    if (!CollectRun.StopCollect)
+        downloadPictures(display, skipUnsafeNames);
+}
+
 TCollectServices PageRun::services(const CollectDisplay &display)
 {
     TCollectServices s;

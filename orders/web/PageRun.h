@@ -25,6 +25,13 @@ void endPage(const CollectDisplay &display, bool autoNextPage);
 // The closing panels of a run with its counts (CollectedCount already net of
 // refreshed rows); `hint` is the window's shortcut reminder.
 void showCounts(const CollectDisplay &display, bool refresh, const QString &hint);
+// The detail pass over the engine's list (as filtered) and the page's pictures.
+// For each row with a Detail_URL, `detail` gets the completion sign of the rule
+// that matched last and gives the row's text, or false to end the pass; `read`
+// hands that text to the engine. The bar follows the rows, StopCollect ends the
+// pass, and the pictures are fetched unless it did (see downloadPictures).
+void detailPass(const CollectDisplay &display, const std::function<bool(const QString &url, const QString &sign, QString &text)> &detail,
+                const std::function<void(const QString &text)> &read, bool skipUnsafeNames);
 // The engine's status and progress go to the display.
 TCollectServices services(const CollectDisplay &display);
 // The queued pictures into GoodsPic, a failed download skipped; StopCollect ends

@@ -251,36 +251,19 @@ void ItemCollector::collectItemPage(const QString &text)
     }
 
     TCollect details(run, PageRun::services(host));
-    const int rows = list.recordCount();
-    int done = 0;
-    for (list.first(); !list.eof(); list.next()) {
-        const QString url = list.fieldByName(QStringLiteral("Detail_URL")).asString();
-        if (!url.isEmpty()) {
+    PageRun::detailPass(
+        host,
+        [this, &list](const QString &url, const QString &sign, QString &detail) {
             const QString itemId = list.fieldByName(QStringLiteral("Num_iid")).asString();
-            QString detail;
-            if (m_api) {
-                detail = requestApi(*ItemRequest(itemId));
-            } else {
-                // The sign of the rule that matched last: the list page's for the first row.
-                const QString sign = DM->AdoCJMaster.isActive()
-                    ? DM->AdoCJMaster.fieldByName(QStringLiteral("Web2CompleteSign")).asString()
-                    : QString();
-                detail = loadItemDetail(url, itemId, sign);
-            }
+            detail = m_api ? requestApi(*ItemRequest(itemId)) : loadItemDetail(url, itemId, sign);
+            return true;   // a stopped load's empty text is the engine's to ignore
+        },
+        [this, &list, &details](const QString &detail) {
             details.Setup(&DM->AdoCJDetail, detail, list.fieldByName(QStringLiteral("toSub")).asString(), false, m_refresh,
                           m_collectSku);
             details.Run();
-        }
-        if (host.progress)
-            host.progress(rows, ++done);
-        QCoreApplication::processEvents();
-        if (run.StopCollect)
-            break;
-    }
-    if (host.progress)
-        host.progress(100, 100);
-    if (!run.StopCollect)
-        PageRun::downloadPictures(host, true);
+        },
+        true);
 }
 
 QString ItemCollector::loadItemDetail(const QString &url, const QString &itemId, const QString &completeSign)
