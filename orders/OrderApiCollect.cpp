@@ -4,6 +4,7 @@
 #include "foundation/ShopApi.h"
 #include "orders/collect/CollectData.h"
 #include "orders/collect/CollectRun.h"
+#include "orders/web/ApiAccountBox.h"
 #include "orders/web/PageCollector.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
@@ -22,8 +23,6 @@
 
 namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
-// Shown in place of the chosen account's AppSecret.
-const QString kSecretMask = QStringLiteral("********");
 } // namespace
 
 OrderApiCollect::OrderApiCollect(PageCollector *collector, QWidget *parent)
@@ -33,14 +32,10 @@ OrderApiCollect::OrderApiCollect(PageCollector *collector, QWidget *parent)
         w->setObjectName(QString::fromLatin1(name));
         return w;
     };
-    RzComboBoxTaoID = new QComboBox;
-    named(RzComboBoxTaoID, "RzComboBoxTaoID");
-    RzEditAppKey = new QLineEdit;
-    named(RzEditAppKey, "RzEditAppKey");
-    RzEditAppSecret = new QLineEdit;
-    named(RzEditAppSecret, "RzEditAppSecret");
-    RzEditAppSecret->setEchoMode(QLineEdit::Password);
-    RzEditAppSecret->setReadOnly(true);
+    Accounts = new ApiAccountBox(this);
+    RzComboBoxTaoID = Accounts->RzComboBoxTaoID;
+    RzEditAppKey = Accounts->RzEditAppKey;
+    RzEditAppSecret = Accounts->RzEditAppSecret;
     SpeedButton1 = new QPushButton(s("API设定"));
     named(SpeedButton1, "SpeedButton1");
     RzComboBox4 = new QComboBox;
@@ -110,7 +105,6 @@ OrderApiCollect::OrderApiCollect(PageCollector *collector, QWidget *parent)
     grid->setRowStretch(3, 1);
 
     connect(CheckBox8, &QCheckBox::toggled, this, [this] { CheckBox8Click(); });
-    connect(RzComboBoxTaoID, &QComboBox::currentTextChanged, this, [this] { RzComboBoxTaoIDChange(); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] {
         if (openAccounts)
             openAccounts();
@@ -120,22 +114,7 @@ OrderApiCollect::OrderApiCollect(PageCollector *collector, QWidget *parent)
 
 void OrderApiCollect::FillAccountList()
 {
-    Query q(&DM->ADOConnection1);
-    q.setSql(QStringLiteral("SELECT UserName FROM [Account]\nWHERE AppKey<>") + Sql::quote(QString())
-             + QStringLiteral(" ORDER BY ID"));
-    q.open();
-    const QString current = RzComboBoxTaoID->currentText();
-    {
-        const QSignalBlocker quiet(RzComboBoxTaoID);
-        RzComboBoxTaoID->clear();
-        for (q.first(); !q.eof(); q.next())
-            RzComboBoxTaoID->addItem(q.fieldByName(QStringLiteral("UserName")).asString());
-        // The account chosen before stays; else the first one is ready to use.
-        const int index = RzComboBoxTaoID->findText(current);
-        RzComboBoxTaoID->setCurrentIndex(index >= 0 || RzComboBoxTaoID->count() == 0 ? index : 0);
-    }
-    if (RzComboBoxTaoID->currentText() != current || current.isEmpty())
-        RzComboBoxTaoIDChange();
+    Accounts->FillAccountList();
 }
 
 void OrderApiCollect::FillTradeStatusList()
@@ -152,18 +131,7 @@ void OrderApiCollect::FillTradeStatusList()
 
 void OrderApiCollect::RzComboBoxTaoIDChange()
 {
-    Query q(&DM->ADOConnection1);
-    q.setSql(QStringLiteral("SELECT AppKey, AppSecret, SessionKey FROM [Account] WHERE UserName=")
-             + Sql::quote(RzComboBoxTaoID->currentText()));
-    q.open();
-    if (q.eof()) {
-        RzEditAppKey->clear();
-        RzEditAppSecret->clear();
-        return;
-    }
-    RzEditAppKey->setText(q.fieldByName(QStringLiteral("AppKey")).asString());
-    // The secret never comes to the screen, not even enciphered.
-    RzEditAppSecret->setText(q.fieldByName(QStringLiteral("AppSecret")).asString().isEmpty() ? QString() : kSecretMask);
+    Accounts->RzComboBoxTaoIDChange();
 }
 
 void OrderApiCollect::CheckBox8Click()

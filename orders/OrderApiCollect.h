@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class ApiAccountBox;
 class PageCollector;
 class QCheckBox;
 class QComboBox;
@@ -22,6 +23,7 @@ public:
 
     static constexpr int PageSize = 40;
 
+    ApiAccountBox *Accounts;
     QComboBox *RzComboBoxTaoID, *RzComboBox4;
     QLineEdit *RzEditAppKey, *RzEditAppSecret;
     QPushButton *SpeedButton1;

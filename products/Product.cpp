@@ -177,6 +177,8 @@ TfrmProduct::TfrmProduct(QWidget *parent)
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index != 2)
             run([this] { LoadPictures(); });
+        if (CollectTabs)
+            CollectTabs->TabShown(PageControl1->widget(index));
     });
 
     Panel1->setParent(nullptr);
@@ -193,6 +195,8 @@ TfrmProduct::TfrmProduct(QWidget *parent)
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *node) { run([this, node] { TreeView1Change(node); }); });
     run([this] { ADOProductType->open(); });
+    if (CollectTabsFactory)
+        CollectTabs = CollectTabsFactory(*this);
 }
 
 TfrmProduct::~TfrmProduct()
@@ -200,6 +204,7 @@ TfrmProduct::~TfrmProduct()
     // No handler of this window runs while its parts go.
     for (QObject *sender : std::initializer_list<QObject *>{PageControl1, TreeView1, TabSet1, TabSet2, cbShowZero})
         QObject::disconnect(sender, nullptr, this, nullptr);
+    CollectTabs.reset();
     // The stock grid goes before the dataset it watches.
     delete DBGrid2;
     DBGrid2 = nullptr;
@@ -321,6 +326,8 @@ void TfrmProduct::FormShow()
     TDM::ActivateIme(CurrentImeName);
     BuildTree();
     FCopyFirstRow = FCopyLastRow = 0;
+    if (CollectTabs)
+        CollectTabs->FormShow();
     UpdateButtons(false);
 }
 

@@ -2,6 +2,8 @@
 #include "foundation/forms/Base1.h"
 #include "products/ProductCommands.h"
 #include <QImage>
+#include <functional>
+#include <memory>
 
 class LookupComboBox;
 class QCheckBox;
@@ -13,6 +15,17 @@ class QTabBar;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+class TfrmProduct;
+
+// The two collection tabs and the collecting commands, which a library above
+// this one supplies through TfrmProduct::CollectTabsFactory.
+class ProductCollectTabs {
+public:
+    virtual ~ProductCollectTabs() = default;
+    virtual void FormShow() {}
+    virtual void TabShown(QWidget *) {}
+};
 
 // "产品资料": the item catalogue. The type tree on the left files the products;
 // the grid lists those of the selected type with the SKU stock of the current
@@ -39,6 +52,10 @@ public:
     // Set by whoever connects bbCollect to the collection of shop items; until
     // then "采集" stays off whatever the state and the rights.
     bool CollectConnected = false;
+    // Fills TabSheet3 and TabSheet4 and connects the collecting commands of a
+    // window being built; unset, the tabs stay empty.
+    static inline std::function<std::unique_ptr<ProductCollectTabs>(TfrmProduct &)> CollectTabsFactory;
+    std::unique_ptr<ProductCollectTabs> CollectTabs;
     Query *ADOProductType, *ADOStcok, *ADOPicture;
     DataGrid *DBGrid2;             // SKU stock
     QWidget *PanelStock;
@@ -101,6 +118,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The collecting commands run through the window's error display.
+    friend class ProductCollect;
 
 private:
     void buildDetailPage();

@@ -7,17 +7,14 @@
 #include "platform/web/PageSerializer.h"
 #include "platform/widgets/Dialogs.h"
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
 namespace {
 
 const char kTooSlow[] = "网速太慢，打开网页失败，请重试！";
-constexpr int kReloads = 4;
 
 // A name taken from page data, kept to one plain file name inside its folder.
 QString plainFileName(const QString &name)
@@ -61,10 +58,7 @@ PageCollector::PageCollector(Browser *page, Browser *detail, QObject *parent)
 {
     connect(m_page, &QWebEngineView::loadStarted, this, [this] { m_pageComplete = false; });
     connect(m_page, &Browser::documentComplete, this, [this] { m_pageComplete = true; });
-    connect(m_detail, &Browser::documentComplete, this, [this](bool ok) {
-        m_detailComplete = true;
-        m_detailOk = ok;
-    });
+    m_loader = new DetailPageLoader(m_detail, this);
 }
 
 PageCollector::~PageCollector() = default;
@@ -105,12 +99,7 @@ void PageCollector::setPanel(int panel, int width, const QString &text)
 
 TCollectServices PageCollector::services()
 {
-    TCollectServices s;
-    s.progress = [this](int max, int position) {
-        if (host.progress)
-            host.progress(max, position);
-    };
-    s.status = [this](int panel, const QString &text) { setPanel(panel, -1, text); };
+    TCollectServices s = PageRun::services(host);
     // The window's memo page answers flag requests; without one nothing is flagged.
     if (host.requestFlag)
         s.requestFlag = [this](TCollectRun &, const QString &request) { return host.requestFlag(request); };
@@ -199,20 +188,10 @@ void PageCollector::beginRun()
 void PageCollector::endRun(bool apiRun)
 {
     TCollectRun &run = CollectRun;
-    if (host.hideProgress)
-        host.hideProgress();
-    setPanel(0, 120, QString());
-    setPanel(1, 0, QStringLiteral("采集数:0"));
-    setPanel(2, 0, QStringLiteral("更新数:0"));
-    setPanel(3, 0, QString());
-    setPanel(4, 0, QString());
-    setPanel(5, 0, QStringLiteral(" [F8：开始采集]  [Ctrl+K：打印快递单]  [Ctrl+P：打印发货单]  [Ctrl+D/Del：删除]..."));
     if (m_refreshCollected)
         run.CollectedCount -= run.RepeatCount;
-    if (run.CollectedCount != 0)
-        setPanel(1, 100, QStringLiteral("采集数:%1").arg(run.CollectedCount));
-    if (run.RepeatCount != 0)
-        setPanel(2, 100, (m_refreshCollected ? QStringLiteral("更新数:%1") : QStringLiteral("重复放弃:%1")).arg(run.RepeatCount));
+    PageRun::showCounts(host, m_refreshCollected,
+                        QStringLiteral(" [F8：开始采集]  [Ctrl+K：打印快递单]  [Ctrl+P：打印发货单]  [Ctrl+D/Del：删除]..."));
     DM->ADOKeFu.close();
     DM->AdoOrderState.close();
     if (host.toggleUi)
@@ -241,35 +220,11 @@ void PageCollector::CollectPage(const QString &text)
     run.CollectStatusPrefix = QStringLiteral("采集订单:");
     run.NoRuleMessage = QStringLiteral("当前页面无订单可采集，请先登录有淘宝订单的网页！\r\n"
                                        "提醒:“已卖出的宝贝、交易详情、发货管理、物流详情”等页面均可采集！");
+    PageRun::beginPage(host);
     MemTable &list = DM->ClientDataSet1;
-    if (!list.isActive())
-        list.createDataSet();
-    list.setFiltered(false);
-    list.emptyDataSet();
-    MemTable &pics = DM->cdsPic;
-    if (!pics.isActive())
-        pics.createDataSet();
-    pics.setFiltered(false);
-    pics.emptyDataSet();
-    setPanel(0, 50, QString());
-    setPanel(1, 0, QString());
-    setPanel(2, 0, QString());
-    setPanel(3, 200, QStringLiteral("信息采集中..."));
-    setPanel(4, 300, QString());
-    setPanel(5, 2000, QStringLiteral(" [F10：停止采集]"));
-    if (host.progress)
-        host.progress(1, 0);
-
     struct Cleanup {
         PageCollector *self;
-        ~Cleanup()
-        {
-            DM->ClientDataSet1.setFiltered(false);
-            DM->ClientDataSet1.emptyDataSet();
-            DM->cdsPic.emptyDataSet();
-            if (self->options.autoNextPage)
-                self->setPanel(3, -1, QStringLiteral("准备采集下一页..."));
-        }
+        ~Cleanup() { PageRun::endPage(self->host, self->options.autoNextPage); }
     } cleanup{this};
 
     {
@@ -291,52 +246,19 @@ void PageCollector::CollectPage(const QString &text)
         m_listRowsSeen = true;
 
     TCollect details(run, services());
-    int done = 0;
-    for (list.first(); !list.eof(); list.next()) {
-        const QString url = list.fieldByName(QStringLiteral("Detail_URL")).asString();
-        if (!url.isEmpty()) {
-            const QString sign = DM->AdoCJMaster.isActive() ? DM->AdoCJMaster.fieldByName(QStringLiteral("Web2CompleteSign")).asString()
-                                                            : QString();
-            QString page;
-            const QString orderNo = list.fieldByName(QStringLiteral("OrderNO")).asString();
-            const QString toSub = list.fieldByName(QStringLiteral("toSub")).asString();
+    PageRun::detailPass(
+        host,
+        [this, &list](const QString &url, const QString &sign, QString &page) {
+            // Stopped: an emptied page is not the engine's to read.
+            return LoadDetailPage(url, list.fieldByName(QStringLiteral("OrderNO")).asString(), page, sign);
+        },
+        [this, &list, &details](const QString &page) {
             const int sellTag = list.fieldByName(QStringLiteral("SellTag")).asInteger();
-            if (!LoadDetailPage(url, orderNo, page, sign))
-                break;   // stopped: an emptied page is not the engine's to read
-            details.Setup(&DM->AdoCJDetail, page, toSub, sellTag == 0, m_refreshCollected, true);
+            details.Setup(&DM->AdoCJDetail, page, list.fieldByName(QStringLiteral("toSub")).asString(), sellTag == 0,
+                          m_refreshCollected, true);
             details.Run();
-        }
-        if (host.progress)
-            host.progress(rows, ++done);
-        QCoreApplication::processEvents();
-        if (run.StopCollect)
-            break;
-    }
-    if (host.progress)
-        host.progress(100, 100);
-    if (!run.StopCollect)
-        downloadPictures();
-}
-
-void PageCollector::downloadPictures()
-{
-    MemTable &pics = DM->cdsPic;
-    const int count = pics.recordCount();
-    if (count == 0)
-        return;
-    setPanel(3, -1, QStringLiteral("宝贝图片采集中..."));
-    QDir().mkpath(AppPath + QStringLiteral("GoodsPic"));
-    int done = 0;
-    for (pics.first(); !pics.eof(); pics.next()) {
-        const QString file = plainFileName(pics.fieldByName(QStringLiteral("PicFileName")).asString());
-        if (!file.isEmpty())
-            TDM::DownloadFile(pics.fieldByName(QStringLiteral("PicURL")).asString(), AppPath + QStringLiteral("GoodsPic/") + file);
-        if (host.progress)
-            host.progress(count, ++done);
-        QCoreApplication::processEvents();
-        if (CollectRun.StopCollect)
-            break;
-    }
+        },
+        false);
 }
 
 bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &completeSign)
@@ -349,54 +271,20 @@ bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, Q
     while (m_detail->busy() && blank.elapsed() < 5000)
         pump();
     const QString sign = completeSign.trimmed();
-    const qint64 limitMs = qint64(PageWaitSeconds()) * 1000;
-    // A load given up ends with a failed completion of its own: let it pass first.
-    auto start = [this, &url] {
-        m_detail->stopLoading();
-        pump();
-        m_detailComplete = false;
-        m_detail->navigate(url);
-    };
-    start();
-    int reloads = 0;
-    QElapsedTimer round, signCheck;
-    round.start();
-    signCheck.start();
     QString body;
-    for (;;) {
-        pump();
-        if (run.StopCollect) {
-            m_detail->stopLoading();
-            return false;
-        }
-        if (m_detailComplete && m_detailOk)
-            break;
-        // A failed load is a round lost, not a page without login.
-        if (round.elapsed() > limitMs || (m_detailComplete && !m_detailOk)) {
-            if (reloads >= kReloads) {
-                m_detail->stopLoading();
-                Dialogs::warning(QString::fromUtf8(kTooSlow), QStringLiteral("提示"));
-                run.StopCollect = true;
-                return false;
-            }
-            ++reloads;
-            start();
-            round.restart();
-            continue;
-        }
-        // Reading the page costs time on a large page: look for the sign now and then.
-        if (!sign.isEmpty() && signCheck.elapsed() >= 200) {
-            signCheck.restart();
-            const QString now = TDM::GetBrowserHtml(m_detail);
-            if (now.contains(sign)) {
-                m_detail->stopLoading();
-                body = now;
-                break;
-            }
-        }
+    std::function<bool(const QString &)> signShown;
+    if (!sign.isEmpty())
+        signShown = [&sign](const QString &html) { return html.contains(sign); };
+    switch (m_loader->load(url, qint64(PageWaitSeconds()) * 1000, 200, signShown, body)) {
+    case DetailPageLoader::Stopped:
+        return false;
+    case DetailPageLoader::TooSlow:
+        Dialogs::warning(QString::fromUtf8(kTooSlow), QStringLiteral("提示"));
+        run.StopCollect = true;
+        return false;
+    case DetailPageLoader::Loaded:
+        break;
     }
-    if (body.isEmpty())
-        body = TDM::GetBrowserHtml(m_detail);
     const QString text = url + body;
     dump(text, orderNo + QStringLiteral(".txt"));
     if (!IsLoggedInPage(text)) {
@@ -496,16 +384,11 @@ void PageCollector::CollectHandedOver(const QString &text)
 
 bool PageCollector::CollectFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Dialogs::error(QStringLiteral("无法读取文件：%1\r\n%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    QString text, error;
+    if (!PageRun::readPageFile(path, text, error)) {
+        Dialogs::error(error);
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    // Saved pages are GBK unless they say UTF-8.
-    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF")
-        || bytes.left(4096).toLower().contains("charset=utf-8") || bytes.left(4096).toLower().contains("charset=\"utf-8");
-    QString text = utf8 ? QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes) : Gbk::toUnicode(bytes);
     const bool savedAuto = options.autoNextPage;
     options.autoNextPage = false;
     CollectFromPages(NormalisePageText(text));

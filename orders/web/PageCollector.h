@@ -1,5 +1,6 @@
 #pragma once
 #include "orders/collect/CollectRun.h"
+#include "orders/web/PageRun.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,11 +18,7 @@ struct CollectOptions {
 };
 
 // What the run asks of the window around it; every member may stay empty.
-struct PageCollectorHost {
-    // Status panel `panel`: width (-1 keeps it) and text.
-    std::function<void(int panel, int width, const QString &text)> panel;
-    std::function<void(int max, int position)> progress;
-    std::function<void()> hideProgress;
+struct PageCollectorHost : CollectDisplay {
     // Run start and end: the tabs and actions the run disables.
     std::function<void(bool running)> toggleUi;
     // After a run that changed data: products, express, money, the list.
@@ -95,16 +92,14 @@ private:
     struct Aborted {};
     // False when the run was stopped; throws Aborted on a lost login.
     bool LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &sign);
-    void downloadPictures();
     TCollectServices services();
     void setPanel(int panel, int width, const QString &text);
 
     Browser *m_page;
     Browser *m_detail;
+    DetailPageLoader *m_loader;
     std::unique_ptr<Browser> m_parser;   // reads handed-over HTML
     bool m_pageComplete = false;
-    bool m_detailComplete = false;
-    bool m_detailOk = false;
     bool m_refreshCollected = false;
     bool m_listRowsSeen = false;
     QStringList *m_followed = nullptr;   // pages followed in this run

@@ -1,11 +1,9 @@
 #include "orders/web/WebShopTab.h"
 #include "foundation/DataModule.h"
-#include "foundation/Des.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/PageCollector.h"
+#include "orders/web/ShopBrowserBar.h"
 #include "orders/web/SiteHosts.h"
-#include "platform/db/Query.h"
-#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/SendKeys.h"
 #include "platform/web/Browser.h"
@@ -15,7 +13,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,34 +30,18 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-const QString kHistorySection = QStringLiteral("History");
 const QString kSoldItems = QStringLiteral("/trade/itemlist/list_sold_items.htm");
-const QString kLoginPath = QStringLiteral("/member/login.jhtml");
 const QString kPaipaiLogin = QStringLiteral("/cgi-bin/login_entry?PTAG=20060.1.4");
 const QString kYouaOrders = QStringLiteral("/order/0/seller/0/all");
-
-QString mainLoginPage()
-{
-    return SiteHosts::address(SiteHosts::Login, kLoginPath) + QStringLiteral("?redirectURL=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(SiteHosts::address(SiteHosts::Seller, kSoldItems)));
-}
 
 } // namespace
 
 WebShopTab::WebShopTab(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TabSheet3"));
-    // The sessions of the seller sites live with the program's own files.
-    if (!Browser::hasStorageFolder())
-        Browser::setStorageFolder(AppPath + QStringLiteral("Browser"));
-    WebBrowser1 = new Browser(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser2 = new Browser(this);
-    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
-    WebBrowser2->hide();
-    WebBrowser3 = new Browser(this);
-    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
-    WebBrowser3->hide();
+    WebBrowser1 = ShopBrowserBar::NewBrowser(QStringLiteral("WebBrowser1"), this, true);
+    WebBrowser2 = ShopBrowserBar::NewBrowser(QStringLiteral("WebBrowser2"), this, false);
+    WebBrowser3 = ShopBrowserBar::NewBrowser(QStringLiteral("WebBrowser3"), this, false);
     Collector = new PageCollector(WebBrowser1, WebBrowser2, this);
 
     auto *layout = new QVBoxLayout(this);
@@ -68,10 +49,6 @@ WebShopTab::WebShopTab(QWidget *parent) : QWidget(parent)
     layout->addWidget(buildBar());
     layout->addWidget(WebBrowser1, 1);
 
-    connect(WebBrowser1, &Browser::documentComplete, this, [this] {
-        m_everCompleted = true;
-        SaveUrlHistory();
-    });
     Timer1 = new QTimer(this);
     Timer1->setInterval(10);
     connect(Timer1, &QTimer::timeout, Collector, &PageCollector::PickUpHandover);
@@ -79,31 +56,32 @@ WebShopTab::WebShopTab(QWidget *parent) : QWidget(parent)
     SendKeys::setMessageHandler([](const QString &text) {
         Dialogs::message(text, QStringLiteral("SendKeys"), Dialogs::NoIcon, Dialogs::Ok);
     });
-    BuildAccountMenu();
     ReadOptions();
 }
 
 QWidget *WebShopTab::buildBar()
 {
-    auto *bar = new QWidget;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 2, 2, 2);
-    Button5 = new QPushButton(s("快速登录"));
-    Button5->setObjectName(QStringLiteral("Button5"));
-    row->addWidget(Button5);
-    row->addWidget(new QLabel(s("网址：")));
-    ComboBox1 = new QComboBox;
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->addItems({SiteHosts::address(SiteHosts::Seller, QStringLiteral("/")), mainLoginPage(),
-                         SiteHosts::address(SiteHosts::Seller, kSoldItems),
-                         SiteHosts::address(SiteHosts::Seller, QStringLiteral("/supplier/order/order_list.htm")),
-                         SiteHosts::address(SiteHosts::Youa, kYouaOrders), SiteHosts::address(SiteHosts::Paipai, QStringLiteral("/")),
-                         SiteHosts::address(SiteHosts::Paipai, QStringLiteral("/cgi-bin/trade_deal_list/soldentry?isSellLink=03&PTAG=20060.1.9"))});
-    ComboBox1->setCurrentIndex(1);
-    row->addWidget(ComboBox1, 1);
-    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { WebBrowser1->navigate(ComboBox1->currentText()); });
-    connect(ComboBox1, &QComboBox::activated, this, [this] { WebBrowser1->navigate(ComboBox1->currentText()); });
+    ShopBrowserSetup setup;
+    setup.historyKey = QStringLiteral("URL");
+    setup.loginReturnPath = kSoldItems;
+    setup.preselected = 1;
+    setup.addresses = {SiteHosts::address(SiteHosts::Seller, QStringLiteral("/")), ShopBrowserBar::LoginPage(kSoldItems),
+                       SiteHosts::address(SiteHosts::Seller, kSoldItems),
+                       SiteHosts::address(SiteHosts::Seller, QStringLiteral("/supplier/order/order_list.htm")),
+                       SiteHosts::address(SiteHosts::Youa, kYouaOrders), SiteHosts::address(SiteHosts::Paipai, QStringLiteral("/")),
+                       SiteHosts::address(SiteHosts::Paipai, QStringLiteral("/cgi-bin/trade_deal_list/soldentry?isSellLink=03&PTAG=20060.1.9"))};
+    Bar = new ShopBrowserBar(WebBrowser1, setup);
+    Bar->openAccounts = [this] {
+        if (openAccounts)
+            openAccounts();
+    };
+    Button5 = Bar->Button5;
+    ComboBox1 = Bar->ComboBox1;
+    PopupMenu2 = Bar->PopupMenu2;
+    bbTaobAcc = Bar->bbTaobAcc;
+    bbPaipAcc = Bar->bbPaipAcc;
+    bbYouaAcc = Bar->bbYouaAcc;
+    QHBoxLayout *row = Bar->Row;
     for (const char *caption : {"后退", "前进"}) {
         auto *b = new QPushButton(s(caption));
         b->hide();
@@ -136,25 +114,14 @@ QWidget *WebShopTab::buildBar()
     connect(ComboBox2, &QComboBox::activated, this, &WebShopTab::storeOptions);
     row->addWidget(OptionsPanel);
 
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    bbTaobAcc = PopupMenu2->addMenu(s("淘宝账户"));
-    bbPaipAcc = PopupMenu2->addMenu(s("拍拍账户"));
-    bbYouaAcc = PopupMenu2->addMenu(s("有啊账户"));
+    N2 = Bar->addPageItem(s("打开淘宝登录页面"), [this] { return Bar->MainLoginPage(); });
+    MenuItem2 = Bar->addPageItem(s("淘宝已卖出页面"), [] { return SiteHosts::address(SiteHosts::Seller, kSoldItems); });
+    MenuItem3 = Bar->addPageItem(s("分销订单页面"),
+                                 [] { return SiteHosts::address(SiteHosts::Seller, QStringLiteral("/supplier/order/order_list.htm")); });
     PopupMenu2->addSeparator();
-    auto open = [this](const char *caption, std::function<QString()> url) {
-        QAction *a = PopupMenu2->addAction(s(caption));
-        connect(a, &QAction::triggered, this, [this, url] { WebBrowser1->navigate(url()); });
-        return a;
-    };
-    N2 = open("打开淘宝登录页面", [] { return mainLoginPage(); });
-    MenuItem2 = open("淘宝已卖出页面", [] { return SiteHosts::address(SiteHosts::Seller, kSoldItems); });
-    MenuItem3 = open("分销订单页面", [] { return SiteHosts::address(SiteHosts::Seller, QStringLiteral("/supplier/order/order_list.htm")); });
-    PopupMenu2->addSeparator();
-    MenuItem5 = open("打开拍拍登录页面", [] { return SiteHosts::address(SiteHosts::Paipai, kPaipaiLogin); });
-    MenuItem6 = open("打开有啊登录页面", [] { return SiteHosts::address(SiteHosts::Youa, kYouaOrders); });
-    connect(Button5, &QPushButton::clicked, this, [this] { PopupMenu2->popup(Button5->mapToGlobal(Button5->rect().bottomLeft())); });
-    return bar;
+    MenuItem5 = Bar->addPageItem(s("打开拍拍登录页面"), [] { return SiteHosts::address(SiteHosts::Paipai, kPaipaiLogin); });
+    MenuItem6 = Bar->addPageItem(s("打开有啊登录页面"), [] { return SiteHosts::address(SiteHosts::Youa, kYouaOrders); });
+    return Bar;
 }
 
 void WebShopTab::ReadOptions()
@@ -195,161 +162,27 @@ void WebShopTab::storeOptions()
 
 void WebShopTab::TabShown()
 {
-    if (m_everCompleted)
-        return;
-    const QString history = IniFile(SettingFilePath()).readString(kHistorySection, QStringLiteral("URL"));
-    // A messenger page is no place to come back to.
-    if (history.isEmpty() || history.contains(QLatin1String("webww/index.php")))
-        return;
-    ComboBox1->setEditText(history);
-    WebBrowser1->navigate(history);
-}
-
-void WebShopTab::SaveUrlHistory()
-{
-    const QString url = WebBrowser1->locationUrl();
-    if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://")))
-        return;
-    ComboBox1->setEditText(url);
-    IniFile(SettingFilePath()).writeString(kHistorySection, QStringLiteral("URL"), url);
+    Bar->TabShown();
 }
 
 void WebShopTab::BuildAccountMenu()
 {
-    for (QMenu *m : {bbTaobAcc, bbPaipAcc, bbYouaAcc}) {
-        m->clear();
-        m->menuAction()->setVisible(false);
-    }
-    Query q(&DM->ADOConnection1);
-    q.setSql(QStringLiteral("SELECT ID, AccountType, UserName FROM Account ORDER BY ID"));
-    int row = 0;
-    try {
-        q.open();
-        for (; !q.eof(); q.next()) {
-            QMenu *menu = bbTaobAcc;
-            switch (AccountTypeIndex(q.fieldByName(QStringLiteral("AccountType")).asString())) {
-            case 2: menu = bbPaipAcc; break;
-            case 3: menu = bbYouaAcc; break;
-            default: break;
-            }
-            const QString name = q.fieldByName(QStringLiteral("UserName")).asString();
-            const int id = int(q.fieldByName(QStringLiteral("ID")).asInteger());
-            QAction *a = menu->addAction(name);
-            a->setObjectName(QStringLiteral("bbTaob%1").arg(++row));
-            a->setToolTip(name);
-            a->setData(id);
-            connect(a, &QAction::triggered, this, [this, id] { AccountMenuItemClick(id); });
-            menu->menuAction()->setVisible(true);
-        }
-    } catch (const std::exception &) {
-        row = 0;   // an unreadable table offers what an empty one does
-    }
-    if (row == 0) {
-        QAction *a = bbTaobAcc->addAction(s("预设一个账号"));
-        a->setObjectName(QStringLiteral("bbCreateAcc"));
-        a->setToolTip(s("预设一个账号,以便快速登录"));
-        connect(a, &QAction::triggered, this, [this] {
-            if (openAccounts)
-                openAccounts();
-        });
-        bbTaobAcc->menuAction()->setVisible(true);
-    }
-}
-
-int WebShopTab::AccountTypeIndex(const QString &accountType)
-{
-    if (accountType == s("拍拍"))
-        return 2;
-    if (accountType == s("有啊"))
-        return 3;
-    return 1;
+    Bar->BuildAccountMenu();
 }
 
 void WebShopTab::AccountMenuItemClick(int accountId)
 {
-    try {
-        Query q(&DM->ADOConnection1);
-        q.setSql(QStringLiteral("SELECT * FROM Account\nWHERE ID=") + Sql::number(qint64(accountId)));
-        q.open();
-        if (q.eof())
-            return;
-        const QString type = q.fieldByName(QStringLiteral("AccountType")).asString();
-        int kind = 0;
-        if (type == s("淘宝"))
-            kind = 1;
-        else if (type == s("拍拍"))
-            kind = 2;
-        else if (type == s("有啊"))
-            kind = 3;
-        if (kind == 0)
-            return;
-        const QString password = DesDecryptHex(q.fieldByName(QStringLiteral("Password")).asString(), DesUserKeyText());
-        LoginToShop(kind, q.fieldByName(QStringLiteral("UserName")).asString(), password);
-    } catch (const std::exception &) {
-        // The login is a convenience: whatever fails, the user logs in by hand.
-    }
+    Bar->AccountMenuItemClick(accountId);
 }
 
 bool WebShopTab::NavigateAndWait(const QString &url)
 {
-    if (WebBrowser1->locationUrl() == url && !WebBrowser1->busy())
-        return true;
-    bool done = false;
-    const auto c = connect(WebBrowser1, &Browser::documentComplete, this, [&done] { done = true; });
-    WebBrowser1->navigate(url);
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 limitMs = qint64(PageCollector::PageWaitSeconds()) * 1000;
-    while (!done && clock.elapsed() < limitMs)
-        PageCollector::pump();
-    disconnect(c);
-    return done;
-}
-
-int WebShopTab::ClickElementByText(const QString &text)
-{
-    return WebBrowser1->clickLinksByText(text);
+    return Bar->NavigateAndWait(url);
 }
 
 void WebShopTab::LoginToShop(int kind, const QString &user, const QString &password)
 {
-    if (kind == 2) {
-        if (NavigateAndWait(SiteHosts::address(SiteHosts::Paipai, kPaipaiLogin)))
-            ClickElementByText(s("使用其他号码登录"));
-        return;
-    }
-    if (kind == 3) {
-        NavigateAndWait(SiteHosts::address(SiteHosts::Youa, kYouaOrders));
-        return;
-    }
-    if (kind != 1 || !NavigateAndWait(mainLoginPage()))
-        return;
-    ClickElementByText(s("使用其他帐号登录"));
-    WebBrowser1->setValueByName(QStringLiteral("TPL_username"), user);
-    if (!WebBrowser1->focusById(QStringLiteral("TPL_username")))
-        return;   // the page changed: the user completes it
-    // The keys go to the program's focus, which the page's field holds now.
-    SendKeys::send(QStringLiteral("{TAB}"), false);
-    // The password is typed as it stands: its characters are no key notation.
-    SendKeys::typeText(password, false);
-    // Keys arrive later: click only once the field holds them all.
-    const QString typed = QStringLiteral("(function () { var e = document.activeElement;"
-                                         "return e && e.type === 'password' ? String(e.value).length : -1; })()");
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 limitMs = qint64(PageCollector::PageWaitSeconds()) * 1000;
-    while (clock.elapsed() < limitMs && WebBrowser1->evaluate(typed, 1000).toInt() != password.size())
-        PageCollector::pump();
-    // Keys lost on the way (the focus went elsewhere): the field after the name
-    // gets the password as a value, so the click never sends a partial one.
-    if (WebBrowser1->evaluate(typed, 1000).toInt() != password.size())
-        WebBrowser1->evaluate(QStringLiteral("(function (p) { var u = document.getElementById('TPL_username');"
-                                             "var f = u && u.form ? u.form.querySelector('input[type=password]') : null;"
-                                             "if (f) { f.value = p; f.dispatchEvent(new Event('input', {bubbles: true})); } })(%1)")
-                                  .arg(PageSerializer::jsLiteral(password)));
-    while (WebBrowser1->busy() && clock.elapsed() < limitMs)
-        PageCollector::pump();
-    WebBrowser1->clickFirstByText(QStringLiteral("BUTTON"), s("登录"));
+    Bar->LoginToShop(kind, user, password);
 }
 
 void WebShopTab::StartCollect()
@@ -362,8 +195,7 @@ void WebShopTab::OpenHtmlFile()
 {
     const QString path = chooseHtmlFile
         ? chooseHtmlFile()
-        : QFileDialog::getOpenFileName(this, s("打开被采集文件"), QString(),
-                                       s("文本文件(*.txt);;网页文件(*.htm);;所有文件(*.*)"));
+        : ShopBrowserBar::ChoosePageFile(this);
     if (path.isEmpty())
         return;
     pushOptions();

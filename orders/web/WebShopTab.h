@@ -4,6 +4,7 @@
 
 class Browser;
 class PageCollector;
+class ShopBrowserBar;
 class QCheckBox;
 class QComboBox;
 class QMenu;
@@ -20,6 +21,7 @@ public:
     explicit WebShopTab(QWidget *parent = nullptr);
 
     Browser *WebBrowser1, *WebBrowser2, *WebBrowser3;
+    ShopBrowserBar *Bar;   // quick login, address box and history
     QPushButton *Button5;
     QComboBox *ComboBox1, *ComboBox2;
     QCheckBox *RzCheckBox1, *RzCheckBox8;
@@ -36,12 +38,9 @@ public:
     void TabShown();
     void BuildAccountMenu();
     void AccountMenuItemClick(int accountId);
-    static int AccountTypeIndex(const QString &accountType);
     void LoginToShop(int kind, const QString &user, const QString &password);
     // False when the page did not complete within the wait.
     bool NavigateAndWait(const QString &url);
-    int ClickElementByText(const QString &text);
-    void SaveUrlHistory();
     // F8 on this tab, and Alt+O.
     void StartCollect();
     void OpenHtmlFile();
@@ -54,5 +53,4 @@ private:
     QWidget *buildBar();
     void storeOptions();
     void pushOptions();
-    bool m_everCompleted = false;
 };

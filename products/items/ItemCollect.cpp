@@ -4,20 +4,15 @@
 #include "foundation/Prompt.h"
 #include "orders/collect/CollectData.h"
 #include "orders/web/PageCollector.h"
-#include "platform/text/Gbk.h"
 #include "platform/web/Browser.h"
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 
 namespace {
 
 const QString Busy = QStringLiteral("采集订单的正在任务执行中，请稍候！");
 const QString ShortcutHint =
     QStringLiteral(" [F8：开始采集]  [Ctrl+A：新增]  [F7：修改]  [Ctrl+D：删除]  [Ctrl+S：保存]  [Ctrl+F：查找记录]...");
-constexpr int Reloads = 4;
 
 QString stamp()
 {
@@ -33,10 +28,7 @@ ItemCollector::ItemCollector(Browser *page, Browser *detail, QObject *parent)
     if (m_page && m_detail)
         m_pager = std::make_unique<PageCollector>(m_page, m_detail);
     if (m_detail)
-        connect(m_detail, &Browser::documentComplete, this, [this](bool ok) {
-            m_detailComplete = true;
-            m_detailOk = ok;
-        });
+        m_loader = new DetailPageLoader(m_detail, this);
 }
 
 ItemCollector::~ItemCollector() = default;
@@ -90,17 +82,6 @@ void ItemCollector::logLine(const QString &text, bool clear)
     QCoreApplication::processEvents();
 }
 
-TCollectServices ItemCollector::services()
-{
-    TCollectServices s;
-    s.progress = [this](int max, int position) {
-        if (host.progress)
-            host.progress(max, position);
-    };
-    s.status = [this](int panel, const QString &text) { setPanel(panel, -1, text); };
-    return s;
-}
-
 QString ItemCollector::requestApi(TApi &api)
 {
     QString answer;
@@ -136,20 +117,9 @@ void ItemCollector::endRun()
     struct Release {
         ~Release() { CollectRun.CollectRunning = false; }
     } release;
-    if (host.hideProgress)
-        host.hideProgress();
-    setPanel(0, 120, QString());
-    setPanel(3, 0, QString());
-    setPanel(4, 0, QString());
-    setPanel(1, -1, QStringLiteral("采集数:0"));
-    setPanel(2, -1, QStringLiteral("更新数:0"));
-    setPanel(5, 0, ShortcutHint);
     if (m_refresh)
         run.CollectedCount -= run.RepeatCount;
-    if (run.CollectedCount != 0)
-        setPanel(1, 100, QStringLiteral("采集数:%1").arg(run.CollectedCount));
-    if (run.RepeatCount != 0)
-        setPanel(2, 100, (m_refresh ? QStringLiteral("更新数:%1") : QStringLiteral("重复放弃:%1")).arg(run.RepeatCount));
+    PageRun::showCounts(host, m_refresh, ShortcutHint);
     if (host.toggleUi)
         host.toggleUi(false, m_api);
     if (run.CollectDataChanged) {
@@ -197,16 +167,11 @@ bool ItemCollector::runItemCollectFromPages(const QString &pageText)
 
 bool ItemCollector::runItemCollectFromFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        Prompt::error(QStringLiteral("无法读取文件：%1\r\n%2").arg(QDir::toNativeSeparators(path), f.errorString()));
+    QString text, error;
+    if (!PageRun::readPageFile(path, text, error)) {
+        Prompt::error(error);
         return true;
     }
-    const QByteArray bytes = f.readAll();
-    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    const QByteArray head = bytes.left(4096).toLower();
-    const bool utf8 = bom || head.contains("charset=utf-8") || head.contains("charset=\"utf-8");
-    const QString text = utf8 ? QString::fromUtf8(bom ? bytes.mid(3) : bytes) : Gbk::toUnicode(bytes);
     const bool autoNext = options.autoNextPage;
     options.autoNextPage = false;
     struct Restore {
@@ -272,152 +237,57 @@ void ItemCollector::collectItemPage(const QString &text)
     run.NewProductTypeId = options.typeId;
     run.CollectPageText = text;
     PageCollector::DumpText(text, QStringLiteral("CurrentPage.txt"));
+    PageRun::beginPage(host);
     MemTable &list = DM->ClientDataSet1;
-    if (!list.isActive())
-        list.createDataSet();
-    list.setFiltered(false);
-    list.emptyDataSet();
-    MemTable &pics = DM->cdsPic;
-    if (!pics.isActive())
-        pics.createDataSet();
-    pics.setFiltered(false);
-    pics.emptyDataSet();
-    setPanel(0, 50, QString());
-    setPanel(1, 0, QString());
-    setPanel(2, 0, QString());
-    setPanel(3, 200, QStringLiteral("信息采集中..."));
-    setPanel(4, 300, QString());
-    setPanel(5, 2000, QStringLiteral(" [F10：停止采集]"));
-    if (host.progress)
-        host.progress(1, 0);
-
     struct Cleanup {
         ItemCollector *self;
-        ~Cleanup()
-        {
-            DM->ClientDataSet1.emptyDataSet();
-            DM->cdsPic.emptyDataSet();
-            if (self->options.autoNextPage)
-                self->setPanel(3, -1, QStringLiteral("准备采集下一页..."));
-        }
+        ~Cleanup() { PageRun::endPage(self->host, self->options.autoNextPage); }
     } cleanup{this};
 
     {
-        TCollect engine(run, services());
+        TCollect engine(run, PageRun::services(host));
         engine.Setup(&DM->AdoCJDetail, text, {}, false, m_refresh, m_collectSku);
         engine.Run();
     }
 
-    TCollect details(run, services());
-    const int rows = list.recordCount();
-    int done = 0;
-    for (list.first(); !list.eof(); list.next()) {
-        const QString url = list.fieldByName(QStringLiteral("Detail_URL")).asString();
-        if (!url.isEmpty()) {
+    TCollect details(run, PageRun::services(host));
+    PageRun::detailPass(
+        host,
+        [this, &list](const QString &url, const QString &sign, QString &detail) {
             const QString itemId = list.fieldByName(QStringLiteral("Num_iid")).asString();
-            QString detail;
-            if (m_api) {
-                detail = requestApi(*ItemRequest(itemId));
-            } else {
-                // The sign of the rule that matched last: the list page's for the first row.
-                const QString sign = DM->AdoCJMaster.isActive()
-                    ? DM->AdoCJMaster.fieldByName(QStringLiteral("Web2CompleteSign")).asString()
-                    : QString();
-                detail = loadItemDetail(url, itemId, sign);
-            }
+            detail = m_api ? requestApi(*ItemRequest(itemId)) : loadItemDetail(url, itemId, sign);
+            return true;   // a stopped load's empty text is the engine's to ignore
+        },
+        [this, &list, &details](const QString &detail) {
             details.Setup(&DM->AdoCJDetail, detail, list.fieldByName(QStringLiteral("toSub")).asString(), false, m_refresh,
                           m_collectSku);
             details.Run();
-        }
-        if (host.progress)
-            host.progress(rows, ++done);
-        QCoreApplication::processEvents();
-        if (run.StopCollect)
-            break;
-    }
-    if (host.progress)
-        host.progress(100, 100);
-    downloadPictures();
-}
-
-void ItemCollector::downloadPictures()
-{
-    MemTable &pics = DM->cdsPic;
-    const int count = pics.recordCount();
-    if (count == 0 || CollectRun.StopCollect)
-        return;
-    setPanel(3, -1, QStringLiteral("宝贝图片采集中..."));
-    QDir().mkpath(AppPath + QStringLiteral("GoodsPic"));
-    int done = 0;
-    for (pics.first(); !pics.eof(); pics.next()) {
-        // A name from the page that would leave GoodsPic is skipped, as is a failed download.
-        const QString file = pics.fieldByName(QStringLiteral("PicFileName")).asString();
-        if (!file.isEmpty() && PageCollector::PlainFileName(file) == file)
-            TDM::DownloadFile(pics.fieldByName(QStringLiteral("PicURL")).asString(), AppPath + QStringLiteral("GoodsPic/") + file);
-        if (host.progress)
-            host.progress(count, ++done);
-        QCoreApplication::processEvents();
-        if (CollectRun.StopCollect)
-            break;
-    }
+        },
+        true);
 }
 
 QString ItemCollector::loadItemDetail(const QString &url, const QString &itemId, const QString &completeSign)
 {
     if (!m_detail)
         return {};
-    TCollectRun &run = CollectRun;
     const QString sign = completeSign.trimmed();
     // A round lasts as long as Edit2 polls of Edit1 ms would, by the clock.
     const int pollMs = qMax(1, options.detailPollMs);
     const qint64 roundMs = qint64(pollMs) * qMax(1, options.detailPolls);
-    // A load given up ends with a failed completion of its own: let it pass first.
-    const auto start = [this, &url] {
-        m_detail->stopLoading();
-        PageCollector::pump();
-        m_detailComplete = false;
-        m_detail->navigate(url);
-    };
-    start();
-    int reloads = 0;
+    std::function<bool(const QString &)> signShown;
+    if (!sign.isEmpty())
+        signShown = [&](const QString &html) { return html.contains(itemId) && html.contains(sign); };
     QString html;
-    QElapsedTimer round, signCheck;
-    round.start();
-    signCheck.start();
-    for (;;) {
-        PageCollector::pump();
-        if (run.StopCollect) {
-            m_detail->stopLoading();
-            return {};
-        }
-        if (m_detailComplete && m_detailOk)
-            break;
-        // A failed load is a round lost.
-        if (round.elapsed() > roundMs || (m_detailComplete && !m_detailOk)) {
-            if (reloads >= Reloads) {
-                m_detail->stopLoading();
-                Prompt::warning(QStringLiteral("网速太慢，打开网页失败，请重试！"), QStringLiteral("提示"));
-                run.StopCollect = true;
-                return {};
-            }
-            ++reloads;
-            start();
-            round.restart();
-            continue;
-        }
-        // Reading a large page costs time: look for the sign at most every 200 ms.
-        if (!sign.isEmpty() && signCheck.elapsed() >= qMax(pollMs, 200)) {
-            signCheck.restart();
-            const QString now = TDM::GetBrowserHtml(m_detail);
-            if (now.contains(itemId) && now.contains(sign)) {
-                m_detail->stopLoading();
-                html = now;
-                break;
-            }
-        }
+    switch (m_loader->load(url, roundMs, qMax(pollMs, 200), signShown, html)) {
+    case DetailPageLoader::Stopped:
+        return {};
+    case DetailPageLoader::TooSlow:
+        Prompt::warning(QStringLiteral("网速太慢，打开网页失败，请重试！"), QStringLiteral("提示"));
+        CollectRun.StopCollect = true;
+        return {};
+    case DetailPageLoader::Loaded:
+        break;
     }
-    if (html.isEmpty())
-        html = TDM::GetBrowserHtml(m_detail);
     const QString text = url + html;
     if (PageCollector::PlainFileName(itemId) == itemId)
         PageCollector::DumpText(text, itemId + QStringLiteral(".txt"));

@@ -1,5 +1,6 @@
 #pragma once
 #include "orders/collect/CollectRun.h"
+#include "orders/web/PageRun.h"
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -22,11 +23,7 @@ struct ItemCollectOptions {
 };
 
 // What a run asks of the product window; every member may stay empty.
-struct ItemCollectHost {
-    // Status panel `panel`: width (-1 keeps it) and text.
-    std::function<void(int panel, int width, const QString &text)> panel;
-    std::function<void(int max, int position)> progress;
-    std::function<void()> hideProgress;
+struct ItemCollectHost : CollectDisplay {
     // The collecting layout on (run start) and off (run end); api: the API tab's run.
     std::function<void(bool running, bool api)> toggleUi;
     // A line for the API tab's log ("[yyyy-mm-dd hh:mm:ss] ..."); clear: empty the log first.
@@ -41,11 +38,7 @@ struct ItemCollectHost {
 // into GoodsPic. One run at a time, shared with the order window's collection
 // (CollectRun); F10 sets CollectRun.StopCollect, which every loop watches.
 //
-// The product window connects its commands:
-//   F8 on the web tab:  collector.runItemCollectFromPages(collector.currentPageText());
-//   F8 on the API tab:  collector.runItemCollectFromApi();
-//   Alt+O:              collector.runItemCollectFromFile(path);
-//   F10:                CollectRun.StopCollect = true;
+// The product window's commands (ProductCollect) start and stop its runs.
 class ItemCollector : public QObject {
     Q_OBJECT
 public:
@@ -79,17 +72,14 @@ private:
     // Empty after a stop or when the page never completed.
     QString loadItemDetail(const QString &url, const QString &itemId, const QString &sign);
     QString requestApi(TApi &api);
-    void downloadPictures();
     void logLine(const QString &text, bool clear = false);
     void setPanel(int panel, int width, const QString &text);
-    TCollectServices services();
 
     Browser *m_page;
     Browser *m_detail;
+    DetailPageLoader *m_loader = nullptr;
     std::unique_ptr<PageCollector> m_pager;   // page text and paging of the web tab
     bool m_api = false;
     bool m_refresh = false;
     bool m_collectSku = false;
-    bool m_detailComplete = false;
-    bool m_detailOk = false;
 };

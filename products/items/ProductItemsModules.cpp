@@ -1,4 +1,5 @@
 #include "products/items/ProductItemsModules.h"
+#include "products/items/ProductCollect.h"
 #include "products/items/StockItem.h"
 #include "products/items/StockUpdate.h"
 
@@ -6,4 +7,5 @@ void registerProductItemModules()
 {
     registerListWindow<TfrmStockUpdate>();
     registerListWindow<TfrmStockItem>();
+    installProductCollect();
 }

@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the stock windows behind their menu commands.
+// Registers the stock windows behind their menu commands and gives the product
+// window its collecting of shop items.
 void registerProductItemModules();

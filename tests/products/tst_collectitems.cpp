@@ -5,6 +5,7 @@
 #include "products/items/ItemCollect.h"
 #include "platform/web/Browser.h"
 #include "tests/fakes/FakeGateway.h"
+#include "tests/fakes/FakeSellerRules.h"
 #include "tests/fakes/FakeSellerSite.h"
 #include "tests/orders/CollectFixture.h"
 #include "tests/support/ProgramFolder.h"
@@ -15,8 +16,6 @@
 #include <QtTest>
 #include <memory>
 
-using CollectFixture::addField;
-using CollectFixture::addRule;
 using CollectFixture::insertRow;
 using CollectFixture::rows;
 
@@ -133,18 +132,7 @@ void TestCollectItems::cleanup()
 
 void TestCollectItems::installRules()
 {
-    const int list = addRule({{"URL", "taobao.items.onsale.get"}, {"TableName", "[Product]"}, {"TableType", 1},
-                              {"KeyWordName", "Num_iid"}, {"isMaster", 1}, {"CycSign1", "<item>"}});
-    addField(list, "Num_iid", {{"Begin1", "<num_iid>"}, {"End1", "<"}, {"isSaveM", 1}, {"toSub", 1}});
-    addField(list, "ProductText", {{"Begin1", "<title>"}, {"End1", "<"}, {"isSaveM", 1}});
-    addField(list, "ProductNO", {{"Begin1", "<outer_id>"}, {"End1", "<"}, {"isSaveM", 1}});
-    addField(list, "seller_nick", {{"Begin1", "<nick>"}, {"End1", "<"}, {"isSaveM", 1}});
-    addField(list, "Detail_URL", {{"Begin1", "<num_iid>"}, {"End1", "<"}});
-    const int skus = addRule({{"URL", "taobao.item.get"}, {"TableName", "[Product_Stock]"}, {"TableType", 1},
-                              {"KeyWordName", "Sku_id"}, {"CycSign1", "<item>"}, {"CycSign", "<sku>"}});
-    addField(skus, "Sku_id", {{"Begin1", "<sku_id>"}, {"End1", "<"}, {"isCyc", 1}});
-    addField(skus, "ProductNO_D", {{"Begin1", "<outer_id>"}, {"End1", "<"}, {"isCyc", 1}});
-    addField(skus, "Qty", {{"Begin1", "<quantity>"}, {"End1", "<"}, {"isCyc", 1}});
+    FakeSellerRules::installItemApi();
 }
 
 QByteArray TestCollectItems::onSaleAnswer(int page, int pageSize) const
@@ -298,23 +286,7 @@ void TestCollectItems::installPageRules()
 {
     DM->ADOConnection1.exec("DELETE FROM CJRuleConfig");
     DM->ADOConnection1.exec("DELETE FROM CJRule");
-    const int list = addRule({{"URL", "goods_on_sale.htm"}, {"TableName", "[Product]"}, {"TableType", 1},
-                              {"KeyWordName", "Num_iid"}, {"isMaster", 1}, {"CycSign1", "<TR class=item>"},
-                              {"Web2CompleteSign", "id=itemdone"}});
-    addField(list, "Num_iid", {{"Begin1", "id="}, {"End1", ";"}, {"isSaveM", 1}, {"toSub", 1}});
-    addField(list, "ProductText", {{"Begin1", "title="}, {"End1", ";"}, {"isSaveM", 1}});
-    addField(list, "ProductNO", {{"Begin1", "code="}, {"End1", ";"}, {"isSaveM", 1}});
-    addField(list, "Pic_ID", {{"Begin1", "<IMG src=\""}, {"End1", "\""}, {"Long1", 200}, {"isSaveM", 1},
-                              {"Dispose", "采集淘宝宝贝图片"}});
-    addField(list, "Detail_URL", {{"Begin1", "<A href=\""}, {"End1", "\""}, {"Long1", 200}});
-    const int skus = addRule({{"URL", "item.htm"}, {"TableName", "[Product_Stock]"}, {"TableType", 1},
-                              {"KeyWordName", "Sku_id"}, {"CycSign1", "<DIV class=item>"}, {"CycSign", "<LI class=sku>"},
-                              {"Web2CompleteSign", "id=itemdone"}});
-    addField(skus, "Sku_id", {{"Begin1", "sku="}, {"End1", ";"}, {"isCyc", 1}});
-    addField(skus, "ProductNO_D", {{"Begin1", "code="}, {"End1", ";"}, {"isCyc", 1}});
-    addField(skus, "Color", {{"Begin1", "color="}, {"End1", ";"}, {"isCyc", 1}});
-    addField(skus, "Spec", {{"Begin1", "size="}, {"End1", ";"}, {"isCyc", 1}});
-    addField(skus, "Qty", {{"Begin1", "qty="}, {"End1", ";"}, {"isCyc", 1}});
+    FakeSellerRules::installItemPages();
 }
 
 void TestCollectItems::useBrowsers()
