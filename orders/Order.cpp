@@ -3,6 +3,7 @@
 #include "orders/OrderApiCollect.h"
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
+#include "foundation/forms/ActivationWatch.h"
 #include "foundation/forms/FindList.h"
 #include "foundation/forms/ListFormBase.h"
 #include "orders/OrderColumns.h"
@@ -23,8 +24,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -190,24 +189,7 @@ void TfrmOrder::showEvent(QShowEvent *event)
         m_shown = true;
         run([this] { FormShow(); });
     }
-    // Inside the main window: active when its frame is the active child.
-    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!frame || !frame->mdiArea() || m_watchedFrame == frame)
-        return;
-    m_watchedFrame = frame;
-    connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow *active) {
-        if (active == frame)
-            run([this] { FormActivate(); });
-    });
-    if (frame->mdiArea()->activeSubWindow() == frame)
-        run([this] { FormActivate(); });
-}
-
-void TfrmOrder::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        run([this] { FormActivate(); });
+    m_activation->watchFrame();
 }
 
 void TfrmOrder::FormShow()

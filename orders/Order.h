@@ -10,6 +10,7 @@
 
 class DataGrid;
 class FieldBinding;
+class ActivationWatch;
 class ListQuery;
 class ListToolBar;
 class Query;
@@ -211,7 +212,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void buildToolBar();
@@ -248,7 +248,7 @@ private:
     bool FManyOrders = false;
     bool FInSelectAll = false;
     bool m_shown = false;
-    QPointer<QWidget> m_watchedFrame;
+    ActivationWatch *m_activation;
     bool m_readOnlyForever = false;
     bool m_columnsArranged = false;
     QSet<QAction *> m_later;

@@ -1,5 +1,6 @@
 // The order window's widgets and commands.
 #include "foundation/DataModule.h"
+#include "foundation/forms/ActivationWatch.h"
 #include "foundation/forms/ListFormBase.h"
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
@@ -36,6 +37,7 @@ TfrmOrder::TfrmOrder(QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(s("网店订单"));
+    m_activation = new ActivationWatch(this, [this] { run([this] { FormActivate(); }); });
     AdoItem = new ListQuery(&DM->ADOConnection1, this);
     AdoItem->setObjectName(QStringLiteral("AdoItem"));
     AdoItem->setBatchMode(false);

@@ -21,15 +21,12 @@ void TfrmProduct::buildDetailPage()
     form->addRow(QStringLiteral("类别："), cbType);
     FieldBinding::bind(cbType, AdoItem, QStringLiteral("TypeID"));
     const auto edit = [&](const char *caption, const char *field, bool number = false) {
-        auto *e = new QLineEdit;
-        e->setObjectName(QStringLiteral("ed") + QString::fromLatin1(field));
+        QLineEdit *e = FieldBinding::addLineEdit(form, QString::fromUtf8(caption), AdoItem, QString::fromLatin1(field));
         if (number) {
             auto *v = new QDoubleValidator(e);
             v->setNotation(QDoubleValidator::StandardNotation);
             e->setValidator(v);
         }
-        form->addRow(QString::fromUtf8(caption), e);
-        FieldBinding::bind(e, AdoItem, QString::fromLatin1(field));
         return e;
     };
     edProductText = edit("宝贝标题：", "ProductText");

@@ -1,5 +1,6 @@
 #include "products/ProductType.h"
 #include "foundation/DataModule.h"
+#include "foundation/forms/ActivationWatch.h"
 #include "products/ChooseType.h"
 #include "products/TypeTree.h"
 #include "platform/db/Sql.h"
@@ -13,8 +14,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -28,6 +27,7 @@ TfrmProductType::TfrmProductType(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("产品类别"));
+    m_activation = new ActivationWatch(this, [this] { UiError::guard([this] { FormActivate(); }); });
     AdoItem = new Query(&DM->ADOConnection1, this);
     AdoItem->setObjectName(QStringLiteral("AdoItem"));
 
@@ -307,19 +307,7 @@ void TfrmProductType::showEvent(QShowEvent *event)
         m_shown = true;
         UiError::guard([this] { FormShow(); });
     }
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && frame->mdiArea()) {
-        connect(frame->mdiArea(), &QMdiArea::subWindowActivated, this, [this, frame](QMdiSubWindow *active) {
-            if (active == frame)
-                UiError::guard([this] { FormActivate(); });
-        }, Qt::UniqueConnection);
-    }
-}
-
-void TfrmProductType::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
-        UiError::guard([this] { FormActivate(); });
+    m_activation->watchFrame();
 }
 
 bool TfrmProductType::eventFilter(QObject *watched, QEvent *event)

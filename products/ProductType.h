@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+class ActivationWatch;
 class DataSet;
 class ListToolBar;
 class Query;
@@ -48,7 +49,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -57,4 +57,5 @@ private:
     void saveRow();
     QTreeWidgetItem *m_root = nullptr;
     bool m_shown = false;
+    ActivationWatch *m_activation;
 };

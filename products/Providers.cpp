@@ -51,11 +51,7 @@ TfrmProviders::TfrmProviders(QWidget *parent)
 
     auto *form = new QFormLayout(TabSheet2);
     const auto edit = [&](const char *caption, const char *field) {
-        auto *e = new QLineEdit;
-        e->setObjectName(QStringLiteral("ed") + QString::fromLatin1(field));
-        form->addRow(QString::fromUtf8(caption), e);
-        FieldBinding::bind(e, AdoItem, QString::fromLatin1(field));
-        return e;
+        return FieldBinding::addLineEdit(form, QString::fromUtf8(caption), AdoItem, QString::fromLatin1(field));
     };
     edProviderNO = edit("供应商编号：", "ProviderNO");
     edProviderName = edit("供应商名称：", "ProviderName");
