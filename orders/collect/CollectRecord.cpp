@@ -95,7 +95,7 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
     if (hasLines) {
         if (m_skip)
             return true;
-        const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs);
+        const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs, true);
         const auto lineKeyRows = FieldRows(filter, Rows::Key, 1);
         const auto lineFields = FieldRows(filter, Rows::NotKey, 1);
         int skipped = 0;
