@@ -68,7 +68,7 @@ void TCollect::Setup(Query *fieldQuery, const QString &pageText, const QString &
 
 void TCollect::Run()
 {
-    if (m_pageText.trimmed().isEmpty())
+    if (QStringView(m_pageText).trimmed().isEmpty())
         return;
     if (!LoadRule()) {
         if (m_run.NoRuleMessage.isEmpty())
