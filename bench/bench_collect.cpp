@@ -162,6 +162,8 @@ int main(int argc, char **argv)
         TCollect::SplitRecords(r, GbkString::fromUnicode(QStringLiteral("<TR class=item>")), signs);
     part("cutting into records and lines");
     {
+        // New addresses join the book inside the record's transaction, as in a run.
+        Transaction tx(DM->ADOConnection1);
         TCollect ops;
         for (int i = 0; i < orders; ++i) {
             QString v = QStringLiteral("张%1 ，13800001234 ，0571-881234 ，浙江省 杭州市 西湖区 文三路%1号 ，310000").arg(i % 997);
@@ -169,6 +171,7 @@ int main(int argc, char **argv)
             QString s = QStringLiteral("买家已付款");
             ops.ApplyOperation(s, QStringLiteral("订单状态归类"), true, false);
         }
+        tx.commit();
     }
     part("operations (address split, state)");
     for (int i = 0; i < orders; ++i)
@@ -211,7 +214,8 @@ int main(int argc, char **argv)
     parts += writing + commits;
     std::printf("  %-36s%8.1f ms\n", "writing: 3 lines a record, batched", writing);
     std::printf("  %-36s%8.1f ms\n", "commits (one per record)", commits);
-    std::printf("  %-36s%8.1f ms\n", "the rest: fields, other operations", whole - parts);
+    std::printf("  %-36s%8.1f ms  (the whole less the parts above)\n", "the rest: fields, other operations",
+                whole - parts);
     {
         QSqlQuery q(DM->ADOConnection1.database());
         q.prepare(QStringLiteral("INSERT INTO [Order] (OrderNO, ProductName, Qty, Price, IsGet, CjBatch, TaobaoName, "
