@@ -113,8 +113,10 @@ void TCollect::Run()
     for (const ValueRow &v : std::as_const(m_values))
         m_subValues += v.name + QLatin1Char('=') + v.value + QLatin1Char('|');
 
-    // The page outlives its records: they need no copies of their own.
-    const QList<GbkString> records = SplitRecords(m_page, GbkString(), m_signs, true);
+    // The records share the page's bytes, which this copy keeps alive for the run
+    // even if the engine is set up again while events are processed.
+    const GbkString page = m_page;
+    const QList<GbkString> records = SplitRecords(page, GbkString(), m_signs, true);
     if (m_isMaster && m_keepList) {
         MemTable &list = DM->ClientDataSet1;
         if (!list.isActive())
