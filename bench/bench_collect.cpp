@@ -2,8 +2,9 @@
 // folder whose [Order] already holds 100,000 lines. Targets: at least 10,000 order
 // lines per second, and an 8 MB page at most 8.5 times a 1 MB page. Beside them:
 // the parts of the time, each measured alone on the same amount of work (cutting,
-// operations, duplicate search, commits, writing through a query) and the floor
-// (the same rows inserted through prepared statements, one transaction per order).
+// operations, duplicate search, writing through a query, commits, and what is
+// left of the whole) and the floor (the same rows inserted through prepared
+// statements, one transaction per order).
 // "--wal" switches the database to WAL first, to compare with the folder's own setting.
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
@@ -141,17 +142,28 @@ int main(int argc, char **argv)
     if (CollectRun.CollectedCount != orders)
         qFatal("collected %d orders, expected %d", CollectRun.CollectedCount, orders);
 
-    // Where the time goes, each part measured alone on the same page.
+    // Where the time goes: each part measured alone on the same amount of work, done
+    // the way the engine does it, so the parts do not overlap and the rest of the
+    // whole is what none of them covers (reading the fields out of the records,
+    // the other operations, setting the columns).
     QElapsedTimer t;
     t.start();
+    double parts = 0;
+    auto part = [&](const char *label) {
+        const double v = BenchOrders::ms(t);
+        parts += v;
+        std::printf("  %-36s%8.1f ms\n", label, v);
+    };
     TCollect::RecordSigns signs;
     signs.sign[0] = GbkString::fromUnicode(QStringLiteral("<TBODY class=rec>"));
     const GbkString gbk = GbkString::fromUnicode(text);
     const QList<GbkString> records = TCollect::SplitRecords(gbk, GbkString(), signs);
     for (const GbkString &r : records)
         TCollect::SplitRecords(r, GbkString::fromUnicode(QStringLiteral("<TR class=item>")), signs);
-    std::printf("  cutting into records and lines      %8.1f ms\n", BenchOrders::ms(t));
+    part("cutting into records and lines");
     {
+        // New addresses join the book inside the record's transaction, as in a run.
+        Transaction tx(DM->ADOConnection1);
         TCollect ops;
         for (int i = 0; i < orders; ++i) {
             QString v = QStringLiteral("张%1 ，13800001234 ，0571-881234 ，浙江省 杭州市 西湖区 文三路%1号 ，310000").arg(i % 997);
@@ -159,36 +171,51 @@ int main(int argc, char **argv)
             QString s = QStringLiteral("买家已付款");
             ops.ApplyOperation(s, QStringLiteral("订单状态归类"), true, false);
         }
-    }
-    std::printf("  operations (address split, state)   %8.1f ms\n", BenchOrders::ms(t));
-    for (int i = 0; i < orders; ++i)
-        DM->OrderLineNOs(QString::number(2000000 + i));
-    std::printf("  duplicate search                    %8.1f ms\n", BenchOrders::ms(t));
-    for (int i = 0; i < orders; ++i) {
-        Transaction tx(DM->ADOConnection1);
-        DM->ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET isRepeat = 0 WHERE OrderID = 1"));
         tx.commit();
     }
-    std::printf("  commits (one per order)             %8.1f ms\n", BenchOrders::ms(t));
+    part("operations (address split, state)");
+    for (int i = 0; i < orders; ++i)
+        DM->OrderLineNOs(QString::number(2000000 + i));
+    part("duplicate search");
+    // Writing as the engine writes: one query kept open in batch mode, a record's
+    // three lines applied together in its own transaction; the commits apart.
+    QElapsedTimer commitClock;
+    qint64 commitNs = 0;
     {
         Query target(&DM->ADOConnection1);
+        target.setBatchMode(true);
+        target.setSql(QStringLiteral("SELECT * FROM [Order] WHERE ((OrderNO = '4'))"));
+        target.open();
+        const QList<QPair<QString, QVariant>> record = {
+            {"OrderState", "3"}, {"TaobaoName", "buyer_1"}, {"EmployeeName", "张三"}, {"Mobile", "13800001234"},
+            {"Tel", "0571-881234"}, {"Addr", "浙江省 杭州市 西湖区 文三路1号"}, {"PostCode", "310000"}, {"RecNO", 1},
+            {"Bank", "95"}, {"IsGet", true}, {"CjBatch", "240501120000"}, {"isPrint", false}, {"isOut", false}};
         for (int i = 0; i < orders; ++i) {
             Transaction tx(DM->ADOConnection1);
-            target.close();
-            target.setSql(QStringLiteral("SELECT * FROM [Order] WHERE ((OrderNO = '4%1'))").arg(i));
-            target.open();
             for (int l = 1; l <= 3; ++l) {
                 target.append();
                 target.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("4%1-%2").arg(i).arg(l));
                 target.fieldByName(QStringLiteral("ProductName")).setValue(QStringLiteral("纯棉T恤"));
                 target.fieldByName(QStringLiteral("Qty")).setValue(l);
                 target.fieldByName(QStringLiteral("Price")).setValue(20.0);
+                for (const auto &[name, value] : record)
+                    if (Field *f = target.findField(name))
+                        f->setValue(value);
                 target.post();
             }
+            target.applyUpdates();
+            commitClock.start();
             tx.commit();
+            commitNs += commitClock.nsecsElapsed();
         }
     }
-    std::printf("  writing: target query, 3 posts      %8.1f ms\n", BenchOrders::ms(t));
+    const double commits = commitNs / 1e6;
+    const double writing = BenchOrders::ms(t) - commits;
+    parts += writing + commits;
+    std::printf("  %-36s%8.1f ms\n", "writing: 3 lines a record, batched", writing);
+    std::printf("  %-36s%8.1f ms\n", "commits (one per record)", commits);
+    std::printf("  %-36s%8.1f ms  (the whole less the parts above)\n", "the rest: fields, other operations",
+                whole - parts);
     {
         QSqlQuery q(DM->ADOConnection1.database());
         q.prepare(QStringLiteral("INSERT INTO [Order] (OrderNO, ProductName, Qty, Price, IsGet, CjBatch, TaobaoName, "

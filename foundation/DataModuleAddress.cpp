@@ -28,7 +28,7 @@ int TDM::GetAddressId(const QString &addr, const QString &employeeName)
     // looked up again in case the other one has just added it.
     Transaction tx(ADOConnection1);
     const qint64 maxId = ADOConnection1
-                             .scalar(QStringLiteral("SELECT MAX(ID) AS ID FROM [Address]") + dialect().lockForUpdate())
+                             .firstValue(QStringLiteral("SELECT MAX(ID) AS ID FROM [Address]") + dialect().lockForUpdate(), {})
                              .toLongLong();
     qint64 id = findAddressId(ADOConnection1, a, employeeName);
     if (id == 0) {

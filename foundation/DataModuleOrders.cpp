@@ -31,7 +31,6 @@ bool TDM::IsOrderLineOf(const QString &orderNO, const QString &tradeNO)
 QStringList TDM::OrderLineNOs(const QString &tradeNO, const QString &table, const QString &keyColumn)
 {
     const QString column = Sql::identifier(keyColumn);
-    const QString from = QStringLiteral("FROM [%1] WHERE %2").arg(Sql::identifier(table), OrderLinesRange(column, tradeNO));
     // Most numbers asked for are new: one row's probe answers them without a
     // dataset, its statement kept from one record of a page to the next.
     const QString probe = dialect().limit(
@@ -39,7 +38,8 @@ QStringList TDM::OrderLineNOs(const QString &tradeNO, const QString &table, cons
     if (!ADOConnection1.firstValue(probe, {tradeNO, tradeNO + QLatin1Char('-'), tradeNO + QLatin1Char('.')}).isValid())
         return {};
     qryShare.close();
-    qryShare.setSql(QStringLiteral("SELECT %1 ").arg(column) + from);
+    qryShare.setSql(QStringLiteral("SELECT %1 FROM [%2] WHERE %3")
+                        .arg(column, Sql::identifier(table), OrderLinesRange(column, tradeNO)));
     qryShare.open();
     QStringList out;
     for (; !qryShare.eof(); qryShare.next()) {

@@ -68,7 +68,7 @@ void TCollect::Setup(Query *fieldQuery, const QString &pageText, const QString &
 
 void TCollect::Run()
 {
-    if (m_pageText.trimmed().isEmpty())
+    if (QStringView(m_pageText).trimmed().isEmpty())
         return;
     if (!LoadRule()) {
         if (m_run.NoRuleMessage.isEmpty())
@@ -113,7 +113,10 @@ void TCollect::Run()
     for (const ValueRow &v : std::as_const(m_values))
         m_subValues += v.name + QLatin1Char('=') + v.value + QLatin1Char('|');
 
-    const QList<GbkString> records = SplitRecords(m_page, GbkString(), m_signs);
+    // The records share the page's bytes, which this copy keeps alive for the run
+    // even if the engine is set up again while events are processed.
+    const GbkString page = m_page;
+    const QList<GbkString> records = SplitRecords(page, GbkString(), m_signs, true);
     if (m_isMaster && m_keepList) {
         MemTable &list = DM->ClientDataSet1;
         if (!list.isActive())
@@ -266,6 +269,12 @@ const TCollect::FieldRule *TCollect::NamedRow(const QString &name, FieldFilter f
 
 QList<GbkString> TCollect::SplitRecords(const GbkString &text, const GbkString &marker, const RecordSigns &signs)
 {
+    return SplitRecords(text, marker, signs, false);
+}
+
+QList<GbkString> TCollect::SplitRecords(const GbkString &text, const GbkString &marker, const RecordSigns &signs,
+                                        bool borrow)
+{
     const QByteArray &bytes = text.bytes();
     // Character-aware searches are cheap only while each string is searched
     // forward; signs and anchors therefore each walk a copy of their own.
@@ -312,7 +321,9 @@ QList<GbkString> TCollect::SplitRecords(const GbkString &text, const GbkString &
         const int recordStart = p + sign.size();
         // The record ends at the next sign, wherever the anchors stand.
         const int next = signText.indexOf(sign, recordStart);
-        records << GbkString(bytes.mid(recordStart, next < 0 ? -1 : next - recordStart));
+        const qsizetype length = (next < 0 ? bytes.size() : next) - recordStart;
+        records << GbkString(borrow ? QByteArray::fromRawData(bytes.constData() + recordStart, length)
+                                    : bytes.mid(recordStart, length));
         if (anchor.isEmpty()) {
             p = next;
             continue;

@@ -73,6 +73,11 @@ public:
     QString cache() const { return m_cache; }
 
 private:
+    // As SplitRecords; with borrow the records share text's bytes without copying
+    // them, so they are valid only while text lives.
+    static QList<GbkString> SplitRecords(const GbkString &text, const GbkString &marker, const RecordSigns &signs,
+                                         bool borrow);
+
     struct FieldRule;
     struct ValueRow {
         QString name;

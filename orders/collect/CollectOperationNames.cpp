@@ -41,14 +41,27 @@ const std::array<OpName, 28> Operations = {{
     {CollectOp::ProductNOFromListPage, "提取主页商家编码", false},
 }};
 
+// The names as text, converted once: every value of a run is matched against them.
+const std::array<QString, Operations.size()> &operationNames()
+{
+    static const std::array<QString, Operations.size()> names = [] {
+        std::array<QString, Operations.size()> n;
+        for (size_t i = 0; i < Operations.size(); ++i)
+            n[i] = QString::fromUtf8(Operations[i].name);
+        return n;
+    }();
+    return names;
+}
+
 } // namespace
 
 CollectOpMatch MatchCollectOperation(const QString &operationText)
 {
     if (operationText.isEmpty())
         return {};
-    for (const OpName &o : Operations) {
-        const QString name = QString::fromUtf8(o.name);
+    for (size_t i = 0; i < Operations.size(); ++i) {
+        const OpName &o = Operations[i];
+        const QString &name = operationNames()[i];
         if (!o.keyword) {
             if (operationText == name)
                 return {o.op, QString()};

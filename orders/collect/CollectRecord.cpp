@@ -18,6 +18,20 @@ QString quotedList(const QStringList &values)
     return q.join(QLatin1Char(','));
 }
 
+// True when name, in any case, is one of the names of list, each ended by "/".
+bool listedName(QStringView list, QStringView name)
+{
+    for (qsizetype from = 0; from < list.size();) {
+        const qsizetype end = list.indexOf(u'/', from);
+        if (end < 0)
+            return false;
+        if (list.sliced(from, end - from).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+        from = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 bool TCollect::Counts() const
@@ -95,7 +109,7 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
     if (hasLines) {
         if (m_skip)
             return true;
-        const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs);
+        const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs, true);
         const auto lineKeyRows = FieldRows(filter, Rows::Key, 1);
         const auto lineFields = FieldRows(filter, Rows::NotKey, 1);
         int skipped = 0;
@@ -207,14 +221,13 @@ bool TCollect::FindExistingRecord(const QString &keyField, const QString &keyVal
                 DM->ADOConnection1.exec(QStringLiteral("UPDATE %1 SET isRepeat=1\nWHERE %2").arg(table, where));
         }
     }
-    const QString select = QStringLiteral("SELECT * FROM %1 WHERE (%2)%3").arg(table, where, extra);
     Query &q = *m_targetQuery;
     // A new record is only appended to: the query stays open on the rows written
     // before instead of being opened afresh for each record of the page.
     if (!candidates && q.isActive() && m_targetReusable && q.recordCount() < 500)
         return false;
     q.close();
-    q.setSql(select);
+    q.setSql(QStringLiteral("SELECT * FROM %1 WHERE (%2)%3").arg(table, where, extra));
     q.open();
     m_targetReusable = !m_targetIsList;
     if (q.isEmpty())
@@ -255,9 +268,8 @@ void TCollect::SetNewRecordDefaults(DataSet &target, const QString &fieldsSet)
         SetColumn(target, QStringLiteral("ProductID"), DM->GetNextProductID());
         SetColumn(target, QStringLiteral("TypeID"), m_run.NewProductTypeId);
     }
-    const QString written = QLatin1Char('/') + fieldsSet;
     for (auto it = m_values.begin(); it != m_values.end();) {
-        if (!written.contains(QLatin1Char('/') + it->name + QLatin1Char('/'), Qt::CaseInsensitive))
+        if (!listedName(fieldsSet, it->name))
             SetColumn(target, it->name, it->value);
         if (it->toSub) {
             Field &toSub = Column(target, QStringLiteral("toSub"));

@@ -15,9 +15,11 @@ DataSet::Private::~Private()
 void DataSet::Private::reindex()
 {
     byName.clear();
+    bySpelling.clear();
     for (int i = 0; i < fields.size(); ++i) {
         fields[i]->m_index = i;
         byName.insert(fields[i]->fieldName().toCaseFolded(), fields[i]);
+        bySpelling.insert(fields[i]->fieldName(), fields[i]);
     }
 }
 
@@ -121,10 +123,10 @@ void DataSet::Private::settle(int r)
     row.original = {};
 }
 
-void DataSet::Private::clearRows()
+void DataSet::Private::clearRows(bool keepBlocks)
 {
     rows.clear();
-    store.clearRows();
+    store.clearRows(keepBlocks);
     order.clear();
     view.clear();
     calcCache.clear();
@@ -248,6 +250,9 @@ Field &DataSet::fieldByName(const QString &name) const
 
 Field *DataSet::findField(const QString &name) const
 {
+    // Names are unique when folded, so a field found as spelled is the one folding finds.
+    if (Field *f = d->bySpelling.value(name))
+        return f;
     return d->byName.value(name.toCaseFolded());
 }
 
@@ -359,6 +364,7 @@ Field &DataSet::defineField(const QString &name, Field::Type type, int size)
     for (int i = d->dataCount; i < d->fields.size(); ++i)
         d->fields[i]->m_index = i;
     d->byName.insert(unique.toCaseFolded(), f);
+    d->bySpelling.insert(unique, f);
     return *f;
 }
 
@@ -717,7 +723,9 @@ void DataSet::clearRows()
 {
     d->checkActive();
     cancel();
-    d->clearRows();
+    // Still open: a small table emptied and filled again for every record (an
+    // address being split) reuses its blocks instead of allocating them anew.
+    d->clearRows(true);
     d->emitReset();
     d->emitCurrent();
 }

@@ -18,6 +18,7 @@ public:
     QList<Field *> fields;
     int dataCount = 0;
     QHash<QString, Field *> byName;    // case-folded names
+    QHash<QString, Field *> bySpelling;   // names as declared: most look-ups spell them so, unfolded
     QList<Field *> staleFields;        // data fields of the last open, reused by name
     void reindex();
 
@@ -86,7 +87,7 @@ public:
 
     void rebuildView();
     void applyView();
-    void clearRows();
+    void clearRows(bool keepBlocks = false);
     void insertRow(bool atEnd);
     void discardNewRow();
     void writeOne(Row &row);

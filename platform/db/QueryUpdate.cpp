@@ -348,6 +348,7 @@ void Query::writeRow(Row &row)
         // is built once per set of columns.
         QByteArray filled(m.columns.size(), '0');
         QVariantList values;
+        values.reserve(m.columns.size());
         for (int i = 0; i < m.columns.size(); ++i)
             if (!m.columns.at(i).isEmpty() && !isNull(row.values.at(i))) {
                 filled[i] = '1';

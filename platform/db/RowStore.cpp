@@ -91,9 +91,10 @@ struct RowStore::Column {
     void addRow(int row)
     {
         if (row % BlockRows == 0) {
-            auto c = std::make_unique_for_overwrite<Cells>();
-            std::fill(std::begin(c->nulls), std::end(c->nulls), ~quint64(0));
-            cells.push_back(std::move(c));
+            const size_t b = size_t(row) / BlockRows;
+            if (b == cells.size())
+                cells.push_back(std::make_unique_for_overwrite<Cells>());
+            std::fill(std::begin(cells[b]->nulls), std::end(cells[b]->nulls), ~quint64(0));
         }
         switch (kind) {
         case Bytes: bytes.emplace_back(); break;
@@ -128,6 +129,22 @@ struct RowStore::Column {
         slot(row).span = Span(block, at, size_t(text.size()));
     }
 
+    // No rows, but the first cell and text blocks stay for the next ones.
+    void clear()
+    {
+        cells.resize(std::min<size_t>(cells.size(), 1));
+        if (!chars.empty() && chars.front().capacity == TextBlock) {
+            chars.resize(1);
+            chars.front().used = 0;
+        } else {
+            chars.clear();
+        }
+        bytes.clear();
+        any.clear();
+        seen.clear();
+        seenOff = false;
+    }
+
     QStringView textAt(int row) const
     {
         const Span s = slot(row).span;
@@ -148,10 +165,14 @@ RowStore::~RowStore() = default;
 RowStore::RowStore(RowStore &&) noexcept = default;
 RowStore &RowStore::operator=(RowStore &&) noexcept = default;
 
-void RowStore::clearRows()
+void RowStore::clearRows(bool keepBlocks)
 {
-    for (auto &c : m_columns)
-        c = std::make_unique<Column>(c->kind);
+    for (auto &c : m_columns) {
+        if (keepBlocks)
+            c->clear();
+        else
+            c = std::make_unique<Column>(c->kind);
+    }
     m_rows = 0;
 }
 

@@ -25,7 +25,9 @@ public:
 
     int columnCount() const { return int(m_columns.size()); }
     int rowCount() const { return m_rows; }
-    void clearRows();
+    // No rows; with keepBlocks the first blocks of each column stay for the rows to
+    // come (a table emptied and filled again), else everything is released.
+    void clearRows(bool keepBlocks = false);
     // Appends a row of NULLs; its index.
     int addRow();
 

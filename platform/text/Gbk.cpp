@@ -37,13 +37,27 @@ QByteArray fromUnicode(const QString &text)
         return {};
     // A UTF-16 unit never yields more than 2 bytes (a surrogate pair yields one '?').
     QByteArray out(text.size() * 2, Qt::Uninitialized);
-    UErrorCode err = U_ZERO_ERROR;
-    const int32_t n = ucnv_fromUChars(converter(), out.data(), int32_t(out.size()),
-                                      reinterpret_cast<const UChar *>(text.utf16()),
-                                      int32_t(text.size()), &err);
-    if (U_FAILURE(err))
-        return {};
-    out.truncate(n);
+    const ushort *in = text.utf16();
+    const qsizetype size = text.size();
+    char *o = out.data();
+    // ASCII stands for itself, and pages are mostly markup: only the runs of other
+    // characters go through the converter.
+    for (qsizetype i = 0; i < size;) {
+        while (i < size && in[i] < 0x80)
+            *o++ = char(in[i++]);
+        const qsizetype start = i;
+        while (i < size && in[i] >= 0x80)
+            ++i;
+        if (i == start)
+            continue;
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t n = ucnv_fromUChars(converter(), o, int32_t(out.data() + out.size() - o),
+                                          reinterpret_cast<const UChar *>(in + start), int32_t(i - start), &err);
+        if (U_FAILURE(err))
+            return {};
+        o += n;
+    }
+    out.truncate(o - out.constData());
     return out;
 }
 

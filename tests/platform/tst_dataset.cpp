@@ -74,6 +74,7 @@ private slots:
     void filterAndSort();
     void calculatedAndLookupFields();
     void batchInMemory();
+    void emptiedTableStartsClean();
     void disableControlsSendsOneReset();
     void recordsetFileRoundTrip();
     void recordsetFileRejectsDamage();
@@ -481,6 +482,39 @@ void TestDataSet::batchInMemory()
     QCOMPARE(t->changeCount(), 0);
     QCOMPARE(name.asString(), QStringLiteral("B2"));
     QCOMPARE(name.oldValue().toString(), QStringLiteral("B2"));
+}
+
+// Emptied and filled again, a table shows only what its new rows hold: where a new
+// row has no value, nothing of the rows before shows through, past the first
+// block of rows as well.
+void TestDataSet::emptiedTableStartsClean()
+{
+    MemTable t;
+    t.addField(QStringLiteral("ID"), Field::Integer);
+    t.addField(QStringLiteral("Name"), Field::String, 20);
+    t.addField(QStringLiteral("Picture"), Field::Blob);
+    t.addField(QStringLiteral("Qty"), Field::Float);
+    t.createDataSet();
+    for (int i = 0; i < 5000; ++i)
+        t.appendRecord({i, QStringLiteral("old %1").arg(i), QByteArray("old"), 1.5});
+    t.emptyDataSet();
+    QCOMPARE(t.recordCount(), 0);
+    for (int i = 0; i < 4200; ++i) {
+        const bool odd = i % 2;
+        t.appendRecord({i, odd ? QVariant(QStringLiteral("n%1").arg(i)) : QVariant(),
+                        odd ? QVariant(QByteArray::number(i)) : QVariant()});
+    }
+    QCOMPARE(t.recordCount(), 4200);
+    for (const int row : {0, 1, 4095, 4096, 4097, 4199}) {
+        const QString where = QStringLiteral("row %1").arg(row);
+        const bool odd = row % 2;
+        QCOMPARE(t.valueAt(row, 0).toLongLong(), row);
+        QVERIFY2(odd ? t.valueAt(row, 1).toString() == QStringLiteral("n%1").arg(row) : t.valueAt(row, 1).isNull(),
+                 qPrintable(where));
+        QVERIFY2(odd ? t.valueAt(row, 2).toByteArray() == QByteArray::number(row) : t.valueAt(row, 2).isNull(),
+                 qPrintable(where));
+        QVERIFY2(t.valueAt(row, 3).isNull(), qPrintable(where));
+    }
 }
 
 void TestDataSet::disableControlsSendsOneReset()

@@ -69,6 +69,9 @@ void TestGbk::conversion_data()
     QTest::newRow("emoji unmappable") << QString::fromUtf8("a😀b") << QByteArray("a?b") << "a?b";
     QTest::newRow("thai unmappable") << QString::fromUtf8("xกy") << QByteArray("x?y") << "x?y";
     QTest::newRow("lone surrogate") << (QString("a") + QChar(0xD800)) << QByteArray("a?") << "a?";
+    QTest::newRow("runs of both kinds") << QString::fromUtf8("<TD>张三</TD>€x😀") + QChar(0xDC00) + "y"
+                                        << QByteArray("<TD>\xD5\xC5\xC8\xFD</TD>\x80x??y")
+                                        << QString::fromUtf8("<TD>张三</TD>€x??y");
 }
 
 void TestGbk::conversion()
