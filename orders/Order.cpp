@@ -12,6 +12,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FieldBinding.h"
 #include "platform/widgets/FlagPictures.h"
@@ -465,10 +466,11 @@ void TfrmOrder::FillFilterLists()
         box->addItems(states);
         box->setCurrentText(text);
     }
-    fillList(RzComboBox2, QStringLiteral("SELECT [Sheng] FROM [Order] GROUP BY [Sheng]"));
-    fillList(RzComboBox5, QStringLiteral("SELECT [SellerID] FROM [Order] WHERE (SellerID <>") + Sql::quote(QString())
-                              + QStringLiteral(") GROUP BY [SellerID]"));
-    const QString batch = RzComboBox6->currentText();
-    DM->FillCollectBatches(RzComboBox6);
-    RzComboBox6->setCurrentText(batch);
+    // Each reads every order line: asked for when the user looks, not at opening.
+    RzComboBox2->setItemsSource([this] { return columnValues(QStringLiteral("SELECT [Sheng] FROM [Order] GROUP BY [Sheng]")); });
+    RzComboBox5->setItemsSource([this] {
+        return columnValues(QStringLiteral("SELECT [SellerID] FROM [Order] WHERE (SellerID <>") + Sql::quote(QString())
+                            + QStringLiteral(") GROUP BY [SellerID]"));
+    });
+    RzComboBox6->setItemsSource([] { return DM->CollectBatches(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "orders/OrderQuery.h"
 #include "orders/printing/PrintRun.h"
+#include "platform/widgets/DemandCombo.h"
 #include <QDate>
 #include <QHash>
 #include <QPointer>
@@ -80,7 +81,9 @@ public:
     QCheckBox *CheckBox1;
     QDateEdit *RzDateTimeEdit1, *RzDateTimeEdit2;
     QLineEdit *RzEdit1, *RzEdit2, *RzEdit3, *RzEdit4, *RzEdit5;
-    QComboBox *RzComboBox1, *RzComboBox2, *RzComboBox3, *RzComboBox5, *RzComboBox6;
+    QComboBox *RzComboBox1, *RzComboBox3;
+    // Province, seller and batch: filled when first dropped down.
+    DemandCombo *RzComboBox2, *RzComboBox5, *RzComboBox6;
 
     // Pages
     QTabWidget *RzPageControl1;

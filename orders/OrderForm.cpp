@@ -5,6 +5,7 @@
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FieldBinding.h"
 #include "platform/widgets/ListToolBar.h"
@@ -342,7 +343,7 @@ void TfrmOrder::buildQueryPanel()
         return e;
     };
     auto combo = [](const char *name, bool typable) {
-        auto *c = new QComboBox;
+        auto *c = new DemandCombo;
         c->setObjectName(QString::fromLatin1(name));
         c->setEditable(typable);
         c->setInsertPolicy(QComboBox::NoInsert);

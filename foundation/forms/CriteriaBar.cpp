@@ -1,4 +1,5 @@
 #include "foundation/forms/CriteriaBar.h"
+#include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,9 +32,9 @@ QDateEdit *CriteriaBar::addDate(const QString &label)
     return add(label, d);
 }
 
-QComboBox *CriteriaBar::addCombo(const QString &label, bool editable)
+DemandCombo *CriteriaBar::addCombo(const QString &label, bool editable)
 {
-    auto *box = new QComboBox;
+    auto *box = new DemandCombo;
     box->setEditable(editable);
     box->setMinimumWidth(120);
     return add(label, box);

@@ -1,7 +1,7 @@
 #pragma once
+#include "platform/widgets/DemandCombo.h"
 #include <QWidget>
 
-class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
 class QLineEdit;
@@ -23,7 +23,8 @@ public:
         return control;
     }
     QDateEdit *addDate(const QString &label);            // "yyyy-MM-dd" with a calendar
-    QComboBox *addCombo(const QString &label, bool editable = true);
+    // A plain combo box until a source of items is set on it.
+    DemandCombo *addCombo(const QString &label, bool editable = true);
     QLineEdit *addEdit(const QString &label);
 
 private:

@@ -12,6 +12,7 @@
 #include "platform/web/Browser.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
+#include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListToolBar.h"
 #include <QCheckBox>
@@ -284,29 +285,38 @@ void TfrmSaleZTC::RequeryOrders()
     writeLog(s("查看 [") + Caption() + s("]模块"));
 }
 
+// A list emptied, with nothing chosen, that asks `items` when it is looked at.
+void TfrmSaleZTC::resetList(DemandCombo *box, std::function<QStringList()> items)
+{
+    box->clear();
+    box->setItemsSource(std::move(items));
+}
+
 void TfrmSaleZTC::FillFilterLists()
 {
     Connection &c = DM->ADOConnection1;
-    auto fill = [](QComboBox *box, const QStringList &items) {
-        box->clear();
-        box->addItems(items);
-        box->setCurrentIndex(-1);
-    };
-    fill(RzComboBox1, c.column(QStringLiteral("SELECT OrderStateName FROM OrderState ORDER BY OrderStateNO")));
-    fill(RzComboBox2, c.column(QStringLiteral("SELECT [Sheng] FROM [Order] GROUP BY [Sheng]")));
-    fill(RzComboBox4, QStringList{CompanyCodes::NoLogistics}
-                          + c.column(QStringLiteral("SELECT [Express] FROM [Order] GROUP BY [Express]")));
-    fill(RzComboBox5, c.column(QStringLiteral("SELECT [SellerID] FROM [Order] WHERE (SellerID <>''") + QStringLiteral(") GROUP BY [SellerID]")));
+    RzComboBox1->clear();
+    RzComboBox1->addItems(c.column(QStringLiteral("SELECT OrderStateName FROM OrderState ORDER BY OrderStateNO")));
+    // These read every order line: asked for when the user looks, not at opening.
+    resetList(RzComboBox2, [] { return DM->ADOConnection1.column(QStringLiteral("SELECT [Sheng] FROM [Order] GROUP BY [Sheng]")); });
+    resetList(RzComboBox4, [] {
+        return QStringList{CompanyCodes::NoLogistics}
+            + DM->ADOConnection1.column(QStringLiteral("SELECT [Express] FROM [Order] GROUP BY [Express]"));
+    });
+    resetList(RzComboBox5, [] {
+        return DM->ADOConnection1.column(QStringLiteral("SELECT [SellerID] FROM [Order] WHERE (SellerID <>''")
+                                         + QStringLiteral(") GROUP BY [SellerID]"));
+    });
     FillPrintBatchList();
     RzComboBox1->setCurrentText(s("等待发货"));
 }
 
 void TfrmSaleZTC::FillPrintBatchList()
 {
-    RzComboBox7->clear();
-    if (!WaitShipStateNO.isEmpty())
-        RzComboBox7->addItems(ShippingSql::PrintBatchEntries(DM->ADOConnection1, WaitShipStateNO));
-    RzComboBox7->setCurrentIndex(-1);
+    resetList(RzComboBox7, [] {
+        return WaitShipStateNO.isEmpty() ? QStringList()
+                                         : ShippingSql::PrintBatchEntries(DM->ADOConnection1, WaitShipStateNO);
+    });
 }
 
 void TfrmSaleZTC::ApplyPermissions(bool running)
@@ -337,8 +347,7 @@ void TfrmSaleZTC::FormShow()
 void TfrmSaleZTC::FormActivate()
 {
     ListFormBase::FormActivate();
-    DM->FillCollectBatches(RzComboBox6);
-    RzComboBox6->setCurrentIndex(-1);
+    resetList(RzComboBox6, [] { return DM->CollectBatches(); });
     if (WaybillsPrinted) {
         WaybillsPrinted = false;
         FillPrintBatchList();

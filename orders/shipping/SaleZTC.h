@@ -3,6 +3,7 @@
 #include "orders/printing/WaybillNumbers.h"
 #include "orders/shipping/ShipRun.h"
 #include "orders/shipping/ShippingSql.h"
+#include "platform/widgets/DemandCombo.h"
 #include <functional>
 #include <optional>
 
@@ -45,7 +46,9 @@ public:
     QCheckBox *CheckBox1;
     QDateEdit *RzDateTimeEdit1, *RzDateTimeEdit2;
     QLineEdit *RzEdit1, *RzEdit2, *RzEdit3, *RzEdit4, *RzEdit5, *RzEdit6, *RzEdit7;
-    QComboBox *RzComboBox1, *RzComboBox2, *RzComboBox3, *RzComboBox4, *RzComboBox5, *RzComboBox6, *RzComboBox7;
+    QComboBox *RzComboBox1, *RzComboBox3;
+    // Province, company, seller and both batches: filled when first dropped down.
+    DemandCombo *RzComboBox2, *RzComboBox4, *RzComboBox5, *RzComboBox6, *RzComboBox7;
     QAction *bbIntroduce, *bbStart, *bbStop, *bbFH, *bbGet, *bbGetAll, *bbTheSame, *bbAddExpressNO, *N4;
     QLabel *StatusPanelTrade;     // the trade being shipped
     QProgressBar *ProgressBar1;
@@ -93,6 +96,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static void resetList(DemandCombo *box, std::function<QStringList()> items);
     void buildFilters();
     void buildActions();
     void buildTabs();

@@ -87,13 +87,6 @@ CREATE INDEX IX_Order_CjBatch ON [Order] (CjBatch);
 GO
 CREATE INDEX IX_Order_PrintBatch ON [Order] (PrintBatch);
 GO
--- The order window's province, seller and batch lists read these alone.
-CREATE INDEX IX_Order_Sheng ON [Order] (Sheng);
-GO
-CREATE INDEX IX_Order_SellerID ON [Order] (SellerID);
-GO
-CREATE INDEX IX_Order_StateBatch ON [Order] (OrderStateNO, CjBatch);
-GO
 
 -- Address book: one parcel key per consignee and address.
 CREATE TABLE [Address] (

@@ -82,10 +82,6 @@ CREATE INDEX IX_Order_ListNO ON [Order] (ListNO);
 CREATE INDEX IX_Order_RecNO ON [Order] (RecNO);
 CREATE INDEX IX_Order_CjBatch ON [Order] (CjBatch);
 CREATE INDEX IX_Order_PrintBatch ON [Order] (PrintBatch);
--- The order window's province, seller and batch lists read these alone.
-CREATE INDEX IX_Order_Sheng ON [Order] (Sheng);
-CREATE INDEX IX_Order_SellerID ON [Order] (SellerID);
-CREATE INDEX IX_Order_StateBatch ON [Order] (OrderStateNO, CjBatch);
 
 -- Address book: one parcel key per consignee and address.
 CREATE TABLE [Address] (

@@ -1,18 +1,21 @@
 #include "platform/db/MemTable.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/FlagPictures.h"
 #include "platform/widgets/RadioGroup.h"
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QtTest>
 
-// Radio groups chosen by index, and the flag column drawn as pictures.
+// Radio groups chosen by index, the flag column drawn as pictures, and pick
+// lists filled when they are looked at.
 class TestChoiceWidgets : public QObject {
     Q_OBJECT
 private slots:
     void radioGroupByIndex();
     void flagColumnShowsPictures_data();
     void flagColumnShowsPictures();
+    void demandComboAsksWhenLookedAt();
 };
 
 void TestChoiceWidgets::radioGroupByIndex()
@@ -57,6 +60,42 @@ void TestChoiceWidgets::flagColumnShowsPictures()
     QCOMPARE(o.features.testFlag(QStyleOptionViewItem::HasDecoration), picture);
     QCOMPARE(!o.icon.isNull(), picture);
     QCOMPARE(FlagPictures::picture(flag).isNull(), !picture);
+}
+
+void TestChoiceWidgets::demandComboAsksWhenLookedAt()
+{
+    DemandCombo box;
+    box.setEditable(true);
+    int asked = 0;
+    QStringList items{QStringLiteral("北京"), QStringLiteral("浙江省")};
+    box.setItemsSource([&] {
+        ++asked;
+        return items;
+    });
+    box.setEditText(QStringLiteral("浙"));
+    QCOMPARE(asked, 0);   // opening costs nothing
+    QCOMPARE(box.count(), 0);
+    box.showPopup();
+    QCOMPARE(asked, 1);
+    QCOMPARE(box.count(), 2);
+    QCOMPARE(box.currentText(), QStringLiteral("浙"));   // what was typed stays
+    box.hidePopup();
+    box.showPopup();
+    QCOMPARE(asked, 1);   // once until the lists change
+    box.hidePopup();
+
+    items << QStringLiteral("广东省");
+    box.setEditText(QStringLiteral("北京"));
+    box.invalidate();
+    QTest::keyClick(&box, Qt::Key_Down);   // stepping needs the items too
+    QCOMPARE(asked, 2);
+    QCOMPARE(box.count(), 3);
+
+    box.invalidate();
+    box.fillNow();
+    QCOMPARE(asked, 3);
+    box.fillNow();
+    QCOMPARE(asked, 3);
 }
 
 QTEST_MAIN(TestChoiceWidgets)
