@@ -8,7 +8,9 @@
 #include "orders/Order.h"
 #include "orders/OrderApiCollect.h"
 #include "orders/collect/CollectRun.h"
+#include "orders/web/WebShopTab.h"
 #include "platform/ini/IniFile.h"
+#include "platform/web/Browser.h"
 #include "tests/fakes/FakeGateway.h"
 #include "tests/orders/CollectFixture.h"
 #include "tests/support/WindowFixture.h"
@@ -57,6 +59,9 @@ inline TfrmOrder *openOrderWindow(WindowFixture &fx)
     auto *w = fx.open<TfrmOrder>();
     if (!QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000))
         return nullptr;
+    // The memo page's browser makes its page, and the engine starts, on first
+    // use: done here, so a loaded machine's start-up is not a memo page's wait.
+    w->WebShop->WebBrowser3->page();
     return w;
 }
 
