@@ -28,8 +28,6 @@ QString s(const char *text)
 
 const QString kHistorySection = QStringLiteral("History");
 const QString kLoginPath = QStringLiteral("/member/login.jhtml");
-const QString kPaipaiLogin = QStringLiteral("/cgi-bin/login_entry?PTAG=20060.1.4");
-const QString kYouaOrders = QStringLiteral("/order/0/seller/0/all");
 
 } // namespace
 
@@ -223,12 +221,12 @@ int ShopBrowserBar::ClickElementByText(const QString &text)
 void ShopBrowserBar::LoginToShop(int kind, const QString &user, const QString &password)
 {
     if (kind == 2) {
-        if (NavigateAndWait(SiteHosts::address(SiteHosts::Paipai, kPaipaiLogin)))
+        if (NavigateAndWait(SiteHosts::address(SiteHosts::Paipai, SiteHosts::PaipaiLoginPath)))
             ClickElementByText(s("使用其他号码登录"));
         return;
     }
     if (kind == 3) {
-        NavigateAndWait(SiteHosts::address(SiteHosts::Youa, kYouaOrders));
+        NavigateAndWait(SiteHosts::address(SiteHosts::Youa, SiteHosts::YouaOrdersPath));
         return;
     }
     if (kind != 1 || !NavigateAndWait(MainLoginPage()))

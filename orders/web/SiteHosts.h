@@ -16,6 +16,10 @@ inline const QString Logistics = QStringLiteral("LogisticsHost");  // the consig
 
 // The host of a key, without a trailing "/".
 QString host(const QString &key);
+// Pages on the other platforms that both browser tabs open.
+inline const QString PaipaiLoginPath = QStringLiteral("/cgi-bin/login_entry?PTAG=20060.1.4");
+inline const QString YouaOrdersPath = QStringLiteral("/order/0/seller/0/all");
+
 // host(key) + path.
 QString address(const QString &key, const QString &path);
 // The messenger link of a buyer: kind 0 the platform's messenger page, kind 2 the

@@ -31,8 +31,6 @@ QString s(const char *text)
 }
 
 const QString kSoldItems = QStringLiteral("/trade/itemlist/list_sold_items.htm");
-const QString kPaipaiLogin = QStringLiteral("/cgi-bin/login_entry?PTAG=20060.1.4");
-const QString kYouaOrders = QStringLiteral("/order/0/seller/0/all");
 
 } // namespace
 
@@ -68,7 +66,7 @@ QWidget *WebShopTab::buildBar()
     setup.addresses = {SiteHosts::address(SiteHosts::Seller, QStringLiteral("/")), ShopBrowserBar::LoginPage(kSoldItems),
                        SiteHosts::address(SiteHosts::Seller, kSoldItems),
                        SiteHosts::address(SiteHosts::Seller, QStringLiteral("/supplier/order/order_list.htm")),
-                       SiteHosts::address(SiteHosts::Youa, kYouaOrders), SiteHosts::address(SiteHosts::Paipai, QStringLiteral("/")),
+                       SiteHosts::address(SiteHosts::Youa, SiteHosts::YouaOrdersPath), SiteHosts::address(SiteHosts::Paipai, QStringLiteral("/")),
                        SiteHosts::address(SiteHosts::Paipai, QStringLiteral("/cgi-bin/trade_deal_list/soldentry?isSellLink=03&PTAG=20060.1.9"))};
     Bar = new ShopBrowserBar(WebBrowser1, setup);
     Bar->openAccounts = [this] {
@@ -119,8 +117,8 @@ QWidget *WebShopTab::buildBar()
     MenuItem3 = Bar->addPageItem(s("分销订单页面"),
                                  [] { return SiteHosts::address(SiteHosts::Seller, QStringLiteral("/supplier/order/order_list.htm")); });
     PopupMenu2->addSeparator();
-    MenuItem5 = Bar->addPageItem(s("打开拍拍登录页面"), [] { return SiteHosts::address(SiteHosts::Paipai, kPaipaiLogin); });
-    MenuItem6 = Bar->addPageItem(s("打开有啊登录页面"), [] { return SiteHosts::address(SiteHosts::Youa, kYouaOrders); });
+    MenuItem5 = Bar->addPageItem(s("打开拍拍登录页面"), [] { return SiteHosts::address(SiteHosts::Paipai, SiteHosts::PaipaiLoginPath); });
+    MenuItem6 = Bar->addPageItem(s("打开有啊登录页面"), [] { return SiteHosts::address(SiteHosts::Youa, SiteHosts::YouaOrdersPath); });
     return Bar;
 }
 
