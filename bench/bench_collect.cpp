@@ -2,9 +2,10 @@
 // folder whose [Order] already holds 100,000 lines. Targets: at least 10,000 order
 // lines per second, and an 8 MB page at most 8.5 times a 1 MB page. Beside them:
 // the parts of the time, each measured alone on the same amount of work (cutting,
-// operations, duplicate search, writing through a query, commits, and what is
-// left of the whole) and the floor (the same rows inserted through prepared
-// statements, one transaction per order).
+// operations, duplicate search, writing through a query, savepoints and commits,
+// and what is left of the whole) and the floor (the same rows inserted through
+// prepared statements, committed as the engine commits: a savepoint per order,
+// a commit per TCollect::CommitIntervalMs).
 // "--wal" switches the database to WAL first, to compare with the folder's own setting.
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
@@ -16,6 +17,9 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <cstdio>
 
 namespace {
@@ -178,10 +182,19 @@ int main(int argc, char **argv)
         DM->OrderLineNOs(QString::number(2000000 + i));
     part("duplicate search");
     // Writing as the engine writes: one query kept open in batch mode, a record's
-    // three lines applied together in its own transaction; the commits apart.
+    // three lines applied together in a savepoint of its own, the records committed
+    // together every TCollect::CommitIntervalMs; the savepoints and commits apart.
     QElapsedTimer commitClock;
     qint64 commitNs = 0;
     {
+        auto committed = [&commitClock, &commitNs](auto &&step) {
+            commitClock.start();
+            step();
+            commitNs += commitClock.nsecsElapsed();
+        };
+        std::unique_ptr<Transaction> batch;
+        QElapsedTimer sinceCommit;
+        sinceCommit.start();
         Query target(&DM->ADOConnection1);
         target.setBatchMode(true);
         target.setSql(QStringLiteral("SELECT * FROM [Order] WHERE ((OrderNO = '4'))"));
@@ -191,7 +204,10 @@ int main(int argc, char **argv)
             {"Tel", "0571-881234"}, {"Addr", "浙江省 杭州市 西湖区 文三路1号"}, {"PostCode", "310000"}, {"RecNO", 1},
             {"Bank", "95"}, {"IsGet", true}, {"CjBatch", "240501120000"}, {"isPrint", false}, {"isOut", false}};
         for (int i = 0; i < orders; ++i) {
-            Transaction tx(DM->ADOConnection1);
+            if (!batch)
+                committed([&] { batch = std::make_unique<Transaction>(DM->ADOConnection1); });
+            std::optional<Savepoint> whole;
+            committed([&] { whole.emplace(DM->ADOConnection1); });
             for (int l = 1; l <= 3; ++l) {
                 target.append();
                 target.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("4%1-%2").arg(i).arg(l));
@@ -204,24 +220,33 @@ int main(int argc, char **argv)
                 target.post();
             }
             target.applyUpdates();
-            commitClock.start();
-            tx.commit();
-            commitNs += commitClock.nsecsElapsed();
+            committed([&] { whole->commit(); });
+            if (sinceCommit.elapsed() >= TCollect::CommitIntervalMs) {
+                committed([&] { std::exchange(batch, nullptr)->commit(); });
+                sinceCommit.start();
+            }
         }
+        if (batch)
+            committed([&] { batch->commit(); });
     }
     const double commits = commitNs / 1e6;
     const double writing = BenchOrders::ms(t) - commits;
     parts += writing + commits;
     std::printf("  %-36s%8.1f ms\n", "writing: 3 lines a record, batched", writing);
-    std::printf("  %-36s%8.1f ms\n", "commits (one per record)", commits);
+    std::printf("  %-36s%8.1f ms\n", "savepoints and commits", commits);
     std::printf("  %-36s%8.1f ms  (the whole less the parts above)\n", "the rest: fields, other operations",
                 whole - parts);
     {
         QSqlQuery q(DM->ADOConnection1.database());
         q.prepare(QStringLiteral("INSERT INTO [Order] (OrderNO, ProductName, Qty, Price, IsGet, CjBatch, TaobaoName, "
                                  "EmployeeName, Addr, Mobile, PostCode, RecNO) VALUES (?,?,?,?,1,'x',?,?,?,?,?,?)"));
+        std::unique_ptr<Transaction> batch;
+        QElapsedTimer sinceCommit;
+        sinceCommit.start();
         for (int i = 0; i < orders; ++i) {
-            Transaction tx(DM->ADOConnection1);
+            if (!batch)
+                batch = std::make_unique<Transaction>(DM->ADOConnection1);
+            Savepoint record(DM->ADOConnection1);
             for (int l = 1; l <= 3; ++l) {
                 const QVariantList v = {QStringLiteral("3%1-%2").arg(i).arg(l), QStringLiteral("纯棉T恤"), l, 20.0,
                                         QStringLiteral("buyer"), QStringLiteral("张三"),
@@ -232,23 +257,34 @@ int main(int argc, char **argv)
                 if (!q.exec())
                     qFatal("insert failed");
             }
-            tx.commit();
+            record.commit();
+            if (sinceCommit.elapsed() >= TCollect::CommitIntervalMs) {
+                std::exchange(batch, nullptr)->commit();
+                sinceCommit.start();
+            }
         }
+        if (batch)
+            batch->commit();
     }
     std::printf("  floor: prepared inserts, same rows  %8.1f ms (%.0f lines/s)\n", t.nsecsElapsed() / 1e6,
                 lines / (t.nsecsElapsed() / 1e9));
 
-    // Growth: 1 MB against 8 MB in the same run, each the better of two runs
-    // (the machines are shared and noisy).
-    double tSmall = 1e12, tLarge = 1e12;
+    // Growth: 1 MB against 8 MB in the same run. The database checkpoints its log
+    // every thousand pages written, more than a 1 MB page writes, so whether a
+    // small run pays for one is chance: each size is the mean of 8 MB of pages,
+    // the small ones interleaved with the large ones (the machines are shared and noisy).
+    double tSmall = 0, tLarge = 0;
     double smallMb = 0, largeMb = 0;
-    for (int round = 0; round < 2; ++round) {
-        const QString small = page(5000000 + round * 100000, 250);
+    constexpr int rounds = 2, smallPerRound = 4;
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < smallPerRound; ++k) {
+            const QString small = page(5000000 + (round * smallPerRound + k) * 1000, 250);
+            smallMb = mb(small);
+            tSmall += collect(small) / (rounds * smallPerRound);
+        }
         const QString large = page(6000000 + round * 100000, 2000);
-        smallMb = mb(small);
         largeMb = mb(large);
-        tSmall = std::min(tSmall, collect(small));
-        tLarge = std::min(tLarge, collect(large));
+        tLarge += collect(large) / rounds;
     }
     std::printf("%.2f MB page: %.1f ms; %.2f MB page: %.1f ms; ratio %.2f (target <= 8.5)\n", smallMb, tSmall, largeMb,
                 tLarge, tLarge / tSmall);

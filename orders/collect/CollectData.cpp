@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 #include <string_view>
 
 namespace CollectText {
@@ -67,6 +68,40 @@ void TCollect::Setup(Query *fieldQuery, const QString &pageText, const QString &
 }
 
 void TCollect::Run()
+{
+    try {
+        RunPage();
+    } catch (...) {
+        // The records before the one that failed stay, unless the failure ended the
+        // whole transaction (a full disk): then its own message tells why.
+        try {
+            CommitBatch();
+        } catch (const DbError &) {
+        }
+        throw;
+    }
+    CommitBatch();
+}
+
+void TCollect::CommitBatch()
+{
+    if (const std::unique_ptr<Transaction> batch = std::exchange(m_batch, nullptr))
+        batch->commit();
+}
+
+void TCollect::Pump()
+{
+    if (m_sincePump.isValid() && m_sincePump.elapsed() < CommitIntervalMs)
+        return;
+    CommitBatch();
+    // A run inside another's record leaves the events to that run.
+    if (DM->ADOConnection1.inTransaction())
+        return;
+    m_services.processEvents();
+    m_sincePump.start();
+}
+
+void TCollect::RunPage()
 {
     if (QStringView(m_pageText).trimmed().isEmpty())
         return;
@@ -131,7 +166,7 @@ void TCollect::Run()
         ProcessRecord(*m_targetQuery, records.at(i), tableFilter);
         if (m_services.progress)
             m_services.progress(int(records.size()), i + 1);
-        m_services.processEvents();
+        Pump();
     }
 }
 

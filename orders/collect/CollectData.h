@@ -3,6 +3,7 @@
 #include "orders/collect/CollectRun.h"
 #include "platform/db/Query.h"
 #include "platform/text/GbkString.h"
+#include <QElapsedTimer>
 #include <QList>
 #include <QVariant>
 #include <QString>
@@ -13,6 +14,7 @@
 class DataSet;
 class Field;
 class MemTable;
+class Transaction;
 
 // A collection run that cannot go on: a rule naming what the table lacks, a value
 // an operation cannot read as a number. The text is for the user as it stands.
@@ -31,10 +33,15 @@ private:
 // module's ClientDataSet1 for the list pass of a list rule. One object serves one
 // page or one series of detail pages: set it up, run it, set it up again.
 //
-// Each record is written in one transaction: a run that stops half-way keeps the
-// records before it whole and nothing of the one it stopped in.
+// Each record is written whole or not at all, in a savepoint of its own: a run that
+// stops half-way keeps the records before it and nothing of the one it stopped in.
+// A commit a record cost more than the record itself, so the records written are
+// committed together: before anything lets the user act (events, a memo page's
+// answer), at most CommitIntervalMs apart, and when the run ends.
 class TCollect {
 public:
+    static constexpr int CommitIntervalMs = 50;
+
     // The markers that cut a page into records (or a record into its lines).
     struct RecordSigns {
         GbkString sign[4];   // CycSign1..CycSign4, tried in order
@@ -94,6 +101,11 @@ private:
     };
 
     // Rule and fields (CollectData.cpp)
+    void RunPage();
+    // Lets events through, at most every CommitIntervalMs, after committing the
+    // records written; within another transaction (a nested run) it does neither.
+    void Pump();
+    void CommitBatch();
     bool LoadRule();
     void LoadRuleFields(const QString &ruleId);
     void CheckRuleColumns(FieldFilter tableFilter);
@@ -183,6 +195,8 @@ private:
     QString m_cache;
     int m_noRuleCount = 0;
     std::unique_ptr<Query> m_targetQuery;   // for orders in batch mode: a record's lines go in together
+    std::unique_ptr<Transaction> m_batch;   // records written and not yet committed
+    QElapsedTimer m_sincePump;
     bool m_targetReusable = false;
     std::unique_ptr<Query> m_itemPropsQuery;
     std::unique_ptr<Query> m_nestedFieldQuery;

@@ -67,13 +67,18 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
         if (m_targetIsList) {
             ended = WriteRecord(target, recordText, filter);
         } else {
+            if (!m_batch && !DM->ADOConnection1.inTransaction())
+                m_batch = std::make_unique<Transaction>(DM->ADOConnection1);
             // The record's lines go in together or not at all.
-            Transaction tx(DM->ADOConnection1);
+            Savepoint record(DM->ADOConnection1);
             ended = WriteRecord(target, recordText, filter);
             m_targetQuery->applyUpdates();
-            tx.commit();
-            // Asked only now, so nothing done while the memo page answers joins the record.
-            HandOverFlags();
+            record.commit();
+            if (!m_pendingFlags.isEmpty()) {
+                // Asked only now, so nothing done while the memo page answers joins a record.
+                CommitBatch();
+                HandOverFlags();
+            }
         }
     } catch (...) {
         if (target.state() == DataSet::Edit || target.state() == DataSet::Insert)
@@ -86,7 +91,7 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
         m_run.CollectDataChanged = true;
         if (m_services.status)
             m_services.status(0, QString::number(m_run.CollectedCount));
-        m_services.processEvents();
+        Pump();
     }
 }
 

@@ -129,6 +129,7 @@ void Connection::close()
     QSqlDatabase::removeDatabase(m_name);
     m_txDepth = 0;
     m_txAbandoned = false;
+    m_savepoints.clear();
 }
 
 void Connection::dropStatements()
@@ -325,6 +326,9 @@ void Connection::beginTransaction()
 
 void Connection::commit()
 {
+    // A scope between a savepoint and an inner scope that failed.
+    if (!m_savepoints.isEmpty() && m_savepoints.last().undone && m_txDepth == m_savepoints.last().depth)
+        throw DbError(QStringLiteral("事务已回滚，数据没有保存"));
     if (m_txDepth == 0) {
         // The outer scope of a transaction an inner scope rolled back: nothing was saved.
         if (m_txAbandoned) {
@@ -346,9 +350,99 @@ void Connection::rollback()
 {
     if (m_txDepth == 0)
         return;
+    if (!m_savepoints.isEmpty()) {
+        // Only as far back as the innermost savepoint, whose own scope then ends.
+        SavepointFrame &top = m_savepoints.last();
+        if (!top.undone) {
+            if (!undoToSavepoint(int(m_savepoints.size()) - 1)) {
+                abandonTransaction();
+                return;
+            }
+            top.undone = true;
+        }
+        m_txDepth = top.depth;
+        return;
+    }
     m_txAbandoned = m_txDepth > 1;
     m_txDepth = 0;
     database().rollback();
+}
+
+namespace {
+QString savepointName(int index)
+{
+    return QStringLiteral("qn_sp") + QString::number(index);
+}
+} // namespace
+
+void Connection::control(const QString &sql)
+{
+    if (sql.isEmpty())
+        return;
+    if (sqlite3_stmt *st = cachedStatement(sql)) {
+        const int rc = sqlite3_step(st);
+        const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st)));
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            throw DbError(error, sql);
+        return;
+    }
+    exec(sql);
+}
+
+void Connection::beginSavepoint()
+{
+    control(dialect().savepoint(savepointName(int(m_savepoints.size()))));
+    m_savepoints.append({++m_txDepth, false});
+}
+
+bool Connection::undoToSavepoint(int index)
+{
+    try {
+        control(dialect().rollbackToSavepoint(savepointName(index)));
+        return true;
+    } catch (const DbError &) {
+        // The database ended the whole transaction itself (a full disk, a lost server).
+        return false;
+    }
+}
+
+void Connection::abandonTransaction()
+{
+    m_savepoints.clear();
+    m_txDepth = 0;
+    m_txAbandoned = true;
+    database().rollback();
+}
+
+void Connection::releaseSavepoint()
+{
+    if (m_savepoints.isEmpty())
+        throw DbError(QStringLiteral("事务已回滚，数据没有保存"));
+    const SavepointFrame top = m_savepoints.takeLast();
+    const QString name = savepointName(int(m_savepoints.size()));
+    m_txDepth = top.depth - 1;
+    control(dialect().releaseSavepoint(name));
+    if (top.undone)
+        throw DbError(QStringLiteral("事务已回滚，数据没有保存"));
+}
+
+void Connection::rollbackToSavepoint()
+{
+    if (m_savepoints.isEmpty())
+        return;
+    const SavepointFrame top = m_savepoints.takeLast();
+    const int index = int(m_savepoints.size());
+    m_txDepth = top.depth - 1;
+    if (!top.undone && !undoToSavepoint(index)) {
+        abandonTransaction();
+        return;
+    }
+    try {
+        control(dialect().releaseSavepoint(savepointName(index)));
+    } catch (const DbError &) {
+        abandonTransaction();
+    }
 }
 
 Transaction::Transaction(Connection &c) : m_conn(c)
@@ -369,6 +463,33 @@ void Transaction::commit()
 {
     m_done = true;
     m_conn.commit();
+}
+
+Savepoint::Savepoint(Connection &c) : m_conn(c), m_inner(c.inTransaction())
+{
+    if (m_inner)
+        c.beginSavepoint();
+    else
+        c.beginTransaction();
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_done)
+        return;
+    if (m_inner)
+        m_conn.rollbackToSavepoint();
+    else
+        m_conn.rollback();
+}
+
+void Savepoint::commit()
+{
+    m_done = true;
+    if (m_inner)
+        m_conn.releaseSavepoint();
+    else
+        m_conn.commit();
 }
 
 QString Connection::sqliteFailureText(const QString &path, const QString &driverText)

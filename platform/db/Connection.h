@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QHash>
 #include <QVariant>
+#include <QVector>
 
 struct sqlite3_stmt;
 
@@ -82,6 +83,16 @@ public:
     sqlite3_stmt *cachedStatement(const QString &sql);
 
 private:
+    friend class Savepoint;
+    // Within an open transaction only; see Savepoint.
+    void beginSavepoint();
+    void releaseSavepoint();
+    void rollbackToSavepoint();
+    // Runs a statement that controls the transaction; on the embedded database it is kept.
+    void control(const QString &sql);
+    bool undoToSavepoint(int index);
+    void abandonTransaction();
+
     QSqlQuery run(const QString &sql, const QVariantMap &namedValues, bool forwardOnly);
     void dropStatements();
 
@@ -90,6 +101,11 @@ private:
     QString m_lastError;
     int m_txDepth = 0;
     bool m_txAbandoned = false;   // an inner scope rolled back; outer scopes must not report success
+    struct SavepointFrame {
+        int depth;          // m_txDepth inside the savepoint's scope
+        bool undone;        // an inner scope failed and its writes are gone
+    };
+    QVector<SavepointFrame> m_savepoints;
     QHash<QString, sqlite3_stmt *> m_statements;
 };
 
@@ -103,5 +119,21 @@ public:
 private:
     Connection &m_conn;
     bool m_owner = false;
+    bool m_done = false;
+};
+
+// A scope inside an open transaction that fails on its own: not committed, its
+// writes are undone and the transaction's earlier ones stay. An inner Transaction
+// that fails undoes back to here, and this scope's commit then throws. Outside a
+// transaction it is a Transaction.
+class Savepoint {
+public:
+    explicit Savepoint(Connection &c);
+    ~Savepoint();
+    void commit();
+
+private:
+    Connection &m_conn;
+    bool m_inner = false;
     bool m_done = false;
 };

@@ -126,6 +126,21 @@ QString Dialect::lockForUpdate() const
     return isSqlite() ? QString() : QStringLiteral(" WITH (UPDLOCK, HOLDLOCK)");
 }
 
+QString Dialect::savepoint(const QString &name) const
+{
+    return (isSqlite() ? QStringLiteral("SAVEPOINT ") : QStringLiteral("SAVE TRANSACTION ")) + name;
+}
+
+QString Dialect::releaseSavepoint(const QString &name) const
+{
+    return isSqlite() ? QStringLiteral("RELEASE ") + name : QString();
+}
+
+QString Dialect::rollbackToSavepoint(const QString &name) const
+{
+    return (isSqlite() ? QStringLiteral("ROLLBACK TO ") : QStringLiteral("ROLLBACK TRANSACTION ")) + name;
+}
+
 QString Dialect::lastIdentitySql() const
 {
     return isSqlite() ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT @@IDENTITY");

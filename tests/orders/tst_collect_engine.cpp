@@ -92,6 +92,8 @@ private slots:
     void badPages();
     void unknownColumnWritesNothing();
     void malformedNumberEndsRunKeepingEarlierRecords();
+    void refusedLineUndoesItsRecordOnly_data();
+    void refusedLineUndoesItsRecordOnly();
 
 private:
     std::unique_ptr<ProgramFolder> m_pf;
@@ -558,6 +560,43 @@ void TestCollectEngine::malformedNumberEndsRunKeepingEarlierRecords()
     }
     QCOMPARE(rows("SELECT OrderNO, Weight FROM [Order] ORDER BY OrderNO"),
              (QStringList{"1001-1|", "1001-2|", "1001-3|", "1002|-0.5"}));
+}
+
+void TestCollectEngine::refusedLineUndoesItsRecordOnly_data()
+{
+    QTest::addColumn<QString>("raise");
+    QTest::addColumn<bool>("allKept");
+    QTest::newRow("statement refused") << "ABORT" << true;
+    // The database ends the whole transaction (as on a full disk): the records not
+    // yet committed go with it, and its own message says why.
+    QTest::newRow("transaction ended") << "ROLLBACK" << false;
+}
+
+void TestCollectEngine::refusedLineUndoesItsRecordOnly()
+{
+    QFETCH(QString, raise);
+    QFETCH(bool, allKept);
+    addOrderListRule();
+    // The database refuses the second line of 1003, after its first went in.
+    DM->ADOConnection1.exec("CREATE TRIGGER refuse BEFORE INSERT ON [Order] WHEN NEW.OrderNO = '1003-2' "
+                            "BEGIN SELECT RAISE(" + raise + ", 'refused'); END");
+    try {
+        collect(fixture("orderlist.htm"));
+        QFAIL("the run went on");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains("refused"), qPrintable(e.message()));
+    }
+    QVERIFY(!DM->ADOConnection1.inTransaction());
+    const QStringList before{"1001-1", "1001-2", "1001-3", "1002"};
+    const QStringList kept = rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO");
+    if (allKept)
+        QCOMPARE(kept, before);
+    else   // whole records only, those committed before
+        QVERIFY2(QList<QStringList>({{}, before.mid(0, 3), before}).contains(kept), qPrintable(kept.join(',')));
+    // The connection goes on: the next page is written.
+    DM->ADOConnection1.exec("DROP TRIGGER refuse");
+    collect(fixture("orderlist.htm"));
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order] WHERE OrderNO LIKE '1003-%'"), QStringList{"2"});
 }
 
 QTEST_MAIN(TestCollectEngine)

@@ -19,6 +19,8 @@ private slots:
     void limitPerDialect();
     void sqliteFunctionsAndMissingFile();
     void failedInnerScopeFailsTheOuterCommit();
+    void savepointFailsAlone_data();
+    void savepointFailsAlone();
 };
 
 void TestSql::quoting_data()
@@ -208,6 +210,83 @@ void TestSql::failedInnerScopeFailsTheOuterCommit()
         next.commit();
     }
     QCOMPARE(c.scalar("SELECT COUNT(*) FROM T").toInt(), 1);
+}
+
+// Row 1 is written before the savepoint, 2 inside it, 3 inside an inner
+// Transaction within it; what the outer transaction then commits.
+void TestSql::savepointFailsAlone_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<bool>("savepointCommitThrows");
+    QTest::addColumn<QList<int>>("kept");
+    QTest::newRow("committed") << "commit" << false << QList<int>{1, 2, 3};
+    QTest::newRow("left uncommitted") << "leave" << false << QList<int>{1};
+    // The inner failure is caught inside the savepoint, whose commit must not pretend.
+    QTest::newRow("inner failure caught") << "inner caught" << true << QList<int>{1};
+    QTest::newRow("inner failure thrown through") << "inner thrown" << false << QList<int>{1};
+    // A savepoint within the savepoint undone; the outer one still commits its own.
+    QTest::newRow("nested savepoint undone") << "nested" << false << QList<int>{1, 2};
+}
+
+void TestSql::savepointFailsAlone()
+{
+    QFETCH(QString, scenario);
+    QFETCH(bool, savepointCommitThrows);
+    QFETCH(QList<int>, kept);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("sp.db"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Connection c(QStringLiteral("t_sp"));
+    Connection::Params p;
+    p.databaseName = file.fileName();
+    QVERIFY(c.open(p));
+    c.exec("CREATE TABLE T (a int)");
+    bool threw = false;
+    {
+        Transaction outer(c);
+        c.exec("INSERT INTO T VALUES (1)");
+        try {
+            Savepoint sp(c);
+            c.exec("INSERT INTO T VALUES (2)");
+            if (scenario == "nested") {
+                Savepoint inner(c);
+                c.exec("INSERT INTO T VALUES (3)");
+            } else {
+                Transaction inner(c);
+                c.exec("INSERT INTO T VALUES (3)");
+                if (scenario.startsWith("inner")) {
+                    try {
+                        throw DbError("inner failure");
+                    } catch (const DbError &) {
+                        if (scenario == "inner thrown")
+                            throw;
+                    }
+                } else {
+                    inner.commit();
+                }
+            }
+            if (scenario != "leave")
+                sp.commit();
+        } catch (const DbError &) {
+            threw = true;
+        }
+        QCOMPARE(threw, savepointCommitThrows || scenario == "inner thrown");
+        QVERIFY(c.inTransaction());
+        outer.commit();
+    }
+    QVERIFY(!c.inTransaction());
+    QList<int> rows;
+    for (const QString &v : c.column("SELECT a FROM T ORDER BY a"))
+        rows << v.toInt();
+    QCOMPARE(rows, kept);
+    // Outside a transaction a savepoint is one: undone when not committed.
+    {
+        Savepoint alone(c);
+        c.exec("INSERT INTO T VALUES (9)");
+    }
+    QVERIFY(!c.inTransaction());
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM T WHERE a = 9").toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSql)
