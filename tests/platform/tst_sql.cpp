@@ -180,17 +180,28 @@ void TestSql::sqliteFunctionsAndMissingFile()
     QVERIFY(threw);
 }
 
+namespace {
+// A new database file in dir, holding table T (a int).
+bool openTable(const QTemporaryDir &dir, Connection &c)
+{
+    QFile file(dir.filePath(c.name() + ".db"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    Connection::Params p;
+    p.databaseName = file.fileName();
+    if (!c.open(p))
+        return false;
+    c.exec("CREATE TABLE T (a int)");
+    return true;
+}
+} // namespace
+
 void TestSql::failedInnerScopeFailsTheOuterCommit()
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath("tx.db"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
     Connection c(QStringLiteral("t_tx"));
-    Connection::Params p;
-    p.databaseName = file.fileName();
-    QVERIFY(c.open(p));
-    c.exec("CREATE TABLE T (a int)");
+    QVERIFY(openTable(dir, c));
     {
         Transaction outer(c);
         c.exec("INSERT INTO T VALUES (1)");
@@ -234,14 +245,8 @@ void TestSql::savepointFailsAlone()
     QFETCH(bool, savepointCommitThrows);
     QFETCH(QList<int>, kept);
     QTemporaryDir dir;
-    QFile file(dir.filePath("sp.db"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
     Connection c(QStringLiteral("t_sp"));
-    Connection::Params p;
-    p.databaseName = file.fileName();
-    QVERIFY(c.open(p));
-    c.exec("CREATE TABLE T (a int)");
+    QVERIFY(openTable(dir, c));
     bool threw = false;
     {
         Transaction outer(c);
