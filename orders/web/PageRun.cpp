@@ -177,8 +177,14 @@ DetailPageLoader::Result DetailPageLoader::load(const QString &url, qint64 round
             m_detail->stopLoading();
             return Stopped;
         }
-        if (m_complete && m_ok)
-            break;
+        if (m_complete && m_ok) {
+            html = TDM::GetBrowserHtml(m_detail);
+            if (!html.isEmpty())
+                break;
+            // Nothing to read yet: the completion was the page before's, come after
+            // the new address was asked for.
+            m_complete = false;
+        }
         // A failed load is a round lost.
         if (round.elapsed() > roundMs || (m_complete && !m_ok)) {
             if (reloads >= kReloads) {
@@ -201,7 +207,5 @@ DetailPageLoader::Result DetailPageLoader::load(const QString &url, qint64 round
             }
         }
     }
-    if (html.isEmpty())
-        html = TDM::GetBrowserHtml(m_detail);
     return Loaded;
 }

@@ -46,8 +46,14 @@ bool SellerMemoPage::OpenMemoPage(const QString &sign1, const QString &sign2, QS
     round.start();
     signCheck.start();
     for (;;) {
-        if (FMemoPageComplete && m_loadOk)
-            break;
+        if (FMemoPageComplete && m_loadOk) {
+            page = WebBrowser3->bodyHtml();
+            if (!page.isEmpty())
+                return true;
+            // Nothing to read yet: the completion was the page before's, come after
+            // the new address was asked for.
+            FMemoPageComplete = false;
+        }
         PageCollector::pump();
         if (run.StopCollect) {
             WebBrowser3->stopLoading();
@@ -78,8 +84,6 @@ bool SellerMemoPage::OpenMemoPage(const QString &sign1, const QString &sign2, QS
             }
         }
     }
-    page = WebBrowser3->bodyHtml();
-    return true;
 }
 
 void SellerMemoPage::ClickMemoField(const QString &id)

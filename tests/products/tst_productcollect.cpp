@@ -154,8 +154,9 @@ void TestProductCollect::webRunFromTheGridTab()
     QVERIFY(button);
     QAction *duringRun = nullptr;
     bool dataTabEnabled = true;
+    // A request of the shown page's own, arriving late, before the run began, is not the run's.
     auto probe = connect(&m_site.server(), &FakeHttpServer::requestReceived, this, [&] {
-        if (!duringRun) {
+        if (!duringRun && CollectRun.CollectRunning) {
             duringRun = button->defaultAction();
             dataTabEnabled = w->PageControl1->isTabEnabled(0);
         }
