@@ -37,7 +37,9 @@ private:
 // stops half-way keeps the records before it and nothing of the one it stopped in.
 // A commit a record cost more than the record itself, so the records written are
 // committed together: before anything lets the user act (events, a memo page's
-// answer), at most CommitIntervalMs apart, and when the run ends.
+// answer), at most CommitIntervalMs apart, and when the run ends. A failure that
+// ends the whole transaction in the database (a full disk) takes the records since
+// the last commit with it; collecting the page again writes them.
 class TCollect {
 public:
     static constexpr int CommitIntervalMs = 50;
