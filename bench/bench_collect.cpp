@@ -16,7 +16,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -99,6 +99,52 @@ QString page(qint64 firstNo, int orders)
         s += orderHtml(firstNo + i);
     return s + QStringLiteral("</TABLE>");
 }
+
+// Writes records as the engine commits them: each in a savepoint of its own, the
+// records committed together every TCollect::CommitIntervalMs. controlNs adds up
+// the time the savepoints and commits took.
+class EngineCommits {
+public:
+    void record(const std::function<void()> &write)
+    {
+        timed([this] {
+            if (!m_batch) {
+                m_batch = std::make_unique<Transaction>(DM->ADOConnection1);
+                m_sinceCommit.start();
+            }
+            m_record.emplace(DM->ADOConnection1);
+        });
+        write();
+        timed([this] {
+            m_record->commit();
+            m_record.reset();
+            if (m_sinceCommit.elapsed() >= TCollect::CommitIntervalMs)
+                commitBatch();
+        });
+    }
+    void finish()
+    {
+        timed([this] { commitBatch(); });
+    }
+    qint64 controlNs = 0;
+
+private:
+    void commitBatch()
+    {
+        if (m_batch)
+            std::exchange(m_batch, nullptr)->commit();
+    }
+    template <class F> void timed(F step)
+    {
+        QElapsedTimer t;
+        t.start();
+        step();
+        controlNs += t.nsecsElapsed();
+    }
+    std::unique_ptr<Transaction> m_batch;
+    std::optional<Savepoint> m_record;
+    QElapsedTimer m_sinceCommit;
+};
 
 double mb(const QString &text)
 {
@@ -184,17 +230,8 @@ int main(int argc, char **argv)
     // Writing as the engine writes: one query kept open in batch mode, a record's
     // three lines applied together in a savepoint of its own, the records committed
     // together every TCollect::CommitIntervalMs; the savepoints and commits apart.
-    QElapsedTimer commitClock;
-    qint64 commitNs = 0;
+    EngineCommits commits;
     {
-        auto committed = [&commitClock, &commitNs](auto &&step) {
-            commitClock.start();
-            step();
-            commitNs += commitClock.nsecsElapsed();
-        };
-        std::unique_ptr<Transaction> batch;
-        QElapsedTimer sinceCommit;
-        sinceCommit.start();
         Query target(&DM->ADOConnection1);
         target.setBatchMode(true);
         target.setSql(QStringLiteral("SELECT * FROM [Order] WHERE ((OrderNO = '4'))"));
@@ -204,67 +241,50 @@ int main(int argc, char **argv)
             {"Tel", "0571-881234"}, {"Addr", "浙江省 杭州市 西湖区 文三路1号"}, {"PostCode", "310000"}, {"RecNO", 1},
             {"Bank", "95"}, {"IsGet", true}, {"CjBatch", "240501120000"}, {"isPrint", false}, {"isOut", false}};
         for (int i = 0; i < orders; ++i) {
-            if (!batch)
-                committed([&] { batch = std::make_unique<Transaction>(DM->ADOConnection1); });
-            std::optional<Savepoint> whole;
-            committed([&] { whole.emplace(DM->ADOConnection1); });
-            for (int l = 1; l <= 3; ++l) {
-                target.append();
-                target.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("4%1-%2").arg(i).arg(l));
-                target.fieldByName(QStringLiteral("ProductName")).setValue(QStringLiteral("纯棉T恤"));
-                target.fieldByName(QStringLiteral("Qty")).setValue(l);
-                target.fieldByName(QStringLiteral("Price")).setValue(20.0);
-                for (const auto &[name, value] : record)
-                    if (Field *f = target.findField(name))
-                        f->setValue(value);
-                target.post();
-            }
-            target.applyUpdates();
-            committed([&] { whole->commit(); });
-            if (sinceCommit.elapsed() >= TCollect::CommitIntervalMs) {
-                committed([&] { std::exchange(batch, nullptr)->commit(); });
-                sinceCommit.start();
-            }
+            commits.record([&] {
+                for (int l = 1; l <= 3; ++l) {
+                    target.append();
+                    target.fieldByName(QStringLiteral("OrderNO")).setValue(QStringLiteral("4%1-%2").arg(i).arg(l));
+                    target.fieldByName(QStringLiteral("ProductName")).setValue(QStringLiteral("纯棉T恤"));
+                    target.fieldByName(QStringLiteral("Qty")).setValue(l);
+                    target.fieldByName(QStringLiteral("Price")).setValue(20.0);
+                    for (const auto &[name, value] : record)
+                        if (Field *f = target.findField(name))
+                            f->setValue(value);
+                    target.post();
+                }
+                target.applyUpdates();
+            });
         }
-        if (batch)
-            committed([&] { batch->commit(); });
+        commits.finish();
     }
-    const double commits = commitNs / 1e6;
-    const double writing = BenchOrders::ms(t) - commits;
-    parts += writing + commits;
+    const double control = commits.controlNs / 1e6;
+    const double writing = BenchOrders::ms(t) - control;
+    parts += writing + control;
     std::printf("  %-36s%8.1f ms\n", "writing: 3 lines a record, batched", writing);
-    std::printf("  %-36s%8.1f ms\n", "savepoints and commits", commits);
+    std::printf("  %-36s%8.1f ms\n", "savepoints and commits", control);
     std::printf("  %-36s%8.1f ms  (the whole less the parts above)\n", "the rest: fields, other operations",
                 whole - parts);
     {
         QSqlQuery q(DM->ADOConnection1.database());
         q.prepare(QStringLiteral("INSERT INTO [Order] (OrderNO, ProductName, Qty, Price, IsGet, CjBatch, TaobaoName, "
                                  "EmployeeName, Addr, Mobile, PostCode, RecNO) VALUES (?,?,?,?,1,'x',?,?,?,?,?,?)"));
-        std::unique_ptr<Transaction> batch;
-        QElapsedTimer sinceCommit;
-        sinceCommit.start();
+        EngineCommits floorCommits;
         for (int i = 0; i < orders; ++i) {
-            if (!batch)
-                batch = std::make_unique<Transaction>(DM->ADOConnection1);
-            Savepoint record(DM->ADOConnection1);
-            for (int l = 1; l <= 3; ++l) {
-                const QVariantList v = {QStringLiteral("3%1-%2").arg(i).arg(l), QStringLiteral("纯棉T恤"), l, 20.0,
-                                        QStringLiteral("buyer"), QStringLiteral("张三"),
-                                        QStringLiteral("浙江省 杭州市 西湖区 文三路1号"), QStringLiteral("13800001234"),
-                                        QStringLiteral("310000"), i};
-                for (int c = 0; c < v.size(); ++c)
-                    q.bindValue(c, v.at(c));
-                if (!q.exec())
-                    qFatal("insert failed");
-            }
-            record.commit();
-            if (sinceCommit.elapsed() >= TCollect::CommitIntervalMs) {
-                std::exchange(batch, nullptr)->commit();
-                sinceCommit.start();
-            }
+            floorCommits.record([&] {
+                for (int l = 1; l <= 3; ++l) {
+                    const QVariantList v = {QStringLiteral("3%1-%2").arg(i).arg(l), QStringLiteral("纯棉T恤"), l, 20.0,
+                                            QStringLiteral("buyer"), QStringLiteral("张三"),
+                                            QStringLiteral("浙江省 杭州市 西湖区 文三路1号"), QStringLiteral("13800001234"),
+                                            QStringLiteral("310000"), i};
+                    for (int c = 0; c < v.size(); ++c)
+                        q.bindValue(c, v.at(c));
+                    if (!q.exec())
+                        qFatal("insert failed");
+                }
+            });
         }
-        if (batch)
-            batch->commit();
+        floorCommits.finish();
     }
     std::printf("  floor: prepared inserts, same rows  %8.1f ms (%.0f lines/s)\n", t.nsecsElapsed() / 1e6,
                 lines / (t.nsecsElapsed() / 1e9));

@@ -438,28 +438,17 @@ void TfrmOrder::RememberFilters(bool write)
     RadioGroup2->setItemIndex(kind >= 0 && kind < RadioGroup2->count() ? kind : 0);
 }
 
-QStringList TfrmOrder::columnValues(const QString &sql)
-{
-    Query q(&DM->ADOConnection1);
-    q.setSql(sql);
-    q.open();
-    QStringList values;
-    for (q.first(); !q.eof(); q.next())
-        values << q.field(0).asString();
-    return values;
-}
-
 void TfrmOrder::fillList(QComboBox *box, const QString &sql)
 {
     const QString text = box->currentText();
     box->clear();
-    box->addItems(columnValues(sql));
+    box->addItems(DM->ADOConnection1.column(sql));
     box->setCurrentText(text);
 }
 
 void TfrmOrder::FillFilterLists()
 {
-    const QStringList states = columnValues(QStringLiteral("SELECT OrderStateName FROM OrderState ORDER BY OrderStateNO"));
+    const QStringList states = DM->ADOConnection1.column(QStringLiteral("SELECT OrderStateName FROM OrderState ORDER BY OrderStateNO"));
     for (QComboBox *box : {RzComboBox1, m_stateBox}) {
         const QString text = box->currentText();
         box->clear();
@@ -467,10 +456,10 @@ void TfrmOrder::FillFilterLists()
         box->setCurrentText(text);
     }
     // Each reads every order line: asked for when the user looks, not at opening.
-    RzComboBox2->setItemsSource([this] { return columnValues(QStringLiteral("SELECT [Sheng] FROM [Order] GROUP BY [Sheng]")); });
-    RzComboBox5->setItemsSource([this] {
-        return columnValues(QStringLiteral("SELECT [SellerID] FROM [Order] WHERE (SellerID <>") + Sql::quote(QString())
-                            + QStringLiteral(") GROUP BY [SellerID]"));
+    RzComboBox2->setItemsSource([] { return DM->ADOConnection1.column(QStringLiteral("SELECT [Sheng] FROM [Order] GROUP BY [Sheng]")); });
+    RzComboBox5->setItemsSource([] {
+        return DM->ADOConnection1.column(QStringLiteral("SELECT [SellerID] FROM [Order] WHERE (SellerID <>")
+                                         + Sql::quote(QString()) + QStringLiteral(") GROUP BY [SellerID]"));
     });
     RzComboBox6->setItemsSource([] { return DM->CollectBatches(); });
 }

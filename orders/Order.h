@@ -238,7 +238,6 @@ private:
     void wireFieldHandlers();
     void composeAddress(const QString &typedField, const QString &typedText);
     void fillList(QComboBox *box, const QString &sql);
-    QStringList columnValues(const QString &sql);
     bool dateRangeValid();
     void execInTransaction(const QStringList &statements);
     PrintRun::Outcome printRun(PrintRun::Kind kind, QAction *command);

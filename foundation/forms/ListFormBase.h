@@ -3,7 +3,6 @@
 #include "foundation/ListRights.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "platform/db/Query.h"
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 

@@ -447,7 +447,6 @@ void Connection::rollbackToSavepoint()
 
 Transaction::Transaction(Connection &c) : m_conn(c)
 {
-    m_owner = !c.inTransaction();
     c.beginTransaction();
 }
 

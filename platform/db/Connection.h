@@ -114,11 +114,12 @@ class Transaction {
 public:
     explicit Transaction(Connection &c);
     ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
     void commit();
 
 private:
     Connection &m_conn;
-    bool m_owner = false;
     bool m_done = false;
 };
 
@@ -130,6 +131,8 @@ class Savepoint {
 public:
     explicit Savepoint(Connection &c);
     ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
     void commit();
 
 private:

@@ -3,7 +3,6 @@
 #include "platform/db/FieldValue.h"
 #include "platform/widgets/DataGridParts.h"
 #include <QScrollBar>
-#include <cmath>
 
 // ---- frozen columns ------------------------------------------------------------
 
