@@ -38,10 +38,14 @@ function(qn_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QN_TEST_ENV}" TIMEOUT ${A_TIMEOUT})
 endfunction()
 
-# qn_bench(name SOURCES ... LIBS ...): built with everything, never run by ctest.
+# qn_bench(name SOURCES ... LIBS ...): never run by ctest, and built only on
+# request (the target "benchmarks", which scripts/bench.sh builds), so that
+# ./test does not spend its time on them.
+add_custom_target(benchmarks)
 function(qn_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} EXCLUDE_FROM_ALL ${A_SOURCES})
+  add_dependencies(benchmarks ${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
   qn_share_pch(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

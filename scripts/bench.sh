@@ -19,6 +19,7 @@ for a in "$@"; do
 done
 if [ "$build" -eq 1 ]; then
   scripts/setup.sh
+  cmake --build build --parallel "$(nproc)" --target benchmarks
 fi
 
 # The environment the tests run in: no display, settings beside the build.
