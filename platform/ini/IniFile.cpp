@@ -6,9 +6,11 @@
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+QString folded(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
 }
 
 // A line break inside a name or value would split it into lines of their own.
@@ -19,8 +21,38 @@ QString oneLine(const QString &text)
     return t;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
 
 } // namespace
+
+void IniFile::Section::indexKey(qsizetype i)
+{
+    const Line &l = lines.at(i);
+    if (!l.isEntry)
+        return;
+    const QString k = folded(l.key);
+    if (!keys.contains(k))   // the first occurrence counts
+        keys.insert(k, i);
+}
+
+void IniFile::Section::reindex()
+{
+    // A removal may leave blank lines at the end of the content: they belong to the tail.
+    qsizetype end = lines.size();
+    while (end > 0 && lines.at(end - 1).isBlank)
+        --end;
+    tail = lines.mid(end) + tail;
+    lines.resize(end);
+    keys.clear();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        indexKey(i);
+}
 
 IniFile::IniFile(const QString &path)
     : m_path(path)
@@ -37,75 +69,92 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
     return ini;
 }
 
+QString IniFile::decode(QByteArrayView line) const
+{
+    if (isAscii(line))
+        return QString::fromLatin1(line);
+    return m_utf8 ? QString::fromUtf8(line) : Gbk::toUnicode(line.toByteArray());
+}
+
+QByteArray IniFile::encode(const QString &text) const
+{
+    return m_utf8 ? text.toUtf8() : Gbk::fromUnicode(text);
+}
+
 void IniFile::parse(const QByteArray &bytes)
 {
-    static const QByteArray utf8Bom("\xEF\xBB\xBF");
     // A file saved by a text editor may come as UTF-8 with a mark; read it as such
-    // rather than as GBK garbage. It is written back in GBK like every other.
-    const QString text = bytes.startsWith(utf8Bom) ? QString::fromUtf8(bytes.mid(utf8Bom.size()))
-                                                   : Gbk::toUnicode(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the final line end opens no line of its own
+    // rather than as GBK garbage, and write it back the same way.
+    QByteArrayView data(bytes);
+    m_utf8 = data.startsWith(kUtf8Bom);
+    if (m_utf8)
+        data = data.sliced(kUtf8Bom.size());
 
-    Section *current = nullptr;
-    QList<Line> *target = &m_preamble;
-    qsizetype mergeAt = -1; // where a repeated section's lines go in its first occurrence
-    QList<Line> heldBlanks; // a repeat's blank lines, dropped when they end it
-    for (QString line : std::as_const(lines)) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    qsizetype current = -1;   // section the lines go to
+    bool merging = false;     // into the first occurrence of a repeated section
+    QList<Line> heldBlanks;   // a repeat's blank lines, dropped when they end it
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        qsizetype end = data.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? data.size() : end + 1;
+        if (end < 0)
+            end = data.size();
+        QByteArrayView rawLine = data.sliced(pos, end - pos);
+        pos = next;
+        if (rawLine.endsWith('\r'))
+            rawLine.chop(1);
+        const QString line = decode(rawLine);
         const QString t = line.trimmed();
         const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
         if (t.startsWith(QLatin1Char('[')) && close > 0) {
             const QString name = t.mid(1, close - 1).trimmed();
-            current = findSection(name);
+            const qsizetype found = m_sectionIndex.value(folded(name), -1);
             heldBlanks.clear();
-            if (current) {
-                mergeAt = contentEnd(*current);
+            merging = found >= 0;
+            if (merging) {
+                current = found;
             } else {
-                m_sections.append(Section{name, line, {}});
-                current = &m_sections.last();
-                mergeAt = -1;
+                m_sections.append(Section{name, rawLine.toByteArray(), {}, {}, {}});
+                current = m_sections.size() - 1;
+                m_sectionIndex.insert(folded(name), current);
             }
-            target = &current->lines;
             continue;
         }
         Line l;
-        l.raw = line;
+        l.raw = rawLine.toByteArray();
+        l.asRead = true;
         const qsizetype eq = t.indexOf(QLatin1Char('='));
-        if (current && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
+        if (current >= 0 && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
             l.key = t.left(eq).trimmed();
             l.value = t.mid(eq + 1).trimmed();
             l.isEntry = !l.key.isEmpty();
         }
-        if (mergeAt < 0) {
-            target->append(l);
-        } else if (l.isBlank()) {
-            heldBlanks.append(l);
-        } else {
-            for (const Line &b : std::as_const(heldBlanks))
-                target->insert(mergeAt++, b);
-            heldBlanks.clear();
-            target->insert(mergeAt++, l);
+        l.isBlank = !l.isEntry && t.isEmpty();
+        if (current < 0) {
+            m_preamble.append(l);
+            continue;
         }
+        Section &s = m_sections[current];
+        if (l.isBlank) {
+            (merging ? heldBlanks : s.tail).append(l);
+            continue;
+        }
+        if (merging) {
+            s.lines += heldBlanks;
+            heldBlanks.clear();
+        } else {
+            s.lines += s.tail;
+            s.tail.clear();
+        }
+        s.lines.append(l);
+        s.indexKey(s.lines.size() - 1);
     }
-}
-
-qsizetype IniFile::contentEnd(const Section &s)
-{
-    qsizetype at = s.lines.size();
-    while (at > 0 && s.lines[at - 1].isBlank())
-        --at;
-    return at;
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
-    for (const Section &s : m_sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    const qsizetype i = m_sectionIndex.value(folded(name), -1);
+    return i < 0 ? nullptr : &m_sections.at(i);
 }
 
 IniFile::Section *IniFile::findSection(const QString &name)
@@ -113,19 +162,16 @@ IniFile::Section *IniFile::findSection(const QString &name)
     return const_cast<Section *>(std::as_const(*this).findSection(name));
 }
 
-int IniFile::findKey(const Section &s, const QString &key)
+qsizetype IniFile::findKey(const Section &s, const QString &key)
 {
-    for (int i = 0; i < s.lines.size(); ++i)
-        if (s.lines[i].isEntry && sameName(s.lines[i].key, key))
-            return i;
-    return -1;
+    return s.keys.value(folded(key), -1);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
     const Section *s = findSection(section);
-    const int i = s ? findKey(*s, key) : -1;
-    return i < 0 ? def : s->lines[i].value;
+    const qsizetype i = s ? findKey(*s, key) : -1;
+    return i < 0 ? def : s->lines.at(i).value;
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const
@@ -147,21 +193,33 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     Section *s = findSection(section);
     if (!s) {
         // Keep a blank line between sections, as the file has always looked.
-        QList<Line> &tail = m_sections.isEmpty() ? m_preamble : m_sections.last().lines;
-        if (!(m_sections.isEmpty() && tail.isEmpty()) && (tail.isEmpty() || !tail.last().isBlank()))
-            tail.append(Line{});
-        m_sections.append(Section{oneLine(section), {}, {}});
+        Line blank;
+        blank.isBlank = true;
+        if (m_sections.isEmpty()) {
+            if (!m_preamble.isEmpty() && !m_preamble.last().isBlank)
+                m_preamble.append(blank);
+        } else if (m_sections.last().tail.isEmpty()) {
+            m_sections.last().tail.append(blank);
+        }
+        m_sections.append(Section{oneLine(section), {}, {}, {}, {}});
+        m_sectionIndex.insert(folded(oneLine(section)), m_sections.size() - 1);
         s = &m_sections.last();
     }
-    const int i = findKey(*s, key);
+    const qsizetype i = findKey(*s, key);
     if (i >= 0) {
-        if (s->lines[i].value == v)
+        Line &l = s->lines[i];
+        if (l.value == v)
             return;
-        s->lines[i].value = v;
-        s->lines[i].raw.clear();
+        l.value = v;
+        l.asRead = false;
     } else {
         // After the last line with content, so trailing blank lines stay between sections.
-        s->lines.insert(contentEnd(*s), Line{true, oneLine(key), v, {}});
+        Line l;
+        l.isEntry = true;
+        l.key = oneLine(key);
+        l.value = v;
+        s->lines.append(l);
+        s->indexKey(s->lines.size() - 1);
     }
     changed();
 }
@@ -180,7 +238,7 @@ bool IniFile::sectionExists(const QString &section) const
 {
     // A section counts when it holds a key; an empty header alone holds no settings.
     const Section *s = findSection(section);
-    return s && std::any_of(s->lines.cbegin(), s->lines.cend(), [](const Line &l) { return l.isEntry; });
+    return s && !s->keys.isEmpty();
 }
 
 bool IniFile::valueExists(const QString &section, const QString &key) const
@@ -211,8 +269,8 @@ IniFile::Values IniFile::readSectionValues(const QString &section) const
     const Section *s = findSection(section);
     if (!s)
         return out;
-    for (int i = 0; i < s->lines.size(); ++i) {
-        const Line &l = s->lines[i];
+    for (qsizetype i = 0; i < s->lines.size(); ++i) {
+        const Line &l = s->lines.at(i);
         if (l.isEntry && findKey(*s, l.key) == i)
             out.append({l.key, l.value});
     }
@@ -222,37 +280,46 @@ IniFile::Values IniFile::readSectionValues(const QString &section) const
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
     Section *s = findSection(section);
-    if (!s)
+    if (!s || findKey(*s, key) < 0)
         return;
-    const qsizetype removed = s->lines.removeIf([&](const Line &l) { return l.isEntry && sameName(l.key, key); });
-    if (removed > 0)
-        changed();
+    const QString k = folded(key);
+    s->lines.removeIf([&](const Line &l) { return l.isEntry && folded(l.key) == k; });
+    s->reindex();
+    changed();
 }
 
 void IniFile::eraseSection(const QString &section)
 {
-    const qsizetype removed = m_sections.removeIf([&](const Section &s) { return sameName(s.name, section); });
-    if (removed > 0)
-        changed();
+    const qsizetype i = m_sectionIndex.value(folded(section), -1);
+    if (i < 0)
+        return;
+    m_sections.removeAt(i);
+    m_sectionIndex.clear();
+    for (qsizetype j = 0; j < m_sections.size(); ++j)
+        m_sectionIndex.insert(folded(m_sections.at(j).name), j);
+    changed();
 }
 
 QByteArray IniFile::toBytes() const
 {
-    QString out;
-    auto put = [&out](const QString &line) {
+    QByteArray out;
+    if (m_utf8)
+        out += kUtf8Bom;
+    auto put = [&out](const QByteArray &line) {
         out += line;
-        out += QLatin1String("\r\n");
+        out += "\r\n";
     };
-    auto putLines = [&put](const QList<Line> &lines) {
+    auto putLines = [&](const QList<Line> &lines) {
         for (const Line &l : lines)
-            put(l.isEntry && l.raw.isEmpty() ? l.key + QLatin1Char('=') + l.value : l.raw);
+            put(l.asRead ? l.raw : l.isEntry ? encode(l.key + QLatin1Char('=') + l.value) : QByteArray());
     };
     putLines(m_preamble);
     for (const Section &s : m_sections) {
-        put(s.header.isEmpty() ? QLatin1Char('[') + s.name + QLatin1Char(']') : s.header);
+        put(s.header.isEmpty() ? encode(QLatin1Char('[') + s.name + QLatin1Char(']')) : s.header);
         putLines(s.lines);
+        putLines(s.tail);
     }
-    return Gbk::fromUnicode(out);
+    return out;
 }
 
 void IniFile::changed()
