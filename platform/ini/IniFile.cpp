@@ -31,27 +31,36 @@ bool isAscii(QByteArrayView bytes)
 
 } // namespace
 
-void IniFile::Section::indexKey(qsizetype i)
+void IniFile::indexKey(qsizetype section, qsizetype line)
 {
-    const Line &l = lines.at(i);
+    Section &s = m_sections[section];
+    const Line &l = s.lines.at(line);
     if (!l.isEntry)
         return;
-    const QString k = folded(l.key);
-    if (!keys.contains(k))   // the first occurrence counts
-        keys.insert(k, i);
+    const KeyRef ref{section, folded(l.key)};
+    if (!m_keyIndex.contains(ref)) {   // the first occurrence counts
+        m_keyIndex.insert(ref, line);
+        ++s.entries;
+    }
 }
 
-void IniFile::Section::reindex()
+void IniFile::reindex()
 {
-    // A removal may leave blank lines at the end of the content: they belong to the tail.
-    qsizetype end = lines.size();
-    while (end > 0 && lines.at(end - 1).isBlank)
-        --end;
-    tail = lines.mid(end) + tail;
-    lines.resize(end);
-    keys.clear();
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        indexKey(i);
+    m_keyIndex.clear();
+    m_sectionIndex.clear();
+    for (qsizetype i = 0; i < qsizetype(m_sections.size()); ++i) {
+        Section &s = m_sections[i];
+        m_sectionIndex.insert(folded(s.name), i);
+        // A removal may leave blank lines at the end of the content: they belong to the tail.
+        qsizetype end = s.lines.size();
+        while (end > 0 && s.lines.at(end - 1).isBlank)
+            --end;
+        s.tail = s.lines.mid(end) + s.tail;
+        s.lines.resize(end);
+        s.entries = 0;
+        for (qsizetype j = 0; j < s.lines.size(); ++j)
+            indexKey(i, j);
+    }
 }
 
 IniFile::IniFile(const QString &path)
@@ -101,6 +110,7 @@ void IniFile::parse(const QByteArray &bytes)
             end = data.size();
         QByteArrayView rawLine = data.sliced(pos, end - pos);
         pos = next;
+        const bool bareLf = end < data.size() && !rawLine.endsWith('\r');
         if (rawLine.endsWith('\r'))
             rawLine.chop(1);
         const QString line = decode(rawLine);
@@ -114,8 +124,8 @@ void IniFile::parse(const QByteArray &bytes)
             if (merging) {
                 current = found;
             } else {
-                m_sections.append(Section{name, rawLine.toByteArray(), {}, {}, {}});
-                current = m_sections.size() - 1;
+                m_sections.push_back(Section{name, rawLine.toByteArray(), bareLf, {}, {}, 0});
+                current = qsizetype(m_sections.size()) - 1;
                 m_sectionIndex.insert(folded(name), current);
             }
             continue;
@@ -123,6 +133,7 @@ void IniFile::parse(const QByteArray &bytes)
         Line l;
         l.raw = rawLine.toByteArray();
         l.asRead = true;
+        l.bareLf = bareLf;
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (current >= 0 && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
             l.key = t.left(eq).trimmed();
@@ -147,7 +158,7 @@ void IniFile::parse(const QByteArray &bytes)
             s.tail.clear();
         }
         s.lines.append(l);
-        s.indexKey(s.lines.size() - 1);
+        indexKey(current, s.lines.size() - 1);
     }
 }
 
@@ -162,9 +173,9 @@ IniFile::Section *IniFile::findSection(const QString &name)
     return const_cast<Section *>(std::as_const(*this).findSection(name));
 }
 
-qsizetype IniFile::findKey(const Section &s, const QString &key)
+qsizetype IniFile::findKey(const Section &s, const QString &key) const
 {
-    return s.keys.value(folded(key), -1);
+    return m_keyIndex.value(KeyRef{sectionIndex(s), folded(key)}, -1);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
@@ -195,15 +206,15 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         // Keep a blank line between sections, as the file has always looked.
         Line blank;
         blank.isBlank = true;
-        if (m_sections.isEmpty()) {
+        if (m_sections.empty()) {
             if (!m_preamble.isEmpty() && !m_preamble.last().isBlank)
                 m_preamble.append(blank);
-        } else if (m_sections.last().tail.isEmpty()) {
-            m_sections.last().tail.append(blank);
+        } else if (m_sections.back().tail.isEmpty()) {
+            m_sections.back().tail.append(blank);
         }
-        m_sections.append(Section{oneLine(section), {}, {}, {}, {}});
-        m_sectionIndex.insert(folded(oneLine(section)), m_sections.size() - 1);
-        s = &m_sections.last();
+        m_sections.push_back(Section{oneLine(section), {}, false, {}, {}, 0});
+        m_sectionIndex.insert(folded(oneLine(section)), qsizetype(m_sections.size()) - 1);
+        s = &m_sections.back();
     }
     const qsizetype i = findKey(*s, key);
     if (i >= 0) {
@@ -219,7 +230,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         l.key = oneLine(key);
         l.value = v;
         s->lines.append(l);
-        s->indexKey(s->lines.size() - 1);
+        indexKey(sectionIndex(*s), s->lines.size() - 1);
     }
     changed();
 }
@@ -238,7 +249,7 @@ bool IniFile::sectionExists(const QString &section) const
 {
     // A section counts when it holds a key; an empty header alone holds no settings.
     const Section *s = findSection(section);
-    return s && !s->keys.isEmpty();
+    return s && s->entries > 0;
 }
 
 bool IniFile::valueExists(const QString &section, const QString &key) const
@@ -284,7 +295,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
         return;
     const QString k = folded(key);
     s->lines.removeIf([&](const Line &l) { return l.isEntry && folded(l.key) == k; });
-    s->reindex();
+    reindex();
     changed();
 }
 
@@ -293,10 +304,8 @@ void IniFile::eraseSection(const QString &section)
     const qsizetype i = m_sectionIndex.value(folded(section), -1);
     if (i < 0)
         return;
-    m_sections.removeAt(i);
-    m_sectionIndex.clear();
-    for (qsizetype j = 0; j < m_sections.size(); ++j)
-        m_sectionIndex.insert(folded(m_sections.at(j).name), j);
+    m_sections.erase(m_sections.begin() + i);
+    reindex();
     changed();
 }
 
@@ -305,17 +314,25 @@ QByteArray IniFile::toBytes() const
     QByteArray out;
     if (m_utf8)
         out += kUtf8Bom;
-    auto put = [&out](const QByteArray &line) {
+    // Lines as read keep their line ends; ours get CRLF.
+    auto put = [&out](const QByteArray &line, bool bareLf) {
         out += line;
-        out += "\r\n";
+        out += bareLf ? "\n" : "\r\n";
     };
     auto putLines = [&](const QList<Line> &lines) {
-        for (const Line &l : lines)
-            put(l.asRead ? l.raw : l.isEntry ? encode(l.key + QLatin1Char('=') + l.value) : QByteArray());
+        for (const Line &l : lines) {
+            if (l.asRead)
+                put(l.raw, l.bareLf);
+            else
+                put(l.isEntry ? encode(l.key + QLatin1Char('=') + l.value) : QByteArray(), false);
+        }
     };
     putLines(m_preamble);
     for (const Section &s : m_sections) {
-        put(s.header.isEmpty() ? encode(QLatin1Char('[') + s.name + QLatin1Char(']')) : s.header);
+        if (s.header.isEmpty())
+            put(encode(QLatin1Char('[') + s.name + QLatin1Char(']')), false);
+        else
+            put(s.header, s.headerBareLf);
         putLines(s.lines);
         putLines(s.tail);
     }

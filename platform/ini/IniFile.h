@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 // A settings file as the program has always kept them: GBK text with CRLF line
 // ends, "[section]" headers and "key=value" lines. Section and key names match
@@ -66,6 +68,7 @@ private:
         bool isEntry = false;
         bool isBlank = false;   // no entry, nothing but blanks
         bool asRead = false;    // unchanged since read: written back as `raw`
+        bool bareLf = false;    // read with a line feed alone as its line end
         QString key;    // entries only
         QString value;  // entries only
         QByteArray raw; // the line's bytes as read, without its line end
@@ -73,12 +76,12 @@ private:
     struct Section {
         QString name;
         QByteArray header;        // the header line as read; empty for sections added here
+        bool headerBareLf = false;
         QList<Line> lines;        // up to the last line with content
         QList<Line> tail;         // the blank lines after it
-        QHash<QString, qsizetype> keys; // folded key -> its first entry in lines
-        void indexKey(qsizetype i);
-        void reindex();
+        qsizetype entries = 0;    // distinct keys
     };
+    using KeyRef = std::pair<qsizetype, QString>;   // section index, folded key
 
     IniFile() = default;
     void parse(const QByteArray &bytes);
@@ -86,14 +89,20 @@ private:
     QByteArray encode(const QString &text) const;
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);
-    static qsizetype findKey(const Section &s, const QString &key);
+    qsizetype findKey(const Section &s, const QString &key) const;
+    qsizetype sectionIndex(const Section &s) const { return &s - m_sections.data(); }
+    void indexKey(qsizetype section, qsizetype line);
+    void reindex();
     void changed();
 
     QString m_path;
     bool m_utf8 = false;    // the file began with a UTF-8 byte-order mark
     QList<Line> m_preamble; // lines before the first section
-    QList<Section> m_sections;
+    std::vector<Section> m_sections;
     QHash<QString, qsizetype> m_sectionIndex; // folded name -> index in m_sections
+    // One table for every section's keys: the first entry of each in its section's
+    // lines. A table per section would cost more than the section itself.
+    QHash<KeyRef, qsizetype> m_keyIndex;
     bool m_writeThrough = true;
     QString m_error;
 };
