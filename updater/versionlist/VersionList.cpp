@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -23,17 +24,16 @@ int toInteger(const QString &text)
     return v;
 }
 
-// The minor number of a version text "V" + major + "." + minor; 0 for a list
-// without a version. A text of another form is refused like a minor part that
-// is no number, rather than counted from whatever digits it holds.
+// The minor number of a version text ("V" + major + "." + minor). The comparison
+// counts one past the server's minor number, which the integer limit itself does
+// not allow: such a part is refused like one that is no number.
 int minorOf(const QString &version)
 {
-    static const QRegularExpression form(QStringLiteral(R"(^\s*V\d+\.)"), QRegularExpression::CaseInsensitiveOption);
-    if (version.isEmpty())
-        return 0;
-    if (!form.match(version).hasMatch())
-        notAnInteger(version);
-    return toInteger(VersionList::SplitVersion(version, QStringLiteral("."), false));
+    const QString minor = VersionList::SplitVersion(version, QStringLiteral("."), false);
+    const int n = toInteger(minor);
+    if (n == std::numeric_limits<int>::max())
+        notAnInteger(minor);
+    return n;
 }
 
 // Seconds since the earliest date a stamp can carry, so a bare time ("0") sorts
