@@ -1,8 +1,42 @@
 #include "platform/sheet/SheetError.h"
+#include "platform/sheet/SheetFile.h"
+#include "platform/sheet/WorkbookPatch.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/sheet/WorkbookWriter.h"
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unzip.h>
+
+namespace {
+
+QString hostile(const QString &name)
+{
+    return qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/") + name;
+}
+
+// One part of a saved workbook; null when it is not there.
+QByteArray zipPart(const QString &path, const char *name)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip)
+        return {};
+    QByteArray out;
+    if (unzLocateFile(zip, name, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        out = QByteArray("");
+        char buf[4096];
+        int got;
+        while ((got = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
+            out.append(buf, got);
+        unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+    return out;
+}
+
+} // namespace
 
 class TestSheet : public QObject {
     Q_OBJECT
@@ -16,6 +50,10 @@ private slots:
     void notAWorkbookFails();
     void columnLetters_data();
     void columnLetters();
+    void hostileWorkbooks_data();
+    void hostileWorkbooks();
+    void laidOutSizeIsBounded();
+    void templateWithoutSheetRelations();
 };
 
 void TestSheet::writtenCellsReadBack()
@@ -135,6 +173,9 @@ void TestSheet::columnLetters_data()
     QTest::newRow("AA10") << QStringLiteral("AA10") << 26;
     QTest::newRow("AZ1") << QStringLiteral("AZ1") << 51;
     QTest::newRow("none") << QStringLiteral("12") << -1;
+    QTest::newRow("last column") << QStringLiteral("XFD1") << 16383;
+    QTest::newRow("beyond the last") << QStringLiteral("XFE1") << 16384;
+    QTest::newRow("far beyond, no overflow") << QStringLiteral("ZZZZZZZZZZZZZZ1") << 16384;
 }
 
 void TestSheet::columnLetters()
@@ -146,3 +187,82 @@ void TestSheet::columnLetters()
 
 QTEST_GUILESS_MAIN(TestSheet)
 #include "tst_sheet.moc"
+
+// Workbooks with cells beyond the spreadsheet's limits (16,384 columns, 1,048,576
+// rows) or dates beyond its calendar: refused as damaged, at once, instead of
+// laying out rows and columns up to them.
+void TestSheet::hostileWorkbooks_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("colref-7letters.xlsx") << "sheet-xlsx/colref-7letters.xlsx" << "单元格 AAAAAAA1 超出工作表的范围";
+    QTest::newRow("colref-overflow.xlsx") << "sheet-xlsx/colref-overflow.xlsx" << "单元格 ZZZZZZZZ1 超出工作表的范围";
+    QTest::newRow("row-2e9.xlsx") << "sheet-xlsx/row-2e9.xlsx" << "行号 2000000000 超出工作表的范围";
+    QTest::newRow("row-intmin.xlsx") << "sheet-xlsx/row-intmin.xlsx" << "行号 -2147483648 超出工作表的范围";
+    QTest::newRow("date-huge.xlsx") << "sheet-xlsx/date-huge.xlsx" << "日期 1e300 超出工作表的日历";
+}
+
+void TestSheet::hostileWorkbooks()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        SheetFile book(hostile(file));
+        book.rows(0);
+        QFAIL("read without an error");
+    } catch (const SheetError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("工作簿已损坏")) && e.message().contains(error), qPrintable(e.message()));
+    }
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A few cells far apart would lay out into more empty cells than memory holds.
+void TestSheet::laidOutSizeIsBounded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("far.xlsx"));
+    {
+        WorkbookWriter w(path);
+        w.addSheet(QStringLiteral("far"));
+        for (int row = 0; row < 1000; ++row)
+            w.writeNumber(row, 16383, row);
+        w.close();
+    }
+    try {
+        SheetFile(path).rows(0);
+        QFAIL("laid out");
+    } catch (const SheetError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("工作表太大")), qPrintable(e.message()));
+    }
+}
+
+// A workbook as many programs write it, without a relations part for its sheet:
+// a filled copy gets the picture, its drawing and both relations.
+void TestSheet::templateWithoutSheetRelations()
+{
+    const QString file = hostile(QStringLiteral("sheet-workbookpatch/plain-openpyxl.xlsx"));
+    QVERIFY(zipPart(file, "xl/worksheets/_rels/sheet1.xml.rels").isNull());
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("filled.xlsx"));
+    WorkbookPatch patch(file);
+    patch.set(1, 0, QStringLiteral("订单"));
+    patch.insertPicture(1, 5, png, 40, 30);
+    patch.save(out);
+
+    QVERIFY(zipPart(out, "xl/worksheets/sheet1.xml").contains("<drawing "));
+    QVERIFY(zipPart(out, "xl/worksheets/_rels/sheet1.xml.rels").contains("../drawings/qn_drawing1.xml"));
+    QVERIFY(zipPart(out, "xl/drawings/_rels/qn_drawing1.xml.rels").contains("../media/qn_image1.png"));
+    QVERIFY(zipPart(out, "xl/drawings/qn_drawing1.xml").contains("<xdr:col>5</xdr:col>"));
+    QCOMPARE(zipPart(out, "xl/media/qn_image1.png"), png);
+    QVERIFY(zipPart(out, "[Content_Types].xml").contains("Extension=\"png\""));
+    QCOMPARE(WorkbookReader(out).cell(1, 0).toString(), QStringLiteral("订单"));
+}
