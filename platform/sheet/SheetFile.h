@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <memory>
 
-// One reader for every file the imports take: .xls/.xlt workbooks (FreeXL),
+// One reader for every file the imports take: .xls/.xlt workbooks (XlsStream),
 // .xlsx/.xltx workbooks (WorkbookReader) and delimited text (.csv, .txt). Each
 // sheet is a list of rows; a cell is a QString, a double, a QDateTime or an
 // invalid QVariant when empty. A text file is one sheet named after the file,
@@ -37,4 +37,5 @@ private:
     QStringList m_names;
     QStringList m_expected;
     QList<std::shared_ptr<QList<QVariantList>>> m_sheets;
+    QStringList m_xlsErrors;   // per sheet of an .xls workbook: why it cannot be read
 };

@@ -4,7 +4,7 @@
 void SheetRows::grow(qint64 cells)
 {
     m_laidOut += cells;
-    if (m_laidOut > MaxLaidOut)
+    if (m_laidOut > m_budget)
         throw SheetError(QStringLiteral("工作表太大，超过 %1 个单元格，无法读取").arg(MaxLaidOut));
 }
 

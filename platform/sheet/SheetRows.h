@@ -14,6 +14,10 @@ public:
     // Rows and cells laid out, empty ones included (100,000 rows of 100 columns).
     static constexpr qint64 MaxLaidOut = 10'000'000;
 
+    // `budget`: what the sheet may lay out, less when sheets read together share it.
+    explicit SheetRows(qint64 budget = MaxLaidOut) : m_budget(budget) {}
+    qint64 laidOut() const { return m_laidOut; }
+
     // Throws SheetError when the cell lies beyond the limits or the sheet grows
     // past MaxLaidOut.
     void set(int row, int col, const QVariant &value);
@@ -27,5 +31,6 @@ private:
     void grow(qint64 cells);
 
     QList<QVariantList> m_rows;
+    qint64 m_budget;
     qint64 m_laidOut = 0;
 };

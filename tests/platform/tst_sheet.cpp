@@ -3,11 +3,15 @@
 #include "platform/sheet/WorkbookPatch.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/sheet/WorkbookWriter.h"
+#include "platform/sheet/XlsDump.h"
+#include "platform/sheet/XlsStream.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+#include <unistd.h>
 #include <unzip.h>
 
 namespace {
@@ -18,6 +22,15 @@ QString hostile(const QString &name)
 }
 
 // One part of a saved workbook; null when it is not there.
+// Memory this process holds now, in megabytes.
+qint64 residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE) >> 20;
+}
+
 QByteArray zipPart(const QString &path, const char *name)
 {
     unzFile zip = unzOpen64(QFile::encodeName(path).constData());
@@ -54,6 +67,12 @@ private slots:
     void hostileWorkbooks();
     void laidOutSizeIsBounded();
     void templateWithoutSheetRelations();
+    void hostileXls_data();
+    void hostileXls();
+    void xlsReaderFaultsStayOutside_data();
+    void xlsReaderFaultsStayOutside();
+    void xlsStreams_data();
+    void xlsStreams();
 };
 
 void TestSheet::writtenCellsReadBack()
@@ -265,4 +284,127 @@ void TestSheet::templateWithoutSheetRelations()
     QCOMPARE(zipPart(out, "xl/media/qn_image1.png"), png);
     QVERIFY(zipPart(out, "[Content_Types].xml").contains("Extension=\"png\""));
     QCOMPARE(WorkbookReader(out).cell(1, 0).toString(), QStringLiteral("订单"));
+}
+
+// .xls workbooks that make the library read past a buffer, or lay out a sheet by
+// the dimensions it claims; the reading runs in a process of its own.
+void TestSheet::hostileXls_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");   // empty: read
+    QTest::newRow("freexl-iconv-overread.xls") << "sheet-xls/freexl-iconv-overread.xls" << "工作簿已损坏";
+    QTest::newRow("xls-max-dims.xls") << "sheet-xls/xls-max-dims.xls" << "";
+}
+
+void TestSheet::hostileXls()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 before = residentMB();
+    try {
+        SheetFile book(hostile(file));
+        const QList<QVariantList> &rows = book.rows(0);
+        QVERIFY2(error.isEmpty(), "read");
+        QVERIFY2(residentMB() - before < 200, qPrintable(QString::number(residentMB() - before)));
+        // One cell in the first and one in the last row and column: the rows up to the
+        // last, each as long as its last used cell.
+        QCOMPARE(book.sheetNames(), QStringList{"S"});
+        QCOMPARE(rows.size(), 65536);
+        QCOMPARE(rows.first(), QVariantList{QStringLiteral("a")});
+        QVERIFY(rows.at(1).isEmpty() && rows.at(65534).isEmpty());
+        QCOMPARE(rows.last().size(), 256);
+        QCOMPARE(rows.last().last().toString(), QStringLiteral("z"));
+    } catch (const SheetError &e) {
+        QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+    }
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// Whatever becomes of the reading program, this one goes on and says the
+// workbook cannot be read.
+void TestSheet::xlsReaderFaultsStayOutside_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("crashes") << QByteArray("printf 'QNXL'; kill -SEGV $$") << "工作簿已损坏";
+    QTest::newRow("runs out of memory") << QByteArray("printf 'QNXL\\001\\003'") << "工作表太大";
+    QTest::newRow("hangs") << QByteArray("exec sleep 600") << "读取超时";
+    QTest::newRow("fails") << QByteArray("exit 3") << "工作簿已损坏";
+    QTest::newRow("writes a count it does not keep") << QByteArray("printf 'QNXL\\001\\000\\377\\377\\377\\177'") << "工作簿已损坏";
+    QTest::newRow("is missing") << QByteArray() << "无法运行";
+}
+
+void TestSheet::xlsReaderFaultsStayOutside()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString program = dir.filePath(QStringLiteral("missing"));
+    if (!script.isEmpty()) {
+        program = dir.filePath(QStringLiteral("XlsRead"));
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        XlsStream::read(hostile(QStringLiteral("sheet-xls/xls-max-dims.xls")), program, 2000);
+        QFAIL("read");
+    } catch (const SheetError &e) {
+        QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+    }
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// What the reading program writes is checked like any outside input.
+void TestSheet::xlsStreams_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("error");   // empty: decoded
+    const auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto u16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const QByteArray head = QByteArray("QNXL\x01\x00", 6) + u32(1) + u32(1) + "S" + '\0';
+    const auto cell = [&](quint32 row, quint16 col, quint32 text) { return '\x02' + u32(row) + u16(col) + '\x02' + u32(text); };
+    const QByteArray text = '\x01' + u32(1) + "x";
+    QTest::newRow("one cell") << head + text + cell(2, 3, 0) + '\0' + "END!" << "";
+    QTest::newRow("cut off") << head + text + cell(2, 3, 0) << "工作簿已损坏";
+    QTest::newRow("text never given") << head + text + cell(2, 3, 7) + '\0' + "END!" << "工作簿已损坏";
+    QTest::newRow("row beyond the sheet") << head + text + cell(1048576, 0, 0) + '\0' + "END!" << "工作簿已损坏";
+    QTest::newRow("column beyond the sheet") << head + text + cell(0, 16384, 0) + '\0' + "END!" << "工作簿已损坏";
+    QTest::newRow("text longer than the stream") << head + '\x01' + u32(0xFFFFFFF0) + "x" << "工作簿已损坏";
+    QTest::newRow("unknown record") << head + '\x07' << "工作簿已损坏";
+    QTest::newRow("more after the end") << head + text + cell(2, 3, 0) + '\0' + "END!x" << "工作簿已损坏";
+    QByteArray far = head + text;
+    for (quint32 row = 0; row < 700; ++row)
+        far += cell(row, 16383, 0);
+    QTest::newRow("laid out past the limit") << far + '\0' + "END!" << "工作表太大";
+    QTest::newRow("protected") << QByteArray("QNXL\x01\x02", 6) << "密码保护";
+}
+
+void TestSheet::xlsStreams()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, error);
+    try {
+        const XlsBook book = XlsStream::decode(stream);
+        QVERIFY2(error.isEmpty(), "decoded");
+        QCOMPARE(book.names, QStringList{"S"});
+        QCOMPARE(book.sheets.at(0).size(), 3);
+        QCOMPARE(book.sheets.at(0).at(2), (QVariantList{QVariant(), QVariant(), QVariant(), QStringLiteral("x")}));
+    } catch (const SheetError &e) {
+        QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+    }
 }
