@@ -57,15 +57,22 @@ run_one() {
   local h
   h=$(hostile_of "$t")
   [ -n "$h" ] && seeds+=("$h")
+  # FreeXL's own faults (the program keeps them in a process of their own) would
+  # stop the search at the first: that target goes on past them, each one kept.
+  local more=()
+  [ "$t" = xls_dump ] && more=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
   ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   QT_QPA_PLATFORM=offscreen \
     build-fuzz/fuzz_"$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=65536 \
-      -print_final_stats=1 -artifact_prefix="$findings"/ "$corpus" "${seeds[@]}" \
+      -print_final_stats=1 -artifact_prefix="$findings"/ "${more[@]}" "$corpus" "${seeds[@]}" \
       > build-fuzz/logs/"$t".log 2>&1 || true
   local found
   found=$(find "$findings" -type f | wc -l)
-  echo "$t: $(grep -E '^stat::number_of_executed_units' build-fuzz/logs/"$t".log | awk '{print $2}') runs, $found finding(s)"
+  local runs
+  runs=$(grep -E '^stat::number_of_executed_units' build-fuzz/logs/"$t".log | awk '{print $2}')
+  [ -z "$runs" ] && runs=$(grep -oE '^#[0-9]+' build-fuzz/logs/"$t".log | tail -1 | tr -d '#')
+  echo "$t: ${runs:-?} runs, $found finding(s)"
 }
 export -f run_one hostile_of
 
