@@ -112,7 +112,14 @@ void ListFormBase::BuildColumnMenu()
         }
     }
     save->setEnabled(true);
-    DBGrid1->fillColumnMenu(miSetField);
+    // A technical column (a key the window writes by) is nothing to show.
+    for (QAction *item : DBGrid1->fillColumnMenu(miSetField)) {
+        const DataGridColumn *c = DBGrid1->findColumn(item->statusTip());
+        if (c && c->field() && c->field()->tag == TechnicalFieldTag) {
+            miSetField->removeAction(item);
+            item->deleteLater();
+        }
+    }
 }
 
 void ListFormBase::ColumnMenuItemClick(int column, bool shown)

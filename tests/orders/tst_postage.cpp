@@ -204,6 +204,16 @@ void TestPostage::windowTriesARule()
     QCOMPARE(dialogs.lastText(), QStringLiteral("选用快递：中通;邮资：13"));
     QVERIFY(!w->DBGrid2->isHidden());
     QCOMPARE(DM->cdsPostage.recordCount(), 3);
+    // The candidates under their titles, the price among them and in view.
+    QStringList titles;
+    for (const DataGridColumn *c : w->DBGrid2->visualColumns())
+        if (c->isVisible())
+            titles << c->title();
+    QCOMPARE(titles, (QStringList{"快递公司", "优先次序", "邮资"}));
+    const int price = w->DBGrid2->columnIndex("Price");
+    QTRY_VERIFY(w->DBGrid2->columnViewportPosition(price) >= 0);
+    QVERIFY(w->DBGrid2->columnViewportPosition(price) + w->DBGrid2->columnWidth(price) <= w->DBGrid2->viewport()->width());
+    QCOMPARE(w->DBGrid2->model()->index(0, price).data().toDouble(), 13.0);
 
     // Cancel at the second question: nothing is calculated.
     w->askText = [&](const QString &prompt, QString *text) {
