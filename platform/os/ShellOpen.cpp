@@ -15,10 +15,11 @@ ShellOpen::Handler g_handler;
 std::optional<QString> programFor(const QString &path)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (tool.isEmpty())
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    if (tool.isEmpty() || type.isEmpty())
         return std::nullopt;
     QProcess query;
-    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), QMimeDatabase().mimeTypeForFile(path).name()});
+    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
     if (!query.waitForFinished(10000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
         return std::nullopt;
     return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();

@@ -205,18 +205,13 @@ QList<QVariantList> SheetFile::parseDelimited(const QString &text)
     };
     auto endRow = [&] {
         endCell();
-        if (titleFields < 0)
-            titleFields = fields;
         while (!row.isEmpty() && !row.last().isValid())
             row.removeLast();
+        if (titleFields < 0)
+            titleFields = int(row.size());
         rows << row;
         row.clear();
         fields = 0;
-    };
-    auto lineBreak = [&](int &i) {
-        if (text.at(i) == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        ++line;
     };
     for (int i = 0; i < n; ++i) {
         const QChar c = text.at(i);
@@ -243,9 +238,10 @@ QList<QVariantList> SheetFile::parseDelimited(const QString &text)
         } else if (c == sep) {
             endCell();
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lineBreak(i);
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
             endRow();
-            rowLine = line;
+            rowLine = ++line;
         } else if (closed && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
             // Blanks after a closing quote are no part of the value.
         } else if (closed) {

@@ -421,10 +421,14 @@ void TestOrderImport::commandsFromTheOrderWindow()
         }
         return int(QDialog::Accepted);
     };
+    ScriptedDialogs dialogs;
     w.bbIntroduce2->trigger();
+    QCOMPARE(dialogs.lastText(), s("导入完成：共导入1行订单。"));
     w.bbIntroduce1->trigger();
     QCOMPARE(column(s("OrderNO")), (QVariantList{s("W1"), s("4001")}));
     QVERIFY(w.AdoItem->isActive());
+    QCOMPARE(dialogs.shown().size(), 2);
+    QCOMPARE(dialogs.shown().last().caption, Dialogs::defaultCaption());
 }
 
 QTEST_MAIN(TestOrderImport)

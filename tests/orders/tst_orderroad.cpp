@@ -22,6 +22,7 @@
 #include "tests/support/WindowFixture.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -75,6 +76,17 @@ void onNextDialog(std::function<void(QDialog *)> script)
         script(d);
     });
     poll->start();
+}
+
+// A key typed into a widget of the active window, as after a dialog closed.
+void type(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *window = target->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, key, modifiers);
 }
 
 QString line(const QString &orderNO, const char *columns)
@@ -160,8 +172,12 @@ TfrmOrder *TestOrderRoad::openOrderWindow()
 
 void TestOrderRoad::clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item)
 {
+    // The right click as the window system reports it: a press, then the menu's event.
     const QPoint at = grid->visualRect(grid->model()->index(0, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::RightButton, {}, at);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
     QTRY_VERIFY(menu->isVisible());
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     QTRY_VERIFY(!menu->isVisible());
@@ -201,7 +217,7 @@ void TestOrderRoad::importChooseFirstPrintAndShip()
             else
                 QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
         });
-        QTest::keyClick(w->DBGrid1, Qt::Key_I, Qt::ControlModifier);
+        type(w->DBGrid1, Qt::Key_I, Qt::ControlModifier);
     };
 
     // 1. A damaged export is refused whole, naming the file and the line.
@@ -236,12 +252,12 @@ void TestOrderRoad::importChooseFirstPrintAndShip()
             if (b->text() == s("保存"))
                 QTest::mouseClick(b, Qt::LeftButton);
     });
-    QTest::keyClick(w->DBGrid1, Qt::Key_1, Qt::ControlModifier);
+    type(w->DBGrid1, Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE OrderNO IS NULL").toInt(), 2);
 
     // 4. 刷新 numbers the states, then 计算邮资、选用快递 over the list: each order
     //    and each pasted address is a parcel with its own courier and postage.
-    QTest::keyClick(w->DBGrid1, Qt::Key_F5);
+    type(w->DBGrid1, Qt::Key_F5);
     QCOMPARE(line("8001-2", "OrderStateNO, ListNO"), s("2|8001"));
     clickPopupItem(w->DBGrid1, w->PopupMenu1, w->bbPostage);
     QCOMPARE(line("8001-1", "Express, ExpressCost"), s("圆通|10"));
@@ -254,10 +270,10 @@ void TestOrderRoad::importChooseFirstPrintAndShip()
     QCOMPARE(IniFile(SettingFilePath()).readString(s("USER SETTING"), s("Express")), QString());
     const QString pdf = folder + "kd.pdf";
     w->makePrinter = [&](PrintRun::Kind) { return std::make_unique<PdfWaybillPrinter>(pdf); };
-    QTest::keyClick(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);   // tick every listed line
+    type(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);   // tick every listed line
     QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet<>0").toInt(), 5);
     Dialogs::clearHistory();
-    QTest::keyClick(w->DBGrid1, Qt::Key_K, Qt::ControlModifier);
+    type(w->DBGrid1, Qt::Key_K, Qt::ControlModifier);
     for (const Dialogs::Shown &shown : m_dialogs->shown())
         QVERIFY2(shown.text != s("打印格式有误，请先修正！"), "the shipped template was refused");
     QVERIFY(QFile::exists(pdf));
@@ -274,7 +290,7 @@ void TestOrderRoad::importChooseFirstPrintAndShip()
     QList<int> opened;
     ModuleRegistry::setOpener([&](int tag) { opened << tag; });
     QVERIFY(w->dxBarLargeButton4->isEnabled());
-    QTest::keyClick(w->DBGrid1, Qt::Key_F4);
+    type(w->DBGrid1, Qt::Key_F4);
     QCOMPARE(opened, QList<int>{503});
 
     // 7. The shipping workbench lists the two trades with its own columns, titles and order.
@@ -293,16 +309,19 @@ void TestOrderRoad::importChooseFirstPrintAndShip()
     // Typing a waybill number, Ctrl+A selects the typed text and ticks nothing.
     DataGrid *grid = z->DBGrid1;
     const QModelIndex cell = grid->model()->index(0, grid->columnIndex(QStringLiteral("ExpressNO")));
+    const QString firstTrade = z->AdoItem->valueAt(0, z->AdoItem->fieldByName(QStringLiteral("OrderNO")).index()).toString();
     grid->setFocus();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-    QTest::keyClick(grid, Qt::Key_F2);
+    // A moment after the click, as a clerk takes, F2 opens the cell (or the click already did).
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("YT1001"));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(editor->selectedText(), QStringLiteral("YT1001"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(line("8001-1", "ExpressNO, IsGet1"), s("YT1001|0"));
+    QTRY_COMPARE(line(firstTrade, "ExpressNO, IsGet1"), s("YT1001|0"));
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 0);
     // On the grid itself Ctrl+A ticks every trade.
     grid->setFocus();

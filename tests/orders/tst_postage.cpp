@@ -184,6 +184,7 @@ void TestPostage::windowTriesARule()
     QVERIFY(f.isValid());
     seed(f);
     auto *w = f.open<TfrmPostage>();
+    w->resize(1000, 600);
     QVERIFY(w->DBGrid2->isHidden());
     ScriptedDialogs dialogs;
     QStringList answers{"广东省", "abc"};
@@ -211,7 +212,8 @@ void TestPostage::windowTriesARule()
             titles << c->title();
     QCOMPARE(titles, (QStringList{"快递公司", "优先次序", "邮资"}));
     const int price = w->DBGrid2->columnIndex("Price");
-    QTRY_VERIFY(w->DBGrid2->columnViewportPosition(price) >= 0);
+    QTRY_VERIFY(w->DBGrid2->viewport()->width() > 0);
+    QVERIFY(w->DBGrid2->columnViewportPosition(price) >= 0);
     QVERIFY(w->DBGrid2->columnViewportPosition(price) + w->DBGrid2->columnWidth(price) <= w->DBGrid2->viewport()->width());
     QCOMPARE(w->DBGrid2->model()->index(0, price).data().toDouble(), 13.0);
 

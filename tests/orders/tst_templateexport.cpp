@@ -331,7 +331,10 @@ void TestTemplateExport::desktopWithoutASpreadsheetProgram()
     for (const QByteArray &n : names)
         qunsetenv(n.constData());
     qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.filePath(s("data"))));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(desktop.filePath(s("none"))));
+    // Only the system's file types, none of its programs.
+    QVERIFY(QDir().mkpath(desktop.filePath(s("system"))));
+    QVERIFY(QFile::link(s("/usr/share/mime"), desktop.filePath(s("system/mime"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(desktop.filePath(s("system"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop.filePath(s("config"))));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(desktop.filePath(s("none"))));
     if (program)

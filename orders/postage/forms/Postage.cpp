@@ -4,7 +4,9 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListToolBar.h"
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QScrollBar>
 #include <QSplitter>
 
 TfrmPostage::TfrmPostage(QWidget *parent)
@@ -78,7 +80,31 @@ void TfrmPostage::bbCaluExecute()
     }
     double postage = 0;
     const QString express = DM->CalcPostage(province, postage, weight);
-    DBGrid2->show();
+    showCandidates();
     Dialogs::information(QStringLiteral("选用快递：") + express + QStringLiteral(";邮资：") + QString::number(postage),
                          Dialogs::defaultCaption(), this);
+}
+
+void TfrmPostage::showCandidates()
+{
+    DBGrid2->show();
+    // The candidates beside the rules, every column in view: the splitter
+    // would leave a grid shown late no room.
+    int wanted = DBGrid2->verticalHeader()->sizeHint().width() + 2 * DBGrid2->frameWidth()
+        + DBGrid2->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < DBGrid2->columnCount(); ++c)
+        if (DBGrid2->column(c).isVisible())
+            wanted += DBGrid2->columnWidth(c);
+    QList<int> sizes = Splitter1->sizes();
+    const int at = Splitter1->indexOf(DBGrid2);
+    if (at < 0 || sizes.value(at) >= wanted)
+        return;
+    int total = 0;
+    for (const int size : std::as_const(sizes))
+        total += size;
+    for (int &size : sizes)
+        size = 0;
+    sizes[at] = qMin(wanted, total / 2);
+    sizes[Splitter1->indexOf(DBGrid1)] = total - sizes[at];
+    Splitter1->setSizes(sizes);
 }

@@ -21,5 +21,6 @@ public:
     std::function<bool(const QString &prompt, QString *text)> askText;
 
 private:
+    void showCandidates();
     QStringList m_companies;
 };
