@@ -112,14 +112,7 @@ void ListFormBase::BuildColumnMenu()
         }
     }
     save->setEnabled(true);
-    // A technical column (a key the window writes by) is nothing to show.
-    for (QAction *item : DBGrid1->fillColumnMenu(miSetField)) {
-        const DataGridColumn *c = DBGrid1->findColumn(item->statusTip());
-        if (c && c->field() && c->field()->tag == TechnicalFieldTag) {
-            miSetField->removeAction(item);
-            item->deleteLater();
-        }
-    }
+    DBGrid1->fillColumnMenu(miSetField);
 }
 
 void ListFormBase::ColumnMenuItemClick(int column, bool shown)

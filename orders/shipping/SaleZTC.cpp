@@ -367,8 +367,6 @@ void TfrmSaleZTC::FormClose(QCloseEvent *event)
 
 void TfrmSaleZTC::AdoItemAfterOpen()
 {
-    if (Field *key = AdoItem->findField(QStringLiteral("OrderID")))
-        key->tag = TechnicalFieldTag;
     ListFormBase::AdoItemAfterOpen();
     for (const char *f : {"TaobaoName", "RecNO", "EmployeeName", "Addr", "SellerID", "OrderNO", "OrderDate",
                           "ProductText", "Qty", "Price"})

@@ -5,6 +5,7 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/support/WindowFixture.h"
+#include <QHeaderView>
 #include <QtTest>
 #include <memory>
 
@@ -212,9 +213,13 @@ void TestPostage::windowTriesARule()
             titles << c->title();
     QCOMPARE(titles, (QStringList{"快递公司", "优先次序", "邮资"}));
     const int price = w->DBGrid2->columnIndex("Price");
-    QTRY_VERIFY(w->DBGrid2->viewport()->width() > 0);
-    QVERIFY(w->DBGrid2->columnViewportPosition(price) >= 0);
-    QVERIFY(w->DBGrid2->columnViewportPosition(price) + w->DBGrid2->columnWidth(price) <= w->DBGrid2->viewport()->width());
+    // Also once the window was laid out anew.
+    for (const int width : {1000, 760}) {
+        w->resize(width, 600);
+        QTRY_VERIFY(w->DBGrid2->viewport()->width() > 0);
+        QVERIFY(w->DBGrid2->columnViewportPosition(price) >= 0);
+        QVERIFY(w->DBGrid2->columnViewportPosition(price) + w->DBGrid2->columnWidth(price) <= w->DBGrid2->viewport()->width());
+    }
     QCOMPARE(w->DBGrid2->model()->index(0, price).data().toDouble(), 13.0);
 
     // Cancel at the second question: nothing is calculated.

@@ -35,6 +35,8 @@ TfrmPostage::TfrmPostage(QWidget *parent)
     DBGrid2->setDataSet(&DM->cdsPostage);
     DBGrid2->hide();
     Splitter1->addWidget(DBGrid2);
+    // Columns sized by the grid's own fonts and sort marks once shown.
+    connect(DBGrid2->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitCandidates(); });
 
     dxBarManager1->insertSeparator(bbRefresh);
     bbCalu = dxBarManager1->addCommand(QStringLiteral("bbCalu"), QStringLiteral("试算"), QKeySequence(Qt::Key_F9));
@@ -88,23 +90,17 @@ void TfrmPostage::bbCaluExecute()
 void TfrmPostage::showCandidates()
 {
     DBGrid2->show();
-    // The candidates beside the rules, every column in view: the splitter
-    // would leave a grid shown late no room.
-    int wanted = DBGrid2->verticalHeader()->sizeHint().width() + 2 * DBGrid2->frameWidth()
-        + DBGrid2->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < DBGrid2->columnCount(); ++c)
-        if (DBGrid2->column(c).isVisible())
-            wanted += DBGrid2->columnWidth(c);
-    QList<int> sizes = Splitter1->sizes();
-    const int at = Splitter1->indexOf(DBGrid2);
-    if (at < 0 || sizes.value(at) >= wanted)
+    fitCandidates();
+}
+
+void TfrmPostage::fitCandidates()
+{
+    // The candidates beside the rules with every column in view: the splitter
+    // leaves a grid shown late no more room than it insists on.
+    if (DBGrid2->isHidden())
         return;
-    int total = 0;
-    for (const int size : std::as_const(sizes))
-        total += size;
-    for (int &size : sizes)
-        size = 0;
-    sizes[at] = qMin(wanted, total / 2);
-    sizes[Splitter1->indexOf(DBGrid1)] = total - sizes[at];
-    Splitter1->setSizes(sizes);
+    const int wanted = DBGrid2->horizontalHeader()->length()
+        + qMax(DBGrid2->verticalHeader()->width(), DBGrid2->verticalHeader()->sizeHint().width())
+        + 2 * DBGrid2->frameWidth() + DBGrid2->verticalScrollBar()->sizeHint().width();
+    DBGrid2->setMinimumWidth(qMin(wanted, Splitter1->width() / 2));
 }

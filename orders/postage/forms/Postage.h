@@ -22,5 +22,6 @@ public:
 
 private:
     void showCandidates();
+    void fitCandidates();
     QStringList m_companies;
 };
