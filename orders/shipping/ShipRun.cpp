@@ -18,6 +18,14 @@ void setText(DataSet &d, const char *field, const QString &value)
     d.fieldByName(QLatin1String(field)).setValue(value);
 }
 
+// What the user is told when the platform did not answer a trade's request in time.
+QString timeoutText(const QString &trade)
+{
+    return QStringLiteral("订单%1的发货请求已发出，但平台接口没有在规定时间内应答。\n"
+                          "该订单可能已在平台发货，请先到平台核实，未发货时再重新发货！")
+        .arg(trade);
+}
+
 } // namespace
 
 QString ShipRun::incompleteText()
@@ -98,13 +106,6 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
             stopRequested = true;
     }
     return sent;
-}
-
-QString ApiShipper::timeoutText(const QString &trade)
-{
-    return QStringLiteral("订单%1的发货请求已发出，但平台接口没有在规定时间内应答。\n"
-                          "该订单可能已在平台发货，请先到平台核实，未发货时再重新发货！")
-        .arg(trade);
 }
 
 bool ApiShipper::ParseShipResponse(const QString &answer, QString &errorText)

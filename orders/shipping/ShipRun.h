@@ -49,8 +49,6 @@ public:
     TradeResult ship(DataSet &trade);
     // Success when is_success says "true"; else the sub-message, or the message.
     static bool ParseShipResponse(const QString &answer, QString &errorText);
-    // What the user is told when the platform did not answer a trade's request in time.
-    static QString timeoutText(const QString &trade);
 
     QString FCurrentSeller;   // the seller whose keys are open; kept between runs
     int timeoutMs = -1;       // the request's time-out; -1 keeps the client's
