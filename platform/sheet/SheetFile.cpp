@@ -81,7 +81,11 @@ const QList<QVariantList> &SheetFile::rows(int sheet)
             QFile f(m_path);
             if (!f.open(QIODevice::ReadOnly))
                 throw SheetError(cannotRead(m_path, f.errorString()));
-            *rows = parseDelimited(decodeText(f.readAll(), m_expected));
+            try {
+                *rows = parseDelimited(decodeText(f.readAll(), m_expected));
+            } catch (const SheetError &e) {
+                throw SheetError(cannotRead(m_path, e.message()));
+            }
         }
         m_sheets[sheet] = rows;
     }
@@ -110,22 +114,32 @@ QList<QVariantList> SheetFile::parseDelimited(const QString &text)
     const QString firstLine = text.left(firstEnd < 0 ? text.size() : firstEnd);
     const QChar sep = firstLine.contains(QLatin1Char('\t')) && !firstLine.contains(QLatin1Char(','))
         ? QLatin1Char('\t') : QLatin1Char(',');
+    // A quote that does not pair up would swallow the rows after it, and a file
+    // cut short loses its last record: both are refused rather than read in part.
+    const auto damaged = [](int line, const QString &why) {
+        return SheetError(QStringLiteral("第%1行%2，文件可能已损坏或不完整，未导入任何数据。").arg(line).arg(why));
+    };
     QList<QVariantList> rows;
     QVariantList row;
     QString cell;
-    bool quoted = false, wasQuoted = false;
+    bool quoted = false, wasQuoted = false, closed = false;
+    int line = 1, rowLine = 1, quoteLine = 1, fields = 0, titleFields = -1;
     const int n = text.size();
     auto endCell = [&] {
         row << (cell.isEmpty() && !wasQuoted ? QVariant() : QVariant(cell));
         cell.clear();
-        wasQuoted = false;
+        wasQuoted = closed = false;
+        ++fields;
     };
     auto endRow = [&] {
         endCell();
         while (!row.isEmpty() && !row.last().isValid())
             row.removeLast();
+        if (titleFields < 0)
+            titleFields = int(row.size());
         rows << row;
         row.clear();
+        fields = 0;
     };
     for (int i = 0; i < n; ++i) {
         const QChar c = text.at(i);
@@ -136,23 +150,41 @@ QList<QVariantList> SheetFile::parseDelimited(const QString &text)
                     ++i;
                 } else {
                     quoted = false;
+                    closed = true;
                 }
             } else {
                 cell += c;
+                if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                    if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                        cell += text.at(++i);
+                    ++line;
+                }
             }
         } else if (c == QLatin1Char('"') && cell.isEmpty() && !wasQuoted) {
             quoted = wasQuoted = true;
+            quoteLine = line;
         } else if (c == sep) {
             endCell();
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             endRow();
+            rowLine = ++line;
+        } else if (closed && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+            // Blanks after a closing quote are no part of the value.
+        } else if (closed) {
+            throw damaged(quoteLine, QStringLiteral("的引号不成对"));
         } else {
             cell += c;
         }
     }
-    if (!cell.isEmpty() || !row.isEmpty() || wasQuoted)
+    if (quoted)
+        throw damaged(quoteLine, QStringLiteral("的引号不成对"));
+    if (!cell.isEmpty() || !row.isEmpty() || wasQuoted) {
+        // Without a final line end a record short of the titles' columns was cut off.
+        if (titleFields > 0 && fields + 1 < titleFields)
+            throw damaged(rowLine, QStringLiteral("的记录不完整"));
         endRow();
+    }
     return rows;
 }

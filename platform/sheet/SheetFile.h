@@ -28,6 +28,8 @@ public:
     static QString decodeText(const QByteArray &bytes, const QStringList &expectedTitles);
     // Comma-separated rows (a tab when the first line holds tabs and no comma),
     // with quoted fields that may hold separators, doubled quotes and line breaks.
+    // Throws SheetError naming the line of a quote that does not pair up, and of
+    // a last record cut short (no final line end, fewer columns than the titles).
     static QList<QVariantList> parseDelimited(const QString &text);
 
 private:
