@@ -2,7 +2,10 @@
 // a 20,000-row .xlsx and .xls sheet, the platform's pair of 10,000 orders and
 // 20,000 items, a paste of 10,000 addresses (targets: >= 5,000 lines/s each),
 // and 20,000 lines with 1,000 pictures exported to a template (target <= 2 s).
-// Beside each figure: the floor, the same rows inserted by prepared statements.
+// Each import also at half its size, for the growth. Beside each figure the
+// floor: the input read by the same reader, and the same look-ups and the same
+// rows written through the SQLite C API (3x allowed).
+#include "bench/BenchFloor.h"
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
 #include "orders/OrderColumns.h"
@@ -28,37 +31,107 @@ constexpr int Orders = 10000;
 
 double ms(QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
-// The floor: `n` lines of a few columns inserted by one prepared statement.
-double floorMs(int n)
+// What an import found in the tables before it ran: what it writes lies above.
+struct Before {
+    qint64 lastOrder = 0, lastAddress = 0;
+};
+
+Before before()
 {
+    Connection &c = DM->ADOConnection1;
+    return {c.scalar(QStringLiteral("SELECT IFNULL(MAX(OrderID), 0) FROM [Order]")).toLongLong(),
+            c.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM [Address]")).toLongLong()};
+}
+
+// The floor of an import, after it ran: `readMs` (its input read) plus the same
+// look-ups and writes through the SQLite C API with prepared statements in one
+// transaction. The import's lines and new address rows are taken out first and
+// written again: per trade the two duplicate probes (`probeTrades`), per address
+// the look-up and for a new one the maximum and the insert, per line the insert
+// of the same values. Fatal when the floor leaves other rows than the import.
+double floorMs(const Before &b, double readMs, bool probeTrades)
+{
+    using namespace BenchFloor;
+    Connection &c = DM->ADOConnection1;
+    sqlite3 *db = handleOf(c);
+    QStringList columns, marks, quoted;
+    for (const QString &name : c.columns(QStringLiteral("Order"))) {
+        if (name.compare(QLatin1String("OrderID"), Qt::CaseInsensitive) == 0)
+            continue;
+        columns << QLatin1Char('[') + name + QLatin1Char(']');
+        marks << QStringLiteral("?");
+        quoted << QStringLiteral("quote([%1])").arg(name);
+    }
+    const QString above = QStringLiteral(" FROM [Order] WHERE OrderID > %1").arg(b.lastOrder);
+    const QString written = QStringLiteral("SELECT COUNT(*), GROUP_CONCAT(x, '|') FROM (SELECT ") + quoted.join(QStringLiteral("||','||"))
+        + QStringLiteral(" AS x") + above + QStringLiteral(" ORDER BY OrderID)");
+    const QString addressRows = QStringLiteral("SELECT GROUP_CONCAT(ID || Addr || EmployeeName) FROM [Address] WHERE ID > %1").arg(b.lastAddress);
+    const QString engine = signature(db, written) + signature(db, addressRows);
+    const Captured lines(db, QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + above + QStringLiteral(" ORDER BY OrderID"));
+    const Captured addresses(db, QStringLiteral("SELECT ID, Addr, EmployeeName FROM [Address] WHERE ID IN (SELECT RecNO") + above
+                                     + QStringLiteral(") ORDER BY ID"));
+    const Captured trades(db, QStringLiteral("SELECT DISTINCT ListNO") + above);
+    exec(db, QStringLiteral("DELETE") + above);
+    exec(db, QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(b.lastAddress));
+
     QElapsedTimer t;
     t.start();
-    Transaction tx(DM->ADOConnection1);
-    QSqlQuery q(DM->ADOConnection1.database());
-    q.prepare(QStringLiteral("INSERT INTO [Order] (OrderNO, EmployeeName, Addr, Mobile, Qty, Price) VALUES (?,?,?,?,?,?)"));
-    for (int i = 0; i < n; ++i) {
-        for (const QVariant &v : QVariantList{QStringLiteral("F%1").arg(i), QStringLiteral("张三"),
-                                              QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i), QStringLiteral("13800138000"), 1, 9.9})
-            q.addBindValue(v);
-        q.exec();
+    exec(db, QStringLiteral("BEGIN"));
+    if (probeTrades) {
+        sqlite3_stmt *byList = prepare(db, QStringLiteral("SELECT 1 FROM [Order] WHERE ListNO = ?1 LIMIT 1"));
+        sqlite3_stmt *byLine = prepare(db, QStringLiteral("SELECT 1 FROM [Order] WHERE ((OrderNO = ?1) OR (OrderNO > ?1 || '-' "
+                                                          "AND OrderNO < ?1 || '.')) LIMIT 1"));
+        for (int r = 0; r < trades.rows(); ++r)
+            for (sqlite3_stmt *st : {byList, byLine}) {
+                trades.bind(st, r);
+                step(db, st);
+            }
+        sqlite3_finalize(byList);
+        sqlite3_finalize(byLine);
     }
-    tx.commit();
-    const double took = ms(t);
-    DM->ADOConnection1.exec(QStringLiteral("DELETE FROM [Order] WHERE OrderNO LIKE 'F%'"));
-    return took;
+    sqlite3_stmt *find = prepare(db, QStringLiteral("SELECT ID FROM [Address] WHERE (Addr = ?1) AND (EmployeeName = ?2)"));
+    sqlite3_stmt *last = prepare(db, QStringLiteral("SELECT MAX(ID) FROM [Address]"));
+    sqlite3_stmt *add = prepare(db, QStringLiteral("INSERT INTO [Address] (ID, Addr, EmployeeName) VALUES (?1, ?2, ?3)"));
+    for (int r = 0; r < addresses.rows(); ++r) {
+        sqlite3_bind_value(find, 1, addresses.value(r, 1));
+        sqlite3_bind_value(find, 2, addresses.value(r, 2));
+        const bool found = sqlite3_step(find) == SQLITE_ROW;
+        sqlite3_reset(find);
+        if (!found) {
+            step(db, last);
+            addresses.bind(add, r);
+            step(db, add);
+        }
+    }
+    for (sqlite3_stmt *st : {find, last, add})
+        sqlite3_finalize(st);
+    writeRows(db, QStringLiteral("INSERT INTO [Order] (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+                      + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+              lines);
+    exec(db, QStringLiteral("COMMIT"));
+    const double took = msSince(t);
+    if (signature(db, written) + signature(db, addressRows) != engine)
+        qFatal("the floor wrote other rows than the import");
+    return readMs + took;
 }
 
-void report(const char *what, int lines, double took, double floor)
+struct Figure {
+    int lines = 0;
+    double ms = 0, floorMs = 0;
+};
+
+bool report(const char *what, const Figure &f, bool timed)
 {
-    std::printf("%-34s %8.1f ms  %7.0f lines/s  (floor %7.1f ms; target >= 5000 lines/s)\n", what, took,
-                lines / (took / 1000), floor);
+    const double perSecond = f.lines / (f.ms / 1000);
+    std::printf("%7.0f lines/s (target >= 5000)  ", perSecond);
+    return BenchFloor::report(what, f.ms, f.floorMs, timed ? f.lines / 5.0 : 0) && perSecond >= 5000;
 }
 
-QList<QVariantList> sheetRows()
+QList<QVariantList> sheetRows(int count)
 {
     QList<QVariantList> rows{{QStringLiteral("订单号"), QStringLiteral("姓名"), QStringLiteral("地址"),
                               QStringLiteral("手机"), QStringLiteral("数量"), QStringLiteral("单价(元)")}};
-    for (int i = 0; i < SheetRows; ++i)
+    for (int i = 0; i < count; ++i)
         rows.append({QStringLiteral("S%1").arg(i), QStringLiteral("张三%1").arg(i % 500),
                      QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i % 900), 13800138000.0 + i, 1 + i % 3, 9.9});
     return rows;
@@ -72,14 +145,20 @@ QList<OrderImport::ListColumn> listColumns()
     return out;
 }
 
-void importSheetFile(const char *what, const QString &path)
+// Reading the file is the floor's reading of the rows: the same reader.
+Figure importSheetFile(const QString &path)
 {
-    const double floor = floorMs(SheetRows);
+    const Before b = before();
     QElapsedTimer t;
     t.start();
     SheetFile book(path);
     const auto result = OrderImport::importSheet(book.rows(0), listColumns());
-    report(what, result.lines, ms(t), floor);
+    Figure f{result.lines, ms(t), 0};
+    t.restart();
+    SheetFile again(path);
+    volatile qsizetype rows = again.rows(0).size();
+    f.floorMs = floorMs(b, rows > 0 ? ms(t) : 0, false);
+    return f;
 }
 
 } // namespace
@@ -93,14 +172,22 @@ int main(int argc, char **argv)
     BenchOrders::fillOrders(DM->ADOConnection1, 100000);
     const QString dir = folder.path();
 
+    bool ok = true;
     {
-        const QList<QVariantList> rows = sheetRows();
-        WorkbookWriter w(dir + QStringLiteral("sheet.xlsx"));
-        for (int r = 0; r < rows.size(); ++r)
-            for (int c = 0; c < rows.at(r).size(); ++c)
-                w.write(r, c, rows.at(r).at(c));
-        w.close();
-        importSheetFile("xlsx sheet, 20,000 rows", dir + QStringLiteral("sheet.xlsx"));
+        Figure xlsx[2];
+        for (int i = 0; i < 2; ++i) {
+            const QList<QVariantList> rows = sheetRows(SheetRows / 2 * (i + 1));
+            WorkbookWriter w(dir + QStringLiteral("sheet.xlsx"));
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < rows.at(r).size(); ++c)
+                    w.write(r, c, rows.at(r).at(c));
+            w.close();
+            xlsx[i] = importSheetFile(dir + QStringLiteral("sheet.xlsx"));
+            ok = report(qPrintable(QStringLiteral("xlsx sheet, %1 rows").arg(rows.size() - 1)), xlsx[i], i == 1) && ok;
+        }
+        ok = BenchFloor::reportGrowth("xlsx import growth", xlsx[0].lines, xlsx[0].ms, xlsx[0].floorMs, xlsx[1].lines,
+                                      xlsx[1].ms, xlsx[1].floorMs)
+            && ok;
         const int rc = QProcess::execute(QStringLiteral("/usr/bin/python3"),
                                          {QStringLiteral("-c"), QStringLiteral(R"PY(
 import sys, openpyxl, xlwt
@@ -113,55 +200,78 @@ wb.save(sys.argv[2])
 )PY"), dir + QStringLiteral("sheet.xlsx"), dir + QStringLiteral("sheet.xls")});
         if (rc == 0) {
             DM->ADOConnection1.exec(QStringLiteral("DELETE FROM [Order] WHERE OrderNO LIKE 'S%'"));
-            importSheetFile("xls sheet, 20,000 rows", dir + QStringLiteral("sheet.xls"));
+            ok = report("xls sheet, 20000 rows", importSheetFile(dir + QStringLiteral("sheet.xls")), true) && ok;
         } else {
             std::printf("xls sheet: python3-xlwt missing, not measured\n");
         }
     }
 
     {
-        QStringList orders{OrderImport::platformOrderTitles().join(QLatin1Char(','))};
-        QStringList items{QStringLiteral("订单编号,标题,购买数量,价格,商品属性")};
-        for (int i = 0; i < Orders; ++i) {
-            const QString no = QStringLiteral("9%1").arg(i, 9, 10, QLatin1Char('0'));
-            orders << QStringList{QStringLiteral("2"), no, QStringLiteral("b%1").arg(i), QStringLiteral("李四"),
-                                  QStringLiteral("19.8"), QStringLiteral("8"), QStringLiteral("27.8"),
-                                  QStringLiteral("广东省 深圳市 南山区 科技园%1号").arg(i % 700), QStringLiteral("快递"),
-                                  QStringLiteral("'13900000000"), QString(), QStringLiteral("等待发货"),
-                                  QStringLiteral("2026-03-01 10:00:00"), QString(), QString(), QString(),
-                                  QString(), QString()}
-                          .join(QLatin1Char(','));
-            for (int k = 0; k < 2; ++k)
-                items << QStringLiteral("%1,宝贝%2,1,9.9,颜色分类：红;尺码：L").arg(no).arg(k);
+        Figure pair[2];
+        for (int n = 0; n < 2; ++n) {
+            const int orders = Orders / 2 * (n + 1);
+            QStringList orderLines{OrderImport::platformOrderTitles().join(QLatin1Char(','))};
+            QStringList items{QStringLiteral("订单编号,标题,购买数量,价格,商品属性")};
+            for (int i = 0; i < orders; ++i) {
+                const QString no = QStringLiteral("9%1%2").arg(n).arg(i, 9, 10, QLatin1Char('0'));
+                orderLines << QStringList{QStringLiteral("2"), no, QStringLiteral("b%1").arg(i), QStringLiteral("李四"),
+                                          QStringLiteral("19.8"), QStringLiteral("8"), QStringLiteral("27.8"),
+                                          QStringLiteral("广东省 深圳市 南山区 科技园%1号").arg(i % 700), QStringLiteral("快递"),
+                                          QStringLiteral("'13900000000"), QString(), QStringLiteral("等待发货"),
+                                          QStringLiteral("2026-03-01 10:00:00"), QString(), QString(), QString(),
+                                          QString(), QString()}
+                                  .join(QLatin1Char(','));
+                for (int k = 0; k < 2; ++k)
+                    items << QStringLiteral("%1,宝贝%2,1,9.9,颜色分类：红;尺码：L").arg(no).arg(k);
+            }
+            auto write = [&](const QString &name, const QStringList &lines) {
+                QFile f(dir + name);
+                f.open(QIODevice::WriteOnly);
+                f.write(Gbk::fromUnicode(lines.join(QStringLiteral("\r\n"))));
+            };
+            write(QStringLiteral("orders.csv"), orderLines);
+            write(QStringLiteral("items.csv"), items);
+            const Before b = before();
+            QElapsedTimer t;
+            t.start();
+            SheetFile o(dir + QStringLiteral("orders.csv"), OrderImport::platformOrderTitles());
+            SheetFile it(dir + QStringLiteral("items.csv"), OrderImport::platformItemTitles());
+            const auto result = OrderImport::importPlatformFiles(o.rows(0), it.rows(0), QStringLiteral("260301000000"));
+            pair[n] = {result.lines, ms(t), 0};
+            t.restart();
+            SheetFile o2(dir + QStringLiteral("orders.csv"), OrderImport::platformOrderTitles());
+            SheetFile it2(dir + QStringLiteral("items.csv"), OrderImport::platformItemTitles());
+            volatile qsizetype read = o2.rows(0).size() + it2.rows(0).size();
+            pair[n].floorMs = floorMs(b, read > 0 ? ms(t) : 0, true);
+            ok = report(qPrintable(QStringLiteral("platform pair, %1 / %2").arg(orders).arg(2 * orders)), pair[n], n == 1) && ok;
         }
-        auto write = [&](const QString &name, const QStringList &lines) {
-            QFile f(dir + name);
-            f.open(QIODevice::WriteOnly);
-            f.write(Gbk::fromUnicode(lines.join(QStringLiteral("\r\n"))));
-        };
-        write(QStringLiteral("orders.csv"), orders);
-        write(QStringLiteral("items.csv"), items);
-        const double floor = floorMs(2 * Orders);
-        QElapsedTimer t;
-        t.start();
-        SheetFile o(dir + QStringLiteral("orders.csv"), OrderImport::platformOrderTitles());
-        SheetFile it(dir + QStringLiteral("items.csv"), OrderImport::platformItemTitles());
-        const auto result = OrderImport::importPlatformFiles(o.rows(0), it.rows(0), QStringLiteral("260301000000"));
-        report("platform pair, 10,000 / 20,000", result.lines, ms(t), floor);
+        ok = BenchFloor::reportGrowth("platform pair growth", pair[0].lines, pair[0].ms, pair[0].floorMs, pair[1].lines,
+                                      pair[1].ms, pair[1].floorMs)
+            && ok;
     }
 
     {
-        QStringList lines;
-        for (int i = 0; i < 10000; ++i)
-            lines << QStringLiteral("王五%1，13700000000，，江苏省南京市鼓楼区中山路%2号，210000").arg(i % 800).arg(i % 900);
-        const double floor = floorMs(10000);
-        QElapsedTimer t;
-        t.start();
-        MemTable rows;
-        AddressPaste::defineTaobaoFields(rows);
-        AddressPaste::parseTaobao(lines.join(QLatin1Char('\n')), rows);
-        const int saved = AddressPaste::saveTaobao(rows, QStringLiteral("260301000001"));
-        report("address paste, 10,000 lines", saved, ms(t), floor);
+        Figure paste[2];
+        for (int n = 0; n < 2; ++n) {
+            QStringList lines;
+            for (int i = 0; i < 5000 * (n + 1); ++i)
+                lines << QStringLiteral("王五%1，13700000000，，江苏省南京市鼓楼区中山路%2号，210000").arg(i % 800).arg(i % 900);
+            const Before b = before();
+            QElapsedTimer t;
+            t.start();
+            MemTable rows;
+            AddressPaste::defineTaobaoFields(rows);
+            AddressPaste::parseTaobao(lines.join(QLatin1Char('\n')), rows);
+            const int saved = AddressPaste::saveTaobao(rows, QStringLiteral("260301000001"));
+            paste[n] = {saved, ms(t), 0};
+            paste[n].floorMs = floorMs(b, 0, false);
+            ok = report(qPrintable(QStringLiteral("address paste, %1 lines").arg(lines.size())), paste[n], n == 1) && ok;
+            // The next size finds its addresses anew.
+            DM->ADOConnection1.exec(QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(b.lastAddress));
+        }
+        ok = BenchFloor::reportGrowth("address paste growth", paste[0].lines, paste[0].ms, paste[0].floorMs, paste[1].lines,
+                                      paste[1].ms, paste[1].floorMs)
+            && ok;
     }
 
     {
@@ -197,5 +307,5 @@ wb.save(sys.argv[2])
         std::printf("%-34s %8.1f ms  (floor: the cells alone %7.1f ms; target <= 2000 ms) %s\n",
                     "export, 20,000 lines, 1,000 pictures", ms(t), floor, QFileInfo(out).exists() ? "" : "FAILED");
     }
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 // The four order query windows on 100,000 order lines, each asked for every
 // line of the year (the worst case of the date range) and painted. Beside each
 // figure, the floor: the same statement run and every value read through the
-// SQLite C API. Target: each window <= 1 s.
+// SQLite C API. Target: each window <= 1 s; 订单明细查询 also within 2x its floor.
 #include "bench/BenchStart.h"
+#include "bench/BenchFloor.h"
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
 #include "orders/queries/OrderCRM.h"
@@ -23,7 +24,7 @@ using BenchOrders::floorRun;
 using BenchOrders::handleOf;
 constexpr int Rows = 100000;
 
-template <class W> bool measure(const char *name, sqlite3 *db)
+template <class W> bool measure(const char *name, sqlite3 *db, double ratio = 0)
 {
     auto *w = new W;
     w->resize(1400, 900);
@@ -42,8 +43,8 @@ template <class W> bool measure(const char *name, sqlite3 *db)
     t.restart();
     const int floorRows = floorRun(db, w->AdoItem->sql());
     const double floorMs = t.nsecsElapsed() / 1e6;
-    std::printf("%-14s %6d rows: query and paint %8.1f ms, floor %8.1f ms (target <= 1000 ms)%s\n", name, rows, ms,
-                floorMs, ms <= 1000 ? "" : "  MISSED");
+    std::printf("%6d rows  ", rows);
+    BenchFloor::report(name, ms, floorMs, 1000, ratio);
     delete w;
     return rows == floorRows;
 }
@@ -61,7 +62,7 @@ int main(int argc, char *argv[])
                              "('客服1', '0.1', '客服号及提成率', ''), ('', '0.05', '店铺提成率', '')"));
     sqlite3 *db = handleOf(conn);
     bool same = measure<TfrmOrderGather>("订单汇总查询", db);
-    same = measure<TfrmOrderItem>("订单明细查询", db) && same;
+    same = measure<TfrmOrderItem>("订单明细查询", db, 2.0) && same;
     same = measure<TfrmSellTotal>("客服业绩统计", db) && same;
     same = measure<TfrmOrderCRM>("客户信息分析", db) && same;
     return same ? 0 : 1;

@@ -45,6 +45,7 @@ struct Figure {
     const char *name;
     double ms, floorMs, limitMs;
     int rows;
+    double maxRatio = 0;   // 0: the limit alone
 };
 
 } // namespace
@@ -80,7 +81,7 @@ int main(int argc, char *argv[])
     conn.exec(OrderQuery::untickSql(w->ListWhere()));
     const int openRows = BenchOrders::floorRun(db, w->ListSQL());
     const double openFloor = t.nsecsElapsed() / 1e6;
-    figures.append({"open and first paint", openMs, openFloor, std::min(2 * openFloor, 1000.0), w->AdoItem->recordCount()});
+    figures.append({"open and first paint", openMs, openFloor, 1000, w->AdoItem->recordCount(), 2.0});
     if (openRows != w->AdoItem->recordCount())
         qFatal("open: %d rows, floor %d", w->AdoItem->recordCount(), openRows);
 
@@ -144,10 +145,8 @@ int main(int argc, char *argv[])
     bool ok = true;
     std::printf("order window, %d order lines\n", Rows);
     for (const Figure &f : figures) {
-        const bool met = f.ms <= f.limitMs;
-        ok = ok && met;
-        std::printf("%-24s %7d rows %9.1f ms  floor %8.1f ms  target <= %8.1f ms  %s\n", f.name, f.rows, f.ms, f.floorMs,
-                    f.limitMs, met ? "ok" : "MISSED");
+        std::printf("%7d rows  ", f.rows);
+        ok = BenchFloor::report(f.name, f.ms, f.floorMs, f.limitMs, f.maxRatio) && ok;
     }
     const double extraMB = openMB - idleMB;
     std::printf("%-24s %9.1f MB above idle (%.1f MB)   target <= 150 MB  %s\n", "memory of the open window", extraMB, idleMB,

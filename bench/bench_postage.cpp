@@ -3,8 +3,9 @@
 //    calculations per second (filling the cache counted once). Floor: the same
 //    calls doing only the area test over the 50 rules.
 // 2. The express choice over 100,000 lines (50,000 orders), half recommended by
-//    postage, in one transaction: at most 3 s. Floor: the SQLite C API reading
-//    the same lines.
+//    postage, in one transaction: at most 3 s and 3x its floor, and the same
+//    cost per line at 50,000 lines. Floor: the same lines and weights read, the
+//    same postage priced and the same values written through the SQLite C API.
 #include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
 #include "foundation/Postage.h"
@@ -13,6 +14,7 @@
 #include "tests/support/ProgramFolder.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSqlDriver>
 #include <cstdio>
 #include <sqlite3.h>
@@ -63,19 +65,60 @@ void seed(sqlite3 *db, Connection &c)
     t.commit();
 }
 
-double floorRead(sqlite3 *db)
+// The floor of the express choice over the lines with OrderID <= `last`: the same
+// lines and weights read, the same rule look-up and postage per order, and the
+// same three values (first line) or one (further lines) written, with prepared
+// statements in one transaction.
+double floorChoice(sqlite3 *db, const PostageRules &postage, qint64 last)
 {
+    using namespace BenchFloor;
     QElapsedTimer t;
     t.start();
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Money, CostPrice FROM [Order] ORDER BY OrderID",
-                       -1, &st, nullptr);
-    qint64 sink = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        for (int i = 0; i < 7; ++i)
-            sink += sqlite3_column_bytes(st, i);
-    sqlite3_finalize(st);
-    return sink > 0 ? t.nsecsElapsed() / 1e6 : 0;
+    exec(db, QStringLiteral("BEGIN"));
+    QHash<int, QString> byFlag;
+    sqlite3_stmt *rules = prepare(db, QStringLiteral("SELECT SellTag, Express FROM ChooseExpress ORDER BY ID"));
+    while (sqlite3_step(rules) == SQLITE_ROW)
+        if (!byFlag.contains(sqlite3_column_int(rules, 0)))
+            byFlag.insert(sqlite3_column_int(rules, 0),
+                          QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rules, 1))));
+    sqlite3_finalize(rules);
+    QHash<QString, double> weights;
+    sqlite3_stmt *w = prepare(db, QStringLiteral("SELECT ListNO, Qty, Weight FROM [Order] WHERE OrderID <= %1").arg(last));
+    while (sqlite3_step(w) == SQLITE_ROW)
+        weights[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(w, 0)))]
+            += sqlite3_column_double(w, 1) * sqlite3_column_double(w, 2);
+    sqlite3_finalize(w);
+    sqlite3_stmt *lines = prepare(db, QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Money, CostPrice "
+                                                     "FROM [Order] WHERE OrderID <= %1 ORDER BY OrderID").arg(last));
+    sqlite3_stmt *first = prepare(db, QStringLiteral("UPDATE [Order] SET Express=?, ExpressCost=?, Profit=? WHERE OrderID=?"));
+    sqlite3_stmt *further = prepare(db, QStringLiteral("UPDATE [Order] SET Express=? WHERE OrderID=?"));
+    QByteArray express;
+    while (sqlite3_step(lines) == SQLITE_ROW) {
+        const QString orderNO = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(lines, 1)));
+        const QString listNO = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(lines, 2)));
+        if (orderNO.endsWith(QLatin1String("-1"))) {
+            double cost = 0;
+            const auto rule = byFlag.constFind(sqlite3_column_int(lines, 3));
+            QString e = byFlag.isEmpty() ? ExpressChoice::recommend() : rule == byFlag.cend() ? QString() : *rule;
+            if (e == ExpressChoice::recommend())
+                e = postage.calc(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(lines, 4))), cost,
+                                 weights.value(listNO));
+            express = e.toUtf8();
+            sqlite3_bind_text(first, 1, express.constData(), int(express.size()), SQLITE_STATIC);
+            sqlite3_bind_double(first, 2, cost);
+            sqlite3_bind_double(first, 3, sqlite3_column_double(lines, 5) - sqlite3_column_double(lines, 6) - cost);
+            sqlite3_bind_int64(first, 4, sqlite3_column_int64(lines, 0));
+            step(db, first);
+        } else {
+            sqlite3_bind_text(further, 1, express.constData(), int(express.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(further, 2, sqlite3_column_int64(lines, 0));
+            step(db, further);
+        }
+    }
+    for (sqlite3_stmt *s : {lines, first, further})
+        sqlite3_finalize(s);
+    exec(db, QStringLiteral("COMMIT"));
+    return msSince(t);
 }
 
 } // namespace
@@ -114,14 +157,29 @@ int main(int argc, char *argv[])
                 "ratio %.2f [%d, %.0f]\n",
                 perSecond, Calculations / (calcFloorMs / 1000), calcMs / calcFloorMs, matches, total);
 
-    // 2. The express choice over every line.
-    t.restart();
-    ExpressChoice choice(c);
-    const int written = choice.run(choice.linesWhere({}));
-    const double runMs = t.nsecsElapsed() / 1e6;
-    const double floorMs = floorRead(db);
-    std::printf("express choice over %d lines (%d orders): %.0f ms (target <= 3000 ms); floor (C API read) %.0f ms, "
-                "ratio %.2f\n",
-                written, Orders, runMs, floorMs, runMs / floorMs);
-    return perSecond >= 100000 && runMs <= 3000 ? 0 : 1;
+    // 2. The express choice over half the lines and over all of them.
+    const QString written = QStringLiteral("SELECT COUNT(*), COUNT(Express), TOTAL(ExpressCost), TOTAL(Profit), "
+                                           "GROUP_CONCAT(DISTINCT Express) FROM [Order] WHERE OrderID <= %1");
+    bool ok = true;
+    double ms[2], floorMs[2];
+    int lines[2];
+    for (int i = 0; i < 2; ++i) {
+        const qint64 last = i == 0 ? 2 * Orders / 2 : 2 * Orders;
+        c.exec(QStringLiteral("UPDATE [Order] SET Express = NULL, ExpressCost = NULL, Profit = NULL"));
+        t.restart();
+        ExpressChoice choice(c);
+        lines[i] = choice.run(choice.linesWhere(QStringLiteral("OrderID <= %1").arg(last)));
+        ms[i] = t.nsecsElapsed() / 1e6;
+        const QString engine = BenchFloor::signature(db, written.arg(last));
+        c.exec(QStringLiteral("UPDATE [Order] SET Express = NULL, ExpressCost = NULL, Profit = NULL"));
+        floorMs[i] = floorChoice(db, rules, last);
+        if (BenchFloor::signature(db, written.arg(last)) != engine)
+            qFatal("the floor wrote other values than the express choice: %s", qPrintable(engine));
+    }
+    for (int i = 0; i < 2; ++i)
+        ok = BenchFloor::report(qPrintable(QStringLiteral("express choice, %1 lines").arg(lines[i])), ms[i], floorMs[i],
+                                i == 1 ? 3000 : 0)
+            && ok;
+    ok = BenchFloor::reportGrowth("express choice growth", lines[0], ms[0], floorMs[0], lines[1], ms[1], floorMs[1]) && ok;
+    return perSecond >= 100000 && ok ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 // with three SKU stock rows, the first 200 with a 500 x 500 JPEG picture (about
 // 60 KB). Measured: open and first paint, a search, a row move with the SKU
 // panel and the pictures shown, and the mnemonic fill of every product. Beside
-// each figure the floor: the same rows read through the SQLite C API.
-// Targets: open <= 1 s, search <= 0.5 s, row move <= 10 ms, mnemonic fill <= 3 s.
+// each figure the floor: the same rows read through the SQLite C API (for the
+// mnemonic fill also the same mnemonics computed and written).
+// Targets: open <= 1 s, search <= 0.5 s, row move <= 10 ms, mnemonic fill <= 3 s
+// and 3x its floor, growing linearly.
 #include "bench/BenchStart.h"
 #include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
@@ -158,17 +160,56 @@ int main(int argc, char *argv[])
     print("row move with SKU panel and picture", moveMs, msSince(t) / (WithPictures - 1), 10);
     const bool pictureShown = !w->Picture1.isNull() && w->ADOStcok->recordCount() == 3;
 
-    // Mnemonic fill of every product.
-    conn.exec(QStringLiteral("UPDATE Product SET Recoll = NULL"));
-    t.restart();
-    const int filled = ProductData::FillMnemonics(*DM);
-    const double fillMs = msSince(t);
-    t.restart();
-    floorRun(db, QStringLiteral("SELECT ProductID, ProductNO FROM Product"));
-    print("mnemonic fill", fillMs, msSince(t), 3000);
+    // Mnemonic fill of half the products and of every product. The floor reads
+    // the same rows, computes the same mnemonics and writes them with one
+    // prepared statement in one transaction.
+    const QString written = QStringLiteral("SELECT COUNT(Recoll), GROUP_CONCAT(Recoll) FROM (SELECT Recoll FROM Product ORDER BY ProductID)");
+    const auto floorFill = [&] {
+        t.restart();
+        BenchFloor::exec(db, QStringLiteral("BEGIN"));
+        sqlite3_stmt *rows = BenchFloor::prepare(db, QStringLiteral("SELECT ProductID, ProductNO FROM Product WHERE (IFNULL(Recoll, '') = '')"));
+        sqlite3_stmt *update = BenchFloor::prepare(db, QStringLiteral("UPDATE Product SET Recoll = ?1 WHERE ProductID = ?2"));
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            const QByteArray recoll = ProductData::Mnemonic(*DM, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(rows, 1)),
+                                                                                   sqlite3_column_bytes(rows, 1)))
+                                          .toUtf8();
+            if (recoll.isEmpty())
+                continue;
+            sqlite3_bind_text(update, 1, recoll.constData(), int(recoll.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(update, 2, sqlite3_column_int64(rows, 0));
+            BenchFloor::step(db, update);
+        }
+        sqlite3_finalize(rows);
+        sqlite3_finalize(update);
+        BenchFloor::exec(db, QStringLiteral("COMMIT"));
+        return msSince(t);
+    };
+    double fillMs[2], fillFloorMs[2];
+    int filled = 0;
+    const int fillSizes[2] = {Rows / 2, Rows};
+    bool fillOk = true;
+    for (int i = 0; i < 2; ++i) {
+        const QString reset = QStringLiteral("UPDATE Product SET Recoll = NULL WHERE ProductID <= %1").arg(fillSizes[i]);
+        conn.exec(reset);
+        t.restart();
+        filled = ProductData::FillMnemonics(*DM);
+        fillMs[i] = msSince(t);
+        const QString engine = BenchFloor::signature(db, written);
+        conn.exec(reset);
+        fillFloorMs[i] = floorFill();
+        if (BenchFloor::signature(db, written) != engine)
+            qFatal("the floor wrote other mnemonics than the fill");
+    }
+    for (int i = 0; i < 2; ++i)
+        fillOk = BenchFloor::report(qPrintable(QStringLiteral("mnemonic fill, %1 products").arg(fillSizes[i])), fillMs[i],
+                                    fillFloorMs[i], i == 1 ? 3000 : 0)
+            && fillOk;
+    fillOk = BenchFloor::reportGrowth("mnemonic fill growth", fillSizes[0], fillMs[0], fillFloorMs[0], fillSizes[1],
+                                      fillMs[1], fillFloorMs[1])
+        && fillOk;
 
     std::printf("rows: listed %d of %d, found %d (floor %d), filled %d, picture shown %s\n", shown, Rows, found,
                 foundFloor, filled, pictureShown ? "yes" : "no");
     delete w;
-    return shown == Rows && found == foundFloor && filled == Rows && pictureShown ? 0 : 1;
+    return shown == Rows && found == foundFloor && filled == Rows && pictureShown && fillOk ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // The shipping workbench opening on 100,000 order lines (50,000 trades of two
 // lines each, all awaiting shipment): window created, ticks cleared, list read
-// and painted. The floor beside it: the same list statement read through the
-// SQLite C API. Target: open <= 1 s. The browser's first start and the consign
+// and painted. The floor beside it: the same ticks cleared and the same list
+// statement read through the SQLite C API. Target: open <= 1 s and within 2x its
+// floor at every open. The browser's first start and the consign
 // page it opens are not counted (one window is opened before the rounds).
 #include "bench/BenchOrders.h"
 #include "bench/BenchStart.h"
@@ -55,19 +56,25 @@ int main(int argc, char *argv[])
 
     QList<double> openMs, floorMs;
     int trades = 0, floorRows = 0;
+    bool everyRun = true;
+    sqlite3 *db = BenchOrders::handleOf(conn);
     for (int i = 0; i < 3; ++i) {
         t.restart();
         TfrmSaleZTC *w = openOnce();
         openMs << BenchOrders::ms(t);
         trades = w->AdoItem->recordCount();
         const QString sql = SaleZTCSQL;
+        const QString where = w->FListWhere;
         delete w;
+        // The same ticks cleared and the same list read.
         t.restart();
-        floorRows = BenchOrders::floorRun(BenchOrders::handleOf(conn), sql);
+        BenchFloor::exec(db, QStringLiteral("UPDATE [Order] SET IsGet1=0\n") + where + QStringLiteral(" AND (IsGet1<>0)"));
+        floorRows = BenchOrders::floorRun(db, sql);
         floorMs << BenchOrders::ms(t);
+        everyRun = everyRun && openMs.last() <= 2 * floorMs.last();
     }
-    std::printf("workbench, %d lines, %d trades: open median %.1f ms (target <= 1000 ms), "
-                "floor (C API, %d rows) median %.1f ms\n",
-                Lines, trades, median(openMs), floorRows, median(floorMs));
-    return trades == Lines / 2 && floorRows == trades ? 0 : 1;
+    std::printf("workbench, %d lines, %d trades (floor %d rows), median of 3 opens; every open within 2x its floor: %s\n",
+                Lines, trades, floorRows, everyRun ? "yes" : "NO");
+    const bool ok = BenchFloor::report("workbench open", median(openMs), median(floorMs), 1000, 2.0) && everyRun;
+    return trades == Lines / 2 && floorRows == trades && ok ? 0 : 1;
 }
