@@ -5,7 +5,6 @@
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "platform/db/Dialect.h"
-#include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
 #include <QAction>
 #include <QCoreApplication>
@@ -24,9 +23,13 @@ std::optional<Product> findProduct(const QString &column, const QString &value)
         return std::nullopt;
     Query &q = DM->ADOTemp;
     q.close();
-    q.setSql(QStringLiteral("SELECT ProductID, ProductNO, ProductName, Num_iid, Weight, CostPrice, ProviderName, StockAddr "
-                            "FROM Product WHERE (%1 = %2) ORDER BY ProductID")
-                 .arg(column, Sql::quote(key)));
+    // The value bound, not spelled into the text: one statement serves every line of a run.
+    q.setSql(DM->dialect().limit(QStringLiteral("SELECT ProductID, ProductNO, ProductName, Num_iid, Weight, CostPrice, "
+                                                "ProviderName, StockAddr FROM Product WHERE (%1 = :key) ORDER BY ProductID")
+                                     .arg(column),
+                                 1));
+    q.clearParams();
+    q.setParam(QStringLiteral("key"), key);
     q.open();
     std::optional<Product> found;
     if (!q.isEmpty()) {
@@ -43,6 +46,7 @@ std::optional<Product> findProduct(const QString &column, const QString &value)
         found = p;
     }
     q.close();
+    q.clearParams();
     return found;
 }
 
@@ -70,12 +74,17 @@ std::optional<Product> FindProductByCode(const QString &code)
 
 QString FindSkuForLine(const QString &numIid, const QString &color, const QString &size)
 {
-    QString sql = QStringLiteral("SELECT ProductNO_D FROM Product_Stock WHERE Num_iid=") + Sql::quote(numIid.trimmed());
-    if (!color.trimmed().isEmpty())
-        sql += QStringLiteral(" AND Color=") + Sql::quote(color.trimmed());
-    if (!size.trimmed().isEmpty())
-        sql += QStringLiteral(" AND Spec=") + Sql::quote(size.trimmed());
-    return DM->ADOConnection1.scalar(DM->dialect().limit(sql + QStringLiteral(" ORDER BY ID"), 1)).toString();
+    QString sql = QStringLiteral("SELECT ProductNO_D FROM Product_Stock WHERE Num_iid=?");
+    QVariantList values{numIid.trimmed()};
+    if (!color.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND Color=?");
+        values << color.trimmed();
+    }
+    if (!size.trimmed().isEmpty()) {
+        sql += QStringLiteral(" AND Spec=?");
+        values << size.trimmed();
+    }
+    return DM->ADOConnection1.firstValue(DM->dialect().limit(sql + QStringLiteral(" ORDER BY ID"), 1), values).toString();
 }
 
 std::optional<StockPlace> FindStockPlace(const QString &code)
@@ -85,8 +94,11 @@ std::optional<StockPlace> FindStockPlace(const QString &code)
         return std::nullopt;
     Query &q = DM->qryShare;
     q.close();
-    q.setSql(QStringLiteral("SELECT ID, Num_iid, StockAddr FROM Product_Stock WHERE (ProductNO_D = %1) ORDER BY ID")
-                 .arg(Sql::quote(key)));
+    q.setSql(DM->dialect().limit(QStringLiteral("SELECT ID, Num_iid, StockAddr FROM Product_Stock WHERE (ProductNO_D = :key) "
+                                                "ORDER BY ID"),
+                                 1));
+    q.clearParams();
+    q.setParam(QStringLiteral("key"), key);
     q.open();
     std::optional<StockPlace> found;
     if (!q.isEmpty()) {
@@ -95,6 +107,7 @@ std::optional<StockPlace> FindStockPlace(const QString &code)
                            q.fieldByName(QStringLiteral("StockAddr")).asString().trimmed()};
     }
     q.close();
+    q.clearParams();
     return found;
 }
 
@@ -172,11 +185,16 @@ public:
     {
         m_failed = true;
         Transaction tx(DM->ADOConnection1);
+        const int count = m_query.recordCount();
         for (m_query.first(); !m_query.eof(); m_query.next()) {
             perLine(m_query);
-            if (m_w.FProgressBar)
-                m_w.FProgressBar->setValue(m_query.recNo());
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            // A step of the bar is enough: every line would repaint it ten thousand times.
+            const int at = m_query.recNo();
+            if (at % 64 == 0 || at == count) {
+                if (m_w.FProgressBar)
+                    m_w.FProgressBar->setValue(at);
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
         }
         tx.commit();
         m_failed = false;

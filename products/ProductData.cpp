@@ -1,6 +1,7 @@
 #include "products/ProductData.h"
 #include "foundation/DataModule.h"
 #include "foundation/Pinyin.h"
+#include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 
 namespace ProductData {
@@ -28,15 +29,17 @@ int FillMnemonics(TDM &dm)
 {
     auto &c = dm.ADOConnection1;
     Transaction tx(c);
-    const auto rows = c.rows(QStringLiteral("SELECT ProductID, ProductNO FROM Product WHERE (")
-                             + dm.dialect().isNull(QStringLiteral("Recoll"), QStringLiteral("''")) + QStringLiteral(" = '')"));
+    Query rows(&c);
+    rows.setSql(QStringLiteral("SELECT ProductID, ProductNO FROM Product WHERE (")
+                + dm.dialect().isNull(QStringLiteral("Recoll"), QStringLiteral("''")) + QStringLiteral(" = '')"));
+    rows.open();
     int filled = 0;
-    for (const QSqlRecord &r : rows) {
-        const QString recoll = Mnemonic(dm, r.value(1).toString());
+    for (int r = 0, n = rows.recordCount(); r < n; ++r) {
+        const QString recoll = Mnemonic(dm, rows.valueAt(r, 1).toString());
         if (recoll.isEmpty())
             continue;   // a product without a code stays without a mnemonic
         c.exec(QStringLiteral("UPDATE Product SET Recoll = :r WHERE ProductID = :id"),
-               {{QStringLiteral("r"), recoll}, {QStringLiteral("id"), r.value(0)}});
+               {{QStringLiteral("r"), recoll}, {QStringLiteral("id"), rows.valueAt(r, 0)}});
         ++filled;
     }
     tx.commit();

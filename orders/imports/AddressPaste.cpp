@@ -167,6 +167,8 @@ Leftover parseTaobao(const QString &text, MemTable &rows)
     rows.emptyDataSet();
     Leftover left;
     QStringList kept;
+    // The new address-book rows of a paste are written together, not one commit each.
+    Transaction tx(DM->ADOConnection1);
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line.isEmpty())
@@ -179,6 +181,7 @@ Leftover parseTaobao(const QString &text, MemTable &rows)
         DM->ParseAddressText(line, rows);
         rows.post();
     }
+    tx.commit();
     left.text = kept.join(QLatin1Char('\n'));
     rows.first();
     return left;

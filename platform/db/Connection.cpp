@@ -175,6 +175,43 @@ int Connection::exec(const QString &sql)
 
 int Connection::exec(const QString &sql, const QVariantMap &namedValues)
 {
+    if (!namedValues.isEmpty() && isOpen() && !sql.contains(QLatin1Char(';'))) {
+        // A statement with values is mostly one run row by row (a fill, a copy):
+        // on the embedded database it is prepared once and kept.
+        if (sqlite3_stmt *st = cachedStatement(sql)) {
+            const int n = sqlite3_bind_parameter_count(st);
+            bool bound = true;
+            for (int i = 1; bound && i <= n; ++i) {
+                // Only ":name" placeholders, each given a value; anything else keeps the driver's own handling.
+                const char *name = sqlite3_bind_parameter_name(st, i);
+                auto it = namedValues.cend();
+                if (name && name[0] == ':') {
+                    it = namedValues.constFind(QString::fromUtf8(name + 1));
+                    if (it == namedValues.cend())
+                        it = namedValues.constFind(QString::fromUtf8(name));
+                }
+                bound = it != namedValues.cend();
+                if (bound)
+                    QueryDetail::bindSqlite(st, i, it.value());
+            }
+            if (bound) {
+                sqlite3 *db = sqlite3_db_handle(st);
+                const int before = sqlite3_total_changes(db);
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+                if (rc != SQLITE_DONE) {
+                    // The words Qt's driver gives for the same failure.
+                    const QString text = QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" Unable to fetch row");
+                    sqlite3_reset(st);
+                    throw DbError(text, sql);
+                }
+                const int changes = !sqlite3_stmt_readonly(st) && sqlite3_total_changes(db) != before ? sqlite3_changes(db) : 0;
+                sqlite3_reset(st);
+                return changes;
+            }
+            sqlite3_clear_bindings(st);
+        }
+    }
     return run(sql, namedValues, false).numRowsAffected();
 }
 

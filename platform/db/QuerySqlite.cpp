@@ -16,14 +16,27 @@ namespace {
 class Statement {
 public:
     Statement() = default;
-    ~Statement() { sqlite3_finalize(m_st); }
+    // One the connection keeps is only reset, also when reading it fails.
+    ~Statement()
+    {
+        if (m_kept)
+            sqlite3_reset(m_st);
+        else
+            sqlite3_finalize(m_st);
+    }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
+    void keep(sqlite3_stmt *st)
+    {
+        m_st = st;
+        m_kept = st != nullptr;
+    }
     sqlite3_stmt **out() { return &m_st; }
     sqlite3_stmt *get() const { return m_st; }
 
 private:
     sqlite3_stmt *m_st = nullptr;
+    bool m_kept = false;
 };
 
 [[noreturn]] void fail(sqlite3 *db, const QString &sql)
@@ -155,10 +168,16 @@ void QueryDetail::bindSqlite(sqlite3_stmt *st, int index, const QVariant &raw)
 void Query::openSqlite(void *handle)
 {
     auto *db = static_cast<sqlite3 *>(handle);
-    const QByteArray sql = m_sql.toUtf8();
     Statement st;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), st.out(), nullptr) != SQLITE_OK)
-        fail(db, m_sql);
+    // A statement with values is a look-up asked again and again (one per order
+    // line): prepared once on the connection and kept.
+    if (!m_params.isEmpty() && !m_sql.contains(QLatin1Char(';')))
+        st.keep(m_connection->cachedStatement(m_sql));
+    if (!st.get()) {
+        const QByteArray sql = m_sql.toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), st.out(), nullptr) != SQLITE_OK)
+            fail(db, m_sql);
+    }
     const int n = st.get() ? sqlite3_column_count(st.get()) : 0;
     if (n == 0)
         throw DbError(QStringLiteral("CommandText does not return a result set"), m_sql);
