@@ -178,8 +178,9 @@ int main(int argc, char *argv[])
     const QString linked = QStringLiteral("SELECT COUNT(*), TOTAL(ProductID), GROUP_CONCAT(ProductNO), TOTAL(Weight), "
                                           "TOTAL(CostPrice), TOTAL(Profit), GROUP_CONCAT(ProductName), "
                                           "GROUP_CONCAT(StockAddr) FROM (SELECT * FROM [Order] ORDER BY OrderID)");
-    const QString added = QStringLiteral("SELECT COUNT(*), GROUP_CONCAT(ProductNO), GROUP_CONCAT(ProductText) "
-                                         "FROM (SELECT * FROM Product WHERE ProductID > %1 ORDER BY ProductID)")
+    // The list and the floor walk the lines in different orders: the same products, numbered in another order.
+    const QString added = QStringLiteral("SELECT COUNT(*), TOTAL(ProductID), GROUP_CONCAT(ProductNO), GROUP_CONCAT(ProductText) "
+                                         "FROM (SELECT * FROM Product WHERE ProductID > %1 ORDER BY ProductText)")
                               .arg(Products);
 
     struct Measure {

@@ -56,4 +56,7 @@ void *sqliteHandle(const QSqlDatabase &db);
 QVariant loaded(Field::Type type, const QVariant &raw);
 // Binds a value to a statement of the embedded database (NULL, number, bytes or text).
 void bindSqlite(sqlite3_stmt *st, int index, const QVariant &value);
+// The embedded database's schema version (it changes with every CREATE, ALTER
+// or DROP); -1 for other databases.
+qint64 schemaVersion(Connection &c);
 } // namespace QueryDetail

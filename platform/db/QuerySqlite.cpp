@@ -8,6 +8,7 @@
 #include "platform/db/QueryPrivate.h"
 #include "platform/db/RowStore.h"
 #include "platform/db/Sql.h"
+#include <QHash>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -165,13 +166,41 @@ void QueryDetail::bindSqlite(sqlite3_stmt *st, int index, const QVariant &raw)
     }
 }
 
+namespace {
+
+struct Column {
+    QString name, table, origin;
+    int type = -1;   // Field::Type, -1 until the values tell
+    int size = 0;
+    bool isInt = false, isFloat = false, isText = false, isBlob = false;
+};
+
+// The columns of a kept statement as the schema declares them, so a look-up asked
+// once per order line reads its declarations once. Statements whose values decide
+// a column's type are not kept here.
+struct Described {
+    qint64 schema = -1;
+    std::vector<Column> cols;
+};
+
+QHash<QString, Described> &describedStatements()
+{
+    static QHash<QString, Described> cache;
+    return cache;
+}
+
+} // namespace
+
 void Query::openSqlite(void *handle)
 {
     auto *db = static_cast<sqlite3 *>(handle);
     Statement st;
     // A statement with values is a look-up asked again and again (one per order
-    // line): prepared once on the connection and kept.
-    if (!m_params.isEmpty() && !m_sql.contains(QLatin1Char(';')))
+    // line): prepared once on the connection and kept, its columns described once.
+    const bool kept = !m_params.isEmpty() && !m_sql.contains(QLatin1Char(';'));
+    const qint64 schema = kept ? QueryDetail::schemaVersion(*m_connection) : -1;
+    const QString describedKey = kept ? m_connection->name() + QChar(0) + m_sql : QString();
+    if (kept)
         st.keep(m_connection->cachedStatement(m_sql));
     if (!st.get()) {
         const QByteArray sql = m_sql.toUtf8();
@@ -183,33 +212,41 @@ void Query::openSqlite(void *handle)
         throw DbError(QStringLiteral("CommandText does not return a result set"), m_sql);
     bindParams(st.get(), m_params);
 
-    struct Column {
-        QString name, table, origin;
-        int type = -1;   // Field::Type, -1 until the values tell
-        int size = 0;
-        bool isInt = false, isFloat = false, isText = false, isBlob = false;
-    };
-    std::vector<Column> cols(static_cast<size_t>(n));
-    QVector<int> types(n);
-    for (int i = 0; i < n; ++i) {
-        Column &c = cols[size_t(i)];
-        c.name = QString::fromUtf8(sqlite3_column_name(st.get(), i));
-        c.table = QString::fromUtf8(sqlite3_column_table_name(st.get(), i));
-        c.origin = QString::fromUtf8(sqlite3_column_origin_name(st.get(), i));
-        const char *decl = sqlite3_column_decltype(st.get(), i);
-        if (decl && *decl) {
-            c.type = typeFromDeclared(QString::fromUtf8(decl), &c.size);
-            int autoinc = 0;
-            if (c.type == Field::Integer && !c.table.isEmpty()
-                && sqlite3_table_column_metadata(db, sqlite3_column_database_name(st.get(), i),
-                                                 sqlite3_column_table_name(st.get(), i),
-                                                 sqlite3_column_origin_name(st.get(), i), nullptr, nullptr, nullptr,
-                                                 nullptr, &autoinc) == SQLITE_OK
-                && autoinc)
-                c.type = Field::AutoInc;
+    std::vector<Column> cols;
+    const auto known = kept ? describedStatements().constFind(describedKey) : describedStatements().cend();
+    if (known != describedStatements().cend() && known->schema == schema && int(known->cols.size()) == n) {
+        cols = known->cols;
+    } else {
+        cols.resize(size_t(n));
+        bool declared = true;
+        for (int i = 0; i < n; ++i) {
+            Column &c = cols[size_t(i)];
+            c.name = QString::fromUtf8(sqlite3_column_name(st.get(), i));
+            c.table = QString::fromUtf8(sqlite3_column_table_name(st.get(), i));
+            c.origin = QString::fromUtf8(sqlite3_column_origin_name(st.get(), i));
+            const char *decl = sqlite3_column_decltype(st.get(), i);
+            if (decl && *decl) {
+                c.type = typeFromDeclared(QString::fromUtf8(decl), &c.size);
+                int autoinc = 0;
+                if (c.type == Field::Integer && !c.table.isEmpty()
+                    && sqlite3_table_column_metadata(db, sqlite3_column_database_name(st.get(), i),
+                                                     sqlite3_column_table_name(st.get(), i),
+                                                     sqlite3_column_origin_name(st.get(), i), nullptr, nullptr, nullptr,
+                                                     nullptr, &autoinc) == SQLITE_OK
+                    && autoinc)
+                    c.type = Field::AutoInc;
+            }
+            declared = declared && c.type >= 0;
         }
-        types[i] = c.type;
+        if (kept && declared && schema >= 0) {
+            if (describedStatements().size() >= 200)
+                describedStatements().clear();
+            describedStatements().insert(describedKey, {schema, cols});
+        }
     }
+    QVector<int> types(n);
+    for (int i = 0; i < n; ++i)
+        types[i] = cols[size_t(i)].type;
 
     RowStore store(types);
     int rc;

@@ -52,17 +52,6 @@ QString rowNotFound()
     return QStringLiteral("找不到要更新的记录，它在读出后可能已被其他用户修改或删除。");
 }
 
-// The embedded database's schema version (it changes with every CREATE, ALTER
-// or DROP); -1 for other databases.
-qint64 schemaVersion(Connection &c)
-{
-    sqlite3_stmt *st = c.cachedStatement(QStringLiteral("PRAGMA schema_version"));
-    if (!st)
-        return -1;
-    const qint64 v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
-    sqlite3_reset(st);
-    return v;
-}
 
 // What running one write statement tells.
 struct Outcome {
@@ -85,7 +74,7 @@ const Query::TableInfo &Query::tableInfo() const
     const QString name = Sql::identifier(table);
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
-    const qint64 schema = schemaVersion(*m_connection);
+    const qint64 schema = QueryDetail::schemaVersion(*m_connection);
     if (m_table && m_table->name.compare(name, Qt::CaseInsensitive) == 0 && m_table->schemaVersion == schema)
         return *m_table;
     static quint64 generations = 0;
@@ -414,4 +403,16 @@ void Query::writeRow(Row &row)
     case Unmodified:
         break;
     }
+}
+
+// The embedded database's schema version (it changes with every CREATE, ALTER
+// or DROP); -1 for other databases.
+qint64 QueryDetail::schemaVersion(Connection &c)
+{
+    sqlite3_stmt *st = c.cachedStatement(QStringLiteral("PRAGMA schema_version"));
+    if (!st)
+        return -1;
+    const qint64 v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_reset(st);
+    return v;
 }
