@@ -1,9 +1,7 @@
 #include "orders/imports/OrderImport.h"
 #include "foundation/DataModule.h"
 #include "orders/imports/OrderLineSink.h"
-#include "platform/db/Sql.h"
 #include <QHash>
-#include <QRegularExpression>
 #include <cmath>
 
 namespace OrderImport {
@@ -190,8 +188,8 @@ bool findImportedOrder(const QString &orderNumber)
 {
     if (orderNumber.isEmpty())
         return false;
-    if (DM->ADOConnection1
-            .scalar(DM->dialect().limit(QStringLiteral("SELECT 1 FROM [Order] WHERE ListNO = ") + Sql::quote(orderNumber), 1))
+    // Asked once per order of the file: the number is bound, the statement kept.
+    if (DM->ADOConnection1.firstValue(DM->dialect().limit(QStringLiteral("SELECT 1 FROM [Order] WHERE ListNO = ?"), 1), {orderNumber})
             .isValid())
         return true;
     return !DM->OrderLineNOs(orderNumber).isEmpty();
@@ -221,7 +219,7 @@ void parseProperties(const QString &properties, QString &color, QString &spec)
 QString waybillNumber(const QString &text)
 {
     QString t = text;
-    t.remove(QRegularExpression(QStringLiteral("no:"), QRegularExpression::CaseInsensitiveOption));
+    t.remove(QStringLiteral("no:"), Qt::CaseInsensitive);
     return t.trimmed();
 }
 
