@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/forms/ActivationWatch.h"
 #include "foundation/forms/ListFormBase.h"
+#include "foundation/forms/SaveOnClose.h"
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "platform/widgets/DataGrid.h"
@@ -87,6 +88,17 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     buildApiTab();
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
+
+    // A line in edit is written only by "保存": closing the window, or the program, asks first.
+    auto editing = [this] {
+        return AdoItem->isActive() && (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert);
+    };
+    askToSaveOnClose(this, {editing,
+                            [this, editing] {
+                                run([this] { bbSaveClick(); });
+                                return !editing();
+                            },
+                            [this] { run([this] { bbCancelClick(); }); }});
 }
 
 TfrmOrder::~TfrmOrder()

@@ -499,32 +499,3 @@ void ListFormBase::closeEvent(QCloseEvent *event)
     run([this, event] { FormClose(event); });
 }
 
-int AskSaveChanges(const QString &caption, QWidget *parent)
-{
-    return Dialogs::message(QStringLiteral("是否保存对窗口 [") + caption + QStringLiteral("] 的更改？"),
-                            QStringLiteral("Tollan网店管理系统"), Dialogs::Warning, Dialogs::Yes | Dialogs::No | Dialogs::Cancel,
-                            Dialogs::Yes, parent);
-}
-
-void CloseAskingToSave(QWidget *window, const QString &caption, QCloseEvent *event, const std::function<bool()> &save,
-                       const std::function<void()> &discard)
-{
-    const int answer = AskSaveChanges(caption, window);
-    if (answer == Dialogs::Yes) {
-        if (!save()) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-    } else if (answer == Dialogs::No) {
-        if (discard)
-            discard();
-        event->accept();
-    } else {
-        event->ignore();
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-            frame->showMinimized();
-        else
-            window->showMinimized();
-    }
-}

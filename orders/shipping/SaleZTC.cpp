@@ -15,6 +15,7 @@
 #include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListToolBar.h"
+#include "platform/widgets/UiError.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -360,8 +361,14 @@ void TfrmSaleZTC::FormClose(QCloseEvent *event)
         event->ignore();
         return;
     }
-    postPendingEdit();
-    event->accept();
+    // A waybill number typed and not yet written is asked about, not written unasked.
+    commitTyping(this);
+    if (!AdoItem->isActive() || (AdoItem->state() != DataSet::Edit && AdoItem->state() != DataSet::Insert)) {
+        event->accept();
+        return;
+    }
+    CloseAskingToSave(this, Caption(), event, [this] { return UiError::guard([this] { postPendingEdit(); }); },
+                      [this] { AdoItem->cancel(); });
 }
 
 void TfrmSaleZTC::AdoItemAfterOpen()
