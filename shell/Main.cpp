@@ -372,9 +372,22 @@ void TfrmMain::placeSideBar()
         return;
     m_placeSideBar = false;
     const int stored = IniFile(UserConfigFile).readInteger(kMainWindowSection, kSideBarWidthKey, 0);
-    // The user's width, never narrower than the captions nor wider than half the window.
-    const int width = qMin(qMax(stored, m_fittedSideBarWidth), qMax(m_fittedSideBarWidth, total / 2));
+    // The user's width, never narrower than the captions nor wider than the limit.
+    const int width = qBound(m_fittedSideBarWidth, stored, dxSideBar1->maximumWidth());
     Splitter1->setSizes({width, total - width});
+}
+
+void TfrmMain::limitSideBar()
+{
+    // The forms keep half the window at least, whatever the window's size or the user's dragging.
+    const int total = Splitter1->width() - Splitter1->handleWidth();
+    if (total <= 0)
+        return;
+    const int widest = qMax(m_fittedSideBarWidth, total - (Splitter1->width() + 1) / 2);
+    dxSideBar1->setMaximumWidth(widest);
+    // The splitter keeps the side bar's width when the window shrinks; past the limit it is narrowed.
+    if (Splitter1->sizes().value(0) > widest)
+        Splitter1->setSizes({widest, total - widest});
 }
 
 void TfrmMain::saveSideBarWidth()
@@ -385,8 +398,10 @@ void TfrmMain::saveSideBarWidth()
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Splitter1 && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && Splitter1->isVisible())
+    if (watched == Splitter1 && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && Splitter1->isVisible()) {
+        limitSideBar();
         placeSideBar();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -113,6 +113,7 @@ private:
     bool closeChildren();
     void fitSideBarWidth();
     void placeSideBar();
+    void limitSideBar();
     void saveSideBarWidth();
     void buildHandover();
 

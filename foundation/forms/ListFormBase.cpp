@@ -1,4 +1,5 @@
 #include "foundation/forms/ListFormBase.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "foundation/forms/ActivationWatch.h"
 #include "platform/widgets/Dialogs.h"
 #include "foundation/Prompt.h"
@@ -79,8 +80,8 @@ ListFormBase::ListFormBase(ListKind kind, QString &sqlOverride, int moduleNO, QW
     StatusBar1->setSizeGripEnabled(false);
     StatusPanel0 = new QLabel;
     StatusPanel0->setFixedWidth(100);
-    StatusPanel1 = new QLabel;
-    StatusPanel1->setMinimumWidth(400);
+    // The shortcut hints end in "…" in a narrow window rather than widening it.
+    StatusPanel1 = new ElidedLabel;
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
     m_layout->addWidget(StatusBar1);

@@ -16,6 +16,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/UiError.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -361,14 +362,33 @@ void TfrmSaleZTC::FormClose(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // A waybill number typed and not yet written is asked about, not written unasked.
-    commitTyping(this);
-    if (!AdoItem->isActive() || (AdoItem->state() != DataSet::Edit && AdoItem->state() != DataSet::Insert)) {
+    // A cell still being typed is written only when the user says so; a
+    // committed cell is written a moment later by itself.
+    QWidget *typing = QApplication::focusWidget();
+    if (typing && !DBGrid1->viewport()->isAncestorOf(typing))
+        typing = nullptr;
+    const bool editing = AdoItem->isActive() && (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert);
+    if (!typing && !editing) {
         event->accept();
         return;
     }
-    CloseAskingToSave(this, Caption(), event, [this] { return UiError::guard([this] { postPendingEdit(); }); },
-                      [this] { AdoItem->cancel(); });
+    const int answer = AskSaveChanges(Caption(), this);
+    if (answer == Dialogs::Yes) {
+        if (typing)
+            typing->clearFocus();   // the cell hands over what was typed
+        if (UiError::guard([this] { postPendingEdit(); }))
+            event->accept();
+        else
+            event->ignore();
+    } else if (answer == Dialogs::No) {
+        if (typing)
+            emit DBGrid1->itemDelegate()->closeEditor(typing, QAbstractItemDelegate::RevertModelCache);
+        if (editing)
+            AdoItem->cancel();
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void TfrmSaleZTC::AdoItemAfterOpen()

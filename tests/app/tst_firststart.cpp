@@ -1,7 +1,34 @@
 // The whole program as a new user meets it: the main window with every
 // subsystem's windows behind its menus, on an ordinary office screen, and
 // closing the program with edits not yet saved.
+#include "admin/Password.h"
+#include "admin/Role.h"
+#include "admin/SetIME.h"
+#include "admin/SysParam.h"
 #include "app/AppModules.h"
+#include "foundation/forms/FindList.h"
+#include "foundation/forms/FindRecord.h"
+#include "foundation/forms/PrintSetup.h"
+#include "foundation/forms/SelectField.h"
+#include "orders/ExpressNO.h"
+#include "orders/KDMove.h"
+#include "orders/OrderBulk.h"
+#include "orders/imports/forms/GetAddr.h"
+#include "orders/imports/forms/GetExcel.h"
+#include "orders/imports/forms/GetExcel_Taobao.h"
+#include "platform/db/Query.h"
+#include "platform/report/ui/ReportDesigner.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "products/ChooseType.h"
+#include "products/FindProviders.h"
+#include "products/PicPreview.h"
+#include "reports/CType.h"
+#include "shell/About.h"
+#include "shell/ClearData.h"
+#include "shell/DataBak.h"
+#include "shell/DataResume.h"
+#include "shell/Login.h"
+#include "shell/Shadow.h"
 #include "cheques/Checks.h"
 #include "orders/rules/forms/CJRule.h"
 #include "reports/ReportEdit.h"
@@ -12,8 +39,10 @@
 #include "platform/widgets/Dialogs.h"
 #include "shell/Main.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/ScreenRoom.h"
 #include "tests/support/Users.h"
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +54,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -32,54 +62,11 @@
 
 Q_DECLARE_METATYPE(Dialogs::Button)
 
+using ScreenRoom::cutOff;
+
 namespace {
-
-// A 1366×768 screen less a desktop panel and the window's title bar: what a
-// maximised main window holds on the most common office laptop.
-const QSize kScreen(1366, 768);
-const QSize kMainClient(1366, 768 - 40 - 30);
-
-QString describe(const QWidget *w)
-{
-    QString text;
-    if (auto *l = qobject_cast<const QLabel *>(w))
-        text = l->text();
-    else if (auto *b = qobject_cast<const QAbstractButton *>(w))
-        text = b->text();
-    return QStringLiteral("%1 %2 \"%3\"").arg(QLatin1String(w->metaObject()->className()), w->objectName(), text);
-}
-
-// What of `window` a user cannot see whole at its present size: a control
-// reaching past the window, or squeezed below the room its text needs. What
-// lies in a scrolled area, a list or a grid is reached by scrolling.
-QStringList cutOff(QWidget *window)
-{
-    QStringList found;
-    const QRect area = window->rect();
-    for (QWidget *w : window->findChildren<QWidget *>()) {
-        if (!w->isVisibleTo(window) || w->isWindow())
-            continue;
-        bool scrolled = false;
-        for (QWidget *p = w->parentWidget(); p && p != window; p = p->parentWidget())
-            if (qobject_cast<QAbstractScrollArea *>(p) || p->isWindow())
-                scrolled = true;
-        if (scrolled)
-            continue;
-        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-        if (!area.adjusted(-1, -1, 1, 1).contains(r)) {
-            found << describe(w) + QStringLiteral(" reaches past the window");
-            continue;
-        }
-        const bool textControl = (qobject_cast<QLabel *>(w) && !static_cast<QLabel *>(w)->wordWrap()
-                                  && !static_cast<QLabel *>(w)->hasScaledContents())
-                                 || qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)
-                                 || qobject_cast<QLineEdit *>(w);
-        if (textControl && w->width() < w->minimumSizeHint().width() - 1)
-            found << describe(w) + QStringLiteral(" %1 wide, needs %2").arg(w->width()).arg(w->minimumSizeHint().width());
-    }
-    return found;
-}
-
+const QSize kScreen = ScreenRoom::screen();
+const QSize kMainClient = ScreenRoom::mainWindowClient();
 } // namespace
 
 class TestFirstStart : public QObject {
@@ -89,6 +76,8 @@ private slots:
     void init();
     void cleanup();
     void everyWindowFitsTheScreen();
+    void everyDialogFitsTheScreen_data();
+    void everyDialogFitsTheScreen();
     void saveQuestionOnExit_data();
     void saveQuestionOnExit();
 
@@ -139,6 +128,7 @@ void TestFirstStart::startMainWindow()
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
     m_main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
     // The start's own pickup opens the order list.
     QTRY_VERIFY(m_main->ActivateChildForm(QStringLiteral("网店订单")));
 }
@@ -174,6 +164,17 @@ void TestFirstStart::everyWindowFitsTheScreen()
     QTRY_VERIFY(m_main->mdiArea->width() >= kMainClient.width() / 2);
     QCOMPARE(m_main->Splitter1->sizes().value(0), m_main->dxSideBar1->minimumWidth());
 
+    // A product with a large picture beside its edits.
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "JPEG"));
+    TestUsers::exec(*m_pf, {QStringLiteral("INSERT INTO ProductType (TypeID, TypeNO, TypeName, ParentID) VALUES (1, 'A', '服装', 0)"),
+                            QStringLiteral("INSERT INTO Product (ProductID, ProductText, ProductNO, TypeID, ListNO) "
+                                           "VALUES (1, '宝贝', 'P1', 1, 'L1')")});
+    DM->ADOConnection1.exec(QStringLiteral("INSERT INTO Product_Pic (ListNO, Pic) VALUES ('L1', :pic)"), {{QStringLiteral(":pic"), jpeg}});
+
     ScriptedDialogs dialogs(Dialogs::Cancel);
     QStringList problems;
     for (QAction *item : m_main->barItems()) {
@@ -183,17 +184,106 @@ void TestFirstStart::everyWindowFitsTheScreen()
         QWidget *child = openByMenu(tag);
         QVERIFY2(child, qPrintable(item->text()));
         auto *sub = qobject_cast<QMdiSubWindow *>(child->parentWidget());
-        const QSize room = m_main->mdiArea->viewport()->size();
+        const QRect room = m_main->mdiArea->viewport()->rect();
+        // It opens within the work area, and can be made as small as the area.
+        if (!sub->isMaximized() && !room.contains(sub->geometry()))
+            problems << item->text() + QStringLiteral(": opens at %1,%2 %3×%4 in %5×%6")
+                                           .arg(sub->x()).arg(sub->y()).arg(sub->width()).arg(sub->height())
+                                           .arg(room.width()).arg(room.height());
         const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
         if (least.width() > room.width() || least.height() > room.height())
             problems << item->text() + QStringLiteral(": needs %1×%2, has %3×%4")
                                            .arg(least.width()).arg(least.height()).arg(room.width()).arg(room.height());
+        // Each page of the window, as the user turns to it.
         sub->showMaximized();
-        QTest::qWait(20);
+        QTRY_VERIFY(sub->isMaximized());
         for (const QString &p : cutOff(child))
             problems << item->text() + QStringLiteral(": ") + p;
+        for (QTabWidget *tabs : child->findChildren<QTabWidget *>()) {
+            if (!tabs->isVisibleTo(child))
+                continue;
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == tabs->currentIndex() || !tabs->isTabEnabled(i))
+                    continue;
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+                QTRY_COMPARE(tabs->currentIndex(), i);
+                QTest::qWait(20);   // the page lays itself out with what it shows
+                const QSize needs = sub->minimumSizeHint();
+                if (needs.width() > room.width() || needs.height() > room.height())
+                    problems << item->text() + QLatin1Char('/') + tabs->tabText(i)
+                                    + QStringLiteral(": needs %1×%2").arg(needs.width()).arg(needs.height());
+                for (const QString &p : cutOff(child))
+                    problems << item->text() + QLatin1Char('/') + tabs->tabText(i) + QStringLiteral(": ") + p;
+            }
+        }
+        // The next window opens as itself, not maximised after this one.
+        sub->showNormal();
+        sub->close();
+        QTRY_VERIFY(!m_main->ActivateChildForm(item->text()));
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+using WindowFactory = std::function<QWidget *()>;
+Q_DECLARE_METATYPE(WindowFactory)
+
+void TestFirstStart::everyDialogFitsTheScreen_data()
+{
+    QTest::addColumn<WindowFactory>("make");
+    const QStringList templates{QStringLiteral("标准快递单"), QStringLiteral("圆通速递")};
+    QTest::newRow("login") << WindowFactory([] { return new TfrmLogin; });
+    QTest::newRow("splash") << WindowFactory([] { return new TfrmShadow; });
+    QTest::newRow("about") << WindowFactory([] { return new TAboutBox; });
+    QTest::newRow("password") << WindowFactory([] { return new TfrmPassword; });
+    QTest::newRow("parameters") << WindowFactory([] { return new TfrmSysParam; });
+    QTest::newRow("input method") << WindowFactory([] { return new TfrmSetIME; });
+    QTest::newRow("system initialisation") << WindowFactory([] { return new TfrmClearData; });
+    QTest::newRow("server backup") << WindowFactory([] { return new TfrmDataBak; });
+    QTest::newRow("server restore") << WindowFactory([] { return new TfrmDataResume; });
+    QTest::newRow("print setup") << WindowFactory([] { return new TfrmPrintSetup; });
+    QTest::newRow("combined search") << WindowFactory([] { return new TfrmFindList; });
+    QTest::newRow("field choice") << WindowFactory([] { return new TfrmSelectField; });
+    QTest::newRow("spreadsheet import") << WindowFactory([] { return new TfrmGetExcel; });
+    QTest::newRow("platform file import") << WindowFactory([] { return new TfrmGetExcel_Taobao; });
+    QTest::newRow("address paste") << WindowFactory([] { return new TfrmGetAddr; });
+    QTest::newRow("eBay paste") << WindowFactory([] { return new TfrmGetAddr_eBay; });
+    QTest::newRow("delete to a date") << WindowFactory([] { return new TfrmChooseDlg; });
+    QTest::newRow("operator choice") << WindowFactory([] { return new TfrmChooseUser; });
+    QTest::newRow("waybill number list") << WindowFactory([] { return new TfrmAddExpressNO(QStringLiteral("标准快递单")); });
+    QTest::newRow("waybill number entry") << WindowFactory([] { return new TfrmInputExpressNO(QStringLiteral("标准快递单"), true); });
+    QTest::newRow("template settings") << WindowFactory([templates] { return new TfrmKDMove(templates); });
+    QTest::newRow("template choice") << WindowFactory([templates] { return new TfrmKDList(templates, QStringLiteral("圆通速递")); });
+    QTest::newRow("supplier search") << WindowFactory([] { return new TfrmFindProviders; });
+    QTest::newRow("product type choice") << WindowFactory([] { return new TfrmChooseType; });
+    QTest::newRow("picture preview") << WindowFactory([] {
+        QImage picture(2400, 1800, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        return new TfrmPicPreview(picture, true);
+    });
+    QTest::newRow("control kind") << WindowFactory([] { return new TfrmCType; });
+    QTest::newRow("report designer") << WindowFactory([] { return new ReportDesigner(ReportDesign()); });
+    QTest::newRow("report preview") << WindowFactory([] { return new ReportPreview; });
+}
+
+// Every dialog at the size it opens with: within the screen, nothing cut off.
+void TestFirstStart::everyDialogFitsTheScreen()
+{
+    QFETCH(WindowFactory, make);
+    CurrentUserId = QStringLiteral("system");
+    CurrentUserName = DM->GetUserName(CurrentUserId);
+    UserConfigFile = m_pf->filePath(QStringLiteral("UserConfig/system.qzv"));
+    ScriptedDialogs dialogs(Dialogs::Cancel);
+    std::unique_ptr<QWidget> window(make());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(20);
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    QVERIFY2(window->width() <= kScreen.width() && window->height() <= kScreen.height(),
+             qPrintable(QStringLiteral("opens %1×%2").arg(window->width()).arg(window->height())));
+    QVERIFY2(least.width() <= kScreen.width() && least.height() <= kScreen.height(),
+             qPrintable(QStringLiteral("needs %1×%2").arg(least.width()).arg(least.height())));
+    const QStringList cut = cutOff(window.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void TestFirstStart::saveQuestionOnExit_data()
@@ -204,7 +294,7 @@ void TestFirstStart::saveQuestionOnExit_data()
     QTest::newRow("order window, dropped") << 701 << Dialogs::No;
     QTest::newRow("shipping workbench") << 702 << Dialogs::Yes;
     QTest::newRow("products") << 522 << Dialogs::Yes;
-    QTest::newRow("suppliers") << 512 << Dialogs::Yes;
+    QTest::newRow("suppliers") << 511 << Dialogs::Yes;
     QTest::newRow("cheques") << 601 << Dialogs::Yes;
     QTest::newRow("collection rules") << 212 << Dialogs::Yes;
     QTest::newRow("report designer") << 201 << Dialogs::Yes;
@@ -221,7 +311,8 @@ void TestFirstStart::saveQuestionOnExit()
     TestUsers::exec(*m_pf, {
         QStringLiteral("INSERT INTO [Order] (OrderNO, ListNO, EmployeeName, OrderStateNO, OrderState, OrderDate, isPrint, IsGet) "
                        "VALUES ('T1', 'T1', '张三', 2, '等待发货', '%1 10:00:00', 0, 0)").arg(today.toString(Qt::ISODate)),
-        QStringLiteral("INSERT INTO Product (ProductID, ProductText, ProductNO, ProductName) VALUES (1, '宝贝', 'P1', '旧简称')"),
+        QStringLiteral("INSERT INTO ProductType (TypeID, TypeNO, TypeName, ParentID) VALUES (1, 'A', '服装', 0)"),
+        QStringLiteral("INSERT INTO Product (ProductID, ProductText, ProductNO, ProductName, TypeID) VALUES (1, '宝贝', 'P1', '旧简称', 1)"),
         QStringLiteral("INSERT INTO Providers (ProviderNO, ProviderName, Recoll, State) VALUES ('001', '旧供应商', 'JGYS', 1)"),
         QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('工商银行西湖支行', '6222000011112222')"),
         QStringLiteral("INSERT INTO [Check] (CheckType, BillNO, [Date], Payee, AccountNO, [Money], Purpose) VALUES "
@@ -241,7 +332,12 @@ void TestFirstStart::saveQuestionOnExit()
                     return bar->widgetForAction(a);
         return static_cast<QWidget *>(nullptr);
     };
-    auto typeInto = [](QWidget *editor, const QString &text) {
+    auto typeInto = [window](QWidget *editor, const QString &text) {
+        // The page the edit is on comes to the front first.
+        for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(editor) && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
         QTRY_VERIFY(editor->isVisible());
         QTest::mouseClick(editor, Qt::LeftButton);
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -249,10 +345,18 @@ void TestFirstStart::saveQuestionOnExit()
     };
 
     // The change, made as a clerk makes it; `saved` reads what the database holds.
-    QString typed = QStringLiteral("新的值");
+    QString typed = QStringLiteral("Wang Wu");
     std::function<QString()> saved;
     auto scalar = [](const QString &sql) { return [sql] { return DM->ADOConnection1.scalar(sql).toString(); }; };
-    if (tag == 701 || tag == 522 || tag == 512 || tag == 601) {
+    if (tag == 522) {
+        // Products are edited within the type chosen in the tree.
+        auto *types = window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        QTreeWidgetItem *type = types->findItems(QStringLiteral("[A] 服装"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        QVERIFY(type);
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(type).center());
+        QTRY_VERIFY(window->findChild<QWidget *>(QStringLiteral("DBGrid1")));
+    }
+    if (tag == 701 || tag == 522 || tag == 511 || tag == 601) {
         QWidget *edit = button(QStringLiteral("bbEdit"));
         QVERIFY(edit);
         QTest::mouseClick(edit, Qt::LeftButton);
@@ -264,7 +368,7 @@ void TestFirstStart::saveQuestionOnExit()
         typeInto(line, typed);
         saved = scalar(tag == 701   ? QStringLiteral("SELECT EmployeeName FROM [Order]")
                        : tag == 522 ? QStringLiteral("SELECT ProductName FROM Product")
-                       : tag == 512 ? QStringLiteral("SELECT ProviderName FROM Providers")
+                       : tag == 511 ? QStringLiteral("SELECT ProviderName FROM Providers")
                                     : QStringLiteral("SELECT BillNO FROM [Check]"));
     } else if (tag == 702) {
         auto *grid = window->findChild<DataGrid *>(QStringLiteral("DBGrid1"));
@@ -283,8 +387,13 @@ void TestFirstStart::saveQuestionOnExit()
         QTreeWidgetItem *node = tree->findItems(tag == 212 ? QStringLiteral("列表") : QStringLiteral("日报"),
                                                 Qt::MatchExactly | Qt::MatchRecursive).value(0);
         QVERIFY(node);
+        tree->expandAll();
         tree->scrollToItem(node);
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        QTRY_VERIFY(tree->viewport()->rect().contains(tree->visualItemRect(node)));
+        // A double click: the first click, then the second, which the system makes a double click.
+        const QPoint at = tree->visualItemRect(node).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
         if (tag == 212) {
             auto *url = window->findChild<QLineEdit *>(QStringLiteral("URL"));
             QTRY_COMPARE(url->text(), QStringLiteral("old.htm"));
@@ -314,8 +423,12 @@ void TestFirstStart::saveQuestionOnExit()
         QCOMPARE(dialogs.shown().at(1).text, question);
         QTest::qWait(50);
         QVERIFY(m_main->isVisible());
-        QVERIFY(m_main->ActivateChildForm(caption));
-        QCOMPARE(saved(), before);
+        // The workbench writes a cell a moment after it is left, as it always does.
+        if (tag != 702)
+            QCOMPARE(saved(), before);
+        const QList<QMdiSubWindow *> open = m_main->mdiArea->subWindowList();
+        QVERIFY(std::any_of(open.cbegin(), open.cend(),
+                            [&caption](QMdiSubWindow *sub) { return sub->widget() && sub->widget()->windowTitle() == caption; }));
     }
     {
         ScriptedDialogs dialogs;
@@ -323,6 +436,12 @@ void TestFirstStart::saveQuestionOnExit()
         dialogs.enqueue(answer);
         exitThroughMenu();
         QTRY_VERIFY(!m_main->isVisible());
+        if (tag == 702) {
+            // Its cell was written once the focus left it: nothing is left to ask about.
+            QCOMPARE(dialogs.shown().size(), 1);
+            QCOMPARE(saved(), typed);
+            return;
+        }
         QCOMPARE(dialogs.shown().size(), 2);
         QCOMPARE(dialogs.shown().at(1).text, question);
         QCOMPARE(saved(), answer == Dialogs::Yes ? typed : before);

@@ -308,7 +308,7 @@ void TestProgramStart::workAreaAfterLogin()
             // A width from a wider screen leaves the forms half the window at least.
             IniFile(UserConfigFile).writeInteger(QStringLiteral("MainWindow"), QStringLiteral("SideBarWidth"), 5000);
         } else {
-            QCOMPARE(sizes.at(0), (splitter->width() - splitter->handleWidth()) / 2);
+            QCOMPARE(sizes.at(1), (splitter->width() + 1) / 2);
         }
     }
 }
