@@ -354,7 +354,7 @@ void TestFirstStart::saveQuestionOnExit()
         QTreeWidgetItem *type = types->findItems(QStringLiteral("[A] 服装"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
         QVERIFY(type);
         QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(type).center());
-        QTRY_VERIFY(window->findChild<QWidget *>(QStringLiteral("DBGrid1")));
+        QTRY_VERIFY(button(QStringLiteral("bbEdit"))->isEnabled());
     }
     if (tag == 701 || tag == 522 || tag == 511 || tag == 601) {
         QWidget *edit = button(QStringLiteral("bbEdit"));
