@@ -78,7 +78,9 @@ private:
 
 class ProgramDriverPlugin : public QGenericPlugin {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "driver.json")
+    // QGenericPluginFactoryInterface_iid written out: the build runs moc without
+    // the include path, so moc never sees that macro's definition.
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QGenericPluginFactoryInterface" FILE "driver.json")
 public:
     QObject *create(const QString &key, const QString &) override
     {
