@@ -28,7 +28,11 @@ ListQuery BuildShippingQuery(const Dialect &dialect, const Filters &f)
     w += Sql::matches(QStringLiteral("PrintBatch"), f.printBatch);
     ListQuery q;
     q.where = w;
-    q.sql = QStringLiteral("SELECT a.* FROM [Order] a INNER JOIN (SELECT MIN(OrderID) AS OrderID FROM [Order] "
+    // The list's columns in the order the grid shows them; OrderID last, the key rows are written back by.
+    q.sql = QStringLiteral("SELECT a.IsGet1, a.Express, a.ExpressNO, a.TaobaoName, a.PrintBatch, a.RecNO, a.EmployeeName, "
+                           "a.Addr, a.OrderState, a.OrderStateNO, a.FH_Error, a.SellerID, a.ListNO, a.OrderNO, "
+                           "a.OrderDate, a.ProductText, a.Qty, a.Price, a.OrderID "
+                           "FROM [Order] a INNER JOIN (SELECT MIN(OrderID) AS OrderID FROM [Order] "
                            "GROUP BY ListNO) b ON a.OrderID = b.OrderID")
         + w + QStringLiteral(" ORDER BY PrintBatch, RecNO, OrderNO");
     return q;
