@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Query.h"
 #include <QtTest>
 
 Q_DECLARE_METATYPE(const Dialect *)
@@ -39,6 +40,8 @@ private slots:
     void untimedStatementRuns();
     void keptStatementAnswersAsScalar_data();
     void keptStatementAnswersAsScalar();
+    void keptWriteCountsAndRebinds();
+    void keptQuerySeesSchemaChange();
 };
 
 void TestConnection::findKind()
@@ -201,6 +204,67 @@ void TestConnection::keptStatementAnswersAsScalar()
     QCOMPARE(kept.typeId(), fresh.typeId());
     QCOMPARE(kept, fresh);
     QVERIFY_THROWS_EXCEPTION(DbError, c.firstValue(QStringLiteral("SELECT x FROM Missing WHERE k = ?"), {value}));
+}
+
+// A statement with named values, run again and again as a fill does: each run
+// writes its own values and counts its own rows, a null value is NULL, and a
+// failure names the database's own words and leaves the statement usable.
+void TestConnection::keptWriteCountsAndRebinds()
+{
+    QTemporaryDir dir;
+    Connection c(QStringLiteral("t_keptwrite"));
+    Connection::Params p;
+    p.databaseName = makeDatabase(dir, QStringLiteral("w.db"));
+    QVERIFY(c.open(p));
+    c.exec(QStringLiteral("CREATE TABLE V (id INTEGER PRIMARY KEY, t TEXT NOT NULL, n INTEGER)"));
+    const QString insert = QStringLiteral("INSERT INTO V (id, t, n) VALUES (:id, :t, :n)");
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(c.exec(insert, {{QStringLiteral("id"), i}, {QStringLiteral(":t"), QStringLiteral("v%1").arg(i)}, {QStringLiteral("n"), i * 10}}), 1);
+    QCOMPARE(c.exec(QStringLiteral("UPDATE V SET n = :n WHERE id > :id"), {{QStringLiteral("n"), 5}, {QStringLiteral("id"), 1}}), 2);
+    QCOMPARE(c.exec(QStringLiteral("UPDATE V SET n = :n WHERE id > :id"), {{QStringLiteral("n"), 6}, {QStringLiteral("id"), 9}}), 0);
+    QCOMPARE(c.column(QStringLiteral("SELECT t || '=' || IFNULL(n, 'null') FROM V ORDER BY id")),
+             (QStringList{QStringLiteral("v1=10"), QStringLiteral("v2=5"), QStringLiteral("v3=5")}));
+    QCOMPARE(c.exec(insert, {{QStringLiteral("id"), 4}, {QStringLiteral("t"), QStringLiteral("v4")}, {QStringLiteral("n"), QVariant()}}), 1);
+    QVERIFY(c.scalar(QStringLiteral("SELECT n FROM V WHERE id = 4")).isNull());
+    try {
+        c.exec(insert, {{QStringLiteral("id"), 1}, {QStringLiteral("t"), QStringLiteral("again")}, {QStringLiteral("n"), 1}});
+        QFAIL("a duplicate key was written");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("UNIQUE constraint failed")), qPrintable(e.message()));
+    }
+    // The kept statement is usable again after its failure.
+    QCOMPARE(c.exec(insert, {{QStringLiteral("id"), 5}, {QStringLiteral("t"), QStringLiteral("v5")}, {QStringLiteral("n"), 50}}), 1);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM V")).toInt(), 5);
+}
+
+// A query with values keeps its statement and its columns' description; a
+// changed table shows at the next open.
+void TestConnection::keptQuerySeesSchemaChange()
+{
+    QTemporaryDir dir;
+    Connection c(QStringLiteral("t_keptquery"));
+    Connection::Params p;
+    p.databaseName = makeDatabase(dir, QStringLiteral("q.db"));
+    QVERIFY(c.open(p));
+    c.exec(QStringLiteral("CREATE TABLE V (k TEXT, n INTEGER)"));
+    c.exec(QStringLiteral("INSERT INTO V VALUES ('a', 1), ('b', 2)"));
+    Query q(&c);
+    q.setSql(QStringLiteral("SELECT * FROM V WHERE k = :k"));
+    for (const char *key : {"a", "b"}) {
+        q.close();
+        q.setParam(QStringLiteral("k"), QString::fromLatin1(key));
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.fieldByName(QStringLiteral("k")).asString(), QString::fromLatin1(key));
+        QCOMPARE(q.fieldCount(), 2);
+    }
+    q.close();
+    c.exec(QStringLiteral("ALTER TABLE V ADD COLUMN d REAL"));
+    c.exec(QStringLiteral("UPDATE V SET d = 2.5"));
+    q.open();
+    QCOMPARE(q.fieldCount(), 3);
+    QCOMPARE(q.fieldByName(QStringLiteral("d")).type(), Field::Float);
+    QCOMPARE(q.fieldByName(QStringLiteral("d")).asFloat(), 2.5);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
