@@ -207,10 +207,13 @@ void Query::openSqlite(void *handle)
         if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), st.out(), nullptr) != SQLITE_OK)
             fail(db, m_sql);
     }
-    const int n = st.get() ? sqlite3_column_count(st.get()) : 0;
-    if (n == 0)
+    if (!st.get() || sqlite3_column_count(st.get()) == 0)
         throw DbError(QStringLiteral("CommandText does not return a result set"), m_sql);
     bindParams(st.get(), m_params);
+    // A kept statement is prepared again by its first step after the tables
+    // changed: its columns are read after that step.
+    int rc = sqlite3_step(st.get());
+    const int n = sqlite3_column_count(st.get());
 
     std::vector<Column> cols;
     const auto known = kept ? describedStatements().constFind(describedKey) : describedStatements().cend();
@@ -249,8 +252,7 @@ void Query::openSqlite(void *handle)
         types[i] = cols[size_t(i)].type;
 
     RowStore store(types);
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st.get())) {
         const int r = store.addRow();
         for (int i = 0; i < n; ++i) {
             const int storage = sqlite3_column_type(st.get(), i);
