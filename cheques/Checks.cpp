@@ -254,6 +254,11 @@ void TfrmChecks::UpdateButtons(bool editing)
     SetDetailReadOnly(!c.gridEditable);
 }
 
+bool TfrmChecks::AddRight() const
+{
+    return Commands(FRights, false).add;
+}
+
 void TfrmChecks::SetDetailReadOnly(bool value)
 {
     FieldBinding::setReadOnly(TabSheet2, value);
