@@ -258,7 +258,9 @@ public:
     static void InstallShortcuts();
 
     // Post-update installer (foundation/PostUpdate.h); failures throw DbError.
-    void RunPostUpdateSetup();
+    // A file whose target lies outside the program folder is skipped and the
+    // rest carried out; the skipped ones come back, one message each.
+    QStringList RunPostUpdateSetup();
     void ApplyUpdatePackage(const QString &fileName);
     // SQL Server backup and restore by the server itself (foundation/DatabaseMaintenance.h).
     bool BackupDatabase(Query &query, const QString &databaseName, const QString &fileName);
