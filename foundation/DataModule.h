@@ -114,6 +114,8 @@ public:
     void DropColumnIfExists(const QString &table, const QString &column);
     // Returns the drops the engine refused (they do not stop the start).
     QStringList UpgradeSchema();
+    // Shop-account secrets an older version stored in clear, enciphered (part of the upgrade).
+    void EncipherClearSecrets();
     void CreateBuyerTempTable(const QString &table);
     void DeleteModules(const QString &moduleNOList);
 
