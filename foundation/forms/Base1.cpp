@@ -157,7 +157,11 @@ void TfrmBase1::bbDelClick()
 void TfrmBase1::saveBatch()
 {
     postCellEditor();
-    if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
+    // A row nothing was typed into (Enter on the last row makes one) is no
+    // record: it goes, as it would on moving off it.
+    if (AdoItem->state() == DataSet::Insert && !AdoItem->modified())
+        AdoItem->cancel();
+    else if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
         AdoItem->post();
     AdoItem->applyUpdates();
 }
