@@ -126,6 +126,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void menuBarInOrder();
     void menuItemsOpenTheirWindows_data();
     void menuItemsOpenTheirWindows();
     void sideBarItemsOpenTheirWindows();
@@ -223,6 +224,31 @@ QWidget *TestMenus::toolButton(QWidget *window, const char *action) const
             if (a->objectName() == QLatin1String(action))
                 return bar->widgetForAction(a);
     return nullptr;
+}
+
+// The eight menus in their order, each with exactly the items of the table.
+void TestMenus::menuBarInOrder()
+{
+    startMainWindow();
+    QStringList menus;
+    for (QAction *a : m_main->menuBar()->actions())
+        menus << a->text();
+    QStringList expected;
+    for (const MenuRow &r : kMenuTable)
+        if (!expected.contains(QString::fromUtf8(r.menu)))
+            expected << QString::fromUtf8(r.menu);
+    QCOMPARE(menus, expected);
+    for (const QString &menu : expected) {
+        QStringList items, rows;
+        for (QAction *a : m_main->menuByCaption(menu)->actions())
+            if (!a->isSeparator())
+                items << a->text();
+        for (const MenuRow &r : kMenuTable)
+            if (QString::fromUtf8(r.menu) == menu)
+                rows << QString::fromUtf8(r.caption);
+        QCOMPARE(items, rows);
+    }
+    QCOMPARE(m_main->itemByTag(405)->shortcut(), QKeySequence(Qt::Key_F1));
 }
 
 void TestMenus::menuItemsOpenTheirWindows_data()
