@@ -9,7 +9,7 @@ void registerOrderQueryModules()
 {
     registerListWindow<TfrmOrderGather>();
     registerListWindow<TfrmOrderItem>();
-    registerListWindow<TfrmSellTotal>(712);   // 网店管理 → 客服业绩统计; its rights are those of 721
+    registerListWindow<TfrmSellTotal>();
     registerListWindow<TfrmOrderCRM>();
     registerListWindow<TfrmSaleMemo>();
 }

@@ -286,8 +286,12 @@ void TestMenus::menuItemsOpenTheirWindows()
         QCOMPARE(child->metaObject()->className(), row.className);
         // The caption is the module name: layouts, printing and the log go by it.
         QCOMPARE(child->windowTitle(), caption);
-        if (auto *list = qobject_cast<ListFormBase *>(child))
+        if (auto *list = qobject_cast<ListFormBase *>(child)) {
             QCOMPARE(CurrentModuleName, caption);
+            // Its rights come from a module a role can be granted: the administrator
+            // may search (or, in an editable list, add) there.
+            QVERIFY2(list->Rights().contains(QLatin1Char('1')), qPrintable(list->Rights()));
+        }
         // Clicked again, the open window comes to the front; no second one.
         clickMenuItem(item, menu);
         QCOMPARE(m_main->mdiArea->subWindowList().size(), 1);
