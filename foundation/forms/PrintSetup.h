@@ -47,7 +47,7 @@ public:
     MemTable ClientDataSet1;
     DataGrid *DBGridEh1;
     QCheckBox *CheckBox4, *CheckBox3, *CheckBox1;
-    QLabel *lbColumnsFit;          // shown when the printed columns are narrowed to the page
+    QLabel *lbColumnsFit = nullptr; // shown when the printed columns are narrowed to the page
     QList<QAction *> viewFieldActions;               // the four "(&V) 查看字段..." items
 
     // An empty file name reads the defaults (and the columns from the fields).
