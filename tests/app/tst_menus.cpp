@@ -15,6 +15,8 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QSqlRecord>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -115,6 +117,22 @@ struct Typed {
 
 using Prepare = std::function<void(QWidget *window)>;
 
+// Typed as a clerk types: letters and digits as keys, Chinese as the input
+// method hands it over (committed text).
+void typeText(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+        if (c.unicode() < 128) {
+            QTest::keyClicks(w, QString(c));
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(w, &commit);
+        }
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Typed>)
@@ -173,6 +191,11 @@ void TestMenus::cleanup()
 
 void TestMenus::startMainWindow()
 {
+    // The menus of the groups above 4 show only when a role names the group
+    // itself; the administrator's role does here, so that every item is clicked
+    // where a clerk clicks it.
+    TestUsers::exec(*m_pf, {QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES "
+                                           "(1, 5, 0, 1, ''), (1, 6, 0, 1, ''), (1, 7, 0, 1, ''), (1, 8, 0, 1, '')")});
     CurrentUserId = QStringLiteral("system");
     CurrentUserName = DM->GetUserName(CurrentUserId);
     m_main = std::make_unique<TfrmMain>();
@@ -443,22 +466,23 @@ void TestMenus::newRecordInEveryListWindow_data()
     QTest::newRow("快递自动选择设定") << 506
                               << QStringList{QStringLiteral("INSERT INTO ChooseExpress (SerialNo, SellTag, Express) VALUES (1, 0, '圆通')")}
                               << none
-                              << QList<Typed>{{QStringLiteral("SerialNo"), QStringLiteral("2")}, {QStringLiteral("Express"), QStringLiteral("中通")}}
-                              << QStringLiteral("ChooseExpress") << QStringLiteral("SerialNo = 2 AND Express = '中通'")
+                              << QList<Typed>{{QStringLiteral("Express"), QStringLiteral("中通")}, {QStringLiteral("Memo"), QStringLiteral("大件")}}
+                              << QStringLiteral("ChooseExpress") << QStringLiteral("Express = '中通' AND Memo = '大件'")
                               << QStringLiteral("SerialNo = 1 AND Express = '圆通'");
     QTest::newRow("发件信息") << 503
-                          << QStringList{QStringLiteral("INSERT INTO Company (TaobaoName, CompanyName, EmployeeName, Defult) "
-                                                        "VALUES ('seller1', '一号店', '张三', 1)")}
+                          << QStringList{QStringLiteral("INSERT INTO Company (TaobaoName, CompanyName, EmployeeName) "
+                                                        "VALUES ('seller1', '一号店', '张三')")}
                           << none
-                          << QList<Typed>{{QStringLiteral("TaobaoName"), QStringLiteral("seller2")},
-                                          {QStringLiteral("CompanyName"), QStringLiteral("二号店")},
-                                          {QStringLiteral("EmployeeName"), QStringLiteral("李四")}}
-                          << QStringLiteral("Company") << QStringLiteral("TaobaoName = 'seller2' AND CompanyName = '二号店'")
+                          << QList<Typed>{{QStringLiteral("edTaobaoName"), QStringLiteral("seller2"), false},
+                                          {QStringLiteral("edCompanyName"), QStringLiteral("二号店"), false},
+                                          {QStringLiteral("edEmployeeName"), QStringLiteral("李四"), false}}
+                          << QStringLiteral("Company") << QStringLiteral("CompanyName = '二号店' AND EmployeeName = '李四'")
                           << QStringLiteral("TaobaoName = 'seller1' AND CompanyName = '一号店'");
     QTest::newRow("经营费用登记") << 707
                             << QStringList{QStringLiteral("INSERT INTO Fee (Create_Date, Type, Money) VALUES ('%1', '房租', 1000)").arg(today)}
                             << none
-                            << QList<Typed>{{QStringLiteral("Type"), QStringLiteral("水电")}, {QStringLiteral("Money"), QStringLiteral("88")}}
+                            << QList<Typed>{{QStringLiteral("Type"), QStringLiteral("水电")}, {QStringLiteral("Money"), QStringLiteral("88")},
+                                            {QStringLiteral("Create_Date"), today}}
                             << QStringLiteral("Fee") << QStringLiteral("Type = '水电' AND Money = 88")
                             << QStringLiteral("Type = '房租' AND Money = 1000");
     QTest::newRow("发货问题记录") << 705
@@ -480,14 +504,18 @@ void TestMenus::newRecordInEveryListWindow_data()
                             << QList<Typed>{{QStringLiteral("SystemName"), QStringLiteral("快递费")}}
                             << QStringLiteral("T_System") << QStringLiteral("SystemName = '快递费'") << QString();
     QTest::newRow("产品资料") << 522
-                          << QStringList{QStringLiteral("INSERT INTO ProductType (TypeID, TypeNO, TypeName, ParentID) VALUES (1, 'A', '服装', 0)"),
+                          << QStringList{QStringLiteral("INSERT INTO ProductType (TypeID, TypeNO, TypeName, ParentID) VALUES (1, 'A', '服装', 0), "
+                                                        "(2, 'A01', '衬衫', 1)"),
                                          QStringLiteral("INSERT INTO Product (ProductID, ProductText, ProductNO, ProductName, TypeID, ListNO) "
-                                                        "VALUES (1, '旧宝贝', 'P1', '旧简称', 1, 'L1')")}
+                                                        "VALUES (1, '旧宝贝', 'P1', '旧简称', 2, 'L1')")}
                           << Prepare([](QWidget *window) {
                                  auto *types = window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
                                  QVERIFY(types);
-                                 QTreeWidgetItem *type = types->findItems(QStringLiteral("[A] 服装"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+                                 types->expandAll();
+                                 // Products are added under a sub-type.
+                                 QTreeWidgetItem *type = types->findItems(QStringLiteral("衬衫"), Qt::MatchContains | Qt::MatchRecursive).value(0);
                                  QVERIFY(type);
+                                 types->scrollToItem(type);
                                  QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(type).center());
                              })
                           << QList<Typed>{{QStringLiteral("edProductText"), QStringLiteral("新宝贝"), false},
@@ -536,9 +564,11 @@ void TestMenus::newRecordInEveryListWindow()
             grid->scrollTo(cell);
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
             QTRY_COMPARE(grid->currentIndex().column(), column.section());
-            // The first key opens the cell's editor, which then has the focus.
-            for (const QChar c : t.text)
-                QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : grid, QString(c));
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+            // A line editor, or the one of a pick list.
+            QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())
+                        || qobject_cast<QComboBox *>(QApplication::focusWidget()));
+            typeText(grid, t.text);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             continue;
         }
@@ -554,7 +584,8 @@ void TestMenus::newRecordInEveryListWindow()
         if (auto *box = qobject_cast<QComboBox *>(editor); box && box->lineEdit())
             typing = box->lineEdit();
         QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(typing, t.text);
+        typing->setFocus();
+        typeText(typing, t.text);
         QTest::keyClick(typing, Qt::Key_Tab);
     }
     QWidget *save = toolButton(window, "bbSave");
@@ -563,6 +594,16 @@ void TestMenus::newRecordInEveryListWindow()
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY2(!save->isEnabled(), qPrintable(dialogs.lastText()));
 
+    if (count(newRow) != 1) {
+        QStringList dump;
+        for (const QSqlRecord &r : DM->ADOConnection1.rows(QStringLiteral("SELECT * FROM ") + table)) {
+            QStringList vals;
+            for (int i = 0; i < r.count(); ++i)
+                vals << r.value(i).toString();
+            dump << vals.join(QLatin1Char('|'));
+        }
+        qWarning("%s\nlast message: %s", qPrintable(dump.join(QLatin1Char('\n'))), qPrintable(dialogs.lastText()));
+    }
     QCOMPARE(count(newRow), 1);
     QCOMPARE(count({}), before + 1);
     if (!oldRows.isEmpty())
