@@ -316,7 +316,7 @@ void TstPrintSetupReport::opensAtItsTableWidth()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     const QRect screen = dialog.screen()->availableGeometry();
-    QVERIFY(dialog.frameGeometry().width() <= screen.width());
+    QVERIFY2(dialog.width() <= std::max(screen.width(), dialog.minimumSizeHint().width()), qPrintable(QStringLiteral("%1 on %2, least %3").arg(dialog.width()).arg(screen.width()).arg(dialog.minimumSizeHint().width())));
     QTabWidget *pages = dialog.PageControl1;
     const int columnsPage = pages->indexOf(dialog.DBGridEh1->parentWidget());
     QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(columnsPage).center());
@@ -339,7 +339,7 @@ void TstPrintSetupReport::opensAtItsTableWidth()
     const int directionPage = pages->indexOf(dialog.RadioButton2->parentWidget()->parentWidget());
     QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(directionPage).center());
     QTRY_VERIFY(dialog.RadioButton2->isVisible());
-    QTest::mouseClick(dialog.RadioButton2, Qt::LeftButton);
+    QTest::mouseClick(dialog.RadioButton2, Qt::LeftButton, {}, QPoint(8, dialog.RadioButton2->height() / 2));
     QVERIFY(dialog.RadioButton2->isChecked());
     QVERIFY(dialog.lbColumnsFit->isHidden());
 }

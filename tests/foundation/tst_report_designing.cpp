@@ -102,11 +102,15 @@ private slots:
         DM->dsPrintItem = &rows;
         DM->dsMaster = nullptr;
         CurrentReport() = ReportDesign();
-        QTimer::singleShot(0, [] {
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [] {
             if (QWidget *preview = QApplication::activeModalWidget())
                 preview->close();
         });
+        closer.start();
         PrintReport(true, nullptr);
+        closer.stop();
         QStringList shown;
         whenOpen([&shown](ReportDesigner &d) {
             for (const ReportBand &b : d.design().bands())
@@ -139,7 +143,7 @@ private slots:
         rows.addField(QStringLiteral("CompanyName"), Field::String, 20).displayLabel = QStringLiteral("店铺名称");
         rows.createDataSet();
         rows.appendRecord({QStringLiteral("一号店")});
-        const ListPrintSource source = prepareListReport(CurrentModuleName, &rows, nullptr);
+        ListPrintSource source = prepareListReport(CurrentModuleName, &rows, nullptr);
         QVERIFY(!source.stored);
         QVERIFY(source.design.band(QStringLiteral("MasterData1")));
         QCOMPARE(source.design.band(QStringLiteral("MasterData1"))->objects.size(), size_t(1));
