@@ -161,6 +161,9 @@ public:
     // Gives at most `limit` lines without ListNO their trade key; `progress`
     // (position, count) runs after every line. Returns the lines numbered.
     int AssignListNumbers(const std::function<void(int, int)> &progress = {}, int limit = 1000);
+    // Gives the lines of the last collection run (ticked or found again) without
+    // ListNO their trade key; returns the lines numbered.
+    int AssignCollectedListNumbers();
     // Gives lines without a state number the number of their platform state text.
     int AssignOrderStateNumbers(const std::function<void(int, int)> &progress = {});
     void SetLineStateNO(const QString &orderID, const QString &stateNO);
@@ -265,6 +268,8 @@ public:
     bool RestoreDatabase(Query &query, const QString &databaseName, const QString &fileName);
 
 private:
+    // Gives the lines matching `condition` (at most `limit`, 0: all) their trade key.
+    int numberTrades(const QString &condition, const std::function<void(int, int)> &progress, int limit);
     QStringList m_refusedDrops;
     QString m_connectError;
     bool m_embedded = false;
