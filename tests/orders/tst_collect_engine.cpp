@@ -648,7 +648,10 @@ void TestCollectEngine::valuesCutToTheirColumns()
     addField(r, field, {{"Begin1", "<TD class=v>"}, {"End1", "</TD>"}, {"Long1", 300000}, {"isCyc", loop ? 1 : 0}});
     collect("http://trade.example.com/detail.htm?id=1<DIV>订单号：5001</DIV><TABLE><TR class=item><TD class=v>" + value
             + "</TD></TR></TABLE>");
-    QCOMPARE(rows(QStringLiteral("SELECT %1 FROM %2").arg(field, table)), QStringList{stored});
+    const QStringList written = rows(QStringLiteral("SELECT %1 FROM %2").arg(field, table));
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.first().size(), stored.size());
+    QCOMPARE(written.first(), stored);
 }
 
 QTEST_MAIN(TestCollectEngine)

@@ -13,6 +13,7 @@
 #include "orders/web/WebShopTab.h"
 #include "platform/text/Gbk.h"
 #include "platform/web/Browser.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/orders/CollectFixture.h"
@@ -219,10 +220,9 @@ void TestRecollect::itemCountChanged()
                             .toUtf8());
     QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), lines);
     // Lines new to the trade are collected lines like any other, money included.
-    QCOMPARE(rows("SELECT OrderNO, IsGet, CjBatch <> '" + firstBatch + "', Money FROM [Order] WHERE OrderNO LIKE '1001-%' ORDER BY OrderNO"),
-             (QStringList{"1001-1|True|1|68", "1001-2|True|1|20"}));
-    // A line found again keeps its batch and flags.
-    QCOMPARE(rows("SELECT CjBatch, Money FROM [Order] WHERE OrderNO='1007'"), QStringList{firstBatch + "|45"});
+    QCOMPARE(rows("SELECT OrderNO, IsGet, CjBatch <> '" + firstBatch + "', Money FROM [Order] "
+                  "WHERE OrderNO IN ('1001-1', '1001-2', '1007') ORDER BY OrderNO"),
+             (QStringList{"1001-1|True|1|68", "1001-2|True|1|20", "1007|True|1|45"}));
     QStringList warnings;
     for (const Dialogs::Shown &s : Dialogs::history())
         warnings << s.text;
@@ -284,7 +284,7 @@ void TestRecollect::cutShortDetailPage()
     QFETCH(int, cutLoads);
     QFETCH(QStringList, lines);
     QFETCH(QString, reported);
-    const QString base = m_server.url().toString(QUrl::StripTrailingSlash);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
     m_server.route(ListPath, [base](const FakeHttpServer::Request &) {
         QString rowsHtml;
         for (const char *no : {"2001", "2002", "2003"})

@@ -7,6 +7,7 @@
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "platform/widgets/ListToolBar.h"
+#include "orders/OrderApiCollect.h"
 #include "orders/OrderModules.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/PageCollector.h"
