@@ -204,9 +204,8 @@ void TestRecollect::itemCountChanged()
     QVERIFY(w->WebShop->RzCheckBox8->isChecked());
 
     // Trade 1001 has one item, trade 1007 two.
-    collectSavedPage(w, savedListPage({trade("1001", {{"纯棉T恤", "34.00", "2"}}),
-                                       trade("1007", {{"围巾", "45.00", "1"}, {"手套", "15.00", "2"}})})
-                            .toUtf8());
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage({trade("1001", {{"纯棉T恤", "34.00", "2"}}),
+                                       trade("1007", {{"围巾", "45.00", "1"}, {"手套", "15.00", "2"}})})));
     QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"1001", "1007-1", "1007-2"}));
     if (!marked.isEmpty())
         m_fx->exec({marked});
@@ -215,9 +214,8 @@ void TestRecollect::itemCountChanged()
     Dialogs::clearHistory();
 
     // Now 1001 has two items and 1007 one.
-    collectSavedPage(w, savedListPage({trade("1001", {{"纯棉T恤", "34.00", "2"}, {"短裤", "20.00", "1"}}),
-                                       trade("1007", {{"围巾", "45.00", "1"}})})
-                            .toUtf8());
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage({trade("1001", {{"纯棉T恤", "34.00", "2"}, {"短裤", "20.00", "1"}}),
+                                       trade("1007", {{"围巾", "45.00", "1"}})})));
     QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), lines);
     // Lines new to the trade are collected lines like any other, money included.
     QCOMPARE(rows("SELECT OrderNO, IsGet, CjBatch <> '" + firstBatch + "', Money FROM [Order] "
@@ -240,9 +238,8 @@ void TestRecollect::collectedLinesComplete()
     QVERIFY(w);
     installListRule();
     m_fx->exec({"INSERT INTO Product (ProductID, ProductText, ProductNO, CostPrice) VALUES (1, '纯棉T恤', 'T1', 20)"});
-    collectSavedPage(w, savedListPage({trade("2001", {{"纯棉T恤", "34.00", "2"}}),
-                                       trade("2002", {{"纯棉T恤", "34.00", "1"}, {"短裤", "20.00", "1"}})})
-                            .toUtf8());
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage({trade("2001", {{"纯棉T恤", "34.00", "2"}}),
+                                       trade("2002", {{"纯棉T恤", "34.00", "1"}, {"短裤", "20.00", "1"}})})));
     // Profit = Money - CostPrice - ExpressCost, from the money of this run; each line carries its trade.
     QCOMPARE(rows("SELECT OrderNO, ListNO, Money, CostPrice, Profit + IFNULL(ExpressCost, 0) FROM [Order] ORDER BY OrderNO"),
              (QStringList{"2001|2001|68|20|48", "2002-1|2002|34|20|14", "2002-2|2002|20||"}));

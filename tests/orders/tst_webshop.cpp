@@ -67,6 +67,8 @@ private:
     // A key as the clerk presses it: to the widget that has the focus.
     static void press(int key);
     QStringList shownTexts() const;
+    // Detail pages asked for, answered or not.
+    int detailRequests();
     void addAccount(const QString &type, const QString &user, const QString &password);
     QAction *menuAction(QMenu *menu, const QString &text);
     bool waitFor(Browser *b, const QString &pathPart);
@@ -87,6 +89,7 @@ void TestWebShop::initTestCase()
 void TestWebShop::init()
 {
     m_site.resetRecords();
+    m_site.unstall();
     m_site.setOpenSession(false);
     m_site.setOrders(FakeSellerSite::numberedOrders(9), 3);
     const QString host = m_site.host();
@@ -355,6 +358,14 @@ void TestWebShop::press(int key)
     QTest::keyClick(target, Qt::Key(key));
 }
 
+int TestWebShop::detailRequests()
+{
+    int n = 0;
+    for (const FakeHttpServer::Request &r : m_site.server().requests())
+        n += r.path.contains("trade_item_detail") ? 1 : 0;
+    return n;
+}
+
 QStringList TestWebShop::shownTexts() const
 {
     QStringList texts;
@@ -412,7 +423,7 @@ void TestWebShop::stopKeyWhereverTheFocusIs()
     // Stopped at once: not after the page's time-outs with their warning.
     QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(shownTexts(), QStringList());
-    QCOMPARE(m_site.detailRequestCount(), 1);
+    QCOMPARE(detailRequests(), 1);
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"0"});
     QVERIFY(w->bbStartCJ->isEnabled());
 }
@@ -440,7 +451,9 @@ void TestWebShop::runKeepsItsTab()
         QVERIFY(w->TabSheet1->isEnabled());
     }
     QTest::mouseClick(w->WebShop->FlagBoxes[5], Qt::LeftButton);
+    QVERIFY(!w->WebShop->FlagBoxes[5]->isChecked());
     w->WebShop->WebBrowser1->setFocus();
+    Dialogs::clearHistory();
     press(Qt::Key_F8);
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"3"});
     // The lines collected are shown.
@@ -476,7 +489,6 @@ void TestWebShop::emptyRunSaysWhy()
     QVERIFY(!CollectRun.CollectRunning);
     QCOMPARE(shownTexts(), QStringList{text});
     QCOMPARE(w->RzPageControl1->currentWidget(), w->TabSheet3);
-    m_site.unstall();
 }
 
 int main(int argc, char **argv)
