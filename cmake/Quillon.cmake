@@ -5,6 +5,25 @@
 # (see cmake/PrecompiledHeaders.cmake). The helpers only register their targets.
 include(${CMAKE_CURRENT_LIST_DIR}/PrecompiledHeaders.cmake)
 
+# Every target's moc runs without the include path (see moc.sh.in).
+get_target_property(QN_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/moc.sh.in ${CMAKE_BINARY_DIR}/qn_moc.sh @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+function(qn_use_quick_moc dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+      set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/qn_moc.sh)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(d ${subdirs})
+    qn_use_quick_moc(${d})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qn_use_quick_moc ${CMAKE_SOURCE_DIR})
+
 # qn_library(name SOURCES ... LIBS ...)
 function(qn_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
