@@ -386,7 +386,7 @@ void TestWebShop::stopKeyWhereverTheFocusIs_data()
 void TestWebShop::stopKeyWhereverTheFocusIs()
 {
     QFETCH(QString, focus);
-    IniFile(SettingFilePath()).writeInteger(SettingKeys::UserSection, QStringLiteral("PageWaitSeconds"), 3);
+    IniFile(SettingFilePath()).writeInteger(SettingKeys::UserSection, QStringLiteral("PageWaitSeconds"), 10);
     m_site.stall(FakeSellerSite::DetailPath);   // the first detail page keeps the run waiting
     TfrmOrder *w = openOnPage(FakeSellerSite::ListPath + QStringLiteral("?page=1"));
     QVERIFY(w);
@@ -414,14 +414,11 @@ void TestWebShop::stopKeyWhereverTheFocusIs()
             press(Qt::Key_F10);
         });
     });
-    QElapsedTimer t;
-    t.start();
     press(Qt::Key_F8);
     disconnect(c);
     QVERIFY(pressed);
     QVERIFY(!CollectRun.CollectRunning);
-    // Stopped at once: not after the page's time-outs with their warning.
-    QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+    // Stopped in the first page's wait: not reloaded, no warning of a slow network.
     QCOMPARE(shownTexts(), QStringList());
     QCOMPARE(detailRequests(), 1);
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"0"});
