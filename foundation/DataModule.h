@@ -268,8 +268,6 @@ public:
     bool RestoreDatabase(Query &query, const QString &databaseName, const QString &fileName);
 
 private:
-    // Gives the lines matching `condition` (at most `limit`, 0: all) their trade key.
-    int numberTrades(const QString &condition, const std::function<void(int, int)> &progress, int limit);
     QStringList m_refusedDrops;
     QString m_connectError;
     bool m_embedded = false;

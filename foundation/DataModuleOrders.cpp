@@ -1,7 +1,5 @@
 #include "foundation/DataModule.h"
-#include "platform/db/Query.h"
 #include "platform/db/Sql.h"
-#include <optional>
 
 // A LIKE on N + "_%" would also take trade 1234 for trade 123, and would read the
 // whole table on SQL Server when N holds "%"; an equality plus a range on N + "-"
@@ -93,42 +91,28 @@ bool TDM::IsMainOrderNO(const QString &orderNO)
 
 int TDM::AssignListNumbers(const std::function<void(int, int)> &progress, int limit)
 {
-    return numberTrades(QStringLiteral("(ListNO IS NULL)"), progress, limit);
-}
-
-int TDM::AssignCollectedListNumbers()
-{
-    return numberTrades(QStringLiteral("((IsGet= %1) OR (isRepeat=1)) AND ((ListNO IS NULL) OR (ListNO = ''))")
-                            .arg(dialect().trueLiteral()),
-                        {}, 0);
-}
-
-int TDM::numberTrades(const QString &condition, const std::function<void(int, int)> &progress, int limit)
-{
     Query rows(&ADOConnection1);
-    const QString select = QStringLiteral("SELECT OrderID, OrderNO, ListNO FROM [Order] WHERE ") + condition;
-    rows.setSql(limit > 0 ? dialect().limit(select, limit) : select);
+    rows.setSql(dialect().limit(QStringLiteral("SELECT OrderID, OrderNO, ListNO FROM [Order] WHERE (ListNO IS NULL)"), limit));
     rows.open();
     const int count = rows.recordCount();
-    Query update(&ADOConnection1);
-    update.setSql(QStringLiteral("UPDATE [Order] SET ListNO=:no WHERE OrderID=:id"));
-    // Without events between the lines (which could write on their own), the
-    // lines go in one transaction: a large collection run numbers thousands.
-    std::optional<Transaction> t;
-    if (!progress)
-        t.emplace(ADOConnection1);
     int done = 0;
     for (rows.first(); !rows.eof(); rows.next()) {
-        update.setParam(QStringLiteral("no"), ListNOFromOrderNO(rows.fieldByName(QStringLiteral("OrderNO")).asString()));
-        update.setParam(QStringLiteral("id"), rows.fieldByName(QStringLiteral("OrderID")).asInteger());
-        update.execSql();
+        const QString listNO = ListNOFromOrderNO(rows.fieldByName(QStringLiteral("OrderNO")).asString());
+        ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET ListNO=") + Sql::quote(listNO) + QStringLiteral(" WHERE OrderID=")
+                            + Sql::number(rows.fieldByName(QStringLiteral("OrderID")).asInteger()));
         ++done;
         if (progress)
             progress(done, count);
     }
-    if (t)
-        t->commit();
     return done;
+}
+
+int TDM::AssignCollectedListNumbers()
+{
+    // ListNOFromOrderNO in SQL: one statement however many lines a run brought.
+    return ADOConnection1.exec(
+        QStringLiteral("UPDATE [Order] SET ListNO = %1 WHERE ((IsGet= %2) OR (isRepeat=1)) AND ((ListNO IS NULL) OR (ListNO = ''))")
+            .arg(dialect().textBefore(QStringLiteral("OrderNO"), QLatin1Char('-')), dialect().trueLiteral()));
 }
 
 int TDM::AssignOrderStateNumbers(const std::function<void(int, int)> &progress)
