@@ -102,8 +102,10 @@ void TApi::Execute(QString &result)
     HttpClient http;
     http.setTimeout(m_timeoutMs);
     const HttpClient::Response answer = http.postForm(QUrl(gateway), m_params);
+    m_failure = answer.error;
     if (!answer.ok()) {
-        Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"));
+        if (m_reportFailures)
+            Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"));
         return;
     }
 

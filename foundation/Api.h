@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/net/HttpClient.h"
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -26,8 +27,12 @@ public:
     // secret + name1 + value1 + ... + secret, 32 upper-case hex digits; query gets
     // "&name=value..." in the same (name) order.
     void Sign(QString &sign, const QString &secret, QString &query) const;
-    // Posts; result is empty after a network failure, which has been reported to the user.
+    // Posts; result is empty after a network failure, which has been reported to
+    // the user unless the caller words it itself (setReportFailures(false)).
     void Execute(QString &result);
+    void setReportFailures(bool on) { m_reportFailures = on; }
+    // What kept the last Execute from an answer; NoError when one came.
+    HttpClient::Error failure() const { return m_failure; }
 
     QString method() const { return m_method; }
     QString param(const QString &name) const;
@@ -43,4 +48,6 @@ private:
     QString m_method;
     Params m_params;
     int m_timeoutMs;
+    bool m_reportFailures = true;
+    HttpClient::Error m_failure = HttpClient::NoError;
 };

@@ -69,10 +69,15 @@ void defineSharedTables(TDM &dm)
     pf.addField(QStringLiteral("Wrap"), Field::String, 10);
     pf.addField(QStringLiteral("Expr"), Field::String, 30);
 
+    // The candidates of a postage calculation, as the rule window lists them.
     auto &po = dm.cdsPostage;
-    po.addField(QStringLiteral("Express"), Field::String, 30);
-    po.addField(QStringLiteral("OrderNO"), Field::Integer);
-    po.addField(QStringLiteral("Price"), Field::Float);
+    const auto shown = [](Field &f, const char *label, int width) {
+        f.displayLabel = QString::fromUtf8(label);
+        f.displayWidth = width;
+    };
+    shown(po.addField(QStringLiteral("Express"), Field::String, 30), "快递公司", 10);
+    shown(po.addField(QStringLiteral("OrderNO"), Field::Integer), "优先次序", 6);
+    shown(po.addField(QStringLiteral("Price"), Field::Float), "邮资", 6);
 
     auto &pic = dm.cdsPic;
     pic.addField(QStringLiteral("PicFileName"), Field::String, 100);

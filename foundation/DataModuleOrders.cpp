@@ -117,10 +117,11 @@ int TDM::AssignCollectedListNumbers()
 
 int TDM::AssignOrderStateNumbers(const std::function<void(int, int)> &progress)
 {
-    if (!ADOTradeStatus.isActive())
-        ADOTradeStatus.open();
-    if (!AdoOrderState.isActive())
-        AdoOrderState.open();
+    // Read afresh: a state added in its window since the last reading counts now.
+    for (Query *states : {&ADOTradeStatus, &AdoOrderState}) {
+        states->close();
+        states->open();
+    }
     Query rows(&ADOConnection1);
     rows.setSql(QStringLiteral("SELECT OrderID, OrderState FROM [Order] WHERE (OrderStateNO IS NULL)"));
     rows.open();

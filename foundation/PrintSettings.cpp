@@ -17,6 +17,10 @@ const NamedColor kColors[] = {
     {"clAqua", qRgb(0, 255, 255)},       {"clWhite", qRgb(255, 255, 255)},
 };
 
+// The dialog's paper is at most 100 cm long or wide, which holds no more than
+// 1,000 columns or lines of 1 mm: a file that counts more is damaged.
+constexpr int kMaxCount = 1000;
+
 // Boolean texts as the class library writes and reads them.
 bool parseBoolText(const QString &text, bool *ok)
 {
@@ -73,6 +77,12 @@ PrintSettings PrintSettings::read(const IniFile &f, const QString &r, Reader rea
                                   QString *error)
 {
     const bool forPrint = reader == ForPrint;
+    if (f.readInteger(r, QStringLiteral("ColCount"), 0) > kMaxCount
+        || f.readInteger(r, QStringLiteral("1TSCount"), 0) >= kMaxCount
+        || f.readInteger(r, QStringLiteral("2TSCount"), 0) >= kMaxCount) {
+        qWarning("Print settings of %s are damaged; the defaults apply", qPrintable(r));
+        return read(IniFile::fromBytes({}), r, reader, companyName, error);
+    }
     PrintSettings s;
     s.useDefaultPaper = f.readBool(r, QStringLiteral("IsUseDefaultPaper"), true);
     s.paperName = f.readString(r, QStringLiteral("DefaultPaperName"), QStringLiteral("自定义纸张"));

@@ -1,4 +1,5 @@
 #include "foundation/TextExtract.h"
+#include "platform/text/ByteSearch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -169,9 +170,7 @@ QString splitAtMarkers(const QString &text, const QString &mark1, const QString 
 
 int lastPos(const GbkString &subStr, const GbkString &s)
 {
-    if (subStr.isEmpty())
-        return 0;
-    return int(s.bytes().lastIndexOf(subStr.bytes())) + 1;
+    return int(ByteSearch::lastIndexOf(s.bytes(), subStr.bytes())) + 1;
 }
 
 int lastPos(const QString &subStr, const QString &s)

@@ -1,5 +1,6 @@
 #include "foundation/ZipFile.h"
 #include "foundation/DataModule.h"
+#include "platform/archiver/UnpackLimit.h"
 #include "platform/ini/IniFile.h"
 #include <QDateTime>
 #include <QDir>
@@ -63,7 +64,7 @@ QByteArray ZipCompressStream(const QByteArray &data, int level)
     return out;
 }
 
-bool ZipDecompressStream(const QByteArray &stream, QByteArray &out)
+bool ZipDecompressStream(const QByteArray &stream, QByteArray &out, qint64 maxBytes)
 {
     out.clear();
     z_stream z{};
@@ -79,7 +80,12 @@ bool ZipDecompressStream(const QByteArray &stream, QByteArray &out)
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END)
             break;
-        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        const qsizetype got = qsizetype(sizeof buffer - z.avail_out);
+        if (got > maxBytes - out.size()) {
+            rc = Z_BUF_ERROR;   // a few bytes that inflate to more than any design
+            break;
+        }
+        out.append(buffer, got);
     } while (rc != Z_STREAM_END && (z.avail_in > 0 || z.avail_out == 0));
     inflateEnd(&z);
     return rc == Z_STREAM_END;
@@ -102,7 +108,7 @@ bool ZipUnpackFile(const QString &archive, const QString &targetDir, const QStri
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QByteArray content;
-    if (!ZipDecompressStream(in.readAll(), content) || content.size() < 4)
+    if (!ZipDecompressStream(in.readAll(), content, UnpackLimit::maxBytes(AppPath)) || content.size() < 4)
         return false;
     const quint32 trailerSize = qFromLittleEndian<quint32>(content.constData() + content.size() - 4);
     if (trailerSize > quint32(content.size() - 4))

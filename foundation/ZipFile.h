@@ -18,12 +18,13 @@ bool ZipPackFile(const QString &sourceFile, const QString &targetFile, const QSt
 // TargetDir empty: the program folder; TargetName empty: the stored name
 // ("NoName.txt" when none). A protected container opens only with its password
 // (blanks around the given one ignored). False without a message for a wrong
-// password, a damaged or missing container, or a stored name that is no plain
-// file name; an existing file is replaced only when the whole content was read.
+// password, a damaged or missing container, one that inflates past the unpacking
+// limit (MaxUnpackMB), or a stored name that is no plain file name; an existing
+// file is replaced only when the whole content was read.
 bool ZipUnpackFile(const QString &archive, const QString &targetDir, const QString &targetName, const QString &password);
 
 // Building blocks.
 QByteArray ZipBuildPackage(const QByteArray &content, const QString &fileName, const QString &password, bool isProtected);
 QByteArray ZipCompressStream(const QByteArray &data, int level);
-// False for a damaged or cut-off stream.
-bool ZipDecompressStream(const QByteArray &stream, QByteArray &out);
+// False for a damaged or cut-off stream, and for one that inflates past maxBytes.
+bool ZipDecompressStream(const QByteArray &stream, QByteArray &out, qint64 maxBytes);

@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/forms/ActivationWatch.h"
 #include "foundation/forms/ListFormBase.h"
+#include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "platform/widgets/DataGrid.h"
@@ -31,6 +32,7 @@
 
 namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
+constexpr int SenderWindowTag = 503;   // "发件信息"
 } // namespace
 
 TfrmOrder::TfrmOrder(QWidget *parent)
@@ -228,7 +230,7 @@ void TfrmOrder::buildToolBar()
 
     // The pastes from the other two platforms have no action; collection is
     // switched on by the web-shop tab once it is in place.
-    for (QAction *a : {bbAddrPaster2, bbAddrPaster3, bbCollect, bbStopCj, bbOpenHtmlFile, dxBarLargeButton4})
+    for (QAction *a : {bbAddrPaster2, bbAddrPaster3, bbCollect, bbStopCj, bbOpenHtmlFile})
         later(a);
     for (QMenu *m : {bbSubItemKD, bbPrintEditKD, bbSubItemFH, bbPrintEditFH})
         m->setEnabled(false);   // filled by BuildTemplateMenus
@@ -263,6 +265,8 @@ void TfrmOrder::buildToolBar()
     wire(bbPrintFH, &TfrmOrder::bbPrintFHClick);
     wire(dxBarLargeButton1, &TfrmOrder::dxBarLargeButton1Click);
     wire(bbIsPrintPreview, &TfrmOrder::bbIsPrintPreviewClick);
+    // "发件人设置": the sender window, as the main window opens it.
+    connect(dxBarLargeButton4, &QAction::triggered, this, [] { ModuleRegistry::openChild(SenderWindowTag); });
     connect(bbP, &QAction::triggered, this, [this] { run([this] { PrintWaybillsByExpress(true); }); });
     auto move = [this](QAction *a, void (DataSet::*step)()) {
         connect(a, &QAction::triggered, this, [this, step] {

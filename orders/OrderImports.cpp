@@ -76,9 +76,10 @@ void TfrmOrder::bbIntroduce2Click()
     for (const Field *f : AdoItem->fields())
         if (f->kind() == Field::Data)
             columns.append({f->fieldName(), f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel});
+    OrderImport::Result result;
     try {
         ImportRun run(this);
-        OrderImport::importSheet(dlg.currentRows(), columns, run.progress());
+        result = OrderImport::importSheet(dlg.currentRows(), columns, run.progress());
     } catch (const ImportError &e) {
         Dialogs::error(QDir::toNativeSeparators(file) + s("，工作表“") + dlg.currentSheet() + s("”：\n") + e.message(),
                        Dialogs::defaultCaption(), this);
@@ -86,6 +87,7 @@ void TfrmOrder::bbIntroduce2Click()
     }
     AdoItem->refresh();
     AdoItem->first();
+    Dialogs::information(OrderImport::summary(result), Dialogs::defaultCaption(), this);
 }
 
 void TfrmOrder::bbIntroduce1Click()
@@ -96,15 +98,17 @@ void TfrmOrder::bbIntroduce1Click()
     if (runModal(this, dlg) != QDialog::Accepted)
         return;
     RzPageControl1->setCurrentWidget(TabSheet1);
+    OrderImport::Result result;
     try {
         ImportRun run(this);
-        OrderImport::importPlatformFiles(dlg.orderRows(), dlg.itemRows(), batchStamp(), run.progress());
+        result = OrderImport::importPlatformFiles(dlg.orderRows(), dlg.itemRows(), batchStamp(), run.progress());
     } catch (const ImportError &e) {
         Dialogs::error(e.message(), Dialogs::defaultCaption(), this);
         return;
     }
     AdoItem->refresh();
     AdoItem->first();
+    Dialogs::information(OrderImport::summary(result), Dialogs::defaultCaption(), this);
 }
 
 namespace {

@@ -179,12 +179,16 @@ void TfrmOrder::BuildTemplateMenus()
         menu->setEnabled(true);
     };
     const QStringList invoices = lister.templates(WaybillTemplates::invoiceFolder());
+    const QStringList allWaybills = lister.templates(WaybillTemplates::expressFolder());
+    const QStringList waybills = WaybillTemplates::enabled(ini, allWaybills);
+    // A fresh program folder names no template yet: its runs print with the shipped ones.
+    ExpressTemplate = WaybillTemplates::current(ExpressTemplate, allWaybills, waybills, ShippedTemplates::waybillName());
+    InvoiceTemplate = WaybillTemplates::current(InvoiceTemplate, invoices, invoices, ShippedTemplates::packingListName());
     fill(bbSubItemFH, invoices, InvoiceTemplate, [this](const QString &n) {
         InvoiceTemplate = n;
         bbPrintFHClick();
     });
     fill(bbPrintEditFH, invoices, editInvoice, [this](const QString &n) { EditInvoiceTemplateClick(n); });
-    const QStringList waybills = WaybillTemplates::enabled(ini, lister.templates(WaybillTemplates::expressFolder()));
     fill(bbSubItemKD, waybills, ExpressTemplate, [this](const QString &n) {
         ExpressTemplate = n;
         bbPrintKDClick();

@@ -90,6 +90,14 @@ qint64 cents(double money) { return std::llround(money * 100.0); }
 
 } // namespace
 
+QString summary(const Result &result)
+{
+    QString text = s("导入完成：共导入%1行订单。").arg(result.lines);
+    if (result.skipped > 0)
+        text += s("\n另有%1个订单已在订单表中，未重复导入。").arg(result.skipped);
+    return text;
+}
+
 const QStringList &systemFields()
 {
     static const QStringList names{QStringLiteral("OrderID"), QStringLiteral("IsGet"),   QStringLiteral("isPrint"),

@@ -24,6 +24,8 @@ struct Result {
     int lines = 0;     // lines written
     int skipped = 0;   // orders already present (platform files)
 };
+// What an import tells the user at its end.
+QString summary(const Result &result);
 
 // Columns an import never fills.
 const QStringList &systemFields();

@@ -273,7 +273,7 @@ QString run(const DataSet &lines, const std::function<void(int, int)> &progress)
 {
     const Choice choice = chooseTemplate();
     if (!choice.exists) {
-        Prompt::message(s("Excel模板不存在！\r") + QDir::toNativeSeparators(choice.path), s("错误"), Prompt::Critical,
+        Prompt::message(s("Excel模板不存在！\n") + QDir::toNativeSeparators(choice.path), s("错误"), Prompt::Critical,
                         Prompt::Ok);
         return {};
     }
@@ -285,8 +285,8 @@ QString run(const DataSet &lines, const std::function<void(int, int)> &progress)
         return {};
     }
     if (!ShellOpen::open(path))
-        Prompt::message(s("Excel没有正确安装！\r") + QDir::toNativeSeparators(path), s("提示"), Prompt::Information,
-                        Prompt::Ok);
+        Prompt::message(s("Excel没有正确安装！\n工作簿已保存为：") + QDir::toNativeSeparators(path), s("提示"),
+                        Prompt::Information, Prompt::Ok);
     return path;
 }
 

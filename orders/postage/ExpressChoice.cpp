@@ -48,12 +48,40 @@ QString ExpressChoice::RuleExpressForFlag(int sellTag) const
     return {};
 }
 
+namespace {
+
+// A line without order number and trade (an address paste) is a parcel of its
+// own; its key cannot be a trade number.
+const QChar OwnParcel(0x1);
+
+QString parcelKey(const ExpressChoice::Line &l)
+{
+    const QString key = TDM::TradeKey(l.orderNO, l.listNO);
+    return key.isEmpty() ? OwnParcel + QString::number(l.orderId) : key;
+}
+
+} // namespace
+
 QHash<QString, double> ExpressChoice::orderWeights(const QList<QString> &keys) const
 {
     QHash<QString, double> weights;
     if (keys.isEmpty())
         return weights;
-    const QSet<QString> wanted(keys.begin(), keys.end());
+    QStringList ownIds;
+    QList<QString> trades;
+    for (const QString &k : keys)
+        (k.startsWith(OwnParcel) ? ownIds : trades).append(k.mid(k.startsWith(OwnParcel) ? 1 : 0));
+    for (qsizetype i = 0; i < ownIds.size(); i += 500) {
+        Query q(&m_db);
+        q.setSql(QStringLiteral("SELECT OrderID, Qty, Weight FROM [Order] WHERE OrderID IN (")
+                 + Sql::integerList(ownIds.mid(i, 500).join(QLatin1Char(','))) + QLatin1Char(')'));
+        q.open();
+        for (int r = 0, rows = q.recordCount(); r < rows; ++r)
+            weights[OwnParcel + q.valueAt(r, 0).toString()] += q.valueAt(r, 1).toDouble() * q.valueAt(r, 2).toDouble();
+    }
+    if (trades.isEmpty())
+        return weights;
+    const QSet<QString> wanted(trades.begin(), trades.end());
     auto add = [&](const QString &sql) {
         Query q(&m_db);
         q.setSql(sql);
@@ -67,9 +95,9 @@ QHash<QString, double> ExpressChoice::orderWeights(const QList<QString> &keys) c
     const QString select = QStringLiteral("SELECT ListNO, OrderNO, Qty, Weight FROM [Order] WHERE ");
     // Lines still without ListNO belong to the key their OrderNO begins with.
     add(select + QStringLiteral("(ListNO IS NULL) OR (ListNO = '')"));
-    for (qsizetype i = 0; i < keys.size(); i += 500) {
+    for (qsizetype i = 0; i < trades.size(); i += 500) {
         QStringList quoted;
-        for (const QString &k : keys.mid(i, 500))
+        for (const QString &k : trades.mid(i, 500))
             quoted << Sql::quote(k);
         add(select + QStringLiteral("ListNO IN (") + quoted.join(QLatin1Char(',')) + QLatin1Char(')'));
     }
@@ -90,7 +118,7 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
     for (const Line &l : lines) {
         if (!TDM::IsMainOrderNO(l.orderNO, l.listNO))
             continue;
-        const QString key = TDM::TradeKey(l.orderNO, l.listNO);
+        const QString key = parcelKey(l);
         if (firstLines.contains(key))
             continue;
         firstLines.insert(key, &l);
@@ -115,7 +143,7 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
     Transaction t(m_db);
     for (const Line &l : lines) {
         ++position;
-        const QString key = TDM::TradeKey(l.orderNO, l.listNO);
+        const QString key = parcelKey(l);
         const auto it = byKey.constFind(key);
         // A line whose first line is not in the run keeps its company.
         if (it != byKey.constEnd()) {

@@ -12,7 +12,8 @@ class Connection;
 // the flag names it, or "让系统推荐" takes the cheapest postage rule for the
 // province and the order's total weight. The first line of an order gets the
 // company, the postage as ExpressCost and the profit; its other lines get the
-// company. Rules and weights are read once per run, and the run writes in one
+// company. A line without order number (a pasted address) is an order of its
+// own. Rules and weights are read once per run, and the run writes in one
 // transaction: a failing write leaves every line as it was.
 class ExpressChoice {
 public:

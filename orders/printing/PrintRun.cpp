@@ -153,9 +153,13 @@ void PrintRun::record(const QVector<int> &rows)
         Transaction tx(c);
         for (int i = 0; i < rows.size(); ++i) {
             const QString number = i < m_plan.numbers.size() ? m_plan.numbers.at(i) : QString();
-            QVariantMap values{{QStringLiteral("batch"), m_batch}, {QStringLiteral("express"), m_template}};
+            QVariantMap values{{QStringLiteral("batch"), m_batch}};
             QString sql = QStringLiteral("UPDATE [Order]\nSET isPrint= ") + m_dm.dialect().trueLiteral()
-                + QStringLiteral(", PrintBatch =:batch, Express =:express");
+                + QStringLiteral(", PrintBatch =:batch");
+            if (WaybillTemplates::namesCourier(m_template)) {
+                sql += QStringLiteral(", Express =:express");
+                values.insert(QStringLiteral("express"), m_template);
+            }
             if (!number.isEmpty()) {
                 sql += QStringLiteral(", ExpressNO =:number");
                 values.insert(QStringLiteral("number"), number);

@@ -6,6 +6,7 @@
 #include "foundation/Prompt.h"
 #include "platform/ini/IniFile.h"
 #include "orders/printing/WaybillNumbers.h"
+#include "orders/printing/WaybillPrinter.h"
 #include "platform/text/Gbk.h"
 #include <QDir>
 #include <QFile>
@@ -65,6 +66,18 @@ QStringList enabled(const IniFile &ini, const QStringList &templates)
         if (ini.readInteger(t, QStringLiteral("isView"), 1) != 0)
             out << t;
     return out;
+}
+
+QString current(const QString &current, const QStringList &templates, const QStringList &offered, const QString &shipped)
+{
+    if (!current.isEmpty() && templates.contains(current))
+        return current;
+    return offered.contains(shipped) ? shipped : offered.value(0);
+}
+
+bool namesCourier(const QString &templateName)
+{
+    return templateName != ShippedTemplates::waybillName();
 }
 
 QString rememberedFor(const IniFile &ini, const QString &company)

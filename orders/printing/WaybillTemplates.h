@@ -31,6 +31,12 @@ void writeDialogKeys(IniFile &ini, const QString &name, const Settings &s);
 
 // The names of the waybill templates the menus offer (isView not 0), in order.
 QStringList enabled(const IniFile &ini, const QStringList &templates);
+// The template a run prints with: `current` while it is one of `templates`,
+// else the program's own `shipped` one when offered, else the first offered.
+QString current(const QString &current, const QStringList &templates, const QStringList &offered, const QString &shipped);
+// A template named after a courier writes that courier into the lines it
+// prints; the program's own waybill fits any courier and leaves theirs alone.
+bool namesCourier(const QString &templateName);
 
 // The template remembered for an express company: its Default, unless the user
 // asked to be asked again. Empty: ask.

@@ -6,7 +6,6 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
-#include "platform/os/ShellOpen.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/WorkbookWriter.h"
 #include "platform/widgets/DataGrid.h"
@@ -50,19 +49,20 @@ TfrmOrderItem::TfrmOrderItem(QWidget *parent)
                              {"SalesMan", "客服", 50}, {"OrderDate", "购买日期", 0}, {"Memo", "卖家备忘", 200},
                              {"OrderState", "订单状态", 30}, {"CjBatch", "采集批次", 30}})
         setFieldDisplay(QString::fromUtf8(d.field), QString::fromUtf8(d.label), d.width);
-    // Columns of the table the window does not show.
-    for (const char *hidden : {"RecNO", "Sheng", "Shi", "Qu", "Addr1", "OrderID", "IsGet", "IsGet1", "isRepeat",
-                               "SellTag", "ListNO", "isPrint", "isOut", "PrintDate", "Company", "Country",
-                               "ProductID", "StockAddr", "Unit", "Weight", "ExpressCost", "isHK", "Bank", "MoneyText",
-                               "Product", "ProductTextAll", "PayDate", "OrderStateNO", "PrintBatch", "Forward",
-                               "FH_Error", "Pic_ID", "BigPic_ID", "ProviderName", "UserID", "BuyTimes", "Agents",
-                               "OrderKind"})
+    for (const char *hidden : {"RecNO", "Sheng", "Shi", "Qu", "Addr1"})
         setFieldDisplay(QString::fromUtf8(hidden), QString(), 0, false);
 }
 
 QString TfrmOrderItem::BuildQuery(const Criteria &c)
 {
-    QString sql = QStringLiteral("SELECT * FROM [Order] WHERE 1=1") + c.ownRows + c.dateRange
+    // The profit of a line here is its goods amount less its cost, worked out
+    // afresh: the stored Profit also takes the postage off, or predates the cost.
+    QString sql = QStringLiteral("SELECT RecNO, OrderNO, Express, ExpressNO, TaobaoName, EmployeeName, Mobile, Tel, EMail, "
+                                 "Addr, Sheng, Shi, Qu, Addr1, PostCode, BuyMemo, ProductNO, ProductName, ProductText, "
+                                 "Color, Spec, Qty, Price, Rebate, HMoney, CostPrice, "
+                                 "COALESCE(HMoney, 0) - COALESCE(CostPrice, 0) AS Profit, ExpressFee, Money, SellerID, "
+                                 "SalesMan, OrderDate, Memo, OrderState, CjBatch FROM [Order] WHERE 1=1")
+                  + c.ownRows + c.dateRange
                   + contains(QStringLiteral("OrderNO"), c.orderNO) + contains(QStringLiteral("Memo"), c.memo)
                   + contains(QStringLiteral("Addr"), c.addr) + contains(QStringLiteral("TaobaoName"), c.buyer)
                   + contains(QStringLiteral("ProductText"), c.title) + contains(QStringLiteral("ExpressNO"), c.expressNO);
@@ -228,5 +228,5 @@ void TfrmOrderItem::bbSaveAsClick()
         Dialogs::information(e.message(), QStringLiteral("系统提示"), this);
         return;
     }
-    ShellOpen::open(name);
+    Prompt::openDocument(name);
 }

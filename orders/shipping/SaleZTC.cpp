@@ -82,6 +82,7 @@ TfrmSaleZTC::TfrmSaleZTC(QWidget *parent)
         {"OrderStateNO", "", 0, false},       {"FH_Error", "提示信息", 14, true},  {"SellerID", "卖家ID", 12, true},
         {"ListNO", "订单号", 16, true},       {"OrderNO", "", 0, false},           {"OrderDate", "购买日期", 17, true},
         {"ProductText", "宝贝标题", 20, true}, {"Qty", "数量", 7, true},            {"Price", "单价", 6, true},
+        {"OrderID", "", 0, false},
     };
     for (const auto &c : columns)
         setFieldDisplay(QString::fromLatin1(c.field), s(c.label), c.width, c.visible);

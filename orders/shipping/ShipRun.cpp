@@ -1,6 +1,7 @@
 #include "orders/shipping/ShipRun.h"
 #include "foundation/Api.h"
 #include "foundation/DataModule.h"
+#include "foundation/Prompt.h"
 #include "orders/shipping/CompanyCodes.h"
 #include "orders/shipping/ShippingSql.h"
 #include "platform/db/DataSet.h"
@@ -15,6 +16,14 @@ QString text(const DataSet &d, const char *field)
 void setText(DataSet &d, const char *field, const QString &value)
 {
     d.fieldByName(QLatin1String(field)).setValue(value);
+}
+
+// What the user is told when the platform did not answer a trade's request in time.
+QString timeoutText(const QString &trade)
+{
+    return QStringLiteral("订单%1的发货请求已发出，但平台接口没有在规定时间内应答。\n"
+                          "该订单可能已在平台发货，请先到平台核实，未发货时再重新发货！")
+        .arg(trade);
 }
 
 } // namespace
@@ -142,11 +151,19 @@ TradeResult ApiShipper::ship(DataSet &trade)
         api.AddParam(QStringLiteral("out_sid"), text(trade, "ExpressNO").trimmed());
     }
     api.AddParam(QStringLiteral("tid"), tid);
+    api.setReportFailures(false);
     QString answer;
     api.Execute(answer);
-    // The client has told the user; the run stops rather than repeat it per trade.
-    if (answer.isEmpty())
+    // The run stops rather than tell the same per trade.
+    if (api.failure() == HttpClient::Timeout) {
+        // The request went out: the platform may have shipped the trade without our hearing of it.
+        Prompt::warning(timeoutText(tid), QStringLiteral("提示"));
+        return {TradeResult::Failed, QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货"), true};
+    }
+    if (answer.isEmpty()) {
+        Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"));
         return {TradeResult::Failed, QStringLiteral("发货请求失败，未能连接平台接口"), true};
+    }
     QString error;
     if (ParseShipResponse(answer, error))
         return {TradeResult::Shipped, QStringLiteral("Api发货成功"), false};

@@ -4,7 +4,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QStorageInfo>
 #include <QTemporaryDir>
+#include <unistd.h>
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
@@ -123,16 +126,22 @@ bool isSafeLinkTarget(const QString &entryName, const QString &target)
         return false;
     QString e = entryName;
     e.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // Depth of the folder holding the link, then walk the target from there.
-    int depth = e.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() - 1;
+    // Steps up first, then down only: a step up after a name would climb from
+    // wherever that name leads once it is a link, which the text cannot tell.
+    int up = 0;
+    bool down = false;
     for (const QString &part : t.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String("."))
             continue;
-        depth += part == QLatin1String("..") ? -1 : 1;
-        if (depth < 0)
+        if (part != QLatin1String("..")) {
+            down = true;
+            continue;
+        }
+        if (down)
             return false;
+        ++up;
     }
-    return true;
+    return up <= e.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() - 1;
 }
 
 QString pack(const QString &archiveName, const QStringList &sources, const QString &password, int level,
@@ -246,152 +255,441 @@ QString entryName(archive_entry *e)
     return QString::fromLocal8Bit(archive_entry_pathname(e));
 }
 
-QString cleanName(QString n)
+QStringList components(const QString &path)
 {
-    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(n);
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList out;
+    for (const QString &c : p.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (c != QLatin1String("."))
+            out << c;
+    return out;
 }
 
-// First pass: every name and link checked, sizes summed, nothing written.
-QString inspect(const QString &archiveName, const QString &password, qint64 &total)
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
+// What the target folder will hold once the archive is in: the archive's entries
+// so far over what is on disk. A path is resolved as the system will resolve it,
+// link by link, against both, so an entry goes only where it stays in the folder:
+// a link made by an earlier entry, or one already on disk, is followed, never
+// taken at its word.
+class TargetTree {
+public:
+    enum Kind { Missing, Folder, File, Link, Other };
+    enum Result { Inside, Outside, ThroughFile };
+
+    explicit TargetTree(const QString &root) : m_root(root) {}
+
+    // `path` relative to the root; a link in its last part is followed only when
+    // asked. `physical` gets the path with every link replaced by where it leads.
+    Result resolve(const QStringList &path, bool followLast, QStringList *physical) const
+    {
+        QStringList done;
+        QStringList pending = path;
+        int links = 0;
+        while (!pending.isEmpty()) {
+            const QString part = pending.takeFirst();
+            if (part.isEmpty() || part == QLatin1String("."))
+                continue;
+            if (part == QLatin1String("..")) {
+                if (done.isEmpty())
+                    return Outside;
+                done.removeLast();
+                continue;
+            }
+            done << part;
+            QString linkTarget;
+            const Kind kind = kindOf(done.join(QLatin1Char('/')), &linkTarget);
+            const bool last = pending.isEmpty();
+            if (kind == Link && (!last || followLast)) {
+                if (++links > 40)
+                    return Outside;   // a loop, or a chain nobody means
+                done.removeLast();
+                linkTarget.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                if (linkTarget.startsWith(QLatin1Char('/'))) {
+                    // Absolute: only a target within the folder stays in it.
+                    const QString clean = QDir::cleanPath(linkTarget);
+                    if (clean != m_root && !clean.startsWith(m_root + QLatin1Char('/')))
+                        return Outside;
+                    done.clear();
+                    pending = components(clean.mid(m_root.size())) + pending;
+                } else {
+                    pending = linkTarget.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+                }
+                continue;
+            }
+            if (!last && (kind == File || kind == Other))
+                return ThroughFile;
+        }
+        *physical = done;
+        return Inside;
+    }
+
+    Kind kindOf(const QString &physical, QString *linkTarget = nullptr) const
+    {
+        if (const auto it = m_overlay.constFind(physical); it != m_overlay.cend()) {
+            if (linkTarget)
+                *linkTarget = it->second;
+            return it->first;
+        }
+        const QFileInfo fi(m_root + QLatin1Char('/') + physical);
+        if (fi.isSymLink()) {
+            if (linkTarget) {
+                // As the system reads it (QFileInfo would make it absolute); a target
+                // that cannot be read counts as one leading out.
+                char buffer[4096];
+                const QByteArray path = QFile::encodeName(fi.filePath());
+                const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer);
+                *linkTarget = n < 0 || n == sizeof buffer ? QStringLiteral("/") : QFile::decodeName(QByteArray(buffer, int(n)));
+            }
+            return Link;
+        }
+        if (!fi.exists())
+            return Missing;
+        return fi.isDir() ? Folder : fi.isFile() ? File : Other;
+    }
+
+    void set(const QStringList &physical, Kind kind, const QString &linkTarget = {})
+    {
+        // The folders on the way are made when the entry is put in place.
+        for (qsizetype i = 1; i < physical.size(); ++i) {
+            const QString folder = physical.mid(0, i).join(QLatin1Char('/'));
+            if (kindOf(folder) == Missing)
+                m_overlay.insert(folder, {Folder, {}});
+        }
+        m_overlay.insert(physical.join(QLatin1Char('/')), {kind, linkTarget});
+    }
+
+private:
+    QString m_root;
+    QHash<QString, std::pair<Kind, QString>> m_overlay;
+};
+
+// One entry as it will be put in place, in archive order. Files are unpacked to a
+// numbered scratch file first and moved in at the end.
+struct Step {
+    enum Kind { Folder, File, Link, Skip } kind = Skip;
+    QString name;        // as the archive names it, for messages
+    QString physical;    // where it goes, relative to the target, links resolved
+    QString linkTarget;  // Link
+    int copyOf = -1;     // File: a hard link, the step whose file it copies
+    bool executable = false;
+};
+
+struct Plan {
+    QList<Step> steps;
+    qint64 declared = 0;   // sizes the entries claim
+};
+
+QString outside(const QString &name)
+{
+    return QStringLiteral("压缩文件中的 %1 指向目标文件夹之外，已拒绝解压").arg(name);
+}
+
+QString linkOutside(const QString &name)
+{
+    return QStringLiteral("压缩文件中的链接 %1 指向目标文件夹之外，已拒绝解压").arg(name);
+}
+
+// First pass: every entry placed in the tree, nothing written. Whatever would go,
+// link or be copied outside the target refuses the whole archive.
+QString plan(const QString &archiveName, const QString &password, const QString &root, Plan &out)
 {
     QString error;
     Reader r = openReader(archiveName, password, error);
     if (!r)
         return error;
+    TargetTree tree(root);
+    QHash<QString, int> fileStep;   // physical path -> the step that writes the file there
     archive_entry *e;
     int rc;
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         const QString name = entryName(e);
         if (!isSafeEntryName(name))
-            return QStringLiteral("压缩文件中的 %1 指向目标文件夹之外，已拒绝解压").arg(name);
-        const char *link = archive_entry_symlink(e);
-        if (link && !isSafeLinkTarget(name, QString::fromUtf8(link)))
-            return QStringLiteral("压缩文件中的链接 %1 指向目标文件夹之外，已拒绝解压").arg(name);
-        const char *hard = archive_entry_hardlink(e);
-        if (hard && !isSafeEntryName(QString::fromUtf8(hard)))
-            return QStringLiteral("压缩文件中的链接 %1 指向目标文件夹之外，已拒绝解压").arg(name);
-        if (archive_entry_size_is_set(e))
-            total += archive_entry_size(e);
+            return outside(name);
+        Step step;
+        step.name = name;
+        const QStringList path = components(name);
+        const mode_t type = archive_entry_filetype(e);
+        const char *symlink = archive_entry_symlink(e);
+        const char *hardlink = archive_entry_hardlink(e);
+        QStringList physical;
+        if (path.isEmpty() || (type != AE_IFDIR && type != AE_IFREG && !symlink && !hardlink)) {
+            out.steps.append(step);   // the folder itself, devices and pipes: nothing to do
+            archive_read_data_skip(r.get());
+            continue;
+        }
+        const TargetTree::Result where = tree.resolve(path, type == AE_IFDIR && !symlink && !hardlink, &physical);
+        if (where == TargetTree::Outside)
+            return outside(name);
+        if (where == TargetTree::ThroughFile)
+            return QStringLiteral("压缩文件中的 %1 要放在一个文件里面，压缩文件已损坏").arg(name);
+        step.physical = physical.join(QLatin1Char('/'));
+        const TargetTree::Kind there = tree.kindOf(step.physical);
+        if (type == AE_IFDIR && !symlink && !hardlink) {
+            if (there != TargetTree::Missing && there != TargetTree::Folder)
+                return QStringLiteral("无法创建文件夹 %1：已有同名的文件").arg(name);
+            step.kind = Step::Folder;
+            tree.set(physical, TargetTree::Folder);
+        } else {
+            if (there == TargetTree::Folder)
+                return QStringLiteral("无法覆盖文件夹 %1").arg(name);
+            fileStep.remove(step.physical);
+            if (symlink) {
+                step.kind = Step::Link;
+                step.linkTarget = QString::fromUtf8(symlink);
+                if (!isSafeLinkTarget(name, step.linkTarget))
+                    return linkOutside(name);
+                QStringList ignored;
+                const QStringList from = physical.mid(0, physical.size() - 1);
+                if (tree.resolve(from + step.linkTarget.split(QLatin1Char('/')), true, &ignored) != TargetTree::Inside)
+                    return linkOutside(name);
+                tree.set(physical, TargetTree::Link, step.linkTarget);
+            } else if (hardlink) {
+                // A hard link copies a file of this archive, never one already on disk.
+                const QString source = QString::fromUtf8(hardlink);
+                QStringList sourcePhysical;
+                if (!isSafeEntryName(source) || tree.resolve(components(source), true, &sourcePhysical) != TargetTree::Inside
+                    || !fileStep.contains(sourcePhysical.join(QLatin1Char('/'))))
+                    return linkOutside(name);
+                step.kind = Step::File;
+                step.copyOf = fileStep.value(sourcePhysical.join(QLatin1Char('/')));
+                step.executable = out.steps.at(step.copyOf).executable;
+                tree.set(physical, TargetTree::File);
+                fileStep.insert(step.physical, int(out.steps.size()));
+            } else {
+                step.kind = Step::File;
+                step.executable = archive_entry_perm(e) & 0100;
+                tree.set(physical, TargetTree::File);
+                fileStep.insert(step.physical, int(out.steps.size()));
+                if (archive_entry_size_is_set(e))
+                    out.declared += archive_entry_size(e);
+            }
+        }
+        out.steps.append(step);
         archive_read_data_skip(r.get());
     }
     if (rc != ARCHIVE_EOF)
         return QStringLiteral("压缩文件已损坏：%1").arg(libError(r.get()));
-    return {};
-}
-
-QString moveInto(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    const QDir src(from);
-    QStringList files;
-    while (it.hasNext()) {
-        it.next();
-        const QString rel = src.relativeFilePath(it.filePath());
-        const QFileInfo fi = it.fileInfo();
-        if (fi.isDir() && !fi.isSymLink()) {
-            if (!QDir().mkpath(to + QLatin1Char('/') + rel))
-                return QStringLiteral("无法创建文件夹 %1").arg(to + QLatin1Char('/') + rel);
-        } else {
-            files << rel;
-        }
-    }
-    for (const QString &rel : std::as_const(files)) {
-        const QString dest = to + QLatin1Char('/') + rel;
-        const QFileInfo existing(dest);
-        if (existing.exists() || existing.isSymLink()) {
-            if (existing.isDir() && !existing.isSymLink())
-                return QStringLiteral("无法覆盖文件夹 %1").arg(dest);
-            if (!QFile::remove(dest))
-                return QStringLiteral("无法覆盖文件 %1").arg(dest);
-        }
-        if (!QFile::rename(from + QLatin1Char('/') + rel, dest))
-            return QStringLiteral("无法写入文件 %1").arg(dest);
+    // A link that led inside when it was made must still do so now that every entry
+    // is in place.
+    for (const Step &step : std::as_const(out.steps)) {
+        if (step.kind != Step::Link)
+            continue;
+        QStringList ignored;
+        const QStringList at = components(step.physical);
+        if (tree.resolve(at.mid(0, at.size() - 1) + step.linkTarget.split(QLatin1Char('/')), true, &ignored) != TargetTree::Inside)
+            return linkOutside(step.name);
     }
     return {};
 }
 
-} // namespace
-
-QString unpack(const QString &archiveName, const QString &targetDir, const QString &password, const Progress &progress)
+QString passwordOrDamage(const QString &name, archive *a)
 {
-    if (!QFileInfo(archiveName).isFile())
-        return QStringLiteral("找不到压缩文件：%1").arg(archiveName);
-    qint64 total = 0;
-    if (const QString e = inspect(archiveName, password, total); !e.isEmpty())
-        return e;
-    const QString target = QDir::cleanPath(QDir(targetDir).absolutePath());
-    if (!QDir().mkpath(target))
-        return QStringLiteral("无法创建文件夹 %1").arg(target);
-    QTemporaryDir staging(target + QStringLiteral("/.unzlib-XXXXXX"));
-    if (!staging.isValid())
-        return QStringLiteral("无法写入文件夹 %1").arg(target);
+    const QString why = libError(a);
+    if (why.contains(QLatin1String("passphrase"), Qt::CaseInsensitive) || why.contains(QLatin1String("password"), Qt::CaseInsensitive)
+        || why.contains(QLatin1String("Encrypted"), Qt::CaseInsensitive) || why.contains(QLatin1String("Decryption"), Qt::CaseInsensitive))
+        return QStringLiteral("密码错误，无法解压 %1（%2）").arg(name, why);
+    return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(name, why);
+}
 
+QString tooLarge(qint64 bytes, qint64 maxBytes)
+{
+    return QStringLiteral("压缩文件解压后超过 %1 MB（上限 %2 MB，见 Setting.INI 的 MaxUnpackMB），已拒绝解压")
+        .arg(megabytes(bytes), megabytes(maxBytes));
+}
+
+// Second pass: the files' contents into numbered scratch files.
+QString unpackFiles(const QString &archiveName, const QString &password, const Plan &plan, const QString &scratch,
+                    qint64 maxBytes, Meter &meter)
+{
     QString error;
     Reader r = openReader(archiveName, password, error);
     if (!r)
         return error;
-    Meter meter(total, progress);
+    qint64 written = 0;
     archive_entry *e;
     int rc;
+    int index = 0;
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
-        const QString name = cleanName(entryName(e));
-        if (name == QLatin1String("."))
-            continue;
-        const QString path = staging.path() + QLatin1Char('/') + name;
-        const mode_t type = archive_entry_filetype(e);
-        if (type == AE_IFDIR) {
-            if (!QDir().mkpath(path))
-                return QStringLiteral("无法创建文件夹 %1").arg(name);
-            continue;
-        }
-        QDir().mkpath(QFileInfo(path).path());
-        if (const char *link = archive_entry_symlink(e)) {
-            if (!QFile::link(QString::fromUtf8(link), path))
-                return QStringLiteral("无法创建链接 %1").arg(name);
+        if (index >= plan.steps.size())
+            return QStringLiteral("压缩文件已损坏：两次读到的内容不同");
+        const Step &step = plan.steps.at(index);
+        const QString path = scratch + QLatin1Char('/') + QString::number(index);
+        ++index;
+        if (step.kind != Step::File) {
+            archive_read_data_skip(r.get());
             continue;
         }
-        if (const char *hard = archive_entry_hardlink(e)) {
-            if (!QFile::copy(staging.path() + QLatin1Char('/') + cleanName(QString::fromUtf8(hard)), path))
-                return QStringLiteral("无法写入文件 %1").arg(name);
+        if (step.copyOf >= 0) {
+            if (!QFile::copy(scratch + QLatin1Char('/') + QString::number(step.copyOf), path))
+                return QStringLiteral("无法写入文件 %1").arg(step.name);
+            archive_read_data_skip(r.get());
             continue;
         }
-        if (type != AE_IFREG)
-            continue;   // devices and pipes have no place in a program folder
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly))
-            return QStringLiteral("无法写入文件 %1：%2").arg(name, out.errorString());
+            return QStringLiteral("无法写入文件 %1：%2").arg(step.name, out.errorString());
         const void *block;
         size_t size;
         la_int64_t offset;
         int dr;
         while ((dr = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+            // Sizes in the headers may lie; what comes out is counted.
+            if (offset < 0 || offset > maxBytes || qint64(size) > maxBytes - written)
+                return tooLarge(qMax(written + qint64(size), offset), maxBytes);
             if (out.pos() != offset && !out.seek(offset))
-                return QStringLiteral("无法写入文件 %1").arg(name);
+                return QStringLiteral("无法写入文件 %1").arg(step.name);
             if (out.write(static_cast<const char *>(block), qint64(size)) != qint64(size))
-                return QStringLiteral("无法写入文件 %1：%2").arg(name, out.errorString());
+                return QStringLiteral("无法写入文件 %1：%2").arg(step.name, out.errorString());
+            written += qint64(size);
             meter.add(qint64(size));
         }
-        if (dr != ARCHIVE_EOF) {
-            const QString why = libError(r.get());
-            if (why.contains(QLatin1String("passphrase"), Qt::CaseInsensitive)
-                || why.contains(QLatin1String("password"), Qt::CaseInsensitive)
-                || why.contains(QLatin1String("Encrypted"), Qt::CaseInsensitive)
-                || why.contains(QLatin1String("Decryption"), Qt::CaseInsensitive))
-                return QStringLiteral("密码错误，无法解压 %1（%2）").arg(name, why);
-            return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(name, why);
-        }
-        out.close();
-        const int perm = archive_entry_perm(e);
-        if (perm & 0100)
-            out.setPermissions(out.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        if (dr != ARCHIVE_EOF)
+            return passwordOrDamage(step.name, r.get());
     }
     if (rc != ARCHIVE_EOF)
         return QStringLiteral("压缩文件已损坏：%1").arg(libError(r.get()));
-    r.reset();
-    if (const QString m = moveInto(staging.path(), target); !m.isEmpty())
-        return m;
+    return {};
+}
+
+// Puts the steps in place, remembering what it did, so that a failure half way
+// takes everything back out and leaves the target as it was.
+class Placer {
+public:
+    Placer(const QString &root, const QString &scratch) : m_root(root), m_scratch(scratch) {}
+    ~Placer()
+    {
+        if (!m_committed)
+            rollBack();
+    }
+
+    QString place(const Plan &plan)
+    {
+        for (int i = 0; i < plan.steps.size(); ++i) {
+            const Step &step = plan.steps.at(i);
+            if (step.kind == Step::Skip)
+                continue;
+            const QStringList path = step.physical.split(QLatin1Char('/'));
+            const QString dest = m_root + QLatin1Char('/') + step.physical;
+            if (!makeFolders(step.kind == Step::Folder ? path : path.mid(0, path.size() - 1)))
+                return QStringLiteral("无法创建文件夹 %1").arg(step.name);
+            if (step.kind == Step::Folder)
+                continue;
+            if (!setAside(dest))
+                return QStringLiteral("无法覆盖文件 %1").arg(step.name);
+            if (step.kind == Step::Link) {
+                if (!QFile::link(step.linkTarget, dest))
+                    return QStringLiteral("无法创建链接 %1").arg(step.name);
+            } else {
+                if (!QFile::rename(m_scratch + QLatin1Char('/') + QString::number(i), dest))
+                    return QStringLiteral("无法写入文件 %1").arg(step.name);
+                if (step.executable)
+                    QFile(dest).setPermissions(QFile(dest).permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                               | QFileDevice::ExeOther);
+            }
+            m_done.append({Done::Made, dest, {}});
+        }
+        return {};
+    }
+    void commit() { m_committed = true; }
+
+private:
+    struct Done {
+        enum Kind { Folder, Made, SetAside } kind;
+        QString path;
+        QString aside;
+    };
+
+    bool makeFolders(const QStringList &path)
+    {
+        QString at = m_root;
+        for (const QString &part : path) {
+            at += QLatin1Char('/') + part;
+            const QFileInfo fi(at);
+            if (fi.isDir())
+                continue;
+            if (fi.exists() || fi.isSymLink() || !QDir().mkdir(at))
+                return false;
+            m_done.append({Done::Folder, at, {}});
+        }
+        return true;
+    }
+
+    // A file or link already there goes to the scratch folder until the end.
+    bool setAside(const QString &dest)
+    {
+        const QFileInfo fi(dest);
+        if (!fi.exists() && !fi.isSymLink())
+            return true;
+        if (fi.isDir() && !fi.isSymLink())
+            return false;
+        const QString aside = m_scratch + QStringLiteral("/old") + QString::number(m_done.size());
+        if (!QFile::rename(dest, aside))
+            return false;
+        m_done.append({Done::SetAside, dest, aside});
+        return true;
+    }
+
+    void rollBack()
+    {
+        for (auto it = m_done.crbegin(); it != m_done.crend(); ++it) {
+            switch (it->kind) {
+            case Done::Made:
+                QFile::remove(it->path);
+                break;
+            case Done::SetAside:
+                QFile::rename(it->aside, it->path);
+                break;
+            case Done::Folder:
+                QDir().rmdir(it->path);
+                break;
+            }
+        }
+        m_done.clear();
+    }
+
+    QString m_root;
+    QString m_scratch;
+    QList<Done> m_done;
+    bool m_committed = false;
+};
+
+} // namespace
+
+QString unpack(const QString &archiveName, const QString &targetDir, const QString &password, qint64 maxBytes,
+               const Progress &progress)
+{
+    if (!QFileInfo(archiveName).isFile())
+        return QStringLiteral("找不到压缩文件：%1").arg(archiveName);
+    const QString absolute = QDir::cleanPath(QDir(targetDir).absolutePath());
+    if (!QDir().mkpath(absolute))
+        return QStringLiteral("无法创建文件夹 %1").arg(absolute);
+    // Links are resolved against the folder as the system names it.
+    const QString root = QFileInfo(absolute).canonicalFilePath();
+    Plan steps;
+    if (const QString e = plan(archiveName, password, root, steps); !e.isEmpty())
+        return e;
+    if (steps.declared > maxBytes)
+        return tooLarge(steps.declared, maxBytes);
+    const QStorageInfo disk(root);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && steps.declared > disk.bytesAvailable())
+        return QStringLiteral("磁盘空间不足：解压需要 %1 MB，%2 只剩 %3 MB")
+            .arg(megabytes(steps.declared), disk.rootPath(), megabytes(disk.bytesAvailable()));
+
+    QTemporaryDir scratch(root + QStringLiteral("/.unzlib-XXXXXX"));
+    if (!scratch.isValid())
+        return QStringLiteral("无法写入文件夹 %1").arg(root);
+    Meter meter(steps.declared, progress);
+    if (const QString e = unpackFiles(archiveName, password, steps, scratch.path(), maxBytes, meter); !e.isEmpty())
+        return e;
+    Placer placer(root, scratch.path());
+    if (const QString e = placer.place(steps); !e.isEmpty())
+        return e;
+    placer.commit();
     meter.finish();
     return {};
 }

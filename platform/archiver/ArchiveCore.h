@@ -9,12 +9,16 @@
 // stored under its own name; a folder is stored recursively under its own name,
 // so the path above a source never enters the archive.
 //
-// Unpacking reads zip, 7z, tar and unencrypted RAR. Every entry is checked before
-// anything is written: an absolute name, a ".." step or a link that points out of
-// the target folder refuses the whole archive. The entries are unpacked into a
-// scratch folder inside the target first and moved into place only when all of
-// them were read, so a wrong password or a damaged archive leaves the target as
-// it was. Files of the same name are replaced.
+// Unpacking reads zip, 7z, tar and unencrypted RAR. Every entry is placed before
+// anything is written, its path resolved link by link against the target as it is
+// on disk and as the earlier entries leave it: an absolute name, a ".." step, a
+// link or hard link that leads out of the target, or an entry that would land
+// outside it through one, refuses the whole archive. So does an archive that
+// unpacks to more than the limit, or more than the disk has free. The contents go
+// to a scratch folder inside the target first and are moved into place only when
+// all of them were read; a failure while moving them takes back what was moved, so
+// a refused, damaged or wrongly protected archive leaves the target as it was.
+// Files of the same name are replaced.
 namespace ArchiveCore {
 
 using Progress = std::function<void(int percent)>;
@@ -23,13 +27,15 @@ using Progress = std::function<void(int percent)>;
 // level: 0 stores, 1 fastest ... 5 best.
 QString pack(const QString &archive, const QStringList &sources, const QString &password, int level,
              const Progress &progress = {});
-QString unpack(const QString &archive, const QString &targetDir, const QString &password,
+QString unpack(const QString &archive, const QString &targetDir, const QString &password, qint64 maxBytes,
                const Progress &progress = {});
 
 // An entry name that stays inside the folder it is unpacked into ("\" counts as
 // a separator as well).
 bool isSafeEntryName(const QString &name);
-// A link stored at `entryName` that points at `target` stays inside the folder.
+// A link stored at `entryName` that points at `target` stays inside the folder as
+// far as its text tells: relative, its steps up first and no higher than the link
+// stands. Where it leads through other links is for the unpacking to resolve.
 bool isSafeLinkTarget(const QString &entryName, const QString &target);
 
 } // namespace ArchiveCore

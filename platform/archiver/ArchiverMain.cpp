@@ -4,6 +4,7 @@
 // Progress goes to standard output as "NN%" lines, errors to standard error; the
 // exit code is 0 only when the whole run succeeded.
 #include "platform/archiver/ArchiveCore.h"
+#include "platform/archiver/UnpackLimit.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -77,7 +78,10 @@ int main(int argc, char *argv[])
     if (c.command != QLatin1String("x") || c.rest.isEmpty() || c.rest.size() > 2)
         return fail(QStringLiteral("用法：UnZLib.DLL x [-y] [-p密码] 压缩文件 [目标文件夹]"));
     const QString target = c.rest.size() > 1 ? c.rest.at(1) : QDir::currentPath();
-    const QString e = ArchiveCore::unpack(c.rest.first(), target, c.password, printProgress);
+    // The limit is the program folder's, the folder this program stands in.
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString e = ArchiveCore::unpack(c.rest.first(), target, c.password,
+                                          UnpackLimit::maxBytes(QFileInfo(folder).path() + QLatin1Char('/')), printProgress);
 #endif
     if (!e.isEmpty())
         return fail(e);

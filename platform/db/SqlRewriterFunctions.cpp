@@ -1,45 +1,107 @@
 // Calls of SQL Server and Access functions that SQLite lacks or cannot call.
 #include "platform/db/Sql.h"
 #include "platform/db/SqlRewriterPrivate.h"
+#include <QHash>
+#include <algorithm>
 
 using namespace SqlRewriter::detail;
 
 namespace {
 
-// Rewrites every call NAME(args) with `make`, splitting the arguments at the
-// top-level commas so nested calls and parentheses survive.
+// Rewrites every call NAME(args) with `make` (arguments split at the top-level
+// commas, trimmed; the call's own text for messages). A null result keeps the call.
+// The calls inside an argument are rewritten before the call around them, and the
+// statement is put together once instead of being edited in place, so the work
+// follows the statement's length: parentheses and commas are matched in one pass.
+// A rewriting that would swell the statement beyond any use (nested calls that
+// repeat their arguments double it at each level) is refused.
 template<typename Make>
-QString rewriteCalls(const QString &code, const QString &name, Make make)
+QString rewriteCalls(Masked &m, const QString &sql, const QString &code, const QString &name, Make make)
 {
     const QRegularExpression re(QStringLiteral("(?<![\\w.\\]])%1\\s*\\(").arg(name), CI);
-    QString s = code;
-    int from = 0;
-    for (;;) {
-        const auto m = re.match(s, from);
-        if (!m.hasMatch())
-            break;
-        int depth = 1, j = int(m.capturedEnd()), argStart = j;
-        QStringList args;
-        for (; j < s.size() && depth > 0; ++j) {
-            const QChar c = s.at(j);
-            if (c == QLatin1Char('('))
-                ++depth;
-            else if (c == QLatin1Char(')') && --depth == 0)
-                args << s.mid(argStart, j - argStart).trimmed();
-            else if (c == QLatin1Char(',') && depth == 1) {
-                args << s.mid(argStart, j - argStart).trimmed();
-                argStart = j + 1;
-            }
-        }
-        from = int(m.capturedStart()) + 1;
-        if (depth != 0)
-            continue;
-        const QString rep = make(args, s.mid(m.capturedStart(), j - m.capturedStart()));
-        if (rep.isNull())
-            continue;
-        s.replace(m.capturedStart(), j - m.capturedStart(), rep);
+    struct Call {
+        qsizetype start, open, close;
+        QList<qsizetype> children;   // calls directly inside, left to right
+    };
+    QList<Call> calls;
+    for (auto it = re.globalMatch(code); it.hasNext();) {
+        const auto found = it.next();
+        calls.append({found.capturedStart(), found.capturedEnd() - 1, -1, {}});
     }
-    return s;
+    if (calls.isEmpty())
+        return code;
+
+    QHash<qsizetype, qsizetype> closeOf;
+    QHash<qsizetype, QList<qsizetype>> commasOf;   // top-level commas inside each parenthesis
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('('))
+            open.append(i);
+        else if (c == QLatin1Char(')') && !open.isEmpty())
+            closeOf.insert(open.takeLast(), i);
+        else if (c == QLatin1Char(',') && !open.isEmpty())
+            commasOf[open.last()].append(i);
+    }
+    // Calls whose parenthesis never closes stay as they are; what is inside them still counts.
+    QList<qsizetype> top, ancestors;
+    for (qsizetype k = 0; k < calls.size(); ++k) {
+        Call &c = calls[k];
+        c.close = closeOf.value(c.open, -1);
+        if (c.close < 0)
+            continue;
+        while (!ancestors.isEmpty() && calls.at(ancestors.last()).close < c.start)
+            ancestors.removeLast();
+        (ancestors.isEmpty() ? top : calls[ancestors.last()].children).append(k);
+        ancestors.append(k);
+    }
+
+    const qsizetype limit = qMax<qsizetype>(qsizetype(1) << 20, 64 * sql.size());
+    QHash<qsizetype, QString> done;   // rewritten calls not yet taken into the one around them
+    // The text of [from, to) with the given calls (inside it, left to right) rewritten.
+    const auto spliced = [&](qsizetype from, qsizetype to, const QList<qsizetype> &inner, qsizetype &next) {
+        QString out;
+        qsizetype at = from;
+        for (; next < inner.size() && calls.at(inner.at(next)).start < to; ++next) {
+            const Call &c = calls.at(inner.at(next));
+            out += QStringView(code).sliced(at, c.start - at);
+            out += done.take(inner.at(next));
+            at = c.close + 1;
+        }
+        out += QStringView(code).sliced(at, to - at);
+        return out;
+    };
+    // Children close before their parents: rewriting in the order of the closing
+    // parentheses has every argument ready when its call comes.
+    QList<qsizetype> order;
+    for (qsizetype k = 0; k < calls.size(); ++k)
+        if (calls.at(k).close >= 0)
+            order.append(k);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return calls.at(a).close < calls.at(b).close; });
+    for (const qsizetype k : std::as_const(order)) {
+        const Call &c = calls.at(k);
+        const QStringView callText = QStringView(code).sliced(c.start, c.close + 1 - c.start);
+        QStringList args;
+        QString inside;
+        qsizetype next = 0, from = c.open + 1;
+        for (const qsizetype comma : commasOf.value(c.open)) {
+            args << spliced(from, comma, c.children, next);
+            inside += args.last() + QLatin1Char(',');
+            from = comma + 1;
+        }
+        args << spliced(from, c.close, c.children, next);
+        inside += args.last();
+        for (QString &a : args)
+            a = a.trimmed();
+        QString rep = make(args, callText);
+        if (rep.isNull())
+            rep = code.mid(c.start, c.open + 1 - c.start) + inside + QLatin1Char(')');
+        if (rep.size() > limit)
+            refuse(m.unmask(callText.left(200).toString()) + QStringLiteral("…"), sql);
+        done.insert(k, rep);
+    }
+    qsizetype next = 0;
+    return spliced(0, code.size(), top, next);
 }
 
 // DATEDIFF counts the boundaries crossed between two moments, as SQL Server and
@@ -177,34 +239,34 @@ QString formatNumber(Masked &m, QString pattern, const QString &x)
 void SqlRewriter::detail::rewriteFunctions(Masked &m, const QString &sql)
 {
     QString &s = m.code;
-    s = rewriteCalls(s, QStringLiteral("LEFT"), [](const QStringList &a, const QString &) {
+    s = rewriteCalls(m, sql, s, QStringLiteral("LEFT"), [](const QStringList &a, QStringView) {
         return a.size() == 2 ? QStringLiteral("substr(%1, 1, %2)").arg(a[0], a[1]) : QString();
     });
     // RIGHT is a join keyword to SQLite and cannot be called: the connection's
     // qn_right stands in (substr would give "" where SQL Server refuses a
     // negative length).
-    s = rewriteCalls(s, QStringLiteral("RIGHT"), [](const QStringList &a, const QString &) {
+    s = rewriteCalls(m, sql, s, QStringLiteral("RIGHT"), [](const QStringList &a, QStringView) {
         return a.size() == 2 ? QStringLiteral("qn_right(%1, %2)").arg(a[0], a[1]) : QString();
     });
     // ISNULL is an operator keyword in SQLite, so the call form must go.
-    s = rewriteCalls(s, QStringLiteral("ISNULL"), [](const QStringList &a, const QString &) {
+    s = rewriteCalls(m, sql, s, QStringLiteral("ISNULL"), [](const QStringList &a, QStringView) {
         if (a.size() == 2)
             return QStringLiteral("ifnull(%1, %2)").arg(a[0], a[1]);
         if (a.size() == 1)
             return QStringLiteral("((%1) IS NULL)").arg(a[0]);
         return QString();
     });
-    s = rewriteCalls(s, QStringLiteral("DATEDIFF"), [&](const QStringList &a, const QString &call) {
+    s = rewriteCalls(m, sql, s, QStringLiteral("DATEDIFF"), [&](const QStringList &a, QStringView call) {
         QString rep;
         if (a.size() == 3) {
             const int lit = m.literalIn(a[0]);
             rep = dateDiff(lit >= 0 ? m.values[lit] : a[0], a[1], a[2]);
         }
         if (rep.isEmpty())
-            refuse(m.unmask(call), sql);
+            refuse(m.unmask(call.toString()), sql);
         return rep;
     });
-    s = rewriteCalls(s, QStringLiteral("FORMAT"), [&](const QStringList &a, const QString &call) {
+    s = rewriteCalls(m, sql, s, QStringLiteral("FORMAT"), [&](const QStringList &a, QStringView call) {
         const int lit = a.size() == 2 ? m.literalIn(a[1]) : -1;
         QString rep;
         if (lit >= 0) {
@@ -213,7 +275,7 @@ void SqlRewriter::detail::rewriteFunctions(Masked &m, const QString &sql)
                 rep = formatDate(m, m.values[lit], a[0]);
         }
         if (rep.isEmpty())
-            refuse(m.unmask(call), sql);
+            refuse(m.unmask(call.toString()), sql);
         return rep;
     });
 }

@@ -82,12 +82,24 @@ struct Edit {
     QString text;
 };
 
-QString applyEdits(QString s, QList<Edit> edits)
+// The text is put together once, so many edits cost no more than the text. At
+// one position an insertion comes before a replacement; insertions keep their order.
+QString applyEdits(const QString &s, QList<Edit> edits)
 {
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.pos > b.pos; });
-    for (const Edit &e : std::as_const(edits))
-        s.replace(e.pos, e.len, e.text);
-    return s;
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.pos != b.pos ? a.pos < b.pos : (a.len == 0 && b.len > 0);
+    });
+    QString out;
+    int at = 0;
+    for (const Edit &e : std::as_const(edits)) {
+        if (e.pos < at)
+            continue;   // overlaps an edit already made
+        out += QStringView(s).sliced(at, e.pos - at);
+        out += e.text;
+        at = e.pos + e.len;
+    }
+    out += QStringView(s).sliced(at);
+    return out;
 }
 // ---- LIKE patterns ----
 

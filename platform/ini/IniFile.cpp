@@ -6,9 +6,11 @@
 
 namespace {
 
-bool sameName(const QString &a, const QString &b)
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+QString folded(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
 }
 
 // A line break inside a name or value would split it into lines of their own.
@@ -19,8 +21,47 @@ QString oneLine(const QString &text)
     return t;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
 
 } // namespace
+
+void IniFile::indexKey(qsizetype section, qsizetype line)
+{
+    Section &s = m_sections[section];
+    const Line &l = s.lines.at(line);
+    if (!l.isEntry)
+        return;
+    const KeyRef ref{section, folded(l.key)};
+    if (!m_keyIndex.contains(ref)) {   // the first occurrence counts
+        m_keyIndex.insert(ref, line);
+        ++s.entries;
+    }
+}
+
+void IniFile::reindex()
+{
+    m_keyIndex.clear();
+    m_sectionIndex.clear();
+    for (qsizetype i = 0; i < qsizetype(m_sections.size()); ++i) {
+        Section &s = m_sections[i];
+        m_sectionIndex.insert(folded(s.name), i);
+        // A removal may leave blank lines at the end of the content: they belong to the tail.
+        qsizetype end = s.lines.size();
+        while (end > 0 && s.lines.at(end - 1).isBlank)
+            --end;
+        s.tail = s.lines.mid(end) + s.tail;
+        s.lines.resize(end);
+        s.entries = 0;
+        for (qsizetype j = 0; j < s.lines.size(); ++j)
+            indexKey(i, j);
+    }
+}
 
 IniFile::IniFile(const QString &path)
     : m_path(path)
@@ -37,75 +78,94 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
     return ini;
 }
 
+QString IniFile::decode(QByteArrayView line) const
+{
+    if (isAscii(line))
+        return QString::fromLatin1(line);
+    return m_utf8 ? QString::fromUtf8(line) : Gbk::toUnicode(line.toByteArray());
+}
+
+QByteArray IniFile::encode(const QString &text) const
+{
+    return m_utf8 ? text.toUtf8() : Gbk::fromUnicode(text);
+}
+
 void IniFile::parse(const QByteArray &bytes)
 {
-    static const QByteArray utf8Bom("\xEF\xBB\xBF");
     // A file saved by a text editor may come as UTF-8 with a mark; read it as such
-    // rather than as GBK garbage. It is written back in GBK like every other.
-    const QString text = bytes.startsWith(utf8Bom) ? QString::fromUtf8(bytes.mid(utf8Bom.size()))
-                                                   : Gbk::toUnicode(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the final line end opens no line of its own
+    // rather than as GBK garbage, and write it back the same way.
+    QByteArrayView data(bytes);
+    m_utf8 = data.startsWith(kUtf8Bom);
+    if (m_utf8)
+        data = data.sliced(kUtf8Bom.size());
 
-    Section *current = nullptr;
-    QList<Line> *target = &m_preamble;
-    qsizetype mergeAt = -1; // where a repeated section's lines go in its first occurrence
-    QList<Line> heldBlanks; // a repeat's blank lines, dropped when they end it
-    for (QString line : std::as_const(lines)) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    qsizetype current = -1;   // section the lines go to
+    bool merging = false;     // into the first occurrence of a repeated section
+    QList<Line> heldBlanks;   // a repeat's blank lines, dropped when they end it
+    qsizetype pos = 0;
+    while (pos < data.size()) {
+        qsizetype end = data.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? data.size() : end + 1;
+        if (end < 0)
+            end = data.size();
+        QByteArrayView rawLine = data.sliced(pos, end - pos);
+        pos = next;
+        const bool bareLf = end < data.size() && !rawLine.endsWith('\r');
+        if (rawLine.endsWith('\r'))
+            rawLine.chop(1);
+        const QString line = decode(rawLine);
         const QString t = line.trimmed();
         const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
         if (t.startsWith(QLatin1Char('[')) && close > 0) {
             const QString name = t.mid(1, close - 1).trimmed();
-            current = findSection(name);
+            const qsizetype found = m_sectionIndex.value(folded(name), -1);
             heldBlanks.clear();
-            if (current) {
-                mergeAt = contentEnd(*current);
+            merging = found >= 0;
+            if (merging) {
+                current = found;
             } else {
-                m_sections.append(Section{name, line, {}});
-                current = &m_sections.last();
-                mergeAt = -1;
+                m_sections.push_back(Section{name, rawLine.toByteArray(), bareLf, {}, {}, 0});
+                current = qsizetype(m_sections.size()) - 1;
+                m_sectionIndex.insert(folded(name), current);
             }
-            target = &current->lines;
             continue;
         }
         Line l;
-        l.raw = line;
+        l.raw = rawLine.toByteArray();
+        l.asRead = true;
+        l.bareLf = bareLf;
         const qsizetype eq = t.indexOf(QLatin1Char('='));
-        if (current && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
+        if (current >= 0 && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
             l.key = t.left(eq).trimmed();
             l.value = t.mid(eq + 1).trimmed();
             l.isEntry = !l.key.isEmpty();
         }
-        if (mergeAt < 0) {
-            target->append(l);
-        } else if (l.isBlank()) {
-            heldBlanks.append(l);
-        } else {
-            for (const Line &b : std::as_const(heldBlanks))
-                target->insert(mergeAt++, b);
-            heldBlanks.clear();
-            target->insert(mergeAt++, l);
+        l.isBlank = !l.isEntry && t.isEmpty();
+        if (current < 0) {
+            m_preamble.append(l);
+            continue;
         }
+        Section &s = m_sections[current];
+        if (l.isBlank) {
+            (merging ? heldBlanks : s.tail).append(l);
+            continue;
+        }
+        if (merging) {
+            s.lines += heldBlanks;
+            heldBlanks.clear();
+        } else {
+            s.lines += s.tail;
+            s.tail.clear();
+        }
+        s.lines.append(l);
+        indexKey(current, s.lines.size() - 1);
     }
-}
-
-qsizetype IniFile::contentEnd(const Section &s)
-{
-    qsizetype at = s.lines.size();
-    while (at > 0 && s.lines[at - 1].isBlank())
-        --at;
-    return at;
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
-    for (const Section &s : m_sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
+    const qsizetype i = m_sectionIndex.value(folded(name), -1);
+    return i < 0 ? nullptr : &m_sections.at(i);
 }
 
 IniFile::Section *IniFile::findSection(const QString &name)
@@ -113,19 +173,16 @@ IniFile::Section *IniFile::findSection(const QString &name)
     return const_cast<Section *>(std::as_const(*this).findSection(name));
 }
 
-int IniFile::findKey(const Section &s, const QString &key)
+qsizetype IniFile::findKey(const Section &s, const QString &key) const
 {
-    for (int i = 0; i < s.lines.size(); ++i)
-        if (s.lines[i].isEntry && sameName(s.lines[i].key, key))
-            return i;
-    return -1;
+    return m_keyIndex.value(KeyRef{sectionIndex(s), folded(key)}, -1);
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
     const Section *s = findSection(section);
-    const int i = s ? findKey(*s, key) : -1;
-    return i < 0 ? def : s->lines[i].value;
+    const qsizetype i = s ? findKey(*s, key) : -1;
+    return i < 0 ? def : s->lines.at(i).value;
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const
@@ -147,21 +204,33 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     Section *s = findSection(section);
     if (!s) {
         // Keep a blank line between sections, as the file has always looked.
-        QList<Line> &tail = m_sections.isEmpty() ? m_preamble : m_sections.last().lines;
-        if (!(m_sections.isEmpty() && tail.isEmpty()) && (tail.isEmpty() || !tail.last().isBlank()))
-            tail.append(Line{});
-        m_sections.append(Section{oneLine(section), {}, {}});
-        s = &m_sections.last();
+        Line blank;
+        blank.isBlank = true;
+        if (m_sections.empty()) {
+            if (!m_preamble.isEmpty() && !m_preamble.last().isBlank)
+                m_preamble.append(blank);
+        } else if (m_sections.back().tail.isEmpty()) {
+            m_sections.back().tail.append(blank);
+        }
+        m_sections.push_back(Section{oneLine(section), {}, false, {}, {}, 0});
+        m_sectionIndex.insert(folded(oneLine(section)), qsizetype(m_sections.size()) - 1);
+        s = &m_sections.back();
     }
-    const int i = findKey(*s, key);
+    const qsizetype i = findKey(*s, key);
     if (i >= 0) {
-        if (s->lines[i].value == v)
+        Line &l = s->lines[i];
+        if (l.value == v)
             return;
-        s->lines[i].value = v;
-        s->lines[i].raw.clear();
+        l.value = v;
+        l.asRead = false;
     } else {
         // After the last line with content, so trailing blank lines stay between sections.
-        s->lines.insert(contentEnd(*s), Line{true, oneLine(key), v, {}});
+        Line l;
+        l.isEntry = true;
+        l.key = oneLine(key);
+        l.value = v;
+        s->lines.append(l);
+        indexKey(sectionIndex(*s), s->lines.size() - 1);
     }
     changed();
 }
@@ -180,7 +249,7 @@ bool IniFile::sectionExists(const QString &section) const
 {
     // A section counts when it holds a key; an empty header alone holds no settings.
     const Section *s = findSection(section);
-    return s && std::any_of(s->lines.cbegin(), s->lines.cend(), [](const Line &l) { return l.isEntry; });
+    return s && s->entries > 0;
 }
 
 bool IniFile::valueExists(const QString &section, const QString &key) const
@@ -211,8 +280,8 @@ IniFile::Values IniFile::readSectionValues(const QString &section) const
     const Section *s = findSection(section);
     if (!s)
         return out;
-    for (int i = 0; i < s->lines.size(); ++i) {
-        const Line &l = s->lines[i];
+    for (qsizetype i = 0; i < s->lines.size(); ++i) {
+        const Line &l = s->lines.at(i);
         if (l.isEntry && findKey(*s, l.key) == i)
             out.append({l.key, l.value});
     }
@@ -222,37 +291,52 @@ IniFile::Values IniFile::readSectionValues(const QString &section) const
 void IniFile::deleteKey(const QString &section, const QString &key)
 {
     Section *s = findSection(section);
-    if (!s)
+    if (!s || findKey(*s, key) < 0)
         return;
-    const qsizetype removed = s->lines.removeIf([&](const Line &l) { return l.isEntry && sameName(l.key, key); });
-    if (removed > 0)
-        changed();
+    const QString k = folded(key);
+    s->lines.removeIf([&](const Line &l) { return l.isEntry && folded(l.key) == k; });
+    reindex();
+    changed();
 }
 
 void IniFile::eraseSection(const QString &section)
 {
-    const qsizetype removed = m_sections.removeIf([&](const Section &s) { return sameName(s.name, section); });
-    if (removed > 0)
-        changed();
+    const qsizetype i = m_sectionIndex.value(folded(section), -1);
+    if (i < 0)
+        return;
+    m_sections.erase(m_sections.begin() + i);
+    reindex();
+    changed();
 }
 
 QByteArray IniFile::toBytes() const
 {
-    QString out;
-    auto put = [&out](const QString &line) {
+    QByteArray out;
+    if (m_utf8)
+        out += kUtf8Bom;
+    // Lines as read keep their line ends; ours get CRLF.
+    auto put = [&out](const QByteArray &line, bool bareLf) {
         out += line;
-        out += QLatin1String("\r\n");
+        out += bareLf ? "\n" : "\r\n";
     };
-    auto putLines = [&put](const QList<Line> &lines) {
-        for (const Line &l : lines)
-            put(l.isEntry && l.raw.isEmpty() ? l.key + QLatin1Char('=') + l.value : l.raw);
+    auto putLines = [&](const QList<Line> &lines) {
+        for (const Line &l : lines) {
+            if (l.asRead)
+                put(l.raw, l.bareLf);
+            else
+                put(l.isEntry ? encode(l.key + QLatin1Char('=') + l.value) : QByteArray(), false);
+        }
     };
     putLines(m_preamble);
     for (const Section &s : m_sections) {
-        put(s.header.isEmpty() ? QLatin1Char('[') + s.name + QLatin1Char(']') : s.header);
+        if (s.header.isEmpty())
+            put(encode(QLatin1Char('[') + s.name + QLatin1Char(']')), false);
+        else
+            put(s.header, s.headerBareLf);
         putLines(s.lines);
+        putLines(s.tail);
     }
-    return Gbk::fromUnicode(out);
+    return out;
 }
 
 void IniFile::changed()

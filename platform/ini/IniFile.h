@@ -1,24 +1,29 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 // A settings file as the program has always kept them: GBK text with CRLF line
 // ends, "[section]" headers and "key=value" lines. Section and key names match
 // without regard to case; the file keeps its order, its comments and its blank
-// lines when written back.
+// lines when written back, and every line the program did not change keeps its
+// bytes as they were.
 //
 // The file is read once, when the object is made. Each write saves the whole file
 // at once (atomically, so a crash leaves the old file or the new one, never half),
 // unless write-through is switched off for a batch of writes ended by save().
 //
-// Reading is lenient: LF or CRLF, a UTF-8 byte-order mark (the rest is then read as
-// UTF-8), lines that are no header and hold no "=" are kept as they stand but are no
-// keys, and keys before the first section are unreachable. Keys and values are
-// trimmed. When a section occurs twice, the later one's lines join the first; when
-// a key occurs twice in a section, the first one counts.
+// Reading is lenient: LF or CRLF, a UTF-8 byte-order mark (the file is then read
+// and written as UTF-8), lines that are no header and hold no "=" are kept as they
+// stand but are no keys, and keys before the first section are unreachable. Keys
+// and values are trimmed. When a section occurs twice, the later one's lines join
+// the first; when a key occurs twice in a section, the first one counts. Reading
+// and each look-up take time in proportion to the file, not to its square.
 class IniFile {
 public:
     using Values = QList<QPair<QString, QString>>;
@@ -51,7 +56,8 @@ public:
 
     // On by default. Off: writes only change the object until save().
     void setWriteThrough(bool on) { m_writeThrough = on; }
-    // Writes the file (GBK, CRLF); false when it cannot, with the reason in errorString().
+    // Writes the file (GBK, or UTF-8 when it came so; CRLF); false when it cannot,
+    // with the reason in errorString().
     bool save();
     QString errorString() const { return m_error; }
 
@@ -60,30 +66,43 @@ public:
 private:
     struct Line {
         bool isEntry = false;
+        bool isBlank = false;   // no entry, nothing but blanks
+        bool asRead = false;    // unchanged since read: written back as `raw`
+        bool bareLf = false;    // read with a line feed alone as its line end
         QString key;    // entries only
         QString value;  // entries only
-        QString raw;    // the line as read; empty for entries written by us
-        bool isBlank() const { return !isEntry && raw.trimmed().isEmpty(); }
+        QByteArray raw; // the line's bytes as read, without its line end
     };
     struct Section {
         QString name;
-        QString header; // the header line as read
-        QList<Line> lines;
+        QByteArray header;        // the header line as read; empty for sections added here
+        bool headerBareLf = false;
+        QList<Line> lines;        // up to the last line with content
+        QList<Line> tail;         // the blank lines after it
+        qsizetype entries = 0;    // distinct keys
     };
+    using KeyRef = std::pair<qsizetype, QString>;   // section index, folded key
 
     IniFile() = default;
     void parse(const QByteArray &bytes);
+    QString decode(QByteArrayView line) const;
+    QByteArray encode(const QString &text) const;
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);
-    static int findKey(const Section &s, const QString &key);
-    // After the section's last line with content: new keys go there, so the blank
-    // lines between sections stay between them.
-    static qsizetype contentEnd(const Section &s);
+    qsizetype findKey(const Section &s, const QString &key) const;
+    qsizetype sectionIndex(const Section &s) const { return &s - m_sections.data(); }
+    void indexKey(qsizetype section, qsizetype line);
+    void reindex();
     void changed();
 
     QString m_path;
+    bool m_utf8 = false;    // the file began with a UTF-8 byte-order mark
     QList<Line> m_preamble; // lines before the first section
-    QList<Section> m_sections;
+    std::vector<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex; // folded name -> index in m_sections
+    // One table for every section's keys: the first entry of each in its section's
+    // lines. A table per section would cost more than the section itself.
+    QHash<KeyRef, qsizetype> m_keyIndex;
     bool m_writeThrough = true;
     QString m_error;
 };

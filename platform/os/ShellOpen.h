@@ -8,7 +8,8 @@
 // program. Tests install a handler so nothing is really opened.
 namespace ShellOpen {
 
-// `target` is an address with a scheme (http:, https:, mailto:, ...) or a local path.
+// `target` is an address with a scheme (http:, https:, mailto:, ...) or a local
+// path. False when it cannot be opened, also when no program takes a document's type.
 bool open(const QString &target);
 QUrl toUrl(const QString &target);
 

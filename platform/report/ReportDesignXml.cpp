@@ -33,6 +33,21 @@ QString flag(bool b)
     return b ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+// XML reads every line end as a line feed; a carriage return of the text is
+// written as a character reference, which survives reading.
+void writeTextElement(QXmlStreamWriter &w, const QString &name, const QString &text)
+{
+    w.writeStartElement(name);
+    const QStringList pieces = text.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        if (!pieces.at(i).isEmpty())
+            w.writeCharacters(pieces.at(i));
+    }
+    w.writeEndElement();
+}
+
 void writeObject(QXmlStreamWriter &w, const ReportObject &o)
 {
     w.writeStartElement(QStringLiteral("Object"));
@@ -48,7 +63,7 @@ void writeObject(QXmlStreamWriter &w, const ReportObject &o)
     w.writeAttribute(QStringLiteral("lineWidth"), mmText(o.lineWidth));
     w.writeAttribute(QStringLiteral("autoWidth"), flag(o.autoWidth));
     w.writeAttribute(QStringLiteral("textColor"), o.textColor.name(QColor::HexArgb));
-    w.writeTextElement(QStringLiteral("Text"), o.text);
+    writeTextElement(w, QStringLiteral("Text"), o.text);
 
     w.writeStartElement(QStringLiteral("Format"));
     w.writeAttribute(QStringLiteral("kind"), FormatKinds.at(o.format.kind));

@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <memory>
 
-// One reader for every file the imports take: .xls/.xlt workbooks (FreeXL),
+// One reader for every file the imports take: .xls/.xlt workbooks (XlsStream),
 // .xlsx/.xltx workbooks (WorkbookReader) and delimited text (.csv, .txt). Each
 // sheet is a list of rows; a cell is a QString, a double, a QDateTime or an
 // invalid QVariant when empty. A text file is one sheet named after the file,
@@ -28,6 +28,8 @@ public:
     static QString decodeText(const QByteArray &bytes, const QStringList &expectedTitles);
     // Comma-separated rows (a tab when the first line holds tabs and no comma),
     // with quoted fields that may hold separators, doubled quotes and line breaks.
+    // Throws SheetError naming the line of a quote that does not pair up, and of
+    // a last record cut short (no final line end, fewer columns than the titles).
     static QList<QVariantList> parseDelimited(const QString &text);
 
 private:
@@ -37,4 +39,5 @@ private:
     QStringList m_names;
     QStringList m_expected;
     QList<std::shared_ptr<QList<QVariantList>>> m_sheets;
+    QStringList m_xlsErrors;   // per sheet of an .xls workbook: why it cannot be read
 };

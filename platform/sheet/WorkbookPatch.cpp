@@ -1,6 +1,8 @@
 #include "platform/sheet/WorkbookPatch.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/sheet/SheetRows.h"
 #include "platform/sheet/WorkbookReader.h"
+#include "platform/text/ByteSearch.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -20,6 +22,20 @@ QString columnName(int col)
 }
 
 QString cellRef(int row, int col) { return columnName(col) + QString::number(row + 1); }
+
+[[noreturn]] void damaged()
+{
+    throw SheetError(QStringLiteral("工作簿已损坏：模板的结构无法识别"));
+}
+
+// Inserts `what` before the last `tag` of `xml`; a part without it is damaged.
+void insertBeforeLast(QByteArray &xml, const QByteArray &tag, const QByteArray &what)
+{
+    const qsizetype at = ByteSearch::lastIndexOf(xml, tag);
+    if (at < 0)
+        damaged();
+    xml.insert(at, what);
+}
 
 QByteArray escaped(const QString &text)
 {
@@ -70,12 +86,17 @@ void addRelation(QByteArray &rels, const QString &id, const QString &type, const
                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"></Relationships>";
     const QByteArray rel = "<Relationship Id=\"" + id.toUtf8() + "\" Type=\"" + type.toUtf8() + "\" Target=\""
         + target.toUtf8() + "\"/>";
-    const int end = rels.lastIndexOf("</Relationships>");
-    if (end < 0) {
-        rels.replace("/>", ">" + rel + "</Relationships>");   // a self-closed empty list
+    if (ByteSearch::lastIndexOf(rels, "</Relationships>") >= 0) {
+        insertBeforeLast(rels, "</Relationships>", rel);
         return;
     }
-    rels.insert(end, rel);
+    // A self-closed empty list.
+    static const QRegularExpression empty(QStringLiteral("<Relationships\\b[^>]*/>"));
+    const auto m = empty.match(QString::fromUtf8(rels));
+    if (!m.hasMatch())
+        damaged();
+    const QByteArray tag = m.captured(0).toUtf8();
+    rels.replace(tag, tag.left(tag.size() - 2) + ">" + rel + "</Relationships>");
 }
 
 } // namespace
@@ -94,22 +115,24 @@ WorkbookPatch::WorkbookPatch(const QString &path)
             unzClose(zip);
             throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(path));
         }
-        Part part{QString::fromUtf8(name), QByteArray()};
+        // minizip leaves a name that fills the buffer without its terminating zero.
+        QByteArray &data = part(QString::fromUtf8(name, qsizetype(qMin<quint64>(info.size_filename, sizeof name))));
+        data.clear();
         char buf[65536];
         int got = 0;
         while ((got = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
-            part.data.append(buf, got);
+            data.append(buf, got);
         unzCloseCurrentFile(zip);
         if (got < 0) {
             unzClose(zip);
             throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(path));
         }
-        m_parts.append(part);
     }
     unzClose(zip);
     if (!hasPart(QStringLiteral("xl/workbook.xml")))
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
-    m_sheet = firstSheetPart(part(QStringLiteral("xl/workbook.xml")), part(QStringLiteral("xl/_rels/workbook.xml.rels")));
+    const QString bookRels = QStringLiteral("xl/_rels/workbook.xml.rels");
+    m_sheet = firstSheetPart(part(QStringLiteral("xl/workbook.xml")), hasPart(bookRels) ? part(bookRels) : QByteArray());
     if (!hasPart(m_sheet))
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
     // A template becomes a workbook.
@@ -121,19 +144,15 @@ WorkbookPatch::~WorkbookPatch() = default;
 
 bool WorkbookPatch::hasPart(const QString &name) const
 {
-    for (const Part &p : m_parts)
-        if (p.name == name)
-            return true;
-    return false;
+    return m_parts.count(name) > 0;
 }
 
 QByteArray &WorkbookPatch::part(const QString &name)
 {
-    for (Part &p : m_parts)
-        if (p.name == name)
-            return p.data;
-    m_parts.append({name, QByteArray()});
-    return m_parts.last().data;
+    const auto [it, added] = m_parts.try_emplace(name);
+    if (added)
+        m_partOrder.append(name);
+    return it->second;
 }
 
 QString WorkbookPatch::sheetRelsName() const
@@ -145,10 +164,8 @@ QString WorkbookPatch::sheetRelsName() const
 double WorkbookPatch::columnWidth(int col) const
 {
     double fallback = 8.43;
-    for (const Part &p : m_parts) {
-        if (p.name != m_sheet)
-            continue;
-        QXmlStreamReader r(p.data);
+    if (const auto p = m_parts.find(m_sheet); p != m_parts.end()) {
+        QXmlStreamReader r(p->second);
         while (!r.atEnd()) {
             r.readNext();
             if (!r.isStartElement())
@@ -253,6 +270,7 @@ QByteArray WorkbookPatch::buildSheetData()
     const QString text = QString::fromUtf8(sheet);
     QXmlStreamReader r(text);
     int rowIndex = -1;
+    int nextCol = 0;
     qint64 before = 0;
     while (!r.atEnd()) {
         before = r.characterOffset();
@@ -263,9 +281,17 @@ QByteArray WorkbookPatch::buildSheetData()
             continue;
         if (r.name() == QLatin1String("row")) {
             rowIndex = WorkbookReader::rowIndex(r.attributes().value(QLatin1String("r")), rowIndex);
+            if (rowIndex < 0)
+                damaged();
             rows[rowIndex].attrs = r.attributes();
+            nextCol = 0;
         } else if (r.name() == QLatin1String("c") && rowIndex >= 0) {
-            const int col = WorkbookReader::columnIndex(r.attributes().value(QLatin1String("r")).toString());
+            int col = WorkbookReader::columnIndex(r.attributes().value(QLatin1String("r")).toString());
+            if (col < 0)
+                col = nextCol;
+            if (col >= SheetRows::MaxColumns)
+                damaged();
+            nextCol = col + 1;
             Row &row = rows[rowIndex];
             row.styles[col] = r.attributes().value(QLatin1String("s")).toString();
             const qint64 cellStart = before;
@@ -340,11 +366,12 @@ void WorkbookPatch::addPictureParts()
             if (at >= 0)
                 break;
         }
+        if (at < 0)
+            damaged();
         sheet.insert(at, element);
-        QByteArray &types = part(QStringLiteral("[Content_Types].xml"));
-        types.insert(types.lastIndexOf("</Types>"),
-                     "<Override PartName=\"/" + drawing.toUtf8()
-                         + "\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>");
+        insertBeforeLast(part(QStringLiteral("[Content_Types].xml")), "</Types>",
+                         "<Override PartName=\"/" + drawing.toUtf8()
+                             + "\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>");
     }
     const int slash = drawing.lastIndexOf(QLatin1Char('/'));
     QByteArray &drawingRels = part(drawing.left(slash) + QStringLiteral("/_rels/") + drawing.mid(slash + 1) + QStringLiteral(".rels"));
@@ -364,13 +391,12 @@ void WorkbookPatch::addPictureParts()
             + RelNs + "\" r:embed=\"" + rel.toUtf8() + "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\""
             + cx + "\" cy=\"" + cy + "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/></xdr:oneCellAnchor>";
     }
-    QByteArray &d = part(drawing);
-    d.insert(d.lastIndexOf("</xdr:wsDr>"), anchors);
+    insertBeforeLast(part(drawing), "</xdr:wsDr>", anchors);
     QByteArray &types = part(QStringLiteral("[Content_Types].xml"));
     for (auto it = m_mediaTypes.begin(); it != m_mediaTypes.end(); ++it)
         if (!types.contains("Extension=\"" + it.key().toUtf8() + "\""))
-            types.insert(types.lastIndexOf("</Types>"),
-                         "<Default Extension=\"" + it.key().toUtf8() + "\" ContentType=\"" + it.value().toUtf8() + "\"/>");
+            insertBeforeLast(types, "</Types>",
+                             "<Default Extension=\"" + it.key().toUtf8() + "\" ContentType=\"" + it.value().toUtf8() + "\"/>");
 }
 
 void WorkbookPatch::save(const QString &path)
@@ -378,19 +404,31 @@ void WorkbookPatch::save(const QString &path)
     {
         QByteArray &sheet = part(m_sheet);
         const QByteArray data = buildSheetData();
-        int start = sheet.indexOf("<sheetData");
-        int end = -1;
+        qsizetype start = sheet.indexOf("<sheetData");
+        qsizetype end = -1;
         if (start >= 0) {
-            const int close = sheet.indexOf('>', start);
-            end = sheet.at(close - 1) == '/' ? close + 1 : sheet.indexOf("</sheetData>", start) + int(strlen("</sheetData>"));
+            const qsizetype close = sheet.indexOf('>', start);
+            if (close < 0)
+                damaged();
+            if (sheet.at(close - 1) == '/') {
+                end = close + 1;
+            } else {
+                end = sheet.indexOf("</sheetData>", start);
+                if (end < 0)
+                    damaged();
+                end += qsizetype(strlen("</sheetData>"));
+            }
         } else {
             start = end = sheet.indexOf("</worksheet>");
+            if (start < 0)
+                damaged();
         }
         sheet.replace(start, end - start, data);
         // The used range changed; the element is optional.
-        const int dim = sheet.indexOf("<dimension ");
-        if (dim >= 0 && dim < start)
-            sheet.remove(dim, sheet.indexOf("/>", dim) + 2 - dim);
+        const qsizetype dim = sheet.indexOf("<dimension ");
+        const qsizetype dimEnd = dim < 0 ? -1 : sheet.indexOf("/>", dim);
+        if (dim >= 0 && dim < start && dimEnd >= 0)
+            sheet.remove(dim, dimEnd + 2 - dim);
     }
     addPictureParts();
 
@@ -399,11 +437,12 @@ void WorkbookPatch::save(const QString &path)
     if (!zip)
         throw SheetError(QStringLiteral("无法写入文件 %1").arg(path));
     bool ok = true;
-    for (const Part &part : m_parts) {
+    for (const QString &partName : std::as_const(m_partOrder)) {
+        const QByteArray &data = m_parts.at(partName);
         zip_fileinfo info{};
-        const QByteArray name = part.name.toUtf8();
+        const QByteArray name = partName.toUtf8();
         ok = zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0) == ZIP_OK
-            && zipWriteInFileInZip(zip, part.data.constData(), unsigned(part.data.size())) == ZIP_OK
+            && zipWriteInFileInZip(zip, data.constData(), unsigned(data.size())) == ZIP_OK
             && zipCloseFileInZip(zip) == ZIP_OK;
         if (!ok)
             break;

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <map>
 
 // Fills cells of the first sheet of an .xlsx/.xltx workbook and saves it as a
 // new .xlsx, keeping everything else of it: styles, widths, merged cells,
@@ -30,10 +31,8 @@ public:
     void save(const QString &path);
 
 private:
-    struct Part {
-        QString name;
-        QByteArray data;
-    };
+    // A part by name, added empty when absent. The reference stays valid while
+    // other parts are added.
     QByteArray &part(const QString &name);
     bool hasPart(const QString &name) const;
     QString sheetRelsName() const;
@@ -47,7 +46,8 @@ private:
         QString media;
     };
 
-    QList<Part> m_parts;
+    std::map<QString, QByteArray> m_parts;
+    QStringList m_partOrder;             // as the archive held them; new parts at the end
     QString m_sheet;                     // part name of the first sheet
     QMap<int, QMap<int, QVariant>> m_values;
     QList<Picture> m_pictures;

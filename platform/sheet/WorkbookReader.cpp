@@ -1,5 +1,6 @@
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/sheet/SheetRows.h"
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -163,12 +164,16 @@ QList<bool> readDateStyles(const QByteArray &xml)
 int WorkbookReader::rowIndex(QStringView rAttribute, int previous)
 {
     bool ok = false;
-    const int n = rAttribute.toInt(&ok);
-    return ok ? n - 1 : previous + 1;
+    const qint64 n = rAttribute.toLongLong(&ok);
+    const qint64 index = ok ? n - 1 : qint64(previous) + 1;
+    return index >= 0 && index < SheetRows::MaxRows ? int(index) : -1;
 }
 
 QDateTime WorkbookReader::dateFromSerial(double serial)
 {
+    // 0 is 1900-01-00 to the spreadsheet; 2958466 would be the year 10000.
+    if (!(serial >= 0 && serial < 2958466))
+        return {};
     const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
     const qint64 ms = qRound64(serial * 86400.0) * 1000;
     return base.addMSecs(ms);
@@ -184,6 +189,8 @@ int WorkbookReader::columnIndex(const QString &cellRef)
             break;
         col = col * 26 + (u - 'A' + 1);
         ++letters;
+        if (col > SheetRows::MaxColumns)
+            return SheetRows::MaxColumns;
     }
     return letters ? col - 1 : -1;
 }
@@ -215,6 +222,7 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
 
     QXmlStreamReader r(sheet);
+    SheetRows rows;
     int rowIndex = -1;
     int nextCol = 0;
     while (!r.atEnd()) {
@@ -222,15 +230,20 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
         if (!r.isStartElement())
             continue;
         if (r.name() == QLatin1String("row")) {
-            rowIndex = WorkbookReader::rowIndex(r.attributes().value(QLatin1String("r")), rowIndex);
-            while (m_rows.size() <= rowIndex)
-                m_rows.append(QVariantList());
+            const auto ref = r.attributes().value(QLatin1String("r"));
+            rowIndex = WorkbookReader::rowIndex(ref, rowIndex);
+            if (rowIndex < 0)
+                throw SheetError(QStringLiteral("工作簿已损坏：行号 %1 超出工作表的范围").arg(ref.toString()));
+            rows.touchRow(rowIndex);
             nextCol = 0;
         } else if (r.name() == QLatin1String("c") && rowIndex >= 0) {
             const auto attrs = r.attributes();
-            int col = columnIndex(attrs.value(QLatin1String("r")).toString());
+            const QString ref = attrs.value(QLatin1String("r")).toString();
+            int col = columnIndex(ref);
             if (col < 0)
                 col = nextCol;
+            if (col >= SheetRows::MaxColumns)
+                throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 超出工作表的范围").arg(ref.left(20)));
             nextCol = col + 1;
             const QString type = attrs.value(QLatin1String("t")).toString();
             const int style = attrs.value(QLatin1String("s")).toInt();
@@ -258,17 +271,17 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
                 v = QDateTime::fromString(raw, Qt::ISODate);
             } else if (style > 0 && style < dateStyles.size() && dateStyles.at(style)) {
                 v = dateFromSerial(raw.toDouble());
+                if (!v.toDateTime().isValid())
+                    throw SheetError(QStringLiteral("工作簿已损坏：日期 %1 超出工作表的日历").arg(raw.left(20)));
             } else {
                 v = raw.toDouble();
             }
-            QVariantList &row = m_rows[rowIndex];
-            while (row.size() <= col)
-                row.append(QVariant());
-            row[col] = v;
+            rows.set(rowIndex, col, v);
         }
     }
     if (r.hasError())
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
+    m_rows = rows.take();
 }
 
 QVariant WorkbookReader::cell(int row, int col) const

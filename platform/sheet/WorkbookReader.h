@@ -19,11 +19,14 @@ public:
     const QList<QVariantList> &rows() const { return m_rows; }
     QVariant cell(int row, int col) const;
 
-    // "A1" style column letters to a 0-based index; -1 when there are none.
+    // "A1" style column letters to a 0-based index; -1 when there are none, and
+    // SheetRows::MaxColumns when they name a column beyond the spreadsheet's limits.
     static int columnIndex(const QString &cellRef);
-    // The 0-based index of a row from its "r" attribute; the one after `previous` without it.
+    // The 0-based index of a row from its "r" attribute; the one after `previous`
+    // without it; -1 when it lies beyond the spreadsheet's limits.
     static int rowIndex(QStringView rAttribute, int previous);
-    // A date serial number (days since 1899-12-30, fraction = time of day).
+    // A date serial number (days since 1899-12-30, fraction = time of day);
+    // invalid outside the spreadsheet's calendar (years 1900 to 9999).
     static QDateTime dateFromSerial(double serial);
 
 private:

@@ -165,7 +165,7 @@ private slots:
         QVERIFY(ini.contains("\r\npassword=p\r\nfilesize=3\r\nfileDate="));
         QVERIFY(ini.contains("\r\nisjm=1\r\n"));
         QByteArray back;
-        QVERIFY(ZipDecompressStream(ZipCompressStream(package, 3), back));
+        QVERIFY(ZipDecompressStream(ZipCompressStream(package, 3), back, package.size()));
         QCOMPARE(back, package);
     }
 
@@ -176,6 +176,7 @@ private slots:
         QTest::newRow("cut off") << "cut";
         QTest::newRow("not zlib") << "garbage";
         QTest::newRow("stored name leads out") << "escape";
+        QTest::newRow("inflates past the limit") << "swell";
     }
     void containerFailures()
     {
@@ -192,8 +193,14 @@ private slots:
             TestFiles::write(archive, "not a container");
         } else if (kind == QLatin1String("escape")) {
             TestFiles::write(archive, ZipCompressStream(ZipBuildPackage("x", QStringLiteral("../escaped.fr3"), {}, false), 3));
+        } else if (kind == QLatin1String("swell")) {
+            TestFiles::write(AppPath + QStringLiteral("Setting.INI"), "[USER SETTING]\r\nMaxUnpackMB=2\r\n");
+            TestFiles::write(archive, ZipCompressStream(ZipBuildPackage(QByteArray(3 << 20, '\0'), QStringLiteral("a.fr3"), {}, false), 4));
+            QVERIFY(QFileInfo(archive).size() < 20000);
         }
-        QVERIFY(!ZipUnpackFile(archive, path(QStringLiteral("f/out/")), QString(), QString()));
+        const bool unpacked = ZipUnpackFile(archive, path(QStringLiteral("f/out/")), QString(), QString());
+        QFile::remove(AppPath + QStringLiteral("Setting.INI"));
+        QVERIFY(!unpacked);
         QVERIFY(QDir(path(QStringLiteral("f/out"))).isEmpty());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("f/escaped.fr3"))));
     }

@@ -6,7 +6,9 @@
 #include "platform/ini/IniFile.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/text/Gbk.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include "tests/support/TestSupport.h"
 #include <QtTest>
@@ -107,6 +109,8 @@ private slots:
     void columnSource();
     void badSettings();
     void settingsRoundTrip();
+    void damagedCounts_data();
+    void damagedCounts();
     void storedDesign();
     void listToPdf();
 
@@ -354,6 +358,42 @@ void TstListPrintReport::settingsRoundTrip()
     QCOMPARE(back.columns[1].expr, QStringLiteral("SUM/2"));
     QVERIFY(!back.columns[1].isPrint);
     QCOMPARE(back.columns[0].wrap, QStringLiteral("记录换行"));
+}
+
+// Counts beyond what a page can hold mark the file as damaged: it reads as the
+// defaults, at once, instead of counting to the number it names.
+void TstListPrintReport::damagedCounts_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("columns");    // -1: damaged, the defaults apply
+    QFile hostile(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/printsettings/ps-colcount.dat"));
+    QVERIFY(hostile.open(QIODevice::ReadOnly));
+    QTest::newRow("ps-colcount.dat") << hostile.readAll() + "PageLength=1480\r\n" << -1;
+    const QByteArray section = Gbk::fromUnicode(QStringLiteral("[订单列表]\r\nPageLength=1480\r\n"));
+    QTest::newRow("header lines to the integer limit") << section + "1TSCount=2147483647\r\n" << -1;
+    QTest::newRow("a thousand footer lines") << section + "2TSCount=1000\r\n" << -1;
+    QTest::newRow("a thousand columns") << section + "ColCount=1000\r\n1_FieldName=Name\r\n" << 1000;
+    QTest::newRow("negative counts") << section + "ColCount=-5\r\n1TSCount=-2147483648\r\n" << 0;
+}
+
+void TstListPrintReport::damagedCounts()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, columns);
+    const QString report = QStringLiteral("订单列表");
+    QElapsedTimer clock;
+    clock.start();
+    for (const PrintSettings::Reader reader : {PrintSettings::ForPrint, PrintSettings::ForDialog}) {
+        const PrintSettings s = PrintSettings::read(IniFile::fromBytes(file), report, reader);
+        const PrintSettings defaults = PrintSettings::read(IniFile::fromBytes({}), report, reader);
+        QCOMPARE(s.columns.size(), qMax(columns, 0));
+        QCOMPARE(s.pageLength, columns < 0 ? defaults.pageLength : 1480);
+        if (columns < 0) {
+            QCOMPARE(s.header.lines, defaults.header.lines);
+            QCOMPARE(s.footer.lines, defaults.footer.lines);
+        }
+    }
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
 }
 
 // A stored design gets the company name, and the window's columns only in a

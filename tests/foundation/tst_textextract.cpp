@@ -1,6 +1,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/TextExtract.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/GuardedBytes.h"
 #include <QtTest>
 
 using namespace TextExtract;
@@ -29,6 +30,8 @@ private slots:
     void lastPos_data();
     void lastPos();
     void lastPosIsPlainByteComparison();
+    void longMarkerStaysInTheText_data();
+    void longMarkerStaysInTheText();
     void splitString_data();
     void splitString();
     void splitStringLeavesListAlone();
@@ -236,6 +239,34 @@ void TestTextExtract::lastPosIsPlainByteComparison()
 {
     // Unlike the other searches, LastPos also finds bytes straddling two characters.
     QCOMPARE(TextExtract::lastPos(raw("\xD0\xCE"), GbkString::fromUnicode("中文")), 2);
+}
+
+// A marker longer than the text: nothing before the text may be read. The text
+// starts a page of memory whose page before cannot be read.
+void TestTextExtract::longMarkerStaysInTheText_data()
+{
+    QTest::addColumn<QByteArray>("marker");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("lastPos");
+    QTest::newRow("marker longer than the text") << QByteArray("<b>price") << QByteArray("price") << 0;
+    // The file that found it: a text, a zero byte, a marker longer than the text, ...
+    QFile f(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/textextract/lastpos-oob.bin"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = f.readAll().split('\0');
+    QVERIFY(fields.size() > 2 && fields.at(1).size() > fields.at(0).size());
+    QTest::newRow("lastpos-oob.bin") << fields.at(1) << fields.at(0) << 0;
+    QTest::newRow("lastpos-oob.bin, the other way") << fields.at(0) << fields.at(1) << int(fields.at(1).lastIndexOf(fields.at(0))) + 1;
+}
+
+void TestTextExtract::longMarkerStaysInTheText()
+{
+    QFETCH(QByteArray, marker);
+    QFETCH(QByteArray, text);
+    QFETCH(int, lastPos);
+    const GuardedBytes guarded(text);
+    QCOMPARE(TextExtract::lastPos(raw(marker), raw(guarded.bytes())), lastPos);
+    // Only the text's first byte lies before its first byte: no marker fits there.
+    QCOMPARE(TextExtract::lastPosBefore(raw(marker), raw(text.left(1)), raw(guarded.bytes())), 0);
 }
 
 void TestTextExtract::splitString_data()

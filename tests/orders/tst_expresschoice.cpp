@@ -22,6 +22,7 @@ private slots:
     void recommendationWeighsTheWholeOrder();
     void companyPerOrderWhateverTheListOrder();
     void missingRulesAndMissingFirstLines();
+    void pastedAddressesAreOrdersOfTheirOwn();
     void failingWriteLeavesNothing();
     void orderWindowCommandAndCollectionRun();
     void flagColumnTakesOnlyFlagNames_data();
@@ -157,6 +158,25 @@ void TestExpressChoice::missingRulesAndMissingFirstLines()
     // E-2 alone: its first line is not in the run, it keeps its company.
     QCOMPARE(run("OrderNO='E-2'"), 0);
     QCOMPARE(result("E-2"), QStringLiteral("旧|5|1"));
+}
+
+void TestExpressChoice::pastedAddressesAreOrdersOfTheirOwn()
+{
+    m_f->exec({"INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX) VALUES (3, '广西', 1, '中通', 1, 1, 12, 6)",
+               // Pasted addresses: no order number, no trade number.
+               "INSERT INTO [Order] (EmployeeName, Sheng, Qty, Weight, [Money], CostPrice, Express, ExpressCost, Profit) "
+               "VALUES ('赵六', '广东省', 2, 0.8, 100, 60, '旧', 5, 1)",
+               "INSERT INTO [Order] (EmployeeName, Sheng, ListNO, Qty, Weight, [Money], CostPrice, Express, ExpressCost, Profit) "
+               "VALUES ('王五', '广西壮族自治区', '', 1, 0.5, 50, 20, '旧', 5, 1)"});
+    QCOMPARE(run(), 2);
+    auto byName = [](const char *name) {
+        const QSqlRecord r = DM->ADOConnection1.rows("SELECT Express, ExpressCost, Profit FROM [Order] WHERE EmployeeName=:n",
+                                                     {{":n", QString::fromUtf8(name)}}).value(0);
+        return QStringLiteral("%1|%2|%3").arg(r.value(0).toString()).arg(r.value(1).toDouble()).arg(r.value(2).toDouble());
+    };
+    // Each is weighed alone: 1.6 kg to 广东 (申通 14 below 圆通 15), 0.5 kg to 广西.
+    QCOMPARE(byName("赵六"), QStringLiteral("申通|14|26"));
+    QCOMPARE(byName("王五"), QStringLiteral("中通|12|18"));
 }
 
 void TestExpressChoice::failingWriteLeavesNothing()

@@ -56,6 +56,8 @@ private slots:
 
     void delimitedText_data();
     void delimitedText();
+    void damagedDelimitedText_data();
+    void damagedDelimitedText();
     void encodingOfTextFiles();
     void workbookSheetsAndDates_data();
     void workbookSheetsAndDates();
@@ -110,7 +112,9 @@ void TestOrderImport::delimitedText_data()
     QTest::newRow("quoted comma and line break")
         << s("a,b\r\n\"x,1\",\"two\r\nlines\"\r\n") << QList<QVariantList>{{s("a"), s("b")}, {s("x,1"), s("two\r\nlines")}};
     QTest::newRow("doubled quotes, empty cells, no final line end")
-        << s("a,,\"say \"\"hi\"\"\"\n,b") << QList<QVariantList>{{s("a"), QVariant(), s("say \"hi\"")}, {QVariant(), s("b")}};
+        << s("a,,\"say \"\"hi\"\"\"\n,b,") << QList<QVariantList>{{s("a"), QVariant(), s("say \"hi\"")}, {QVariant(), s("b")}};
+    QTest::newRow("blanks after a closing quote, inch mark inside a value")
+        << s("a,b\r\n\"x\" ,12\"\r\n") << QList<QVariantList>{{s("a"), s("b")}, {s("x"), s("12\"")}};
     QTest::newRow("tab separated") << s("a\tb\n1,5\t2") << QList<QVariantList>{{s("a"), s("b")}, {s("1,5"), s("2")}};
 }
 
@@ -119,6 +123,31 @@ void TestOrderImport::delimitedText()
     QFETCH(QString, text);
     QFETCH(QList<QVariantList>, rows);
     QCOMPARE(SheetFile::parseDelimited(text), rows);
+}
+
+void TestOrderImport::damagedDelimitedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    // A stray quote would take the rows after it into one cell.
+    QTest::newRow("quote closed by a later row's quote")
+        << s("no,addr,state\r\n1,\"a,x\r\n2,\"b\",y\r\n3,c,z\r\n") << s("第2行的引号不成对");
+    QTest::newRow("quote never closed") << s("no,addr\r\n1,a\r\n2,\"b\r\n3,c\r\n") << s("第3行的引号不成对");
+    QTest::newRow("line break inside a value counts") << s("no,addr\r\n1,\"a\r\nb\"\r\n2,\"c\r\n") << s("第4行的引号不成对");
+    QTest::newRow("last record cut short") << s("no,addr,state\r\n1,a,x\r\n2,b") << s("第3行的记录不完整");
+    QTest::newRow("cut inside a quoted value") << s("no,addr,state\r\n1,a,x\r\n2,\"b") << s("第3行的引号不成对");
+}
+
+void TestOrderImport::damagedDelimitedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    try {
+        SheetFile::parseDelimited(text);
+        QFAIL("a damaged text was read");
+    } catch (const SheetError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
 }
 
 void TestOrderImport::encodingOfTextFiles()
@@ -392,10 +421,14 @@ void TestOrderImport::commandsFromTheOrderWindow()
         }
         return int(QDialog::Accepted);
     };
+    ScriptedDialogs dialogs;
     w.bbIntroduce2->trigger();
+    QCOMPARE(dialogs.lastText(), s("导入完成：共导入1行订单。"));
     w.bbIntroduce1->trigger();
     QCOMPARE(column(s("OrderNO")), (QVariantList{s("W1"), s("4001")}));
     QVERIFY(w.AdoItem->isActive());
+    QCOMPARE(dialogs.shown().size(), 2);
+    QCOMPARE(dialogs.shown().last().caption, Dialogs::defaultCaption());
 }
 
 QTEST_MAIN(TestOrderImport)

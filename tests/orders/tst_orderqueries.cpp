@@ -35,6 +35,7 @@ private slots:
     void commissions();
     void customerAnalysis();
     void exportWritesEachParcelOnce();
+    void orderLinesShowTheirProfit();
 
 private:
     std::unique_ptr<WindowFixture> m_fx;
@@ -76,6 +77,12 @@ void TestOrderQueries::cleanup()
 
 void TestOrderQueries::statements_data()
 {
+    // The order lines' columns, the profit worked out from the goods amount and the cost.
+    const QString OrderLineColumns = QStringLiteral(
+        "SELECT RecNO, OrderNO, Express, ExpressNO, TaobaoName, EmployeeName, Mobile, Tel, EMail, Addr, Sheng, Shi, Qu, "
+        "Addr1, PostCode, BuyMemo, ProductNO, ProductName, ProductText, Color, Spec, Qty, Price, Rebate, HMoney, "
+        "CostPrice, COALESCE(HMoney, 0) - COALESCE(CostPrice, 0) AS Profit, ExpressFee, Money, SellerID, SalesMan, "
+        "OrderDate, Memo, OrderState, CjBatch FROM [Order] WHERE 1=1");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("expected");
     const QString range = OrderQuerySql::dateRange(Dialect::sqlServer(), QStringLiteral("a.OrderDate"), true,
@@ -106,12 +113,12 @@ void TestOrderQueries::statements_data()
     i.printBatch = QStringLiteral("241203%");
     QTest::newRow("order lines: state, flag red, print batch")
         << TfrmOrderItem::BuildQuery(i)
-        << "SELECT * FROM [Order] WHERE 1=1 AND (OrderNO like '%T1%') AND (OrderStateNO = 0) AND SellTag=1"
+        << OrderLineColumns + " AND (OrderNO like '%T1%') AND (OrderStateNO = 0) AND SellTag=1"
            " AND (PrintBatch like '241203%') ORDER BY TaobaoName, RecNO, OrderDate DESC, OrderNO";
     TfrmOrderItem::Criteria none;
     none.flagIndex = 0;
     QTest::newRow("order lines: empty flag item")
-        << TfrmOrderItem::BuildQuery(none) << "SELECT * FROM [Order] WHERE 1=1 ORDER BY TaobaoName, RecNO, OrderDate DESC, OrderNO";
+        << TfrmOrderItem::BuildQuery(none) << OrderLineColumns + " ORDER BY TaobaoName, RecNO, OrderDate DESC, OrderNO";
     QTest::newRow("print batch days on SQLite")
         << TfrmOrderItem::PrintBatchSql(Dialect::sqlite(), QStringLiteral("3")).first()
         << "SELECT substr(PrintBatch, 1, 6) AS PrintBatch\nFROM [Order]\nWHERE OrderStateNO =3\nAND (PrintBatch <>'')"
@@ -315,6 +322,25 @@ void TestOrderQueries::exportWritesEachParcelOnce()
         pieces += book.cell(row, 3).toDouble();
     QCOMPARE(pieces, 7.0);
     QCOMPARE(book.cell(4, 4).toString(), QStringLiteral("黑"));
+}
+
+void TestOrderQueries::orderLinesShowTheirProfit()
+{
+    // Stored profits as older collections left them; the costs as linked since.
+    m_fx->exec({QStringLiteral("UPDATE [Order] SET CostPrice=12, Profit=-40 WHERE OrderNO='T1-1'"),
+                QStringLiteral("UPDATE [Order] SET CostPrice=NULL, Profit=-7 WHERE OrderNO<>'T1-1'")});
+    TfrmOrderItem &w = *m_fx->open<TfrmOrderItem>();
+    DataSet &ds = *w.AdoItem;
+    QCOMPARE(ds.recordCount(), 4);
+    QVERIFY(ds.locate(QStringLiteral("OrderNO"), {QStringLiteral("T1-1")}));
+    QCOMPARE(ds.fieldByName(QStringLiteral("Profit")).asFloat(), 18.0);
+    QVERIFY(ds.locate(QStringLiteral("OrderNO"), {QStringLiteral("T3")}));
+    QCOMPARE(ds.fieldByName(QStringLiteral("Profit")).asFloat(), 50.0);   // no cost: the goods amount
+    const int profit = w.DBGrid1->columnIndex(QStringLiteral("Profit"));
+    QVERIFY(profit >= 0);
+    QCOMPARE(w.DBGrid1->column(profit).title(), QStringLiteral("利润"));
+    QVERIFY(w.DBGrid1->column(profit).isVisible());
+    QCOMPARE(w.DBGrid1->footerValue(profit).toDouble(), 18.0 + 20 + 20 + 50);
 }
 
 QTEST_MAIN(TestOrderQueries)

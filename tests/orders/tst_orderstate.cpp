@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "orders/Order.h"
 #include "orders/OrderState.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/support/ProgramFolder.h"
@@ -17,6 +18,7 @@ private slots:
     void addChangeDeleteAndSave();
     void activationInsideTheMainWindow();
     void identicalStatesCanBeChanged();
+    void refreshReadsStatesAfresh();
 
 private:
     std::unique_ptr<ProgramFolder> m_folder;
@@ -135,6 +137,37 @@ void TestOrderState::identicalStatesCanBeChanged()
     QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OrderState WHERE OrderStateNO = 7")).toInt(), 1);
     QCOMPARE(c.scalar(QStringLiteral("SELECT OrderStateName FROM OrderState WHERE OrderStateNO = 7")).toString(),
              QStringLiteral("退款处理中"));
+}
+
+void TestOrderState::refreshReadsStatesAfresh()
+{
+    auto &c = DM->ADOConnection1;
+    c.exec(QStringLiteral("INSERT INTO [Order] (OrderNO, OrderState, isPrint) VALUES ('R1', '卖家已发货', 0)"));
+    TfrmOrder order;
+    order.resize(1000, 700);
+    order.show();
+    auto refresh = [&order] {
+        order.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&order));
+        QTRY_VERIFY(order.AdoItem->isActive());
+        order.DBGrid1->setFocus();
+        QTest::keyClick(order.DBGrid1, Qt::Key_F5);
+    };
+    refresh();
+    QCOMPARE(c.scalar(QStringLiteral("SELECT OrderStateNO FROM [Order] WHERE OrderNO='R1'")).toInt(), 3);
+
+    // A state added while the order window stays open counts at its next 刷新.
+    TfrmOrderState &w = *m_window;
+    w.bbAddClick();
+    DataSet &ds = *w.AdoItem;
+    ds.fieldByName(QStringLiteral("OrderStateNO")).setValue(6);
+    ds.fieldByName(QStringLiteral("OrderStateName")).setValue(QStringLiteral("退款中"));
+    ds.fieldByName(QStringLiteral("OrderState")).setValue(QStringLiteral("退款中/买家申请退款/"));
+    ds.post();
+    w.bbSaveClick();
+    c.exec(QStringLiteral("INSERT INTO [Order] (OrderNO, OrderState, isPrint) VALUES ('R2', '买家申请退款，等待处理', 0)"));
+    refresh();
+    QCOMPARE(c.scalar(QStringLiteral("SELECT OrderStateNO FROM [Order] WHERE OrderNO='R2'")).toInt(), 6);
 }
 
 QTEST_MAIN(TestOrderState)

@@ -5,6 +5,7 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/support/WindowFixture.h"
+#include <QHeaderView>
 #include <QtTest>
 #include <memory>
 
@@ -184,6 +185,7 @@ void TestPostage::windowTriesARule()
     QVERIFY(f.isValid());
     seed(f);
     auto *w = f.open<TfrmPostage>();
+    w->resize(1000, 600);
     QVERIFY(w->DBGrid2->isHidden());
     ScriptedDialogs dialogs;
     QStringList answers{"广东省", "abc"};
@@ -204,6 +206,21 @@ void TestPostage::windowTriesARule()
     QCOMPARE(dialogs.lastText(), QStringLiteral("选用快递：中通;邮资：13"));
     QVERIFY(!w->DBGrid2->isHidden());
     QCOMPARE(DM->cdsPostage.recordCount(), 3);
+    // The candidates under their titles, the price among them and in view.
+    QStringList titles;
+    for (const DataGridColumn *c : w->DBGrid2->visualColumns())
+        if (c->isVisible())
+            titles << c->title();
+    QCOMPARE(titles, (QStringList{"快递公司", "优先次序", "邮资"}));
+    const int price = w->DBGrid2->columnIndex("Price");
+    // Also once the window was laid out anew.
+    for (const int width : {1000, 760}) {
+        w->resize(width, 600);
+        QTRY_VERIFY(w->DBGrid2->viewport()->width() > 0);
+        QVERIFY(w->DBGrid2->columnViewportPosition(price) >= 0);
+        QVERIFY(w->DBGrid2->columnViewportPosition(price) + w->DBGrid2->columnWidth(price) <= w->DBGrid2->viewport()->width());
+    }
+    QCOMPARE(w->DBGrid2->model()->index(0, price).data().toDouble(), 13.0);
 
     // Cancel at the second question: nothing is calculated.
     w->askText = [&](const QString &prompt, QString *text) {

@@ -31,6 +31,7 @@ private slots:
     void keysFollowTheSeller();
     void incompleteTradesAreNotSent();
     void unreachableGatewayEndsTheRun();
+    void silentGatewayMayHaveShipped();
 
 private:
     void addAccount(const QString &seller, const QString &appKey);
@@ -207,6 +208,30 @@ void TestShipApi::unreachableGatewayEndsTheRun()
     QCOMPARE(value(QStringLiteral("21"), QStringLiteral("FH_Error")).toString(), QStringLiteral("发货请求失败，未能连接平台接口"));
     QCOMPARE(value(QStringLiteral("21"), QStringLiteral("OrderStateNO")).toInt(), 2);
     QVERIFY(value(QStringLiteral("22"), QStringLiteral("FH_Error")).isNull());
+}
+
+void TestShipApi::silentGatewayMayHaveShipped()
+{
+    // The request reaches the platform, whose answer does not come in time.
+    m_gw->setStall(true);
+    m_api.timeoutMs = 300;
+    insert({QStringLiteral("31"), QStringLiteral("31"), QStringLiteral("圆通"), QStringLiteral("Y1"), QStringLiteral("店A"), 1});
+    insert({QStringLiteral("32"), QStringLiteral("32"), QStringLiteral("圆通"), QStringLiteral("Y2"), QStringLiteral("店A"), 2});
+
+    runAll();
+
+    QCOMPARE(m_gw->requests().size(), 1);
+    QCOMPARE(Dialogs::history().size(), 1);
+    const QString told = Dialogs::history().first().text;
+    QVERIFY2(told.contains(QStringLiteral("31")) && told.contains(QStringLiteral("没有在规定时间内应答"))
+                 && told.contains(QStringLiteral("可能已在平台发货")),
+             qPrintable(told));
+    QVERIFY(!told.contains(QStringLiteral("网络出错")));
+    QCOMPARE(value(QStringLiteral("31"), QStringLiteral("FH_Error")).toString(),
+             QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货"));
+    // Not marked shipped: that is for the user to find out; the run went no further.
+    QCOMPARE(value(QStringLiteral("31"), QStringLiteral("OrderStateNO")).toInt(), 2);
+    QVERIFY(value(QStringLiteral("32"), QStringLiteral("FH_Error")).isNull());
 }
 
 QTEST_MAIN(TestShipApi)

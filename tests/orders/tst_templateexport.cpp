@@ -7,6 +7,10 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/orders/ImportFixture.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/TestFiles.h"
+#include <QDesktopServices>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QDir>
 #include <QImage>
 #include <QtTest>
@@ -44,6 +48,15 @@ print(json.dumps(sorted(rows)))
 }
 } // namespace
 
+// Stands for the desktop's opener, which starts whatever program it finds or none.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> started;
+public slots:
+    void open(const QUrl &url) { started << url; }
+};
+
 // The order lines written into the shop's spreadsheet templates and read back.
 class TestTemplateExport : public QObject {
     Q_OBJECT
@@ -61,6 +74,8 @@ private slots:
     void placeholderTemplateWins();
     void missingTemplateNamesTheFixedOne();
     void nothingToOpenTheWorkbook();
+    void desktopWithoutASpreadsheetProgram_data();
+    void desktopWithoutASpreadsheetProgram();
 
 private:
     void addLine(const QVariantMap &values);
@@ -289,6 +304,63 @@ void TestTemplateExport::nothingToOpenTheWorkbook()
     QVERIFY(QFileInfo(path).isFile());
     QVERIFY(dialogs.lastText().startsWith(s("Excel没有正确安装！")));
     QVERIFY(dialogs.lastText().contains(QFileInfo(path).fileName()));
+}
+
+void TestTemplateExport::desktopWithoutASpreadsheetProgram_data()
+{
+    QTest::addColumn<bool>("program");
+    QTest::newRow("no program takes workbooks") << false;
+    QTest::newRow("a spreadsheet program") << true;
+}
+
+void TestTemplateExport::desktopWithoutASpreadsheetProgram()
+{
+    QFETCH(bool, program);
+    QVERIFY2(!QStandardPaths::findExecutable(s("xdg-mime")).isEmpty(), "xdg-utils is not installed");
+    // A desktop of our own: its programs and their types in a folder of the test.
+    QTemporaryDir desktop;
+    const QByteArray names[] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                                "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"};
+    QHash<QByteArray, QByteArray> before;
+    for (const QByteArray &n : names)
+        before.insert(n, qgetenv(n.constData()));
+    const auto restore = qScopeGuard([&] {
+        for (const QByteArray &n : names)
+            before.value(n).isEmpty() ? qunsetenv(n.constData()) : qputenv(n.constData(), before.value(n));
+    });
+    for (const QByteArray &n : names)
+        qunsetenv(n.constData());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(desktop.filePath(s("data"))));
+    // Only the system's file types, none of its programs.
+    QVERIFY(QDir().mkpath(desktop.filePath(s("system"))));
+    QVERIFY(QFile::link(s("/usr/share/mime"), desktop.filePath(s("system/mime"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(desktop.filePath(s("system"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(desktop.filePath(s("config"))));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(desktop.filePath(s("none"))));
+    if (program)
+        TestFiles::write(desktop.filePath(s("data/applications/sheets.desktop")),
+                         "[Desktop Entry]\nType=Application\nName=Sheets\nExec=sheets %f\n"
+                         "MimeType=application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n");
+    m_open.reset();
+    DesktopOpener opener;
+    QDesktopServices::setUrlHandler(s("file"), &opener, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(s("file")); });
+
+    QVERIFY(writeXls(TemplateExport::templateFolder() + s("订单明细表.xlt"), {{{s("x")}}}));
+    ScriptedDialogs dialogs;
+    addLine({{"OrderNO", s("N1")}});
+    const QString path = TemplateExport::run(*m_lines);
+    QVERIFY(QFileInfo(path).isFile());
+    if (program) {
+        QCOMPARE(opener.started, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QVERIFY(dialogs.shown().isEmpty());
+    } else {
+        // Nothing would open it: the user learns where the workbook is.
+        QVERIFY(opener.started.isEmpty());
+        QCOMPARE(dialogs.shown().size(), 1);
+        QVERIFY(dialogs.lastText().startsWith(s("Excel没有正确安装！")));
+        QVERIFY2(dialogs.lastText().contains(QDir::toNativeSeparators(path)), qPrintable(dialogs.lastText()));
+    }
 }
 
 QTEST_MAIN(TestTemplateExport)

@@ -1,7 +1,6 @@
 #include "orders/printing/PrintRun.h"
 #include "orders/printing/WaybillNumbers.h"
 #include "orders/printing/WaybillTemplates.h"
-#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "tests/orders/PrintFixture.h"
@@ -189,8 +188,9 @@ void TestWaybillNumbers::printRecordsNumbersAfterTheJob()
     QCOMPARE(rounds, 2);
     QCOMPARE(f.column("SELECT COALESCE(ExpressNO,'') FROM [Order] ORDER BY OrderID"),
              (QStringList{"A0098", "A0099", "A0100", "", ""}));
-    QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1 AND PrintBatch='260304050607' AND Express="
-                     + Sql::quote(name)).toInt(), 5);
+    // The shipped template names no courier: the lines keep theirs (none here).
+    QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1 AND PrintBatch='260304050607' AND Express IS NULL")
+                 .toInt(), 5);
     IniFile ini(SettingFilePath());
     QCOMPARE(ini.readString(name, "ExpressNO", "unset"), QString());
     QCOMPARE(ini.readString(name, "Express_LastNO"), QStringLiteral("A0100"));
@@ -281,8 +281,8 @@ void TestWaybillNumbers::numbersOffMarksWithoutNumbers()
     PdfWaybillPrinter pdf(f.path() + "w.pdf");
     QCOMPARE(run.run(ids, name, pdf), PrintRun::Printed);
     QVERIFY(!asked);
-    QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1 AND ExpressNO IS NULL AND Express="
-                     + Sql::quote(name)).toInt(), 5);
+    QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1 AND ExpressNO IS NULL AND PrintBatch IS NOT NULL")
+                 .toInt(), 5);
 }
 
 QTEST_MAIN(TestWaybillNumbers)

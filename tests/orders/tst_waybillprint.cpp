@@ -20,6 +20,8 @@ private slots:
     void senderFallsBackToTheLowestId();
     void packingListMarksItsLines();
     void templateWithoutPage1IsRefused();
+    void courierOfTheTemplate_data();
+    void courierOfTheTemplate();
 };
 
 void TestWaybillPrint::lineTexts_data()
@@ -272,6 +274,38 @@ void TestWaybillPrint::templateWithoutPage1IsRefused()
     QVERIFY(!QFile::exists(f.path() + "w.pdf"));
     QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1").toInt(), 0);
     QCOMPARE(IniFile(SettingFilePath()).readString("USER SETTING", "Express"), QString());
+}
+
+namespace {
+// A stored template of the shop's, under its own name.
+class NamedTemplate : public PdfWaybillPrinter {
+public:
+    using PdfWaybillPrinter::PdfWaybillPrinter;
+    std::optional<ReportDesign> load(const QString &, const QString &) const override { return ShippedTemplates::waybill(); }
+};
+} // namespace
+
+void TestWaybillPrint::courierOfTheTemplate_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QString>("express");
+    QTest::newRow("the shipped template fits any courier") << ShippedTemplates::waybillName() << "申通";
+    QTest::newRow("a template named after a courier") << "圆通" << "圆通";
+}
+
+void TestWaybillPrint::courierOfTheTemplate()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QString, express);
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    const QString ids = PrintFixture::ids({f.addLine({{"OrderNO", "C1"}, {"Express", "申通"}}),
+                                           f.addLine({{"OrderNO", "C2"}, {"TaobaoName", "buyer2"}, {"EmployeeName", "王五"}, {"Express", "申通"}})});
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    NamedTemplate pdf(f.path() + "w.pdf");
+    QCOMPARE(run.run(ids, templateName, pdf), PrintRun::Printed);
+    QCOMPARE(f.column("SELECT Express FROM [Order] ORDER BY OrderID"), (QStringList{express, express}));
+    QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1").toInt(), 2);
 }
 
 QTEST_MAIN(TestWaybillPrint)

@@ -1,9 +1,21 @@
 #include "platform/archiver/ArchiveCore.h"
 #include "platform/archiver/ArchiverRun.h"
+#include "tests/support/Archivers.h"
 #include "tests/support/TestFiles.h"
+#include <QDirIterator>
 #include <QtTest>
 #include <archive.h>
 #include <archive_entry.h>
+
+// One entry of an archive made by a test.
+struct Entry {
+    QString name;
+    QByteArray data;
+    QString link;          // a symbolic link to this, or with `hard` a hard link
+    bool hard = false;
+    qint64 sparseSize = 0; // a file of this size that holds only a hole
+};
+Q_DECLARE_METATYPE(Entry)
 
 // The archiver programs as the program folder holds them, driven through the
 // same runner and result rule the program uses.
@@ -15,28 +27,55 @@ private:
     QString zlib() const { return programDir() + QStringLiteral("ZLib.DLL"); }
     QString unzlib() const { return programDir() + QStringLiteral("UnZLib.DLL"); }
 
-    // A tar archive with one entry, made here since our packer refuses to write such names.
-    static void writeTar(const QString &path, const QString &name, const QByteArray &data, const QString &linkTarget = {})
+    // A tar archive made here, since our packer refuses to write such entries.
+    static void writeArchive(const QString &path, const QList<Entry> &entries)
     {
         archive *a = archive_write_new();
         archive_write_set_format_pax_restricted(a);
         QCOMPARE(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
-        archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname(e, name.toUtf8().constData());
-        if (linkTarget.isEmpty()) {
-            archive_entry_set_filetype(e, AE_IFREG);
-            archive_entry_set_size(e, data.size());
-        } else {
-            archive_entry_set_filetype(e, AE_IFLNK);
-            archive_entry_set_symlink(e, linkTarget.toUtf8().constData());
+        for (const Entry &x : entries) {
+            archive_entry *e = archive_entry_new();
+            archive_entry_set_pathname(e, x.name.toUtf8().constData());
+            archive_entry_set_perm(e, 0644);
+            if (x.hard) {
+                archive_entry_set_filetype(e, AE_IFREG);
+                archive_entry_set_hardlink(e, x.link.toUtf8().constData());
+            } else if (!x.link.isEmpty()) {
+                archive_entry_set_filetype(e, AE_IFLNK);
+                archive_entry_set_symlink(e, x.link.toUtf8().constData());
+            } else {
+                archive_entry_set_filetype(e, AE_IFREG);
+                archive_entry_set_size(e, x.sparseSize ? x.sparseSize : x.data.size());
+                if (x.sparseSize)
+                    archive_entry_sparse_add_entry(e, x.sparseSize - 1, 1);
+            }
+            QCOMPARE(archive_write_header(a, e), ARCHIVE_OK);
+            if (x.sparseSize)
+                archive_write_data(a, "x", 1);
+            else if (!x.hard && x.link.isEmpty())
+                archive_write_data(a, x.data.constData(), size_t(x.data.size()));
+            archive_entry_free(e);
         }
-        archive_entry_set_perm(e, 0644);
-        archive_write_header(a, e);
-        if (linkTarget.isEmpty())
-            archive_write_data(a, data.constData(), size_t(data.size()));
-        archive_entry_free(e);
         archive_write_close(a);
         archive_write_free(a);
+    }
+    static void writeTar(const QString &path, const QString &name, const QByteArray &data, const QString &linkTarget = {})
+    {
+        writeArchive(path, {{name, data, linkTarget}});
+    }
+    // Every path under `folder`, links not followed, "/" marking folders.
+    static QStringList tree(const QString &folder)
+    {
+        QStringList out;
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo fi = it.fileInfo();
+            out << QDir(folder).relativeFilePath(it.filePath()) + (fi.isDir() && !fi.isSymLink() ? QStringLiteral("/") : QString());
+        }
+        out.sort();
+        return out;
     }
     // A stub archiver: a shell script that prints what it is told and exits with `code`.
     QString stub(const QTemporaryDir &dir, const QString &script)
@@ -215,6 +254,8 @@ private slots:
         QTest::newRow("absolute") << "link" << "/etc/passwd" << false;
         QTest::newRow("backslashes out") << "a\\link" << "..\\..\\b" << false;
         QTest::newRow("down and up") << "link" << "a/../../b" << false;
+        QTest::newRow("down and up, inside by its text") << "a/b/link" << "c/../d" << false;
+        QTest::newRow("up to the top") << "a/b/link" << "../../d" << true;
     }
     void linkTargets()
     {
@@ -222,6 +263,117 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, safe);
         QCOMPARE(ArchiveCore::isSafeLinkTarget(entry, target), safe);
+    }
+
+    // Archives whose links lead out of the target, made by hand and by tools: the
+    // run fails, and nothing is written, copied or linked, inside or outside.
+    void hostileArchives_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *name : {"chain.tar", "chain2.tar", "chain.zip", "chain.7z", "hardchain.tar"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void hostileArchives()
+    {
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString outer = dir.filePath(QStringLiteral("outer"));
+        TestFiles::write(outer + QStringLiteral("/secret.txt"), "secret");
+        TestFiles::write(outer + QStringLiteral("/target/data.bin"), "old");
+        ArchiverRun unpack;
+        const QString archive = qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/") + file;
+        QVERIFY(QFileInfo::exists(archive));
+        QVERIFY(!unpack.run(unzlib(), ArchiverRun::extractArguments({}, archive, outer + QStringLiteral("/target"))));
+        QVERIFY2(unpack.errorText().contains(QStringLiteral("指向目标文件夹之外")), qPrintable(unpack.errorText()));
+        QCOMPARE(tree(dir.path()), (QStringList{"outer/", "outer/secret.txt", "outer/target/", "outer/target/data.bin"}));
+    }
+
+    // Links are resolved against what the target holds, on disk and from the
+    // archive's own earlier entries.
+    void linksResolved_data()
+    {
+        QTest::addColumn<QList<Entry>>("entries");
+        QTest::addColumn<QString>("error");        // empty: unpacked
+        QTest::addColumn<QStringList>("target");   // afterwards; "up" and "out" are there before
+        const QStringList before{"data.bin", "out", "up"};
+        QTest::newRow("links inside, followed")
+            << QList<Entry>{{"lib/libx.so.1", "elf"}, {"lib/libx.so", {}, "libx.so.1"}, {"docs", {}, "lib"}, {"docs/readme", "hi"},
+                            {"lib/copy", {}, "lib/libx.so.1", true}}
+            << "" << before + QStringList{"docs", "lib/", "lib/copy", "lib/libx.so", "lib/libx.so.1", "lib/readme"};
+        QTest::newRow("through a link on disk") << QList<Entry>{{"up/x", "x"}} << "指向目标文件夹之外" << before;
+        QTest::newRow("through a link on disk to a folder outside") << QList<Entry>{{"out/x", "x"}} << "指向目标文件夹之外" << before;
+        QTest::newRow("link through a link on disk") << QList<Entry>{{"l", {}, "out/x"}} << "指向目标文件夹之外" << before;
+        QTest::newRow("link up from its own folder") << QList<Entry>{{"a/l", {}, "../../x"}} << "指向目标文件夹之外" << before;
+        QTest::newRow("up after down") << QList<Entry>{{"a/b/l", {}, "c/../../x"}} << "指向目标文件夹之外" << before;
+        QTest::newRow("absolute link") << QList<Entry>{{"l", {}, "/etc"}} << "指向目标文件夹之外" << before;
+        QTest::newRow("hard link to a file on disk") << QList<Entry>{{"copy", {}, "data.bin", true}} << "指向目标文件夹之外" << before;
+        QTest::newRow("hard link through a link") << QList<Entry>{{"copy", {}, "out/secret.txt", true}} << "指向目标文件夹之外" << before;
+        QTest::newRow("file into a file") << QList<Entry>{{"data.bin/x", "x"}} << "已损坏" << before;
+    }
+    void linksResolved()
+    {
+        QFETCH(QList<Entry>, entries);
+        QFETCH(QString, error);
+        QFETCH(QStringList, target);
+        QTemporaryDir dir;
+        const QString t = dir.filePath(QStringLiteral("target"));
+        TestFiles::write(t + QStringLiteral("/data.bin"), "old");
+        TestFiles::write(dir.filePath(QStringLiteral("elsewhere/secret.txt")), "secret");
+        QVERIFY(QFile::link(QStringLiteral(".."), t + QStringLiteral("/up")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), t + QStringLiteral("/out")));
+        const QString archive = dir.filePath(QStringLiteral("a.tar"));
+        writeArchive(archive, entries);
+        const QString e = ArchiveCore::unpack(archive, t, {}, qint64(1) << 30);
+        QVERIFY2(error.isEmpty() ? e.isEmpty() : e.contains(error), qPrintable(e));
+        target.sort();
+        QCOMPARE(tree(t), target);
+        QCOMPARE(tree(dir.filePath(QStringLiteral("elsewhere"))), QStringList{"secret.txt"});
+        if (error.isEmpty())
+            QCOMPARE(TestFiles::read(t + QStringLiteral("/lib/readme")), QByteArray("hi"));
+    }
+
+    // A few bytes of archive that unpack to more than the limit, or than the disk
+    // holds, are refused before anything is written; the archiver programs take
+    // the limit from the program folder's Setting.INI.
+    void unpackedSizeIsBounded()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("a.tar"));
+        writeArchive(archive, {{"small.txt", "s"}, {"hole.bin", {}, {}, false, qint64(3) << 20}});
+        QVERIFY(QFileInfo(archive).size() < 100000);
+        const QString program = dir.filePath(QStringLiteral("program/"));
+        QDir().mkpath(program);
+        Archivers::installInto(program);
+        TestFiles::write(program + QStringLiteral("Setting.INI"), "[USER SETTING]\r\nMaxUnpackMB=2\r\n");
+        ArchiverRun unpack;
+        QVERIFY(!unpack.run(program + QStringLiteral("UnZLib.DLL"), ArchiverRun::extractArguments({}, archive, dir.filePath(QStringLiteral("t")))));
+        QVERIFY2(unpack.errorText().contains(QStringLiteral("MaxUnpackMB")), qPrintable(unpack.errorText()));
+        QCOMPARE(tree(dir.filePath(QStringLiteral("t"))), QStringList());
+        TestFiles::write(program + QStringLiteral("Setting.INI"), "[USER SETTING]\r\nMaxUnpackMB=4\r\n");
+        QVERIFY2(unpack.run(program + QStringLiteral("UnZLib.DLL"), ArchiverRun::extractArguments({}, archive, dir.filePath(QStringLiteral("t")))),
+                 qPrintable(unpack.errorText()));
+        QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("t/hole.bin"))).size(), qint64(3) << 20);
+
+        // No disk holds a hundred terabytes.
+        writeArchive(archive, {{"huge.bin", {}, {}, false, qint64(100) << 40}});
+        const QString e = ArchiveCore::unpack(archive, dir.filePath(QStringLiteral("u")), {}, qint64(1) << 60);
+        QVERIFY2(e.contains(QStringLiteral("磁盘空间不足")), qPrintable(e));
+        QCOMPARE(tree(dir.filePath(QStringLiteral("u"))), QStringList());
+    }
+
+    // A failure while the files are moved into place takes back what was moved.
+    void failureTakesBackWhatWasPlaced()
+    {
+        QTemporaryDir dir;
+        const QString t = dir.filePath(QStringLiteral("target"));
+        TestFiles::write(t + QStringLiteral("/first.txt"), "old");
+        const QString archive = dir.filePath(QStringLiteral("a.tar"));
+        writeArchive(archive, {{"first.txt", "new"}, {"dir/second.txt", "2"}, {QString(300, QLatin1Char('n')) + ".txt", "long"}});
+        ArchiverRun unpack;
+        QVERIFY(!unpack.run(unzlib(), ArchiverRun::extractArguments({}, archive, t)));
+        QVERIFY(!unpack.errorText().isEmpty());
+        QCOMPARE(tree(t), QStringList{"first.txt"});
+        QCOMPARE(TestFiles::read(t + QStringLiteral("/first.txt")), QByteArray("old"));
     }
 
     // The result rule against a program that says what the test wants.

@@ -1,5 +1,7 @@
+#include "platform/text/ByteSearch.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/GbkString.h"
+#include "tests/support/GuardedBytes.h"
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -46,6 +48,8 @@ private slots:
     void indexOf_data();
     void indexOf();
     void caseInsensitiveLeavesTrailBytes();
+    void lastIndexOfBytes_data();
+    void lastIndexOfBytes();
     void lastIndexOf_data();
     void lastIndexOf();
     void searchesAgreeWithCharacterWalk();
@@ -152,6 +156,29 @@ void TestGbk::caseInsensitiveLeavesTrailBytes()
     GbkString s = bytes("\x81" "A-a-A");
     s.replace(bytes("a"), bytes("x"), Qt::CaseInsensitive);
     QCOMPARE(s.bytes(), QByteArray("\x81" "A-x-x"));
+}
+
+// The text starts a page of memory whose page before cannot be read.
+void TestGbk::lastIndexOfBytes_data()
+{
+    QTest::addColumn<QByteArray>("hay");
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<int>("pos");
+    QTest::newRow("needle longer than the text") << QByteArray("es>") << QByteArray("</Types>") << -1;
+    QTest::newRow("needle far longer") << QByteArray("x") << QByteArray(5000, 'x') << -1;
+    QTest::newRow("empty text") << QByteArray() << QByteArray("</Types>") << -1;
+    QTest::newRow("last of two") << QByteArray("a</Types>b</Types>") << QByteArray("</Types>") << 10;
+    QTest::newRow("whole text") << QByteArray("</Types>") << QByteArray("</Types>") << 0;
+    QTest::newRow("empty needle") << QByteArray("abc") << QByteArray() << -1;
+}
+
+void TestGbk::lastIndexOfBytes()
+{
+    QFETCH(QByteArray, hay);
+    QFETCH(QByteArray, needle);
+    QFETCH(int, pos);
+    const GuardedBytes text(hay);
+    QCOMPARE(ByteSearch::lastIndexOf(text.bytes(), needle), qsizetype(pos));
 }
 
 void TestGbk::lastIndexOf_data()

@@ -1,5 +1,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +60,9 @@ private slots:
     void batchWritesWaitForSave();
     void lineBreaksCannotAddKeys();
     void saveFailureIsReported();
+    void untouchedLinesKeepTheirBytes_data();
+    void untouchedLinesKeepTheirBytes();
+    void largeFilesStayLinear();
 
 private:
     QTemporaryDir m_dir;
@@ -250,6 +254,70 @@ void TestIni::saveFailureIsReported()
     QVERIFY(!ini.save());
     QVERIFY(!ini.errorString().isEmpty());
     QVERIFY(!QFile::exists(m_dir.filePath("no such folder/x.ini")));
+}
+
+QByteArray hostileFile(const char *name)
+{
+    QFile f(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/ini/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A write changes its own line and adds what it must; every other line keeps its
+// bytes and its line end, also bytes that no decoding reads back the same.
+void TestIni::untouchedLinesKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("after");
+    // UTF-8 with a mark, bytes that are no UTF-8, LF line ends, a header without "]".
+    const QByteArray utf8 = hostileFile("writeback-fffd.ini");
+    QVERIFY(utf8.startsWith("\xEF\xBB\xBF[a]\nz=\xF6\n[Ag\no2 = v2 \n\n"));
+    QTest::newRow("hostile UTF-8 file, new key") << utf8 << "a" << "z2"
+        << QByteArray("\xEF\xBB\xBF[a]\nz=\xF6\n[Ag\no2 = v2 \nz2=") + QString::fromUtf8("中").toUtf8() + "\r\n"
+               + utf8.mid(utf8.indexOf("\n\n[") + 1);
+    QTest::newRow("GBK file, changed key") << QByteArray("[S]\r\nK=\x81\x30\xFF\r\nM=v\nN=\x80\x80\r\n") << "S" << "M"
+        << QByteArray("[S]\r\nK=\x81\x30\xFF\r\nM=") + gbk("中") + "\r\nN=\x80\x80\r\n";
+}
+
+void TestIni::untouchedLinesKeepTheirBytes()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, after);
+    writeFile(m_path, before);
+    IniFile(m_path).writeString(section, key, QString::fromUtf8("中"));
+    QCOMPARE(readFile(m_path), after);
+    QCOMPARE(IniFile(m_path).readString(section, key), QString::fromUtf8("中"));
+}
+
+// Sizes at which a reader that searches its lines for each name takes many
+// minutes (names share a long beginning, as generated ones do); the bound only
+// catches that, it measures nothing.
+void TestIni::largeFilesStayLinear()
+{
+    const QByteArray hostile = hostileFile("ini-30k-keys.ini");
+    QVERIFY(hostile.size() > 200000);
+    const QByteArray prefix(60, 'n');
+    QByteArray sections, keys = "[keys]\r\n";
+    for (int i = 0; i < 100000; ++i) {
+        sections += "[" + prefix + QByteArray::number(i) + "]\r\nk=" + QByteArray::number(i) + "\r\n";
+        keys += prefix + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const IniFile manyKeys = IniFile::fromBytes(hostile);
+    QCOMPARE(manyKeys.keys("s").size(), 30000);
+    QCOMPARE(manyKeys.readString("S", "K29999"), "v");
+    const IniFile longSection = IniFile::fromBytes(keys);
+    QCOMPARE(longSection.readSectionValues("keys").size(), 100000);
+    IniFile manySections = IniFile::fromBytes(sections);
+    for (int i = 0; i < 100000; ++i)
+        QVERIFY(manySections.readInteger(QString::fromLatin1(prefix.toUpper()) + QString::number(i), "K", -1) == i);
+    manySections.writeString(QString::fromLatin1(prefix) + QStringLiteral("99999"), "k", "x");
+    QVERIFY(manySections.toBytes().endsWith("99999]\r\nk=x\r\n"));
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestIni)

@@ -21,7 +21,7 @@ class TestReportDesignXml : public QObject {
         d.page.bottomMargin = Mm(0);
         ReportBand &title = d.addBand(ReportBand::ReportTitle, QStringLiteral("ReportTitle1"), Mm(12.5));
         ReportObject &t = title.addText(QStringLiteral("COMPANY"), Mm(1), Mm(2), Mm(80), Mm(8),
-                                        QStringLiteral("  收件人 <\"张三\"> & 'x'\n第二行\t[frxDBMaster.\"Name\"]  "));
+                                        QStringLiteral("  收件人 <\"张三\"> & 'x'\n第二行\r\n第三行\r\t[frxDBMaster.\"Name\"]  \r"));
         t.font = QFont(QStringLiteral("Noto Sans CJK SC"), 14);
         t.font.setPointSizeF(10.5);
         t.font.setBold(true);
@@ -34,7 +34,7 @@ class TestReportDesignXml : public QObject {
         t.lineWidth = Mm(0.35);
         t.autoWidth = true;
         t.textColor = QColor(200, 0, 0, 128);
-        t.format = {DisplayFormat::DateTime, QStringLiteral("yyyy-m-d hh:mm")};
+        t.format = {DisplayFormat::DateTime, QStringLiteral("yyyy-m-d\r\nhh:mm")};
         ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
         data.dataSource = QStringLiteral("frxDBDetail");
         data.addText(QStringLiteral("Memo1"), Mm(0), Mm(0), Mm(20), Mm(6), QStringLiteral("[SUM(<frxDBDetail.\"Qty\">)]"))
@@ -78,6 +78,7 @@ private slots:
         QVERIFY(t->autoWidth);
         QCOMPARE(t->textColor, QColor(200, 0, 0, 128));
         QCOMPARE(t->format.kind, DisplayFormat::DateTime);
+        QCOMPARE(t->format.format, original.bands().front().objects.front().format.format);
         QCOMPARE(read.band(QStringLiteral("MasterData1"))->dataSource, QStringLiteral("frxDBDetail"));
         QCOMPARE(read.object(QStringLiteral("Line1"))->type, ReportObject::Line);
         const ReportObject *pic = read.object(QStringLiteral("GoodsPic"));

@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,6 +19,7 @@ private slots:
     void refusals();
     void rowsAndColumn();
     void rightRefusesNegativeLength();
+    void manyCallsStayLinear();
 
 private:
     QStringList run(const QString &sql);
@@ -109,6 +111,9 @@ void TestRewriter::answers_data()
     QTest::newRow("text function joined to digits") << "SELECT LTRIM(Name) + '1' FROM T WHERE ID = 1" << "apple1";
     QTest::newRow("conversion joined") << "SELECT 'No.' + CAST(Qty AS varchar(10)) FROM T WHERE ID = 1" << "No.3";
     QTest::newRow("numbers still add") << "SELECT Qty + 1 FROM T WHERE ID = 1" << "4";
+    QTest::newRow("fallback inside a fallback") << "SELECT ISNULL(ISNULL(Spec, NULL), 'none') FROM T ORDER BY ID" << "red|none|big";
+    QTest::newRow("calls inside calls") << "SELECT LEFT(RIGHT(LEFT(Name, 4), 3), 2) + ISNULL(LEFT(Spec, 1), '-') FROM T WHERE ID < 3 ORDER BY ID"
+                                        << "ppr|a_-";
 
     QTest::newRow("top in parentheses") << "SELECT TOP (2) ID FROM T ORDER BY ID" << "1|2";
     QTest::newRow("top in a union's subquery") << "SELECT TOP 1 ID FROM (SELECT ID FROM T UNION SELECT 9) x ORDER BY ID DESC" << "9";
@@ -174,6 +179,11 @@ void TestRewriter::refusals_data()
     QTest::newRow("datediff weekday") << "SELECT DATEDIFF(weekday, D, D) FROM T" << "DATEDIFF(weekday";
     QTest::newRow("impossible date") << "SELECT * FROM T WHERE D > #13/13/2024#" << "#13/13/2024#";
     QTest::newRow("number text joined to a column") << "SELECT Qty + '1' FROM T" << "'1'";
+    // Each level repeats its arguments: the statement would double with each.
+    QString nested = QStringLiteral("D");
+    for (int i = 0; i < 40; ++i)
+        nested = QStringLiteral("DATEDIFF(quarter, D, %1)").arg(nested);
+    QTest::newRow("nesting that swells") << "SELECT " + nested + " FROM T" << "DATEDIFF(quarter";
 }
 
 void TestRewriter::refusals()
@@ -198,6 +208,27 @@ void TestRewriter::rightRefusesNegativeLength()
     } catch (const DbError &e) {
         QVERIFY2(e.message().contains("Invalid length parameter passed to the right function."), qPrintable(e.message()));
     }
+}
+
+// Statements of a size at which editing the text in place for each call takes
+// minutes; the bound only catches that.
+void TestRewriter::manyCallsStayLinear()
+{
+    QStringList terms, conditions;
+    for (int i = 0; i < 100000; ++i) {
+        terms << QStringLiteral("ISNULL(Spec, '')");
+        conditions << QStringLiteral("ISNULL(Qty, %1) = 0").arg(i);
+    }
+    const QString joined = "SELECT " + terms.join(QStringLiteral(" + ")) + " FROM T WHERE " + conditions.join(QStringLiteral(" OR "));
+    const QString unclosed = "SELECT " + QString(QStringLiteral("ISNULL(")).repeated(100000) + "1";
+    QElapsedTimer clock;
+    clock.start();
+    const QString out = Dialect::sqlite().rewrite(joined);
+    QCOMPARE(out.count(QStringLiteral("ifnull((Spec), '')")), 0);
+    QCOMPARE(out.count(QStringLiteral("(ifnull(Spec, ''))")), 100000);
+    QVERIFY(out.contains(QStringLiteral(" OR ifnull(Qty, 99999) = 0")));
+    QCOMPARE(Dialect::sqlite().rewrite(unclosed), unclosed);
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestRewriter::rowsAndColumn()

@@ -1,8 +1,55 @@
 #include "platform/sheet/SheetError.h"
+#include "platform/sheet/SheetFile.h"
+#include "platform/sheet/WorkbookPatch.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/sheet/WorkbookWriter.h"
+#include "platform/sheet/XlsDump.h"
+#include "platform/sheet/XlsStream.h"
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+#include <unistd.h>
+#include <unzip.h>
+
+namespace {
+
+QString hostile(const QString &name)
+{
+    return qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/") + name;
+}
+
+// One part of a saved workbook; null when it is not there.
+// Memory this process holds now, in megabytes.
+qint64 residentMB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE) >> 20;
+}
+
+QByteArray zipPart(const QString &path, const char *name)
+{
+    unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip)
+        return {};
+    QByteArray out;
+    if (unzLocateFile(zip, name, 0) == UNZ_OK && unzOpenCurrentFile(zip) == UNZ_OK) {
+        out = QByteArray("");
+        char buf[4096];
+        int got;
+        while ((got = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
+            out.append(buf, got);
+        unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+    return out;
+}
+
+} // namespace
 
 class TestSheet : public QObject {
     Q_OBJECT
@@ -16,6 +63,16 @@ private slots:
     void notAWorkbookFails();
     void columnLetters_data();
     void columnLetters();
+    void hostileWorkbooks_data();
+    void hostileWorkbooks();
+    void laidOutSizeIsBounded();
+    void templateWithoutSheetRelations();
+    void hostileXls_data();
+    void hostileXls();
+    void xlsReaderFaultsStayOutside_data();
+    void xlsReaderFaultsStayOutside();
+    void xlsStreams_data();
+    void xlsStreams();
 };
 
 void TestSheet::writtenCellsReadBack()
@@ -135,6 +192,9 @@ void TestSheet::columnLetters_data()
     QTest::newRow("AA10") << QStringLiteral("AA10") << 26;
     QTest::newRow("AZ1") << QStringLiteral("AZ1") << 51;
     QTest::newRow("none") << QStringLiteral("12") << -1;
+    QTest::newRow("last column") << QStringLiteral("XFD1") << 16383;
+    QTest::newRow("beyond the last") << QStringLiteral("XFE1") << 16384;
+    QTest::newRow("far beyond, no overflow") << QStringLiteral("ZZZZZZZZZZZZZZ1") << 16384;
 }
 
 void TestSheet::columnLetters()
@@ -146,3 +206,205 @@ void TestSheet::columnLetters()
 
 QTEST_GUILESS_MAIN(TestSheet)
 #include "tst_sheet.moc"
+
+// Workbooks with cells beyond the spreadsheet's limits (16,384 columns, 1,048,576
+// rows) or dates beyond its calendar: refused as damaged, at once, instead of
+// laying out rows and columns up to them.
+void TestSheet::hostileWorkbooks_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("colref-7letters.xlsx") << "sheet-xlsx/colref-7letters.xlsx" << "单元格 AAAAAAA1 超出工作表的范围";
+    QTest::newRow("colref-overflow.xlsx") << "sheet-xlsx/colref-overflow.xlsx" << "单元格 ZZZZZZZZ1 超出工作表的范围";
+    QTest::newRow("row-2e9.xlsx") << "sheet-xlsx/row-2e9.xlsx" << "行号 2000000000 超出工作表的范围";
+    QTest::newRow("row-intmin.xlsx") << "sheet-xlsx/row-intmin.xlsx" << "行号 -2147483648 超出工作表的范围";
+    QTest::newRow("date-huge.xlsx") << "sheet-xlsx/date-huge.xlsx" << "日期 1e300 超出工作表的日历";
+}
+
+void TestSheet::hostileWorkbooks()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        SheetFile book(hostile(file));
+        book.rows(0);
+        QFAIL("read without an error");
+    } catch (const SheetError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("工作簿已损坏")) && e.message().contains(error), qPrintable(e.message()));
+    }
+    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// A few cells far apart would lay out into more empty cells than memory holds.
+void TestSheet::laidOutSizeIsBounded()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("far.xlsx"));
+    {
+        WorkbookWriter w(path);
+        w.addSheet(QStringLiteral("far"));
+        for (int row = 0; row < 1000; ++row)
+            w.writeNumber(row, 16383, row);
+        w.close();
+    }
+    try {
+        SheetFile(path).rows(0);
+        QFAIL("laid out");
+    } catch (const SheetError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("工作表太大")), qPrintable(e.message()));
+    }
+}
+
+// A workbook as many programs write it, without a relations part for its sheet:
+// a filled copy gets the picture, its drawing and both relations.
+void TestSheet::templateWithoutSheetRelations()
+{
+    const QString file = hostile(QStringLiteral("sheet-workbookpatch/plain-openpyxl.xlsx"));
+    QVERIFY(zipPart(file, "xl/worksheets/_rels/sheet1.xml.rels").isNull());
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("filled.xlsx"));
+    WorkbookPatch patch(file);
+    patch.set(1, 0, QStringLiteral("订单"));
+    patch.insertPicture(1, 5, png, 40, 30);
+    patch.save(out);
+
+    QVERIFY(zipPart(out, "xl/worksheets/sheet1.xml").contains("<drawing "));
+    QVERIFY(zipPart(out, "xl/worksheets/_rels/sheet1.xml.rels").contains("../drawings/qn_drawing1.xml"));
+    QVERIFY(zipPart(out, "xl/drawings/_rels/qn_drawing1.xml.rels").contains("../media/qn_image1.png"));
+    QVERIFY(zipPart(out, "xl/drawings/qn_drawing1.xml").contains("<xdr:col>5</xdr:col>"));
+    QCOMPARE(zipPart(out, "xl/media/qn_image1.png"), png);
+    QVERIFY(zipPart(out, "[Content_Types].xml").contains("Extension=\"png\""));
+    QCOMPARE(WorkbookReader(out).cell(1, 0).toString(), QStringLiteral("订单"));
+}
+
+// .xls workbooks that make the library read past a buffer, or lay out a sheet by
+// the dimensions it claims; the reading runs in a process of its own.
+void TestSheet::hostileXls_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");   // empty: read
+    QTest::newRow("freexl-iconv-overread.xls") << "sheet-xls/freexl-iconv-overread.xls" << "工作簿已损坏";
+    QTest::newRow("xls-max-dims.xls") << "sheet-xls/xls-max-dims.xls" << "";
+}
+
+void TestSheet::hostileXls()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 before = residentMB();
+    try {
+        SheetFile book(hostile(file));
+        const QList<QVariantList> &rows = book.rows(0);
+        QVERIFY2(error.isEmpty(), "read");
+        QVERIFY2(residentMB() - before < 200, qPrintable(QString::number(residentMB() - before)));
+        // One cell in the first and one in the last row and column: the rows up to the
+        // last, each as long as its last used cell.
+        QCOMPARE(book.sheetNames(), QStringList{"S"});
+        QCOMPARE(rows.size(), 65536);
+        QCOMPARE(rows.first(), QVariantList{QStringLiteral("a")});
+        QVERIFY(rows.at(1).isEmpty() && rows.at(65534).isEmpty());
+        QCOMPARE(rows.last().size(), 256);
+        QCOMPARE(rows.last().last().toString(), QStringLiteral("z"));
+    } catch (const SheetError &e) {
+        QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+    }
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// Whatever becomes of the reading program, this one goes on and says the
+// workbook cannot be read.
+void TestSheet::xlsReaderFaultsStayOutside_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("crashes") << QByteArray("printf 'QNXL'; kill -SEGV $$") << "工作簿已损坏";
+    QTest::newRow("runs out of memory") << QByteArray("printf 'QNXL\\001\\003'") << "工作表太大";
+    QTest::newRow("hangs") << QByteArray("exec sleep 600") << "读取超时";
+    QTest::newRow("fails") << QByteArray("exit 3") << "工作簿已损坏";
+    QTest::newRow("writes a count it does not keep") << QByteArray("printf 'QNXL\\001\\000\\377\\377\\377\\177'") << "工作簿已损坏";
+    QTest::newRow("is missing") << QByteArray() << "无法运行";
+}
+
+void TestSheet::xlsReaderFaultsStayOutside()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString program = dir.filePath(QStringLiteral("missing"));
+    if (!script.isEmpty()) {
+        program = dir.filePath(QStringLiteral("XlsRead"));
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        XlsStream::read(hostile(QStringLiteral("sheet-xls/xls-max-dims.xls")), program, 2000);
+        QFAIL("read");
+    } catch (const SheetError &e) {
+        QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+    }
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// What the reading program writes is checked like any outside input.
+void TestSheet::xlsStreams_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("error");   // empty: decoded
+    const auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto u16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const QByteArray head = QByteArray("QNXL\x01\x00", 6) + u32(1) + u32(1) + "S" + '\0';
+    const auto cell = [&](quint32 row, quint16 col, quint32 text) { return '\x02' + u32(row) + u16(col) + '\x02' + u32(text); };
+    const QByteArray text = '\x01' + u32(1) + "x";
+    QTest::newRow("one cell") << head + text + cell(2, 3, 0) + '\0' + "END!" << "";
+    QTest::newRow("cut off") << head + text + cell(2, 3, 0) << "工作簿已损坏";
+    QTest::newRow("text never given") << head + text + cell(2, 3, 7) + '\0' + "END!" << "工作簿已损坏";
+    QTest::newRow("row beyond the sheet") << head + text + cell(1048576, 0, 0) + '\0' + "END!" << "工作簿已损坏";
+    QTest::newRow("column beyond the sheet") << head + text + cell(0, 16384, 0) + '\0' + "END!" << "工作簿已损坏";
+    QTest::newRow("text longer than the stream") << head + '\x01' + u32(0xFFFFFFF0) + "x" << "工作簿已损坏";
+    QTest::newRow("unknown record") << head + '\x07' << "工作簿已损坏";
+    QTest::newRow("more after the end") << head + text + cell(2, 3, 0) + '\0' + "END!x" << "工作簿已损坏";
+    QByteArray far = head + text;
+    for (quint32 row = 0; row < 700; ++row)
+        far += cell(row, 16383, 0);
+    QTest::newRow("laid out past the limit") << far + '\0' + "END!" << "工作表太大";
+    QTest::newRow("protected") << QByteArray("QNXL\x01\x02", 6) << "密码保护";
+}
+
+void TestSheet::xlsStreams()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, error);
+    try {
+        const XlsBook book = XlsStream::decode(stream);
+        QVERIFY2(error.isEmpty(), "decoded");
+        QCOMPARE(book.names, QStringList{"S"});
+        QCOMPARE(book.sheets.at(0).size(), 3);
+        QCOMPARE(book.sheets.at(0).at(2), (QVariantList{QVariant(), QVariant(), QVariant(), QStringLiteral("x")}));
+    } catch (const SheetError &e) {
+        QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+    }
+}

@@ -3,6 +3,7 @@
 #include "platform/text/Gbk.h"
 #include "updater/versionlist/UpdatePaths.h"
 #include "updater/versionlist/VersionList.h"
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +34,9 @@ private slots:
     void compare();
     void conversionErrors_data();
     void conversionErrors();
+    void hostileLists_data();
+    void hostileLists();
+    void longListsStayLinear();
     void stamps_data();
     void stamps();
     void formatSize_data();
@@ -117,6 +121,71 @@ void TestUpdateCompare::conversionErrors()
         QCOMPARE(e.english, english);
         QVERIFY(!e.chinese.isEmpty());
     }
+}
+
+// Version lists that once kept the comparison counting for hours: a file holds the
+// local list, a zero byte and the server's list. The comparison walks the sections
+// the server's list holds, so a wide span of versions costs nothing; a minor part
+// the comparison cannot count past is refused like one that is no number.
+void TestUpdateCompare::hostileLists_data()
+{
+    QTest::addColumn<QByteArray>("lists");
+    QTest::addColumn<QString>("english");   // empty: compared without an error
+    QTest::addColumn<QString>("expected");
+    const auto file = [](const char *name) {
+        QFile f(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/versionlist/") + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    };
+    QTest::newRow("wide-range.txt") << file("wide-range.txt") << "'2147483647' is not a valid integer value" << "";
+    QTest::newRow("range-100k.txt") << file("range-100k.txt") << "" << "";
+    const auto pair = [](const QByteArray &local, const QByteArray &server) { return local + '\0' + server; };
+    QTest::newRow("wide range with sections")
+        << pair("[Config]\r\nVer=V3.22\r\n",
+                "[Config]\r\nVer=V3.2147483646\r\n[V3.2147483646]\r\nWBQ\\a=1\r\n[V3.23]\r\nWBQ\\b=1\r\n"
+                "[V3.024]\r\nWBQ\\c=1\r\n[V3.21]\r\nWBQ\\d=1\r\n")
+        << "" << "b|V3.23|WBQ\\b; a|V3.2147483646|WBQ\\a";
+    QTest::newRow("minor beyond an integer") << pair("[Config]\r\nVer=V3.22\r\n", "[Config]\r\nVer=V3.99999999999\r\n")
+                                             << "'99999999999' is not a valid integer value" << "";
+}
+
+void TestUpdateCompare::hostileLists()
+{
+    QFETCH(QByteArray, lists);
+    QFETCH(QString, english);
+    QFETCH(QString, expected);
+    const qsizetype zero = lists.indexOf('\0');
+    QVERIFY(zero > 0);
+    const IniFile local = IniFile::fromBytes(lists.left(zero));
+    const IniFile server = IniFile::fromBytes(lists.mid(zero + 1));
+    QString error;
+    Files files;
+    try {
+        files = VersionList::Compare(local, server);
+    } catch (const VersionConversionError &e) {
+        error = e.english;
+        QVERIFY(e.chinese.contains(QStringLiteral("不是一个有效的整数")));
+    }
+    QCOMPARE(error, english);
+    QCOMPARE(describe(files), expected);
+}
+
+// A list of a size at which removing a file listed twice by searching the list
+// takes many minutes; the bound only catches that.
+void TestUpdateCompare::longListsStayLinear()
+{
+    QStringList server = {"[Config]", "Ver=V3.24", "[V3.23]"};
+    for (int i = 0; i < 200000; ++i)
+        server << QStringLiteral("WBQ\\f%1.dat=1").arg(i);
+    server << "[V3.24]";
+    for (int i = 0; i < 200000; i += 2)
+        server << QStringLiteral("WBQ\\new\\f%1.dat=1").arg(i);
+    QElapsedTimer clock;
+    clock.start();
+    const Files files = VersionList::Compare(listOf({"[Config]", "Ver=V3.22"}), listOf(server));
+    QCOMPARE(files.size(), 200000);
+    QCOMPARE(files.first().FilePath, QStringLiteral("WBQ\\f1.dat"));
+    QCOMPARE(files.last().FilePath, QStringLiteral("WBQ\\new\\f199998.dat"));
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestUpdateCompare::stamps_data()

@@ -1,18 +1,39 @@
 #include "updater/versionlist/VersionList.h"
 #include "platform/ini/IniFile.h"
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace {
+
+[[noreturn]] void notAnInteger(const QString &text)
+{
+    throw VersionConversionError{QStringLiteral("'%1' is not a valid integer value").arg(text),
+                                 QStringLiteral("'%1' 不是一个有效的整数，请重新输入！").arg(text)};
+}
 
 int toInteger(const QString &text)
 {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     if (!ok)
-        throw VersionConversionError{QStringLiteral("'%1' is not a valid integer value").arg(text),
-                                     QStringLiteral("'%1' 不是一个有效的整数，请重新输入！").arg(text)};
+        notAnInteger(text);
     return v;
+}
+
+// The minor number of a version text ("V" + major + "." + minor). The comparison
+// counts one past the server's minor number, which the integer limit itself does
+// not allow: such a part is refused like one that is no number.
+int minorOf(const QString &version)
+{
+    const QString minor = VersionList::SplitVersion(version, QStringLiteral("."), false);
+    const int n = toInteger(minor);
+    if (n == std::numeric_limits<int>::max())
+        notAnInteger(minor);
+    return n;
 }
 
 // Seconds since the earliest date a stamp can carry, so a bare time ("0") sorts
@@ -49,17 +70,31 @@ QString fileNameOf(const QString &key)
     return slash < 0 ? key : key.mid(slash + 1);
 }
 
-void AddUpdateFile(QList<UpdateFile> &list, const QString &key, const QString &verText)
-{
-    const QString name = fileNameOf(key);
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].FileName == name) {
-            list.removeAt(i);
-            break;
-        }
+// The list being built: a file listed again leaves its place and joins the end
+// with its new values. Positions by name keep that linear in the list's length.
+class UpdateListBuilder {
+public:
+    void AddUpdateFile(const QString &key, const QString &verText)
+    {
+        const QString name = fileNameOf(key);
+        if (const auto it = m_at.constFind(name); it != m_at.cend())
+            m_rows[*it].reset();
+        m_at.insert(name, m_rows.size());
+        m_rows.append(UpdateFile{name, verText, key});
     }
-    list.append({name, verText, key});
-}
+    QList<UpdateFile> take() const
+    {
+        QList<UpdateFile> out;
+        for (const auto &row : m_rows)
+            if (row)
+                out.append(*row);
+        return out;
+    }
+
+private:
+    QList<std::optional<UpdateFile>> m_rows;
+    QHash<QString, qsizetype> m_at;
+};
 
 } // namespace
 
@@ -79,25 +114,40 @@ bool VersionList::IsNewerStamp(const QString &remoteStamp, const QString &localS
 
 QList<UpdateFile> VersionList::Compare(const IniFile &local, const IniFile &server)
 {
-    QList<UpdateFile> list;
     const QString l = local.readString(ConfigSection, QStringLiteral("Ver"));
     const QString r = server.readString(ConfigSection, QStringLiteral("Ver"));
-    const int a = toInteger(SplitVersion(l, QStringLiteral("."), false));
-    const int b = toInteger(SplitVersion(r, QStringLiteral("."), false));
-    const QString major = SplitVersion(r, QStringLiteral("."), true);
-    for (int n = a; n <= b; ++n) {
-        const QString s = major + QLatin1Char('.') + QString::number(n);
+    const int a = minorOf(l);
+    const int b = minorOf(r);
+    const QString prefix = SplitVersion(r, QStringLiteral("."), true) + QLatin1Char('.');
+    // The sections from a to b, ascending, are those the server's list holds: the
+    // walk costs the list, whatever the span of numbers.
+    QList<int> visits;
+    for (const QString &name : server.sections()) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString number = name.mid(prefix.size());
+        bool ok = false;
+        const int n = number.toInt(&ok);
+        if (ok && n >= a && n <= b && number == QString::number(n))
+            visits.append(n);
+    }
+    std::sort(visits.begin(), visits.end());
+    visits.erase(std::unique(visits.begin(), visits.end()), visits.end());
+
+    UpdateListBuilder list;
+    for (const int n : std::as_const(visits)) {
+        const QString s = prefix + QString::number(n);
         for (const auto &[key, remoteStamp] : server.readSectionValues(s)) {
             if (s != l) {
-                AddUpdateFile(list, key, s);
+                list.AddUpdateFile(key, s);
                 continue;
             }
             const QString localStamp = local.readString(s, key, QStringLiteral("0"));
             if (IsNewerStamp(remoteStamp, localStamp))
-                AddUpdateFile(list, key, remoteStamp);
+                list.AddUpdateFile(key, remoteStamp);
         }
     }
-    return list;
+    return list.take();
 }
 
 QString VersionList::FormatSize(qint64 bytes)

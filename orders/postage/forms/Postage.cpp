@@ -4,7 +4,9 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListToolBar.h"
+#include <QHeaderView>
 #include <QInputDialog>
+#include <QScrollBar>
 #include <QSplitter>
 
 TfrmPostage::TfrmPostage(QWidget *parent)
@@ -33,6 +35,8 @@ TfrmPostage::TfrmPostage(QWidget *parent)
     DBGrid2->setDataSet(&DM->cdsPostage);
     DBGrid2->hide();
     Splitter1->addWidget(DBGrid2);
+    // Columns sized by the grid's own fonts and sort marks once shown.
+    connect(DBGrid2->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitCandidates(); });
 
     dxBarManager1->insertSeparator(bbRefresh);
     bbCalu = dxBarManager1->addCommand(QStringLiteral("bbCalu"), QStringLiteral("试算"), QKeySequence(Qt::Key_F9));
@@ -78,7 +82,25 @@ void TfrmPostage::bbCaluExecute()
     }
     double postage = 0;
     const QString express = DM->CalcPostage(province, postage, weight);
-    DBGrid2->show();
+    showCandidates();
     Dialogs::information(QStringLiteral("选用快递：") + express + QStringLiteral(";邮资：") + QString::number(postage),
                          Dialogs::defaultCaption(), this);
+}
+
+void TfrmPostage::showCandidates()
+{
+    DBGrid2->show();
+    fitCandidates();
+}
+
+void TfrmPostage::fitCandidates()
+{
+    // The candidates beside the rules with every column in view: the splitter
+    // leaves a grid shown late no more room than it insists on.
+    if (DBGrid2->isHidden())
+        return;
+    const int wanted = DBGrid2->horizontalHeader()->length()
+        + qMax(DBGrid2->verticalHeader()->width(), DBGrid2->verticalHeader()->sizeHint().width())
+        + 2 * DBGrid2->frameWidth() + DBGrid2->verticalScrollBar()->sizeHint().width();
+    DBGrid2->setMinimumWidth(qMin(wanted, Splitter1->width() / 2));
 }

@@ -21,5 +21,7 @@ public:
     std::function<bool(const QString &prompt, QString *text)> askText;
 
 private:
+    void showCandidates();
+    void fitCandidates();
     QStringList m_companies;
 };

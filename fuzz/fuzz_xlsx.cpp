@@ -1,0 +1,18 @@
+// .xlsx workbooks through the sheet reader, every sheet.
+#include "fuzz/FuzzFiles.h"
+#include "platform/sheet/SheetError.h"
+#include "platform/sheet/SheetFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2 || data[0] != 'P' || data[1] != 'K')
+        return 0;   // the other kinds have their own targets
+    const QString path = FuzzFiles::write(data, size, QStringLiteral("in.xlsx"));
+    try {
+        SheetFile book(path);
+        for (int i = 0; i < book.sheetNames().size(); ++i)
+            book.rows(i);
+    } catch (const SheetError &) {
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <cstdio>
+
+// The work of the .xls reading program (XlsRead): FreeXL opens the workbook and
+// every cell that holds a value is written to `out` in the form XlsStream reads.
+// It runs in a short-lived process of its own, since FreeXL cannot be trusted
+// with a crafted file: what goes wrong there ends that process and nothing else.
+//
+// The stream, all numbers little-endian:
+//   "QNXL", u8 version 1, u8 status (XlsStatus)
+//   when Ok: u32 sheet count, the sheet names (u32 length + UTF-8), then per
+//   sheet u8 status and records until a zero tag:
+//     tag 1: a text for the table (u32 length + UTF-8), numbered from 0
+//     tag 2: a cell: u32 row, u16 column, u8 kind (XlsKind), then a double for
+//            Number, else the u32 number of a text in the table
+//   and "END!" after the last sheet.
+enum XlsStatus : unsigned char { XlsOk = 0, XlsDamaged = 1, XlsProtected = 2, XlsTooLarge = 3 };
+enum XlsKind : unsigned char { XlsNumber = 1, XlsText = 2, XlsDate = 3, XlsDateTime = 4, XlsTime = 5 };
+
+// 0 when the stream was written whole, whatever it says of the workbook.
+int xlsDump(const char *path, std::FILE *out);

@@ -1,0 +1,333 @@
+// The order road through the real windows on a fresh program folder: the
+// platform's export files imported (a damaged one refused), addresses pasted,
+// couriers chosen, the first waybills printed with the shipped template, and
+// the trades on the shipping workbench. Files and rules are written from the
+// descriptions of the platform's export, the postage rules and the paste
+// format, not from what the program writes.
+#include "foundation/DataModule.h"
+#include "foundation/forms/ModuleRegistry.h"
+#include "orders/Order.h"
+#include "orders/imports/forms/GetAddr.h"
+#include "orders/imports/forms/GetExcel_Taobao.h"
+#include "orders/printing/WaybillPrinter.h"
+#include "orders/shipping/SaleZTC.h"
+#include "platform/ini/IniFile.h"
+#include "platform/text/Gbk.h"
+#include "platform/web/Browser.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DataGridColumn.h"
+#include "platform/widgets/Dialogs.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/WindowFixture.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QString s(const char *text) { return QString::fromUtf8(text); }
+
+// The platform's sold-orders export: one row per order, titles as the platform
+// writes them (some end in a blank), GBK with CRLF line ends.
+const char OrderTitles[] = "订单编号,买家会员名,买家支付宝账号,买家应付货款,买家应付邮费,总金额,订单状态,买家留言,"
+                           "收货人姓名,收货地址 ,运送方式,联系电话 ,联系手机,订单创建时间,宝贝总数量,物流公司,物流单号 ,订单备注";
+// ... and one row per item.
+const char ItemTitles[] = "订单编号,标题,价格,购买数量,商品属性";
+
+QByteArray gbkLines(const QStringList &lines)
+{
+    return Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+QStringList orderRows()
+{
+    return {s("8001,买家甲,jia@example.com,59.00,10.00,69.00,买家已付款，等待卖家发货,请尽快发货,张三,"
+              "\"广东省 深圳市 南山区 科技路1号\",快递,'0755-1234567,'13800138000,2026-03-01 10:20:30,2,申通,,'"),
+            s("8002,买家乙,yi@example.com,50.00,8.00,58.00,买家已付款，等待卖家发货,,李四,"
+              "\"广西壮族自治区 南宁市 青秀区 民族大道2号\",快递,,'13900139000,2026-03-01 11:00:00,1,,,'")};
+}
+
+QStringList itemRows()
+{
+    return {s("8001,夏季连衣裙,39.00,1,颜色分类：红色;尺码：M"), s("8001,真皮腰带,20.00,1,颜色分类：黑色"),
+            s("8002,纯棉衬衫,25.00,2,尺码：L")};
+}
+
+// Runs `script` on the next modal dialog once it is up (the commands run their dialogs with exec()).
+void onNextDialog(std::function<void(QDialog *)> script)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, script] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        script(d);
+    });
+    poll->start();
+}
+
+// A key typed into a widget of the active window, as after a dialog closed.
+void type(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *window = target->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    target->setFocus();
+    QTRY_VERIFY(target->hasFocus());
+    QTest::keyClick(target, key, modifiers);
+}
+
+QString line(const QString &orderNO, const char *columns)
+{
+    const QList<QSqlRecord> rows = DM->ADOConnection1.rows(
+        QStringLiteral("SELECT %1 FROM [Order] WHERE OrderNO=:no").arg(QString::fromLatin1(columns)), {{":no", orderNO}});
+    if (rows.isEmpty())
+        return QStringLiteral("<none>");
+    QStringList values;
+    for (int i = 0; i < rows.first().count(); ++i)
+        values << rows.first().value(i).toString();
+    return values.join(QLatin1Char('|'));
+}
+
+QString pastedLine(const QString &name, const char *columns)
+{
+    const QList<QSqlRecord> rows = DM->ADOConnection1.rows(
+        QStringLiteral("SELECT %1 FROM [Order] WHERE EmployeeName=:n").arg(QString::fromLatin1(columns)), {{":n", name}});
+    if (rows.isEmpty())
+        return QStringLiteral("<none>");
+    QStringList values;
+    for (int i = 0; i < rows.first().count(); ++i)
+        values << rows.first().value(i).toString();
+    return values.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestOrderRoad : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void importChooseFirstPrintAndShip();
+
+private:
+    TfrmOrder *openOrderWindow();
+    void clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item);
+
+    QTemporaryDir m_profile;
+    std::unique_ptr<WindowFixture> m_fx;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+};
+
+void TestOrderRoad::initTestCase()
+{
+    Browser::setStorageFolder(m_profile.path());
+}
+
+void TestOrderRoad::init()
+{
+    // Nothing answers there: the workbench's consign pages fail at once.
+    m_fx = std::make_unique<WindowFixture>(QStringList{"LogisticsHost=http://127.0.0.1:9"});
+    QVERIFY(m_fx->isValid());
+    WaitShipStateNO = QStringLiteral("2");
+    ShippedStateNO = QStringLiteral("3");
+    // Every question is answered Yes; messages are recorded.
+    m_dialogs = std::make_unique<ScriptedDialogs>(Dialogs::Yes);
+    Dialogs::clearHistory();
+}
+
+void TestOrderRoad::cleanup()
+{
+    m_dialogs.reset();
+    m_fx.reset();
+    ModuleRegistry::setOpener({});
+    ModuleRegistry::unregister(503);
+}
+
+TfrmOrder *TestOrderRoad::openOrderWindow()
+{
+    auto *w = m_fx->open<TfrmOrder>();
+    w->resize(1400, 800);
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        return nullptr;
+    if (!QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000))
+        return nullptr;
+    w->DBGrid1->setFocus();
+    return w;
+}
+
+void TestOrderRoad::clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item)
+{
+    // The right click as the window system reports it: a press, then the menu's event.
+    const QPoint at = grid->visualRect(grid->model()->index(0, 0)).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+void TestOrderRoad::importChooseFirstPrintAndShip()
+{
+    const QString folder = m_fx->folder().path();
+    m_fx->exec({
+        // The rules give 圆通 at 10 for 广东 and 中通 at 12 for 广西; 圆通 does not serve 广西.
+        s("INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX, ExceptArea)"
+          " VALUES (1, '广东广西', 1, '圆通', 1, 1, 10, 5, '广西')"),
+        s("INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX)"
+          " VALUES (2, '广西', 1, '中通', 1, 1, 12, 6)"),
+    });
+    TestFiles::write(folder + "orders.csv", gbkLines(QStringList{s(OrderTitles)} + orderRows()));
+    TestFiles::write(folder + "items.csv", gbkLines(QStringList{s(ItemTitles)} + itemRows()));
+    // The same export with a stray quote in the first order's message.
+    QStringList damaged = orderRows();
+    damaged[0].replace(s("请尽快发货"), s("\"请尽快发货"));
+    TestFiles::write(folder + "damaged.csv", gbkLines(QStringList{s(OrderTitles)} + damaged));
+
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    QString orderFile = folder + "damaged.csv";
+    w->chooseImportFile = [&](const QString &caption, const QString &) {
+        return caption.contains(s("订单")) ? orderFile : folder + "items.csv";
+    };
+    auto importWithButtons = [&] {
+        onNextDialog([](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmGetExcel_Taobao *>(d);
+            QVERIFY(dlg);
+            QTest::mouseClick(dlg->Button1, Qt::LeftButton);
+            QTest::mouseClick(dlg->Button2, Qt::LeftButton);
+            if (dlg->BitBtn1->isEnabled())
+                QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+            else
+                QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
+        });
+        type(w->DBGrid1, Qt::Key_I, Qt::ControlModifier);
+    };
+
+    // 1. A damaged export is refused whole, naming the file and the line.
+    importWithButtons();
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order]").toInt(), 0);
+    QCOMPARE(m_dialogs->shown().size(), 1);
+    QVERIFY2(m_dialogs->lastText().contains(QDir::toNativeSeparators(orderFile)), qPrintable(m_dialogs->lastText()));
+    QVERIFY2(m_dialogs->lastText().contains(s("第2行")), qPrintable(m_dialogs->lastText()));
+
+    // 2. The sound export: one line per item, and a summary; again, nothing more.
+    orderFile = folder + "orders.csv";
+    importWithButtons();
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] ORDER BY OrderID"),
+             (QStringList{"8001-1", "8001-2", "8002"}));
+    QCOMPARE(line("8001-1", "TaobaoName, EmployeeName, Mobile, Tel, Sheng, Color, Spec, ExpressFee, CjBatch IS NOT NULL"),
+             s("买家甲|张三|13800138000|0755-1234567|广东省|红色|M|10|1"));
+    QCOMPARE(line("8002", "Qty, Price, HMoney, Money, Rebate"), s("2|25|50|58|"));
+    QCOMPARE(m_dialogs->lastText(), s("导入完成：共导入3行订单。"));
+    importWithButtons();
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order]").toInt(), 3);
+    QCOMPARE(m_dialogs->lastText(), s("导入完成：共导入0行订单。\n另有2个订单已在订单表中，未重复导入。"));
+
+    // 3. Two addresses pasted: two lines without order numbers.
+    QGuiApplication::clipboard()->setText(s("赵六，13700137000，，广东省 广州市 天河区 天河路4号，510000\r\n"
+                                            "王五，13600136000，，广西壮族自治区 桂林市 象山区 漓江路3号，541000"));
+    onNextDialog([](QDialog *d) {
+        auto *paste = qobject_cast<TfrmGetAddr *>(d);
+        QVERIFY(paste);
+        QTest::mouseClick(paste->Button2, Qt::LeftButton);
+        QTRY_COMPARE(paste->cdsAddr.recordCount(), 2);
+        for (QAbstractButton *b : paste->RzDialogButtons1->buttons())
+            if (b->text() == s("保存"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    type(w->DBGrid1, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE OrderNO IS NULL").toInt(), 2);
+
+    // 4. 刷新 numbers the states, then 计算邮资、选用快递 over the list: each order
+    //    and each pasted address is a parcel with its own courier and postage.
+    type(w->DBGrid1, Qt::Key_F5);
+    QCOMPARE(line("8001-2", "OrderStateNO, ListNO"), s("2|8001"));
+    clickPopupItem(w->DBGrid1, w->PopupMenu1, w->bbPostage);
+    QCOMPARE(line("8001-1", "Express, ExpressCost"), s("圆通|10"));
+    QCOMPARE(line("8001-2", "Express"), s("圆通"));
+    QCOMPARE(line("8002", "Express, ExpressCost, Profit"), s("中通|12|46"));
+    QCOMPARE(pastedLine(s("赵六"), "Express, ExpressCost"), s("圆通|10"));
+    QCOMPARE(pastedLine(s("王五"), "Express, ExpressCost, Profit"), s("中通|12|-12"));
+
+    // 5. The first waybill print on this fresh folder: the shipped template, no set-up.
+    QCOMPARE(IniFile(SettingFilePath()).readString(s("USER SETTING"), s("Express")), QString());
+    const QString pdf = folder + "kd.pdf";
+    w->makePrinter = [&](PrintRun::Kind) { return std::make_unique<PdfWaybillPrinter>(pdf); };
+    type(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);   // tick every listed line
+    QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet<>0").toInt(), 5);
+    Dialogs::clearHistory();
+    type(w->DBGrid1, Qt::Key_K, Qt::ControlModifier);
+    for (const Dialogs::Shown &shown : m_dialogs->shown())
+        QVERIFY2(shown.text != s("打印格式有误，请先修正！"), "the shipped template was refused");
+    QVERIFY(QFile::exists(pdf));
+    const QString text = TestSupport::runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    for (const char *expected : {"张三", "李四", "赵六", "王五", "科技路1号", "民族大道2号", "漓江路3号"})
+        QVERIFY2(text.contains(s(expected)), expected);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE isPrint<>0 AND PrintBatch IS NOT NULL").toInt(), 5);
+    // The shipped template fits any courier: the chosen ones stay.
+    QCOMPARE(DM->ADOConnection1.column("SELECT Express FROM [Order] ORDER BY OrderID"),
+             (QStringList{s("圆通"), s("圆通"), s("中通"), s("圆通"), s("中通")}));
+
+    // 6. 发件人设置 (F4) opens the sender window.
+    ModuleRegistry::registerMdiChild(503, [] { return new QWidget; });
+    QList<int> opened;
+    ModuleRegistry::setOpener([&](int tag) { opened << tag; });
+    QVERIFY(w->dxBarLargeButton4->isEnabled());
+    type(w->DBGrid1, Qt::Key_F4);
+    QCOMPARE(opened, QList<int>{503});
+
+    // 7. The shipping workbench lists the two trades with its own columns, titles and order.
+    auto *z = m_fx->open<TfrmSaleZTC>();
+    z->resize(1400, 800);
+    z->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(z));
+    QTRY_COMPARE(z->AdoItem->recordCount(), 2);
+    QStringList titles;
+    for (const DataGridColumn *c : z->DBGrid1->visualColumns())
+        if (c->isVisible())
+            titles << c->title();
+    QCOMPARE(titles, (QStringList{s("选中"), s("快递公司"), s("快递单号"), s("买家ID"), s("打印批次"), s("地址ID"), s("姓名"),
+                                  s("地址"), s("订单状态"), s("提示信息"), s("卖家ID"), s("订单号"), s("购买日期"),
+                                  s("宝贝标题"), s("数量"), s("单价")}));
+    // Typing a waybill number, Ctrl+A selects the typed text and ticks nothing.
+    DataGrid *grid = z->DBGrid1;
+    const QModelIndex cell = grid->model()->index(0, grid->columnIndex(QStringLiteral("ExpressNO")));
+    const QString firstTrade = z->AdoItem->valueAt(0, z->AdoItem->fieldByName(QStringLiteral("OrderNO")).index()).toString();
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    // A moment after the click, as a clerk takes, F2 opens the cell (or the click already did).
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QTest::keyClicks(editor, QStringLiteral("YT1001"));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(editor->selectedText(), QStringLiteral("YT1001"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(line(firstTrade, "ExpressNO, IsGet1"), s("YT1001|0"));
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 0);
+    // On the grid itself Ctrl+A ticks every trade.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 2);
+}
+
+QTEST_MAIN(TestOrderRoad)
+#include "tst_orderroad.moc"
