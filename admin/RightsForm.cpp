@@ -24,7 +24,8 @@ RightsForm::RightsForm(int tag, QWidget *parent)
     DBGrid1->setAppendAllowed(false);
     StatusBar1 = new QStatusBar(this);
     StatusPanel0 = new QLabel(this);
-    StatusBar1->addWidget(StatusPanel0);
+    // The only panel: it has the bar's width, whatever its text.
+    StatusBar1->addWidget(StatusPanel0, 1);
     AdoListData.setBatchMode(true);
     AdoListData.beforeCommit = [] { AdminRights::requireAdministrator(DM->ADOConnection1); };
     DBGrid1->setDataSet(&AdoListData);

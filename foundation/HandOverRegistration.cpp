@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -31,21 +32,6 @@ QString schemeEntryName()
     return HandOver::scheme() + QStringLiteral(".desktop");
 }
 
-// One argument of an Exec line: quoted, with the characters the desktop entry
-// format reserves inside quotes escaped, then the value's own escape of "\".
-QString execArgument(const QString &path)
-{
-    QString quoted;
-    for (const QChar c : path) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
-    }
-    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
-}
-
 // A value of a desktop entry on one line.
 QString entryValue(const QString &text)
 {
@@ -54,6 +40,27 @@ QString entryValue(const QString &text)
     v.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     v.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     return v;
+}
+
+// One argument of an Exec line as the desktop entry format reads it: as it
+// stands when it holds no reserved character, since launchers that split the
+// line on blanks (xdg-open's own) cannot run a quoted program; else quoted with
+// the characters reserved inside quotes escaped. Then the value's own escapes.
+QString execArgument(const QString &path)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    QString arg = path;
+    if (std::any_of(path.cbegin(), path.cend(), [](QChar c) { return reserved.contains(c); })) {
+        arg.clear();
+        for (const QChar c : path) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                arg += QLatin1Char('\\');
+            arg += c;
+        }
+        arg = QLatin1Char('"') + arg + QLatin1Char('"');
+    }
+    // "%" begins a field code.
+    return entryValue(arg).replace(QLatin1Char('%'), QStringLiteral("%%"));
 }
 
 void writeFile(const QString &path, const QByteArray &bytes, bool executable)

@@ -3,10 +3,12 @@
 #include "foundation/forms/ActivationWatch.h"
 #include "foundation/forms/ListFormBase.h"
 #include "foundation/forms/ModuleRegistry.h"
+#include "foundation/forms/SaveOnClose.h"
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DemandCombo.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FieldBinding.h"
 #include "platform/widgets/ListToolBar.h"
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -89,6 +92,17 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     buildApiTab();
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
+
+    // A line in edit is written only by "保存": closing the window, or the program, asks first.
+    auto editing = [this] {
+        return AdoItem->isActive() && (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert);
+    };
+    askToSaveOnClose(this, {editing,
+                            [this, editing] {
+                                run([this] { bbSaveClick(); });
+                                return !editing();
+                            },
+                            [this] { run([this] { bbCancelClick(); }); }});
 }
 
 TfrmOrder::~TfrmOrder()
@@ -566,7 +580,12 @@ QWidget *TfrmOrder::buildDetailPage()
 
     connect(m_shengBox, &QComboBox::activated, this, [this] { run([this] { RzDBEdit7Select(); }); });
     connect(m_shiBox, &QComboBox::activated, this, [this] { run([this] { RzDBEdit8Select(); }); });
-    return page;
+    // On a low screen the page scrolls rather than making the window taller than the screen.
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 void TfrmOrder::buildStatusBar()
@@ -576,7 +595,8 @@ void TfrmOrder::buildStatusBar()
     StatusBar1->setSizeGripEnabled(false);
     const int widths[6] = {120, 80, 80, 80, 0, 0};
     for (int i = 0; i < 6; ++i) {
-        StatusPanel[i] = new QLabel;
+        // The last panel's hints end in "…" in a narrow window rather than widening it.
+        StatusPanel[i] = i == 5 ? new ElidedLabel : new QLabel;
         StatusPanel[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         if (widths[i])
             StatusPanel[i]->setFixedWidth(widths[i]);

@@ -45,6 +45,9 @@ QLabel *pictureLabel(const char *name)
     label->setFrameShape(QFrame::Panel);
     label->setMinimumSize(160, 160);
     label->setScaledContents(true);
+    // A label asks for its picture's size; a large picture would squeeze the
+    // edits beside it. The picture is scaled into the room the edits leave.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     label->setToolTip(QStringLiteral("双击可以放大"));
     return label;
 }

@@ -1,5 +1,6 @@
 #include "reports/ReportEdit.h"
 #include "foundation/DataModule.h"
+#include "foundation/forms/SaveOnClose.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -133,6 +135,13 @@ TfrmReportEdit::TfrmReportEdit(QWidget *parent)
                                             kFilter + QStringLiteral(";;所有文件  (*.*)"));
     };
 
+    // Places, attributes and statements are written only by "保存": closing asks first.
+    askToSaveOnClose(this, {[this] { return hasPendingChanges(); },
+                            [this] { return UiError::guard([this] { SaveExecute(); }) && !hasPendingChanges(); },
+                            [this] {
+                                if (ADOQuery1.isActive())
+                                    ADOQuery1.cancelUpdates();
+                            }});
     reloadTree();
     // The second node is normally the first group's first report.
     QTreeWidgetItemIterator it(TreeView1);
@@ -150,6 +159,39 @@ TfrmReportEdit::~TfrmReportEdit()
 void TfrmReportEdit::closeEvent(QCloseEvent *event)
 {
     event->accept();
+}
+
+QString TfrmReportEdit::placeText(const QWidget *control)
+{
+    const auto *label = qobject_cast<const QLabel *>(control);
+    return QStringLiteral("%1,%2,%3,%4,").arg(control->x()).arg(control->y()).arg(control->width()).arg(control->height())
+           + (label ? label->text() : QString());
+}
+
+void TfrmReportEdit::rememberSaved()
+{
+    m_savedFrontSql = Memo1->toPlainText();
+    m_savedLastSql = Memo2->toPlainText();
+    m_savedPlaces.clear();
+    if (FCustom)
+        for (const QWidget *c : FCustom->controls())
+            if (c)
+                m_savedPlaces.insert(c->objectName(), placeText(c));
+}
+
+bool TfrmReportEdit::hasPendingChanges() const
+{
+    if (FCurrentReportId == 0 || !FCustom)
+        return false;
+    if (ADOQuery1.isActive()
+        && (ADOQuery1.state() == DataSet::Edit || ADOQuery1.state() == DataSet::Insert || ADOQuery1.hasPendingUpdates()))
+        return true;
+    if (Memo1->toPlainText() != m_savedFrontSql || Memo2->toPlainText() != m_savedLastSql)
+        return true;
+    for (const QWidget *c : FCustom->controls())
+        if (c && m_savedPlaces.value(c->objectName()) != placeText(c))
+            return true;
+    return false;
 }
 
 void TfrmReportEdit::showEvent(QShowEvent *event)
@@ -315,6 +357,7 @@ void TfrmReportEdit::BuildDesignSurface()
     FCustom->FOnControlClick = [this](QWidget *w) { LocateControlRow(w); };
     FCustom->BuildControls(FCurrentReportId, m_surface);
     FCustom->SetDragging(true);
+    rememberSaved();
 }
 
 void TfrmReportEdit::LocateControlRow(QWidget *sender)
@@ -354,7 +397,9 @@ void TfrmReportEdit::AddCExecute()
         return;
     if (!chooseKind())
         return;
-    FCustom->AddControl(FCurrentReportId, ChosenKind, m_surface);
+    // The new control's row is written at once: its place as made is no change.
+    if (QWidget *added = FCustom->AddControl(FCurrentReportId, ChosenKind, m_surface))
+        m_savedPlaces.insert(added->objectName(), placeText(added));
     ADOQuery1.applyUpdates();
     ADOQuery1.close();
     ADOQuery1.open();

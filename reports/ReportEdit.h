@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include "platform/db/Query.h"
 #include "reports/ReportRunner.h"
 #include <QWidget>
@@ -69,6 +70,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static QString placeText(const QWidget *control);
+    void rememberSaved();
+    bool hasPendingChanges() const;
+    QString m_savedFrontSql, m_savedLastSql;
+    QHash<QString, QString> m_savedPlaces;   // control name -> place as last read or written
     void reloadTree();
     void closeReport();
     void setUpGrid();

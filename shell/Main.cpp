@@ -98,6 +98,9 @@ QString userFileName(const QString &userId)
 }
 
 const QString kPicSection = QStringLiteral("Pic");
+// The side bar's width as the user left it, in the user's own file.
+const QString kMainWindowSection = QStringLiteral("MainWindow");
+const QString kSideBarWidthKey = QStringLiteral("SideBarWidth");
 
 } // namespace
 
@@ -123,12 +126,21 @@ TfrmMain::TfrmMain(QWidget *parent)
     dxSideBar1 = new QToolBox(this);
     dxSideBar1->setMinimumWidth(95);
     dxSideBar1->setStyleSheet(QStringLiteral("QToolBox::tab { font: 13px \"宋体\"; }"));
-    auto *splitter = new QSplitter(this);
-    splitter->addWidget(dxSideBar1);
-    splitter->addWidget(mdiArea);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({95, 895});
-    setCentralWidget(splitter);
+    // A child wider or taller than the area stays reachable; without scroll bars
+    // the area would also demand the widest child's width of the main window.
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Splitter1 = new QSplitter(this);
+    Splitter1->addWidget(dxSideBar1);
+    Splitter1->addWidget(mdiArea);
+    // The side bar keeps its width when the window changes size; neither part can vanish.
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setCollapsible(0, false);
+    Splitter1->setCollapsible(1, false);
+    Splitter1->installEventFilter(this);
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { saveSideBarWidth(); });
+    setCentralWidget(Splitter1);
 
     buildMenus();
     buildStatusBar();
@@ -346,14 +358,51 @@ void TfrmMain::fitSideBarWidth()
         width = qMax(width, QFontMetrics(groupFont).horizontalAdvance(dxSideBar1->itemText(i)) + 40);
     }
     dxSideBar1->setMinimumWidth(width);
-    if (auto *splitter = qobject_cast<QSplitter *>(centralWidget())) {
-        QList<int> sizes = splitter->sizes();
-        if (sizes.size() == 2 && sizes[0] < width) {
-            sizes[1] = qMax(0, sizes[1] - (width - sizes[0]));
-            sizes[0] = width;
-            splitter->setSizes(sizes);
-        }
+    m_fittedSideBarWidth = width;
+    // Placed once the splitter has the window's width; before that its sizes mean nothing.
+    m_placeSideBar = true;
+    if (Splitter1->isVisible())
+        placeSideBar();
+}
+
+void TfrmMain::placeSideBar()
+{
+    const int total = Splitter1->width() - Splitter1->handleWidth();
+    if (!m_placeSideBar || total <= 0)
+        return;
+    m_placeSideBar = false;
+    const int stored = IniFile(UserConfigFile).readInteger(kMainWindowSection, kSideBarWidthKey, 0);
+    // The user's width, never narrower than the captions nor wider than the limit.
+    const int width = qBound(m_fittedSideBarWidth, stored, dxSideBar1->maximumWidth());
+    Splitter1->setSizes({width, total - width});
+}
+
+void TfrmMain::limitSideBar()
+{
+    // The forms keep half the window at least, whatever the window's size or the user's dragging.
+    const int total = Splitter1->width() - Splitter1->handleWidth();
+    if (total <= 0)
+        return;
+    const int widest = qMax(m_fittedSideBarWidth, total - (Splitter1->width() + 1) / 2);
+    dxSideBar1->setMaximumWidth(widest);
+    // The splitter keeps the side bar's width when the window shrinks; past the limit it is narrowed.
+    if (Splitter1->sizes().value(0) > widest)
+        Splitter1->setSizes({widest, total - widest});
+}
+
+void TfrmMain::saveSideBarWidth()
+{
+    if (!UserConfigFile.isEmpty() && dxSideBar1->isVisible())
+        IniFile(UserConfigFile).writeInteger(kMainWindowSection, kSideBarWidthKey, Splitter1->sizes().value(0));
+}
+
+bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Splitter1 && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && Splitter1->isVisible()) {
+        limitSideBar();
+        placeSideBar();
     }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::dxSideBar1ItemClick(const QString &caption)

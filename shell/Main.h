@@ -10,6 +10,7 @@ class QAction;
 class QLabel;
 class QListWidgetItem;
 class QMenu;
+class QSplitter;
 class QTimer;
 class QToolBox;
 class UpdateCheck;
@@ -69,6 +70,7 @@ public:
 
     QMenuBar *dxBarManager1;
     QToolBox *dxSideBar1;
+    QSplitter *Splitter1;   // side bar | MDI area
     BackgroundArea *mdiArea;
     QList<QLabel *> StatusPanels;
     QWidget *ContactPanel;
@@ -97,6 +99,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;   // FormClose
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -109,9 +112,14 @@ private:
     void endProgram();
     bool closeChildren();
     void fitSideBarWidth();
+    void placeSideBar();
+    void limitSideBar();
+    void saveSideBarWidth();
     void buildHandover();
 
     QList<QAction *> m_items;
     bool m_ending = false;
     bool FPageReady = false;
+    int m_fittedSideBarWidth = 95;
+    bool m_placeSideBar = false;
 };

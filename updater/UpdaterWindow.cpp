@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -31,31 +32,33 @@ TfrmMain::TfrmMain(const QString &appPath, QWidget *parent)
     setWindowTitle(QStringLiteral("在线升级(Tollan软件)"));
     setFixedSize(471, 281);
 
+    // The artwork is narrow enough to leave the list its four columns.
     auto *image = new QFrame(this);
     image->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    image->setGeometry(8, 8, 90, 224);
+    image->setGeometry(8, 8, 60, 224);
     image->setStyleSheet(QStringLiteral("QFrame { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a6ea5, stop:1 #9cc3e6); }"));
 
     Label1 = new QLabel(kNothingNew, this);
-    Label1->setGeometry(106, 8, 357, 20);
+    Label1->setGeometry(76, 8, 387, 20);
     Label1->setStyleSheet(QStringLiteral("QLabel { color: red; font-size: 14px; }"));
 
     ListView1 = new QTreeWidget(this);
-    ListView1->setGeometry(106, 32, 357, 150);
+    ListView1->setGeometry(76, 32, 387, 150);
     ListView1->setRootIsDecorated(false);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setHeaderLabels({QStringLiteral("文件名"), QStringLiteral("版本"), QStringLiteral("大小"), QStringLiteral("状态"), QString()});
-    ListView1->setColumnWidth(NameColumn, 105);
     ListView1->headerItem()->setTextAlignment(VerColumn, Qt::AlignCenter);
     ListView1->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     ListView1->headerItem()->setTextAlignment(StatusColumn, Qt::AlignCenter);
     ListView1->setColumnHidden(PathColumn, true);
+    fitColumns();
 
     Label2 = new QLabel(QStringLiteral("下载进度:"), this);
-    Label2->setGeometry(106, 188, 60, 18);
+    Label2->setGeometry(76, 188, 60, 18);
+    Label2->adjustSize();
     ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setGeometry(170, 188, 293, 18);
+    ProgressBar1->setGeometry(Label2->geometry().right() + 6, 188, 463 - Label2->geometry().right() - 6, 18);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
 
@@ -85,6 +88,27 @@ TfrmMain::TfrmMain(const QString &appPath, QWidget *parent)
 }
 
 TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::fitColumns()
+{
+    // Versions, sizes and states have a known widest text: each column shows it
+    // whole; the file name has the rest and stays resizable.
+    const QFontMetrics fm(ListView1->font());
+    const int pad = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 8;
+    const int headerPad = 2 * ListView1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ListView1->header()) + 8;
+    auto widest = [&](int column, const QStringList &samples) {
+        int w = QFontMetrics(ListView1->header()->font()).horizontalAdvance(ListView1->headerItem()->text(column)) + headerPad;
+        for (const QString &sample : samples)
+            w = qMax(w, fm.horizontalAdvance(sample) + pad);
+        ListView1->setColumnWidth(column, w);
+        return w;
+    };
+    int used = widest(VerColumn, {QStringLiteral("8888-88-88 88:88:88"), QStringLiteral("V88.88")});
+    used += widest(SizeColumn, {QStringLiteral("8888.88MB"), QStringLiteral("8888.88KB")});
+    used += widest(StatusColumn, {QStringLiteral("完成"), QStringLiteral("失败"), QStringLiteral("8888.88KB")});
+    const int room = ListView1->width() - 2 * ListView1->frameWidth() - used;
+    ListView1->setColumnWidth(NameColumn, qMax(room, fm.horizontalAdvance(QStringLiteral("Quillon.rar")) + pad));
+}
 
 void TfrmMain::showEvent(QShowEvent *event)
 {

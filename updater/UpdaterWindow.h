@@ -45,6 +45,7 @@ private:
     void ShowNewFiles();
     void KillMainProgram();
     void showRow(int row);
+    void fitColumns();
     void reportRefused(const QStringList &refused);
     void finish();
 

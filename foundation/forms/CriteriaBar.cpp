@@ -1,6 +1,7 @@
 #include "foundation/forms/CriteriaBar.h"
 #include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/EnterMovesFocus.h"
+#include "platform/widgets/FlowLayout.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -9,19 +10,21 @@
 
 CriteriaBar::CriteriaBar(QWidget *parent)
     : QWidget(parent)
-    , m_row(new QHBoxLayout(this))
+    , m_row(new FlowLayout(this))
 {
-    m_row->addStretch();
     EnterMovesFocus::install(this);
 }
 
 void CriteriaBar::addLabelled(const QString &label, QWidget *control)
 {
-    // Before the closing stretch: the controls keep to the left.
-    const int at = m_row->count() - 1;
+    // A label and its control stay together when the row wraps.
+    auto *cell = new QWidget;
+    auto *pair = new QHBoxLayout(cell);
+    pair->setContentsMargins(0, 0, 0, 0);
     if (!label.isEmpty())
-        m_row->insertWidget(at, new QLabel(label));
-    m_row->insertWidget(m_row->count() - 1, control);
+        pair->addWidget(new QLabel(label));
+    pair->addWidget(control);
+    m_row->addWidget(cell);
 }
 
 QDateEdit *CriteriaBar::addDate(const QString &label)

@@ -3,11 +3,12 @@
 #include <QWidget>
 
 class QDateEdit;
-class QHBoxLayout;
+class FlowLayout;
 class QLineEdit;
 
 // A row of labelled criteria across the top of a list window, left to right in
-// the order added; Enter moves from one control to the next.
+// the order added, going on in another line where the window is narrower;
+// Enter moves from one control to the next.
 //   DateEdit1 = bar->addDate("日期范围：");
 //   DateEdit2 = bar->addDate("至");
 //   cbType = bar->addCombo("费用类型：");
@@ -29,5 +30,5 @@ public:
 
 private:
     void addLabelled(const QString &label, QWidget *control);
-    QHBoxLayout *m_row;
+    FlowLayout *m_row;
 };

@@ -1,4 +1,5 @@
 #include "foundation/forms/ListFormBase.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "foundation/forms/ActivationWatch.h"
 #include "platform/widgets/Dialogs.h"
 #include "foundation/Prompt.h"
@@ -79,8 +80,8 @@ ListFormBase::ListFormBase(ListKind kind, QString &sqlOverride, int moduleNO, QW
     StatusBar1->setSizeGripEnabled(false);
     StatusPanel0 = new QLabel;
     StatusPanel0->setFixedWidth(100);
-    StatusPanel1 = new QLabel;
-    StatusPanel1->setMinimumWidth(400);
+    // The shortcut hints end in "…" in a narrow window rather than widening it.
+    StatusPanel1 = new ElidedLabel;
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
     m_layout->addWidget(StatusBar1);
@@ -499,32 +500,3 @@ void ListFormBase::closeEvent(QCloseEvent *event)
     run([this, event] { FormClose(event); });
 }
 
-int AskSaveChanges(const QString &caption, QWidget *parent)
-{
-    return Dialogs::message(QStringLiteral("是否保存对窗口 [") + caption + QStringLiteral("] 的更改？"),
-                            QStringLiteral("Tollan网店管理系统"), Dialogs::Warning, Dialogs::Yes | Dialogs::No | Dialogs::Cancel,
-                            Dialogs::Yes, parent);
-}
-
-void CloseAskingToSave(QWidget *window, const QString &caption, QCloseEvent *event, const std::function<bool()> &save,
-                       const std::function<void()> &discard)
-{
-    const int answer = AskSaveChanges(caption, window);
-    if (answer == Dialogs::Yes) {
-        if (!save()) {
-            event->ignore();
-            return;
-        }
-        event->accept();
-    } else if (answer == Dialogs::No) {
-        if (discard)
-            discard();
-        event->accept();
-    } else {
-        event->ignore();
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-            frame->showMinimized();
-        else
-            window->showMinimized();
-    }
-}

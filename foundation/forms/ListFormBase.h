@@ -2,6 +2,7 @@
 #include "foundation/GridLayout.h"
 #include "foundation/ListRights.h"
 #include "foundation/forms/ModuleRegistry.h"
+#include "foundation/forms/SaveOnClose.h"
 #include "platform/db/Query.h"
 #include <QWidget>
 #include <functional>
@@ -167,15 +168,6 @@ private:
     ActivationWatch *m_activation;
     QString m_ownSqlOverride;
 };
-
-// The question of a window closed with unsaved changes: Yes, No or Cancel.
-int AskSaveChanges(const QString &caption, QWidget *parent);
-
-// Closing `window` with unsaved changes, after that question: Yes runs `save`
-// and closes unless it returns false; No runs `discard` and closes; Cancel keeps
-// the changes pending and minimises the window out of the way.
-void CloseAskingToSave(QWidget *window, const QString &caption, QCloseEvent *event, const std::function<bool()> &save,
-                       const std::function<void()> &discard = {});
 
 // Registers a list window behind its menu command under the module number that
 // the window states once, as `static constexpr int ModuleNO = 501;` handed to its

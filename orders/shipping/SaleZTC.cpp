@@ -15,6 +15,8 @@
 #include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListToolBar.h"
+#include "platform/widgets/UiError.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -361,8 +363,33 @@ void TfrmSaleZTC::FormClose(QCloseEvent *event)
         event->ignore();
         return;
     }
-    postPendingEdit();
-    event->accept();
+    // A cell still being typed is written only when the user says so; a
+    // committed cell is written a moment later by itself.
+    QWidget *typing = QApplication::focusWidget();
+    if (typing && !DBGrid1->viewport()->isAncestorOf(typing))
+        typing = nullptr;
+    const bool editing = AdoItem->isActive() && (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert);
+    if (!typing && !editing) {
+        event->accept();
+        return;
+    }
+    const int answer = AskSaveChanges(Caption(), this);
+    if (answer == Dialogs::Yes) {
+        if (typing)
+            typing->clearFocus();   // the cell hands over what was typed
+        if (UiError::guard([this] { postPendingEdit(); }))
+            event->accept();
+        else
+            event->ignore();
+    } else if (answer == Dialogs::No) {
+        if (typing)
+            emit DBGrid1->itemDelegate()->closeEditor(typing, QAbstractItemDelegate::RevertModelCache);
+        if (editing)
+            AdoItem->cancel();
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void TfrmSaleZTC::AdoItemAfterOpen()

@@ -45,6 +45,9 @@ ShopBrowserBar::ShopBrowserBar(Browser *browser, const ShopBrowserSetup &setup, 
     ComboBox1->setEditable(true);
     ComboBox1->addItems(setup.addresses);
     ComboBox1->setCurrentIndex(setup.preselected);
+    // The box fills its row; the longest address would otherwise set the window's least width.
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox1->setMinimumContentsLength(24);
     Row->addWidget(ComboBox1, 1);
     connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { m_browser->navigate(ComboBox1->currentText()); });
     connect(ComboBox1, &QComboBox::activated, this, [this] { m_browser->navigate(ComboBox1->currentText()); });

@@ -1,4 +1,5 @@
 #include "platform/web/Browser.h"
+#include "platform/web/BrowserEngine.h"
 #include "platform/web/PageSerializer.h"
 #include <QDir>
 #include <QEventLoop>
@@ -99,6 +100,7 @@ bool Browser::hasStorageFolder()
 QWebEngineProfile *Browser::sharedProfile()
 {
     static QWebEngineProfile *profile = [] {
+        BrowserEngine::prepare();
         g_profileMade = true;
         auto *p = new QWebEngineProfile(QStringLiteral("Quillon"), qApp);
         QString folder = g_storageFolder;
@@ -120,6 +122,9 @@ Browser::Browser(QWidget *parent) : QWebEngineView(parent) {}
 QWebEnginePage *Browser::page() const
 {
     if (!m_pageMade) {
+        // An engine that cannot start would end the program.
+        if (!g_profileMade && !BrowserEngine::available())
+            return nullptr;
         auto *self = const_cast<Browser *>(this);
         self->m_pageMade = true;
         auto *page = new SilentPage(sharedProfile(), self);
@@ -146,12 +151,26 @@ QWebEnginePage *Browser::page() const
 
 void Browser::setHtml(const QString &html, const QUrl &baseUrl)
 {
-    page()->setHtml(html, baseUrl);
+    if (QWebEnginePage *p = page())
+        p->setHtml(html, baseUrl);
+    else
+        failLoad();
 }
 
 void Browser::load(const QUrl &url)
 {
-    page()->load(url);
+    if (QWebEnginePage *p = page())
+        p->load(url);
+    else
+        failLoad();
+}
+
+void Browser::failLoad()
+{
+    // Whoever waits for the page learns it failed, after the call as with a real load.
+    m_busy = false;
+    m_lastLoadOk = false;
+    QMetaObject::invokeMethod(this, [this] { emit documentComplete(false); }, Qt::QueuedConnection);
 }
 
 QUrl Browser::url() const
@@ -173,8 +192,19 @@ void Browser::forward()
 
 void Browser::showEvent(QShowEvent *event)
 {
-    page();
-    QWebEngineView::showEvent(event);
+    // The view's own handlers would make a page of the default profile.
+    if (page())
+        QWebEngineView::showEvent(event);
+    else
+        QWidget::showEvent(event);
+}
+
+void Browser::hideEvent(QHideEvent *event)
+{
+    if (m_pageMade)
+        QWebEngineView::hideEvent(event);
+    else
+        QWidget::hideEvent(event);
 }
 
 Browser::~Browser() = default;
@@ -189,7 +219,10 @@ void Browser::navigate(const QString &url)
 void Browser::refresh()
 {
     m_busy = true;
-    page()->triggerAction(QWebEnginePage::Reload);
+    if (QWebEnginePage *p = page())
+        p->triggerAction(QWebEnginePage::Reload);
+    else
+        failLoad();
 }
 
 void Browser::stopLoading()
@@ -206,7 +239,7 @@ QString Browser::locationUrl() const
 
 QVariant Browser::evaluate(const QString &script, int timeoutMs)
 {
-    if (m_crashed)
+    if (m_crashed || !page())
         return {};
     // The answer may come after the wait gave up; it then lands nowhere.
     struct Answer {

@@ -27,7 +27,8 @@ public:
 
     // The page is made on first use, so a window holding browsers opens without
     // starting the browser engine. These stand in for the view's own, which
-    // would make a page of another profile.
+    // would make a page of another profile. No page when the engine cannot
+    // start here: every load then fails and every script gives nothing.
     QWebEnginePage *page() const;
     void setHtml(const QString &html, const QUrl &baseUrl = QUrl());
     void load(const QUrl &url);
@@ -83,10 +84,12 @@ signals:
 protected:
     QWebEngineView *createWindow(QWebEnginePage::WebWindowType type) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     friend class BrowserDownloads;
     void startDownload(QWebEngineDownloadRequest *download);
+    void failLoad();
 
     bool m_pageMade = false;
     bool m_busy = false;

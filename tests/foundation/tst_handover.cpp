@@ -18,6 +18,9 @@ private slots:
     void schemeRegistrationKeepsOtherEntries();
     void removeTakesOnlyOurEntry();
     void bookmarkHandsOverWithMarkerAndScheme();
+    void execLineAsLaunchersReadIt_data();
+    void execLineAsLaunchersReadIt();
+    void xdgOpenHandsTheAddressToTheProgram();
 
 private:
     static QByteArray read(const QString &path);
@@ -142,7 +145,7 @@ void TestHandOver::repairRewritesForAMovedProgram()
 
     TDM::InstallIEMenu(true);
     QVERIFY(read(HandOver::scriptPath()).contains("a=wshshell.run(\"\"\"/srv/shop/Quillon\"\"\"+\" copy\",0)\r\n"));
-    QVERIFY(read(HandOver::schemeEntryPath()).contains("\nExec=\"/srv/shop/Quillon\" %u\n"));
+    QVERIFY(read(HandOver::schemeEntryPath()).contains("\nExec=/srv/shop/Quillon %u\n"));
     QCOMPARE(m_messages, QStringList{QStringLiteral("提示|修复成功，请关闭IE浏览器再重新打开！|%1").arg(Prompt::Information)});
 }
 
@@ -209,6 +212,61 @@ void TestHandOver::bookmarkHandsOverWithMarkerAndScheme()
     QFile readme(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/README.md"));
     QVERIFY(readme.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(readme.readAll()).contains(QLatin1Char('\n') + b + QLatin1Char('\n')));
+}
+
+void TestHandOver::execLineAsLaunchersReadIt_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QByteArray>("exec");   // the line as it stands in the file
+    QTest::newRow("plain path") << "/srv/shop/Quillon" << QByteArray("Exec=/srv/shop/Quillon");
+    QTest::newRow("Chinese folder") << "/opt/网店/Quillon" << QStringLiteral("Exec=/opt/网店/Quillon").toUtf8();
+    QTest::newRow("blank") << "/opt/my shop/Quillon" << QByteArray("Exec=\"/opt/my shop/Quillon\"");
+    QTest::newRow("dollar") << "/opt/a$x/Quillon" << QByteArray("Exec=\"/opt/a\\\\$x/Quillon\"");
+    QTest::newRow("quote and backtick") << "/opt/a\"b`c/Quillon" << QByteArray("Exec=\"/opt/a\\\\\"b\\\\`c/Quillon\"");
+    QTest::newRow("backslash") << "/opt/a\\b/Quillon" << QByteArray("Exec=\"/opt/a\\\\\\\\b/Quillon\"");
+    QTest::newRow("percent, no quotes") << "/opt/100%/Quillon" << QByteArray("Exec=/opt/100%%/Quillon");
+}
+
+void TestHandOver::execLineAsLaunchersReadIt()
+{
+    QFETCH(QString, program);
+    QFETCH(QByteArray, exec);
+    HandOver::setProgramPath(program);
+    TDM::InstallShortcuts();
+    const QList<QByteArray> shortcut = read(HandOver::desktopShortcutPath()).split('\n');
+    QVERIFY2(shortcut.contains(exec), read(HandOver::desktopShortcutPath()).constData());
+    const QList<QByteArray> scheme = read(HandOver::schemeEntryPath()).split('\n');
+    QVERIFY2(scheme.contains(exec + " %u"), read(HandOver::schemeEntryPath()).constData());
+}
+
+// The page handed over from any browser: the bookmark opens "quillon-copy:copy",
+// and the desktop's generic opener must start the program with that address.
+void TestHandOver::xdgOpenHandsTheAddressToTheProgram()
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        QSKIP("xdg-open is not installed (package xdg-utils)");
+    // A stand-in for the program that notes the arguments it was started with.
+    const QString program = m_home->filePath(QStringLiteral("Quillon"));
+    const QString got = m_home->filePath(QStringLiteral("started-with"));
+    QVERIFY(write(program, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(got).toUtf8()));
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
+    HandOver::setProgramPath(program);
+    TDM::InstallShortcuts();
+
+    QProcess open;
+    QProcessEnvironment env;
+    for (const char *name : {"PATH", "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    // The generic opener only looks up scheme handlers with a display; no desktop
+    // of its own, and no browser to fall back on.
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+    env.insert(QStringLiteral("BROWSER"), QStringLiteral("false"));
+    open.setProcessEnvironment(env);
+    open.start(xdgOpen, {QStringLiteral("quillon-copy:copy")});
+    QVERIFY(open.waitForFinished(20000));
+    QCOMPARE(open.exitCode(), 0);
+    QTRY_COMPARE(read(got), QByteArray("quillon-copy:copy\n"));
 }
 
 QTEST_GUILESS_MAIN(TestHandOver)

@@ -2,6 +2,7 @@
 // calls, one completion per load, pop-ups, silent dialogs, downloads, the shared
 // and persistent profile, and a page whose process died.
 #include "platform/web/Browser.h"
+#include "platform/web/BrowserEngine.h"
 #include "platform/web/PageSerializer.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include <QApplication>
@@ -42,6 +43,25 @@ int probe(const QString &folder, const QString &url)
     return 0;
 }
 
+// The child's part of the missing-engine test: browsers shown and asked for a
+// page on a machine whose engine cannot start.
+int noEngine(const QString &url)
+{
+    QStringList told;
+    BrowserEngine::setProblemHandler([&told](const QString &text) { told << text; });
+    Browser b, other;
+    b.show();
+    other.show();
+    other.navigate(url);
+    b.navigate(url);
+    const bool completed = waitComplete(b);
+    QTest::qWait(50);
+    QTextStream(stdout) << "completed=" << completed << " ok=" << b.lastLoadOk() << " busy=" << b.busy()
+                        << " script=" << b.evaluate(QStringLiteral("1 + 1")).isValid() << " told=" << told.size() << '\n'
+                        << told.join(QLatin1Char('|'));
+    return 0;
+}
+
 } // namespace
 
 class TestBrowser : public QObject {
@@ -59,6 +79,7 @@ private slots:
     void download();
     void cookiesSharedAndKeptOverRestart();
     void killedRendererGivesEmpty();
+    void engineThatCannotStartIsTold();
 
 private:
     QTemporaryDir m_profile;
@@ -304,12 +325,32 @@ void TestBrowser::killedRendererGivesEmpty()
     QCOMPARE(b.bodyHtml(), QStringLiteral("plain"));
 }
 
+void TestBrowser::engineThatCannotStartIsTold()
+{
+    // The engine's helper process is missing: the engine would abort the program.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QTWEBENGINEPROCESS_PATH"), m_profile.filePath(QStringLiteral("none/QtWebEngineProcess")));
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--no-engine"), m_server.url(QStringLiteral("/x.htm")).toString()});
+    QVERIFY(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             qPrintable(out + QString::fromLocal8Bit(p.readAllStandardError())));
+    const QStringList lines = out.split(QLatin1Char('\n'));
+    // The loads fail at once, scripts give nothing, and the user is told once, in Chinese.
+    QCOMPARE(lines.value(0), QStringLiteral("completed=1 ok=0 busy=0 script=0 told=1"));
+    QVERIFY2(lines.value(1).startsWith(QStringLiteral("网页浏览组件无法启动：找不到程序 QtWebEngineProcess")), qPrintable(out));
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--probe")
         return probe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && QByteArray(argv[1]) == "--no-engine")
+        return noEngine(QString::fromLocal8Bit(argv[2]));
     TestBrowser test;
     return QTest::qExec(&test, argc, argv);
 }

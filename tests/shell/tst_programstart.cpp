@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Dialogs::Icon)
@@ -48,6 +49,8 @@ private slots:
     void dialogLoginAfterFailedAutoLogin();
     void windowState_data();
     void windowState();
+    void workAreaAfterLogin_data();
+    void workAreaAfterLogin();
     void refusedDropIsReportedOnce();
     void shippedProgramFolderStarts();
     void secondStartDuringLoginWakesDialog();
@@ -260,6 +263,54 @@ void TestProgramStart::windowState()
     QCOMPARE(start.mainWindow()->isMaximized(), maximized);
     if (!maximized)
         QCOMPARE(start.mainWindow()->size(), QSize(990, 730));
+}
+
+void TestProgramStart::workAreaAfterLogin_data()
+{
+    QTest::addColumn<QString>("windowState");
+    QTest::newRow("maximized") << "WindowState=1";
+    QTest::newRow("normal") << "WindowState=0";
+}
+
+// After every login the side bar has the width of its captions and the forms the
+// rest; the width the user drags it to is kept for the next start.
+void TestProgramStart::workAreaAfterLogin()
+{
+    QFETCH(QString, windowState);
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()) + QStringList{windowState});
+    ScriptedDialogs sd;
+    int dragged = 0;
+    for (int run = 0; run < 3; ++run) {
+        ProgramStart start(pf.path());
+        QVERIFY(start.start());
+        TfrmMain *main = start.mainWindow();
+        QSplitter *splitter = main->Splitter1;
+        QTRY_VERIFY(splitter->isVisible() && splitter->width() > 0);
+        QTest::qWait(50);   // the window settles to its state
+        const QList<int> sizes = splitter->sizes();
+        QCOMPARE(sizes.size(), 2);
+        QVERIFY2(main->mdiArea->width() >= main->width() / 2, qPrintable(QStringLiteral("%1 of %2").arg(main->mdiArea->width()).arg(main->width())));
+        QCOMPARE(sizes.at(1), main->mdiArea->width());
+        const int fitted = main->dxSideBar1->minimumWidth();
+        if (run == 0) {
+            QCOMPARE(sizes.at(0), fitted);
+            // The user drags the handle 40 pixels to the right.
+            QSplitterHandle *handle = splitter->handle(1);
+            const QPoint grip = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+            QTest::mouseMove(handle, grip + QPoint(40, 0));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(40, 0));
+            QTRY_COMPARE(splitter->sizes().at(0), fitted + 40);
+            dragged = fitted + 40;
+        } else if (run == 1) {
+            QCOMPARE(sizes.at(0), dragged);
+            // A width from a wider screen leaves the forms half the window at least.
+            IniFile(UserConfigFile).writeInteger(QStringLiteral("MainWindow"), QStringLiteral("SideBarWidth"), 5000);
+        } else {
+            QCOMPARE(sizes.at(1), (splitter->width() + 1) / 2);
+        }
+    }
 }
 
 void TestProgramStart::refusedDropIsReportedOnce()

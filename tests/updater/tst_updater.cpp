@@ -6,11 +6,13 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/ScreenRoom.h"
 #include "updater/UpdaterWindow.h"
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -109,6 +111,7 @@ private slots:
     void windowUpdatesFolderToNextVersion();
     void windowRetriesAfterFailedPass();
     void windowCloseButtonAbortsTransfer();
+    void listShowsStampsAndStatesWhole();
     void secondStartEnds();
 
 private:
@@ -360,6 +363,43 @@ void TestUpdater::windowUpdatesFolderToNextVersion()
     QVERIFY(progress.size() > 2);
     QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
     QCOMPARE(IniFile(folder.path("LiveUpInfo.txt")).readString(QStringLiteral("Config"), QStringLiteral("Ver")), QStringLiteral("V3.23"));
+}
+
+// A file newer than the local copy under the same version is listed with the
+// server's time stamp; after a pass that fetched one file and failed on the
+// next, every stamp and state reads whole, and nothing of the window is cut.
+void TestUpdater::listShowsStampsAndStatesWhole()
+{
+    m_server->setVersionList({"[Config]", "Ver=V3.22", "[V3.22]", "WBQ\\Quillon=2026-06-01 12:00:00",
+                              "WBQ\\zz.txt=2026-06-01 12:00:00"});
+    m_server->setFile(QStringLiteral("WBQ\\Quillon"), "new program " + kBig);
+    Folder folder(m_server->baseUrl());
+    IniFile(folder.path("LiveUpInfo.txt")).writeString(QStringLiteral("V3.22"), QStringLiteral("WBQ\\Quillon"),
+                                                        QStringLiteral("2026-01-01 00:00:00"));
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_COMPARE(window.ListView1->topLevelItem(1)->text(3), QStringLiteral("失败"));
+    QTreeWidget *list = window.ListView1;
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("2026-06-01 12:00:00"));
+    QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("完成"));
+    // As the list draws a cell: its text within the column less the item margins, or elided.
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    int shown = 0;
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 2; ++row) {
+            const QString text = list->topLevelItem(row)->text(column);
+            QVERIFY2(list->fontMetrics().horizontalAdvance(text) + margin <= list->columnWidth(column),
+                     qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(text).arg(list->columnWidth(column))));
+        }
+        shown += list->columnWidth(column);
+    }
+    // The four columns side by side in the list, without scrolling.
+    QVERIFY2(shown <= list->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(shown).arg(list->viewport()->width())));
+    const QStringList cut = ScreenRoom::cutOff(&window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void TestUpdater::windowRetriesAfterFailedPass()

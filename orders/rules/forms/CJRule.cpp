@@ -1,6 +1,7 @@
 #include "orders/rules/forms/CJRule.h"
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
+#include "foundation/forms/SaveOnClose.h"
 #include "orders/collect/CollectOperationNames.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
@@ -157,6 +158,35 @@ void TfrmCJRule::buildTree()
         if (!m_loading)
             UiError::guard([this, i] { TreeView1Edited(i, i->text(0)); });
     });
+
+    // Settings and field rows are written only by "保存": closing asks first.
+    askToSaveOnClose(this, {[this] { return hasPendingChanges(); },
+                            [this] { return UiError::guard([this] { SaveExecute(); }) && !hasPendingChanges(); },
+                            [this] {
+                                if (ADOQuery1.isActive())
+                                    ADOQuery1.cancelUpdates();
+                            }});
+}
+
+QString TfrmCJRule::settingsText() const
+{
+    QStringList parts;
+    for (const auto &[column, e] : m_textSettings)
+        parts << e->text();
+    parts << QString::number(RzComboBox1->currentIndex());
+    for (const QCheckBox *c : {CheckBox1, CheckBox2, CheckBox3})
+        parts << QString::number(c->isChecked());
+    return parts.join(QChar(0));
+}
+
+bool TfrmCJRule::hasPendingChanges() const
+{
+    if (!FRuleId)
+        return false;
+    if (ADOQuery1.isActive()
+        && (ADOQuery1.state() == DataSet::Edit || ADOQuery1.state() == DataSet::Insert || ADOQuery1.hasPendingUpdates()))
+        return true;
+    return settingsText() != m_savedSettings;
 }
 
 QWidget *TfrmCJRule::buildSettings()
@@ -329,6 +359,7 @@ void TfrmCJRule::TreeView1DblClick(QTreeWidgetItem *item)
     CheckBox1->setChecked(rule.fieldByName(QStringLiteral("isMaster")).asBoolean());
     CheckBox2->setChecked(rule.fieldByName(QStringLiteral("CheckColorExist")).asBoolean());
     CheckBox3->setChecked(rule.fieldByName(QStringLiteral("isCjHuoHao")).asBoolean());
+    m_savedSettings = settingsText();
     LoadRuleFields();
 }
 
@@ -389,6 +420,7 @@ void TfrmCJRule::SaveExecute()
         DM->ADOConnection1.exec(QStringLiteral("UPDATE CJRule SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE ID=:ID"), values);
         t.commit();
     }
+    m_savedSettings = settingsText();
     LoadRuleFields();
 }
 

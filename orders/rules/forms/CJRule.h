@@ -75,6 +75,9 @@ private:
     void appendFieldRow(int orderId, const QString &name, bool saveM);
     QLineEdit *settingEdit(const char *column) const;
     CJRuleStore store() const;
+    QString settingsText() const;
+    bool hasPendingChanges() const;
     bool m_loading = false;
+    QString m_savedSettings;   // the opened rule's settings as last read or written
     QList<std::pair<const char *, QLineEdit *>> m_textSettings;
 };

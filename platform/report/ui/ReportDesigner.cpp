@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -105,6 +106,9 @@ ReportDesigner::ReportDesigner(const ReportDesign &design, QWidget *parent) : QD
     layout->addWidget(toolBar);
     layout->addWidget(splitter);
     resize(1100, 760);
+    // On a small screen the designer opens within it.
+    if (const QScreen *screen = this->screen())
+        resize(size().boundedTo(screen->availableGeometry().size() - QSize(40, 60)));
 
     connect(m_canvas, &ReportDesignerCanvas::selectionChanged, this, &ReportDesigner::showSelection);
     connect(m_canvas, &ReportDesignerCanvas::objectGeometryChanged, this, [this] {
