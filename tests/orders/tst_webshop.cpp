@@ -376,9 +376,10 @@ QStringList TestWebShop::shownTexts() const
 
 void TestWebShop::stopKeyWhereverTheFocusIs_data()
 {
-    QTest::addColumn<QString>("focus");   // where the clerk is when he presses F8, and then F10
+    QTest::addColumn<QString>("focus");   // where the clerk is when he starts the run, and then presses F10
     QTest::newRow("address box") << "address";
-    QTest::newRow("tool bar") << "toolbar";
+    // A tool button takes no focus: the click leaves it in the address box.
+    QTest::newRow("started from the tool bar") << "toolbar";
     QTest::newRow("page") << "page";
     QTest::newRow("another window of the program") << "other";
 }
@@ -392,10 +393,8 @@ void TestWebShop::stopKeyWhereverTheFocusIs()
     QVERIFY(w);
     QWidget other;
     auto *otherEdit = new QLineEdit(&other);
-    if (focus == "address")
+    if (focus == "address" || focus == "toolbar")
         w->WebShop->ComboBox1->setFocus();
-    else if (focus == "toolbar")
-        w->dxBarManager1->widgetForAction(w->bbCollect)->setFocus();
     else
         w->WebShop->WebBrowser1->setFocus();
     QTRY_VERIFY(QApplication::focusWidget());
@@ -414,7 +413,10 @@ void TestWebShop::stopKeyWhereverTheFocusIs()
             press(Qt::Key_F10);
         });
     });
-    press(Qt::Key_F8);
+    if (focus == "toolbar")
+        QTest::mouseClick(w->dxBarManager1->widgetForAction(w->bbCollect), Qt::LeftButton);
+    else
+        press(Qt::Key_F8);
     disconnect(c);
     QVERIFY(pressed);
     QVERIFY(!CollectRun.CollectRunning);
