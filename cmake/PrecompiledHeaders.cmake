@@ -9,10 +9,27 @@
 # QtTest stays out, since its headers read macros that differ for each test
 # (QT_TESTCASE_BUILDDIR, QT_TESTCASE_SOURCEDIR).
 #
+# A header holds the classes most units use, not whole modules: the compiler
+# loads the whole header into every unit, and loading a header of all of
+# QtCore, QtSql and QtWidgets (300 MB) cost more than parsing what a unit
+# includes itself.
+#
 # The sets are known only once every target has its link line, so the headers
 # are assigned after the whole tree is read (cmake_language(DEFER)).
 
 set(QN_PCH_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(QN_PCH_Core
+  <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QElapsedTimer> <QFile>
+  <QFileInfo> <QHash> <QList> <QMap> <QObject> <QPointer> <QRegularExpression>
+  <QScopeGuard> <QSet> <QString> <QStringList> <QTemporaryDir> <QTextStream>
+  <QTimer> <QVariant>)
+set(QN_PCH_Sql <QSqlDatabase> <QSqlError> <QSqlField> <QSqlQuery> <QSqlRecord>)
+set(QN_PCH_Widgets
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDateEdit> <QDialog>
+  <QGridLayout> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit>
+  <QMainWindow> <QMdiSubWindow> <QMenu> <QPainter> <QPlainTextEdit> <QPushButton>
+  <QSplitter> <QTabWidget> <QTableView> <QToolBar> <QTreeWidget> <QVBoxLayout>
+  <QWidget>)
 
 # qn_share_pch(target): the target takes the shared header of its set.
 function(qn_share_pch name)
@@ -65,7 +82,7 @@ function(qn_assign_shared_pchs)
       set(headers)
       foreach(m ${modules})
         list(APPEND libs Qt6::${m})
-        list(APPEND headers <Qt${m}>)
+        list(APPEND headers ${QN_PCH_${m}})
       endforeach()
       target_link_libraries(${donor} PRIVATE ${libs})
       target_precompile_headers(${donor} PRIVATE ${headers})

@@ -49,6 +49,10 @@ function(qn_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test qn_testsupport ${A_LIBS})
   qn_share_pch(${name})
+  # A test includes its own moc output, so the target's moc file is empty: the
+  # precompiled header would only cost its loading there.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT A_TIMEOUT)

@@ -10,17 +10,8 @@ cd "$(dirname "$0")/.."
 
 # The project's packages, and clang with its fuzzer and sanitizer runtimes.
 wanted="clang libclang-rt-14-dev $(grep -v -e '^#' -e '^$' scripts/packages.txt)"
-missing=()
-for p in $wanted; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# shellcheck disable=SC2086
+scripts/ensure-packages.sh $wanted
 
 if [ ! -f build-fuzz/build.ninja ]; then
   cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -5,17 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 wanted=$(grep -v -e '^#' -e '^$' scripts/packages.txt)
-missing=()
-for p in $wanted; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# shellcheck disable=SC2086
+scripts/ensure-packages.sh $wanted
 
 jobs=$(nproc)
 if [ ! -f build/build.ninja ]; then

@@ -12,16 +12,19 @@ dir=$(mktemp -d /tmp/quillon-ci.XXXXXX)
 git clone -q . "$dir/src"
 cd "$dir/src"
 echo "clean clone of $(git rev-parse --short HEAD) in $dir/src, cores $cores"
-start=$(date +%s)
-taskset -c "$cores" scripts/setup.sh > "$dir/build.log" 2>&1
-built=$(date +%s)
+# Wall time depends on what else the machine runs; the CPU time (user and
+# system) is printed beside it, since that is what compares between runs.
+TIMEFORMAT='%R %U %S'
 status=0
-taskset -c "$cores" ./test > "$dir/test.log" 2>&1 || status=$?
-end=$(date +%s)
+{ time taskset -c "$cores" scripts/setup.sh > "$dir/build.log" 2>&1; } 2> "$dir/build.time"
+{ time taskset -c "$cores" ./test > "$dir/test.log" 2>&1 || status=$?; } 2> "$dir/test.time"
 grep -E 'tests passed|tests failed' "$dir/test.log" || true
-printf 'build %d:%02d, suite %d:%02d, whole %d:%02d (target: within 45:00)\n' \
-  $(((built - start) / 60)) $(((built - start) % 60)) \
-  $(((end - built) / 60)) $(((end - built) % 60)) \
-  $(((end - start) / 60)) $(((end - start) % 60))
+mmss() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+read -r bw bu bs < "$dir/build.time"
+read -r tw tu ts < "$dir/test.time"
+bw=${bw%.*} bu=${bu%.*} bs=${bs%.*} tw=${tw%.*} tu=${tu%.*} ts=${ts%.*}
+echo "build $(mmss "$bw") (cpu user $(mmss "$bu"), system $(mmss "$bs"))"
+echo "suite $(mmss "$tw") (cpu user $(mmss "$tu"), system $(mmss "$ts"))"
+echo "whole $(mmss $((bw + tw))) (target: within 45:00)"
 echo "logs: $dir/build.log $dir/test.log"
 exit "$status"

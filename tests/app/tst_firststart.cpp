@@ -58,6 +58,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
+#include <QToolBox>
 #include <memory>
 
 Q_DECLARE_METATYPE(Dialogs::Button)

@@ -89,10 +89,12 @@ void type(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     QTest::keyClick(target, key, modifiers);
 }
 
-QString line(const QString &orderNO, const char *columns)
+// The first order line whose `key` column holds `value`, its columns joined by "|".
+QString lineBy(const char *key, const QString &value, const char *columns)
 {
     const QList<QSqlRecord> rows = DM->ADOConnection1.rows(
-        QStringLiteral("SELECT %1 FROM [Order] WHERE OrderNO=:no").arg(QString::fromLatin1(columns)), {{":no", orderNO}});
+        QStringLiteral("SELECT %1 FROM [Order] WHERE %2=:v").arg(QString::fromLatin1(columns), QString::fromLatin1(key)),
+        {{":v", value}});
     if (rows.isEmpty())
         return QStringLiteral("<none>");
     QStringList values;
@@ -101,17 +103,8 @@ QString line(const QString &orderNO, const char *columns)
     return values.join(QLatin1Char('|'));
 }
 
-QString pastedLine(const QString &name, const char *columns)
-{
-    const QList<QSqlRecord> rows = DM->ADOConnection1.rows(
-        QStringLiteral("SELECT %1 FROM [Order] WHERE EmployeeName=:n").arg(QString::fromLatin1(columns)), {{":n", name}});
-    if (rows.isEmpty())
-        return QStringLiteral("<none>");
-    QStringList values;
-    for (int i = 0; i < rows.first().count(); ++i)
-        values << rows.first().value(i).toString();
-    return values.join(QLatin1Char('|'));
-}
+QString line(const QString &orderNO, const char *columns) { return lineBy("OrderNO", orderNO, columns); }
+QString pastedLine(const QString &name, const char *columns) { return lineBy("EmployeeName", name, columns); }
 
 } // namespace
 

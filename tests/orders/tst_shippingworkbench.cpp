@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QtTest>
+#include <QProgressBar>
 #include <memory>
 
 using namespace ShippingFixture;

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <QProgressBar>
 #include <memory>
 
 using CollectFixture::insertRow;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolBox>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Dialogs::Icon)
