@@ -201,6 +201,11 @@ void TfrmChecks::buildDetail()
     cbPurpose->setEditable(true);
     grid->addWidget(cbPurpose, 4, 4);
 
+    for (auto [w, name] : {std::pair<QWidget *, const char *>{mmSubjoinInfo, "mmSubjoinInfo"}, {edDate, "edDate"},
+                           {cbCheckType, "cbCheckType"}, {RzDBEdit1, "RzDBEdit1"}, {cbPayBank, "cbPayBank"},
+                           {cbPayee, "cbPayee"}, {cbFactAccountNO, "cbFactAccountNO"}, {edMoney, "edMoney"},
+                           {cbPurpose, "cbPurpose"}, {lbYear, "lbYear"}})
+        w->setObjectName(QLatin1String(name));
     FieldBinding::bind(mmSubjoinInfo, AdoItem, QStringLiteral("SubjoinInfo"));
     FieldBinding::bind(edDate, AdoItem, QStringLiteral("Date"));
     FieldBinding::bind(cbCheckType, AdoItem, QStringLiteral("CheckType"));
@@ -252,6 +257,11 @@ void TfrmChecks::UpdateButtons(bool editing)
     bbPrintCheck->setEnabled(c.print);
     bbBank->setEnabled(!editing && c.add);
     SetDetailReadOnly(!c.gridEditable);
+}
+
+bool TfrmChecks::AddRight() const
+{
+    return Commands(FRights, false).add;
 }
 
 void TfrmChecks::SetDetailReadOnly(bool value)

@@ -1,6 +1,7 @@
 #include "cheques/ChequeLayout.h"
 #include "cheques/ChequeAmount.h"
 #include "platform/ini/IniFile.h"
+#include "platform/report/ReportEngine.h"
 #include <cmath>
 
 namespace ChequeLayout {
@@ -49,9 +50,18 @@ ReportDesign design(const ReportPage &page)
         o.autoWidth = width <= 0;
         return o;
     };
-    field(QStringLiteral("Year"), 79.6, 1.3, 17.7, Qt::AlignHCenter);
-    field(QStringLiteral("Month"), 100.8, 1.3, 13.2, Qt::AlignHCenter);
-    field(QStringLiteral("Day"), 116.2, 1.3, 14.8, Qt::AlignHCenter);
+    // A date part wider than its box would be cut ("202" of the year): the box
+    // grows about its centre to the widest text it can hold.
+    auto fitCentred = [](ReportObject &o, const QString &widest) {
+        const Mm needed = oneLineTextWidth(o.font, widest);
+        if (needed <= o.width)
+            return;
+        o.left = o.left - Mm((needed.value - o.width.value) / 2);
+        o.width = needed;
+    };
+    fitCentred(field(QStringLiteral("Year"), 79.6, 1.3, 17.7, Qt::AlignHCenter), QStringLiteral("贰零贰肆"));
+    fitCentred(field(QStringLiteral("Month"), 100.8, 1.3, 13.2, Qt::AlignHCenter), QStringLiteral("零壹拾"));
+    fitCentred(field(QStringLiteral("Day"), 116.2, 1.3, 14.8, Qt::AlignHCenter), QStringLiteral("贰拾捌"));
     field(QStringLiteral("PayBank"), 159.0, 1.1, 0, Qt::AlignLeft);
     field(QStringLiteral("Payee"), 66.1, 6.6, 0, Qt::AlignLeft);
     field(QStringLiteral("FactAccountNO"), 158.0, 6.4, 0, Qt::AlignLeft);
@@ -64,9 +74,9 @@ ReportDesign design(const ReportPage &page)
     ReportObject &note = field(QStringLiteral("SubjoinInfo"), 0.5, 13.2, 42.3, Qt::AlignLeft, &songti, 16.4);
     note.wordWrap = true;
     note.alignment = Qt::AlignLeft | Qt::AlignTop;
-    field(QStringLiteral("iYear"), 11.9, 33.1, 9.8, Qt::AlignHCenter);
-    field(QStringLiteral("iMonth"), 23.5, 33.1, 6.4, Qt::AlignHCenter);
-    field(QStringLiteral("iDay"), 32.8, 33.1, 6.4, Qt::AlignHCenter);
+    fitCentred(field(QStringLiteral("iYear"), 11.9, 33.1, 9.8, Qt::AlignHCenter), QStringLiteral("2000"));
+    fitCentred(field(QStringLiteral("iMonth"), 23.5, 33.1, 6.4, Qt::AlignHCenter), QStringLiteral("12"));
+    fitCentred(field(QStringLiteral("iDay"), 32.8, 33.1, 6.4, Qt::AlignHCenter), QStringLiteral("28"));
     const QFont small = pixelFont(QStringLiteral("黑体"), 11);
     field(QStringLiteral("Payee"), 0.0, 38.9, 42.3, Qt::AlignRight, &small);
     field(QStringLiteral("Money"), 11.6, 43.1, 0, Qt::AlignLeft);

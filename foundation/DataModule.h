@@ -114,6 +114,8 @@ public:
     void DropColumnIfExists(const QString &table, const QString &column);
     // Returns the drops the engine refused (they do not stop the start).
     QStringList UpgradeSchema();
+    // Shop-account secrets an older version stored in clear, enciphered (part of the upgrade).
+    void EncipherClearSecrets();
     void CreateBuyerTempTable(const QString &table);
     void DeleteModules(const QString &moduleNOList);
 
@@ -261,7 +263,9 @@ public:
     static void InstallShortcuts();
 
     // Post-update installer (foundation/PostUpdate.h); failures throw DbError.
-    void RunPostUpdateSetup();
+    // A file whose target lies outside the program folder is skipped and the
+    // rest carried out; the skipped ones come back, one message each.
+    QStringList RunPostUpdateSetup();
     void ApplyUpdatePackage(const QString &fileName);
     // SQL Server backup and restore by the server itself (foundation/DatabaseMaintenance.h).
     bool BackupDatabase(Query &query, const QString &databaseName, const QString &fileName);

@@ -1,6 +1,8 @@
 #include "foundation/DataModule.h"
+#include "foundation/Des.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
+#include <QSqlRecord>
 
 namespace {
 
@@ -81,5 +83,37 @@ QStringList TDM::UpgradeSchema()
             refused << QStringLiteral("%1.%2: %3").arg(QString::fromLatin1(drop[0]), QString::fromLatin1(drop[1]), e.message());
         }
     }
+    EncipherClearSecrets();
     return refused;
+}
+
+void TDM::EncipherClearSecrets()
+{
+    // Shop accounts saved by older versions hold their API secrets in clear;
+    // they are enciphered here rather than when the row happens to be edited.
+    if (!TableExists(QStringLiteral("Account")))
+        return;
+    const QStringList columns = ADOConnection1.columns(QStringLiteral("Account"));
+    for (const QString name : {QStringLiteral("AppSecret"), QStringLiteral("SessionKey")}) {
+        if (!columns.contains(name, Qt::CaseInsensitive) || !columns.contains(QStringLiteral("ID"), Qt::CaseInsensitive))
+            return;
+    }
+    const QList<QSqlRecord> rows = ADOConnection1.rows(QStringLiteral(
+        "SELECT ID, AppSecret, SessionKey FROM Account WHERE (AppSecret <> '' AND AppSecret NOT LIKE 'DES:%') "
+        "OR (SessionKey <> '' AND SessionKey NOT LIKE 'DES:%')"));
+    if (rows.isEmpty())
+        return;
+    Transaction tx(ADOConnection1);
+    for (const QSqlRecord &r : rows) {
+        const auto stored = [&r](const char *name) -> QVariant {
+            const QVariant value = r.value(QLatin1String(name));
+            const QString text = value.toString();
+            return text.isEmpty() || IsEncipheredSecret(text) ? value : QVariant(EncipherSecret(text));
+        };
+        ADOConnection1.exec(QStringLiteral("UPDATE Account SET AppSecret = :secret, SessionKey = :session WHERE ID = :id"),
+                            {{QStringLiteral(":secret"), stored("AppSecret")},
+                             {QStringLiteral(":session"), stored("SessionKey")},
+                             {QStringLiteral(":id"), r.value(QStringLiteral("ID"))}});
+    }
+    tx.commit();
 }

@@ -2,6 +2,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sheet/WorkbookWriter.h"
+#include <QRegularExpression>
 
 namespace ListExport {
 
@@ -13,7 +14,13 @@ QString fileNameFor(const QString &typed)
 {
     if (typed.contains(QLatin1String(".xlsx")))
         return typed;
-    return typed + QStringLiteral(".xlsx");
+    // What is written is a workbook of today's format: another spreadsheet
+    // extension is replaced, not kept in front of it ("x.xls.xlsx").
+    static const QRegularExpression sheet(QStringLiteral("\\.(xls|xlsx|xlsm|xlt|xltx)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString name = typed;
+    name.remove(sheet);
+    return name + QStringLiteral(".xlsx");
 }
 
 void writeDataSet(DataSet &ds, const QString &path, const QString &sheetTitle)

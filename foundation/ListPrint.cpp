@@ -2,7 +2,10 @@
 #include "foundation/DataModule.h"
 #include "platform/db/DataSet.h"
 #include "platform/ini/IniFile.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportExpression.h"
 #include "platform/report/Units.h"
+#include <QDateTime>
 #include <QFile>
 #include <cmath>
 
@@ -340,9 +343,47 @@ void ListReportBuilder::build(const QString &reportName, const PrintSettings &s,
     const int footerY = stack(footer, s.footer, 0);
     footer.height = ru(footerY > 0 ? footerY : 5);
 
-    int x = 5;
-    for (const ListColumn &c : columns)
+    QList<ListColumn> fitted = columns;
+    fitColumns(fitted, columnRoom(page), m_fonts.data);
+    int x = ColumnsLeft;
+    for (const ListColumn &c : std::as_const(fitted))
         x += addColumn(x, c, &titles, data, pageTotals, grandTotals);
+}
+
+int ListReportBuilder::columnRoom(const ReportPage &page)
+{
+    const Mm room = page.width() - page.leftMargin - page.rightMargin;
+    return int(std::floor(Units::toReportUnits(room))) - ColumnsLeft;
+}
+
+bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const QFont &dataFont)
+{
+    // A date cut to its display width prints "-12-01 10:0": it gets the room
+    // of its text, as the format or the engine's own date-time form writes it.
+    const QDateTime sample(QDate(2000, 12, 28), QTime(20, 58, 58));
+    for (ListColumn &c : columns) {
+        if (c.kind != 2)
+            continue;
+        const TotalExpr total = splitExpr(c.expr, c.kind);
+        const QString text = total.hasFormat && !total.format.format.isEmpty()
+            ? formatReportDate(sample, total.format.format)
+            : sample.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        c.width = std::max(c.width, int(std::ceil(Units::toReportUnits(oneLineTextWidth(dataFont, text)))));
+    }
+    qint64 total = 0;
+    for (const ListColumn &c : std::as_const(columns))
+        total += std::max(c.width, 0);
+    if (room <= 0 || total <= room)
+        return false;
+    // Never a column off the page: all narrowed alike, the last one takes what rounding left.
+    int used = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        ListColumn &c = columns[i];
+        c.width = i + 1 < columns.size() ? int(std::floor(double(std::max(c.width, 0)) * room / double(total)))
+                                         : std::max(room - used, 0);
+        used += c.width;
+    }
+    return true;
 }
 
 QList<ListColumn> columnsFromPrintFields(DataSet &pf)
@@ -428,8 +469,11 @@ void completeStoredDesign(ReportDesign &design, DataSet *printFields, const QStr
     if (!data || !printFields || !printFields->isActive())
         return;
     ListReportBuilder builder(design, ListReportBuilder::Fonts(), companyName);
+    QList<ListColumn> columns = columnsFromPrintFields(*printFields);
+    ListReportBuilder::fitColumns(columns, ListReportBuilder::columnRoom(design.page) + ListReportBuilder::ColumnsLeft,
+                                  ListReportBuilder::Fonts().data);
     int x = 0;
-    for (const ListColumn &c : columnsFromPrintFields(*printFields))
+    for (const ListColumn &c : std::as_const(columns))
         x += builder.addColumn(x, c, design.band(QStringLiteral("ColumnHeader1")), *data,
                                design.band(QStringLiteral("ColumnFooter1")), design.band(QStringLiteral("ReportSummary1")));
 }
@@ -440,9 +484,14 @@ ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, Da
     const ListReportBuilder::Fonts fonts = ListReportBuilder::readTuning(base);
     ListPrintSource source;
     if (!PrintUseTempSettings && storedDesignLoader() && storedDesignLoader()(reportName, base, source.design)) {
-        source.stored = true;
-        completeStoredDesign(source.design, printFields, SysParams.CompanyName);
-        return source;
+        // A stored design without a single band would print blank pages: the
+        // list is built as if none were stored.
+        if (!source.design.bands().empty()) {
+            source.stored = true;
+            completeStoredDesign(source.design, printFields, SysParams.CompanyName);
+            return source;
+        }
+        source.design = ReportDesign();
     }
     const QString file = base + (PrintUseTempSettings ? QStringLiteral(".tmp") : QStringLiteral(".dat"));
     QString error;

@@ -59,6 +59,8 @@ public:
     ListReportBuilder(ReportDesign &design, const Fonts &fonts, const QString &companyName)
         : m_design(design), m_fonts(fonts), m_company(companyName) {}
 
+    static constexpr int ColumnsLeft = 5;   // where the first built column starts
+
     int titleHeight() const { return m_fonts.addHeight + 22; }
     int dataHeight() const { return m_fonts.addHeight + 20; }
     int summaryHeight() const { return m_fonts.addHeight + 21; }
@@ -73,6 +75,14 @@ public:
     // The whole report from the settings; columns as the caller chose them
     // (the print column list, the stored ones or the data set's fields).
     void build(const QString &reportName, const PrintSettings &settings, const QList<ListColumn> &columns);
+
+    // The columns as they are printed: a date column as wide as its text, and
+    // all of them narrowed in proportion when together they are wider than
+    // `room` (report units). Returns whether they had to be narrowed.
+    static bool fitColumns(QList<ListColumn> &columns, int room, const QFont &dataFont);
+    // The width the columns have on a page: the paper less its margins and the
+    // columns' left offset, in report units.
+    static int columnRoom(const ReportPage &page);
 
 private:
     ReportDesign &m_design;

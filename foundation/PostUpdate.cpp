@@ -105,15 +105,22 @@ QString ProgramFolderPath(const QString &value)
     return v.endsWith(QLatin1Char('/')) ? clean + QLatin1Char('/') : clean;
 }
 
-void TDM::RunPostUpdateSetup()
+QStringList TDM::RunPostUpdateSetup()
 {
     const QString runFile = AppPath + kRunFile;
     if (!QFileInfo::exists(runFile))
-        return;
+        return {};
     RemoveOnExit remove{runFile};
     const IniFile ini(runFile);
     QStringList names;
     SplitString(ini.readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","), &names);
+    // The update the refused files came with, named by its packages.
+    QStringList packages;
+    for (const QString &raw : std::as_const(names))
+        if (ini.readInteger(raw.trimmed(), QStringLiteral("isSQL")) != 0)
+            packages << raw.trimmed();
+    const QString update = packages.isEmpty() ? QString() : QStringLiteral("（更新包 %1）").arg(packages.join(QStringLiteral("、")));
+    QStringList refused;
     for (const QString &raw : std::as_const(names)) {
         const QString n = raw.trimmed();
         // Only files of the program folder itself are processed.
@@ -127,31 +134,33 @@ void TDM::RunPostUpdateSetup()
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isZip")) != 0) {
             const QString zipPath = ini.readString(n, QStringLiteral("ZipParth"));
             QString target = zipPath.isEmpty() ? AppPath : ProgramFolderPath(zipPath);
-            if (target.isEmpty())
-                fail(QStringLiteral("更新文件 %1 的解压目录不在程序目录内：%2").arg(n, zipPath));
-            if (!target.endsWith(QLatin1Char('/')))
-                target += QLatin1Char('/');
-            TOBRARCompress rar;
-            rar.RARFileName = f;
-            rar.UnPath = target;
-            rar.Password = ini.readString(n, QStringLiteral("ZipPassword"));
-            extract(rar, QStringLiteral("更新文件 %1 解压失败：").arg(n));
+            if (target.isEmpty()) {
+                refused << QStringLiteral("更新文件 %1%2 未解压：解压目录 %3 不在程序目录内。").arg(n, update, zipPath);
+            } else {
+                if (!target.endsWith(QLatin1Char('/')))
+                    target += QLatin1Char('/');
+                TOBRARCompress rar;
+                rar.RARFileName = f;
+                rar.UnPath = target;
+                rar.Password = ini.readString(n, QStringLiteral("ZipPassword"));
+                extract(rar, QStringLiteral("更新文件 %1 解压失败：").arg(n));
+            }
         }
         const QString address = ini.readString(n, QStringLiteral("FileAddress"));
         if (QFileInfo::exists(f) && !address.isEmpty()) {
             QString target = ProgramFolderPath(address);
             if (target.isEmpty())
-                fail(QStringLiteral("更新文件 %1 的目标不在程序目录内：%2").arg(n, address));
+                refused << QStringLiteral("更新文件 %1%2 未复制：目标 %3 不在程序目录内。").arg(n, update, address);
             // A value without any "." (besides its ".\\") names a folder.
             QString named = address;
             named.remove(dotSlash());
-            if (!named.contains(QLatin1Char('.')) || target.endsWith(QLatin1Char('/'))) {
+            if (!target.isEmpty() && (!named.contains(QLatin1Char('.')) || target.endsWith(QLatin1Char('/')))) {
                 if (!target.endsWith(QLatin1Char('/')))
                     target += QLatin1Char('/');
                 QDir().mkpath(target);
                 target += n;
             }
-            if (QFileInfo(target).absoluteFilePath() != QFileInfo(f).absoluteFilePath()) {
+            if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(f).absoluteFilePath()) {
                 QFile::remove(target);
                 if (!QFile::copy(f, target))
                     fail(QStringLiteral("无法复制更新文件 %1 到 %2").arg(n, target));
@@ -161,6 +170,7 @@ void TDM::RunPostUpdateSetup()
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isDel")) != 0)
             QFile::remove(f);
     }
+    return refused;
 }
 
 void TDM::ApplyUpdatePackage(const QString &fileName)

@@ -253,6 +253,13 @@ ReportDesignStore::Source ReportDesignStore::openForDesign(ReportDesign &design,
 
 bool ReportDesignStore::save(const ReportDesign &design, QString *error)
 {
+    // A stored design replaces the list a window prints: an empty one would
+    // print blank pages from then on.
+    if (design.bands().empty()) {
+        if (error)
+            *error = QStringLiteral("报表“%1”没有任何内容，不能保存。").arg(m_name);
+        return false;
+    }
     if (ReportsInTable && DM)
         return writeTable(design, error);
     QDir().mkpath(QFileInfo(m_base).path());

@@ -288,6 +288,11 @@ void TfrmProduct::AdoItemAfterOpen()
     TfrmBase1::AdoItemAfterOpen();
 }
 
+bool TfrmProduct::AddRight() const
+{
+    return ProductToolbar(FRights, false, true).add;
+}
+
 void TfrmProduct::UpdateButtons(bool editing)
 {
     const ProductCommands c = ProductToolbar(FRights, editing, m_typeChosen);

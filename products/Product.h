@@ -77,6 +77,7 @@ public:
     void TreeView1Change(QTreeWidgetItem *node);
     void RefreshData() override;
     void UpdateButtons(bool editing) override;
+    bool AddRight() const override;
     void FormShow() override;
     void FormActivate() override;
     bool SaveOnClose() override;

@@ -6,7 +6,7 @@
 void registerProductModules()
 {
     registerListWindow<TfrmProduct>();
-    registerListWindow<TfrmProviders>();
+    registerListWindow<TfrmProviders>(512);   // 基础信息 → 供应商资料; its rights are those of 511
     ModuleRegistry::registerMdiChild(TfrmProductType::ModuleNO, [] { return new TfrmProductType; });
     installProviderPicker();
 }

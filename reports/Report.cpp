@@ -356,7 +356,8 @@ void TfrmReport::bbFindClick()
 {
     if (FFrontSQL.isEmpty())
         return;
-    ADOQuery.close();
+    // What the last statement showed goes, titles and all: a refused statement leaves an empty list.
+    ADOQuery.closeAndClearFields();
     PopupMenu1->clear();
     const QString sql = BuildReportSQL();
     if (sql.isEmpty())

@@ -238,8 +238,15 @@ void TfrmReportEdit::TreeView1Change()
 void TfrmReportEdit::TreeView1ContextPopup(const QPoint &pos)
 {
     QTreeWidgetItem *node = TreeView1->itemAt(pos);
-    if (!node)
+    if (!node) {
+        // A new database has no group yet: the first one is made here.
+        if (TreeView1->topLevelItemCount() > 0)
+            return;
+        for (QAction *a : PopupMenu1->actions())
+            a->setEnabled(a == m_addGroup);
+        PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
         return;
+    }
     TreeView1->setCurrentItem(node);
     const bool group = !node->parent();
     const bool report = node->parent() && !node->parent()->parent();

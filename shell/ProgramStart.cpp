@@ -84,7 +84,11 @@ bool ProgramStart::upgrade()
 {
     try {
         reportRefusedDrops(DM->UpgradeSchema());
-        DM->RunPostUpdateSetup();
+        // A file the update wanted outside the program folder was left alone;
+        // the rest of the update is in, and the start goes on.
+        const QStringList skipped = DM->RunPostUpdateSetup();
+        if (!skipped.isEmpty())
+            Dialogs::warning(skipped.join(QLatin1Char('\n')));
     } catch (const DbError &e) {
         Dialogs::error(QStringLiteral("数据库升级失败：\n") + e.message());
         return false;

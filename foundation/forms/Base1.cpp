@@ -157,7 +157,11 @@ void TfrmBase1::bbDelClick()
 void TfrmBase1::saveBatch()
 {
     postCellEditor();
-    if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
+    // A row nothing was typed into (Enter on the last row makes one) is no
+    // record: it goes, as it would on moving off it.
+    if (AdoItem->state() == DataSet::Insert && !AdoItem->modified())
+        AdoItem->cancel();
+    else if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
         AdoItem->post();
     AdoItem->applyUpdates();
 }
@@ -185,15 +189,22 @@ void TfrmBase1::DataSource1StateChange()
 void TfrmBase1::DataSource1DataChange()
 {
     // A user without the add right must not keep a row made by moving below the
-    // last one. Checked once the grid's own handling of the key is over.
-    if (AdoItem->state() == DataSet::Insert && !bbAdd->isEnabled()) {
+    // last one. Checked once the grid's own handling of the key is over. The
+    // right, not the state of 新增, decides: windows that switch 新增 off while a
+    // row is being typed would otherwise lose the row 新增 just made.
+    if (AdoItem->state() == DataSet::Insert && !AddRight()) {
         QMetaObject::invokeMethod(this, [this] {
-            if (AdoItem->state() == DataSet::Insert && !bbAdd->isEnabled()
+            if (AdoItem->state() == DataSet::Insert && !AddRight()
                 && (AdoItem->eof() || AdoItem->recNo() == AdoItem->recordCount()))
                 run([this] { cancelRow(); });
         }, Qt::QueuedConnection);
     }
     ListFormBase::DataSource1DataChange();
+}
+
+bool TfrmBase1::AddRight() const
+{
+    return RightGranted(FRights, 1);
 }
 
 void TfrmBase1::DBGrid1TitleClick(int column)

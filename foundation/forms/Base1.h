@@ -40,6 +40,10 @@ public:
     void DataSource1DataChange() override;
     void DBGrid1TitleClick(int column) override;
 
+    // Whether the user may add rows to this window at all (position 1 of the
+    // rights string here; a window with a rule of its own states it).
+    virtual bool AddRight() const;
+
 protected:
     TfrmBase1(QString &sqlOverride, int moduleNO, QWidget *parent);
 

@@ -61,7 +61,8 @@ void TfrmFindRecord::FormActivate()
     ComboBox2->clear();
     if (m_dataSet) {
         for (const Field *f : m_dataSet->fields()) {
-            if (f->tag != 0)
+            // Technical fields the list never shows (its ID) are nothing to search by.
+            if (f->tag != 0 || !f->visible)
                 continue;
             ComboBox1->addItem(f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel);
             ComboBox2->addItem(f->fieldName());

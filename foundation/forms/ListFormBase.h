@@ -173,7 +173,9 @@ private:
 // the window states once, as `static constexpr int ModuleNO = 501;` handed to its
 // base's constructor:
 //   registerListWindow<TfrmBaseInfo>();
-template <class Window> void registerListWindow()
+// A window whose rights number differs from its menu item's names the item:
+//   registerListWindow<TfrmProviders>(512);
+template <class Window> void registerListWindow(int menuTag = Window::ModuleNO)
 {
-    ModuleRegistry::registerMdiChild(Window::ModuleNO, [] { return new Window; });
+    ModuleRegistry::registerMdiChild(menuTag, [] { return new Window; });
 }

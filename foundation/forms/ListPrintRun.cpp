@@ -69,6 +69,8 @@ PrintResult PrintReport(bool preview, QWidget *parent)
         Dialogs::error(result.error, Dialogs::defaultCaption(), parent);
         return result;
     }
+    // The designer opens on what was printed last (工具 → 报表设计器).
+    CurrentReport() = source.design;
     ReportEngine engine(source.design);
     if (DM->dsPrintItem)
         engine.addDataSet(QStringLiteral("frxDBDetail"), DM->dsPrintItem);

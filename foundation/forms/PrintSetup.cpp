@@ -8,6 +8,7 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include <QAction>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -18,6 +19,11 @@
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -254,6 +260,16 @@ QWidget *TfrmPrintSetup::buildColumnsPage()
     CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    lbColumnsFit = new QLabel(page);
+    lbColumnsFit->setObjectName(QStringLiteral("lbColumnsFit"));
+    lbColumnsFit->setWordWrap(true);
+    lbColumnsFit->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lbColumnsFit->hide();
+    layout->addWidget(lbColumnsFit);
+    connect(&ClientDataSet1, &DataSet::recordChanged, this, &TfrmPrintSetup::updateColumnsFit);
+    connect(&ClientDataSet1, &DataSet::layoutReset, this, &TfrmPrintSetup::updateColumnsFit);
+    connect(&ClientDataSet1, &DataSet::rowInserted, this, &TfrmPrintSetup::updateColumnsFit);
+    connect(&ClientDataSet1, &DataSet::rowRemoved, this, &TfrmPrintSetup::updateColumnsFit);
     auto *switches = new QHBoxLayout;
     switches->addWidget(CheckBox4);
     switches->addWidget(CheckBox3);
@@ -342,6 +358,78 @@ void TfrmPrintSetup::FormShow()
     const bool hasMaster = DM && DM->dsMaster;
     for (QAction *a : std::as_const(viewFieldActions))
         a->setVisible(hasMaster);
+    for (QDoubleSpinBox *e : {Edit5, Edit6, Edit1, Edit2})
+        connect(e, &QDoubleSpinBox::valueChanged, this, &TfrmPrintSetup::updateColumnsFit);
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{RadioButton1, RadioButton2, CheckBox2})
+        connect(b, &QAbstractButton::toggled, this, &TfrmPrintSetup::updateColumnsFit);
+    updateColumnsFit();
+}
+
+void TfrmPrintSetup::updateColumnsFit()
+{
+    if (!lbColumnsFit)
+        return;
+    ReportPage page;
+    if (!CheckBox2->isChecked() && Edit5->value() > 0 && Edit6->value() > 0) {
+        page.paperWidth = Mm(std::round(Edit5->value() * 10));
+        page.paperHeight = Mm(std::round(Edit6->value() * 10));
+    }
+    page.landscape = RadioButton2->isChecked();
+    page.leftMargin = Mm(std::lround(Edit1->value() * 10));
+    page.rightMargin = Mm(std::lround(Edit2->value() * 10));
+    // Read by position: the row being typed stays in its editor.
+    QList<ListColumn> columns;
+    if (ClientDataSet1.isActive()) {
+        const int width = ClientDataSet1.fieldByName(QStringLiteral("Width")).index();
+        const int printed = ClientDataSet1.fieldByName(QStringLiteral("IsPrint")).index();
+        const int kind = ClientDataSet1.fieldByName(QStringLiteral("Kind")).index();
+        const int expr = ClientDataSet1.fieldByName(QStringLiteral("Expr")).index();
+        for (int row = 0; row < ClientDataSet1.recordCount(); ++row) {
+            if (!ClientDataSet1.valueAt(row, printed).toBool())
+                continue;
+            ListColumn c;
+            c.width = ClientDataSet1.valueAt(row, width).toInt();
+            c.kind = ClientDataSet1.valueAt(row, kind).toInt();
+            c.expr = ClientDataSet1.valueAt(row, expr).toString();
+            columns.append(c);
+        }
+    }
+    const int room = ListReportBuilder::columnRoom(page);
+    const bool narrowed = ListReportBuilder::fitColumns(columns, room, ListReportBuilder::Fonts::font(QStringLiteral("黑体"), 10));
+    lbColumnsFit->setText(QStringLiteral("打印的列总宽超出纸张可打印的宽度（%1），打印时各列按比例缩小。").arg(room));
+    lbColumnsFit->setVisible(narrowed);
+}
+
+void TfrmPrintSetup::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_fitted) {
+        m_fitted = true;
+        fitToColumnTable();
+    }
+}
+
+void TfrmPrintSetup::fitToColumnTable()
+{
+    // Wide enough that every column of the table shows without scrolling,
+    // within the screen it opens on.
+    QHeaderView *header = DBGridEh1->horizontalHeader();
+    const int table = header->length() + DBGridEh1->verticalHeader()->sizeHint().width() + 2 * DBGridEh1->frameWidth()
+        + DBGridEh1->verticalScrollBar()->sizeHint().width();
+    QWidget *page = PageControl1->widget(PageControl1->indexOf(DBGridEh1->parentWidget()));
+    const QMargins pageMargins = page ? page->layout()->contentsMargins() : QMargins();
+    const QMargins ownMargins = layout()->contentsMargins();
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, PageControl1) + 4;
+    const int wanted = table + pageMargins.left() + pageMargins.right() + ownMargins.left() + ownMargins.right() + frame;
+    const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const int w = std::min(std::max(width(), wanted), screen.width());
+    const int h = std::min(height(), screen.height());
+    if (w != width() || h != height()) {
+        const int grown = w - width();
+        resize(w, h);
+        move(std::clamp(x() - grown / 2, screen.left(), std::max(screen.left(), screen.right() - w)),
+             std::clamp(y(), screen.top(), std::max(screen.top(), screen.bottom() - h)));
+    }
 }
 
 void TfrmPrintSetup::LoadColumns(const QString &file)

@@ -9,6 +9,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
@@ -46,6 +47,7 @@ public:
     MemTable ClientDataSet1;
     DataGrid *DBGridEh1;
     QCheckBox *CheckBox4, *CheckBox3, *CheckBox1;
+    QLabel *lbColumnsFit = nullptr; // shown when the printed columns are narrowed to the page
     QList<QAction *> viewFieldActions;               // the four "(&V) 查看字段..." items
 
     // An empty file name reads the defaults (and the columns from the fields).
@@ -64,6 +66,8 @@ public:
     void ComboBox1Change();
     void CheckBox2Click();
     void ViewFieldClick();
+    // Says whether the printed columns are wider than the page and will be narrowed.
+    void updateColumnsFit();
 
     // Line settings of the four text boxes (height, font, colour).
     PrintLineSettings headerLine, footerLine, titleLine, subtitleLine;
@@ -72,8 +76,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void fitToColumnTable();
+    bool m_fitted = false;
     void buildPages();
     QWidget *buildPaperPage();
     QWidget *buildMarginPage();

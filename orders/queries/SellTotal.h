@@ -8,7 +8,8 @@ class QLineEdit;
 class TfrmSellTotal : public OrderQueryForm {
     Q_OBJECT
 public:
-    static constexpr int ModuleNO = 721;
+    // The rights of its menu module: no role can be given rights on any other number.
+    static constexpr int ModuleNO = 712;
     explicit TfrmSellTotal(QWidget *parent = nullptr);
 
     struct Criteria {

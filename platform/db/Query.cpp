@@ -126,6 +126,13 @@ void Query::setKeyFields(const QStringList &keys)
     m_write.reset();
 }
 
+void Query::closeAndClearFields()
+{
+    close();
+    clearFields();
+    emit layoutReset();
+}
+
 void Query::doOpen()
 {
     if (!m_connection || !m_connection->isOpen())

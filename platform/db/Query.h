@@ -27,6 +27,9 @@ public:
     QString sql() const { return m_sql; }
     void addSql(const QString &line);
     void clearSql() { setSql(QString()); }
+    // Closes the query and forgets the fields of its last statement, so that a
+    // list bound to it shows no columns until the next statement opens.
+    void closeAndClearFields();
 
     // Named values bound when the statement runs (":UserId" or "UserId"). Without
     // parameters the text goes to the database as it stands.

@@ -79,6 +79,16 @@ Mm textWidth(const ReportObject &o, const QString &text)
     return Mm(metrics.horizontalAdvance(text) * Units::MmPerInch / MeasureDpi + 1.5);
 }
 
+} // namespace
+
+Mm oneLineTextWidth(const QFont &font, const QString &text)
+{
+    const QFontMetricsF metrics(font, &measureDevice());
+    return Mm(metrics.horizontalAdvance(text) * Units::MmPerInch / MeasureDpi + 1.5);
+}
+
+namespace {
+
 // Iterating a data set leaves the window's record where it was.
 auto holdPosition(DataSet *ds)
 {

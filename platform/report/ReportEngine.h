@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 #include "platform/report/ReportDesign.h"
 #include "platform/report/ReportExpression.h"
 #include <QVector>
@@ -36,6 +37,10 @@ struct ReportEvents {
     // Before a print job starts; false cancels it.
     std::function<bool()> print;
 };
+
+// How wide a one-line text of this font is in a framed cell, as the engine
+// measures it when it lays the cell out.
+Mm oneLineTextWidth(const QFont &font, const QString &text);
 
 // Lays a design out on pages. The master-data band runs over its data set from
 // the first record, a detail band under it over its own data set for each

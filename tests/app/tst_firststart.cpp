@@ -295,7 +295,7 @@ void TestFirstStart::saveQuestionOnExit_data()
     QTest::newRow("order window, dropped") << 701 << Dialogs::No;
     QTest::newRow("shipping workbench") << 702 << Dialogs::Yes;
     QTest::newRow("products") << 522 << Dialogs::Yes;
-    QTest::newRow("suppliers") << 511 << Dialogs::Yes;
+    QTest::newRow("suppliers") << 512 << Dialogs::Yes;
     QTest::newRow("cheques") << 601 << Dialogs::Yes;
     QTest::newRow("collection rules") << 212 << Dialogs::Yes;
     QTest::newRow("report designer") << 201 << Dialogs::Yes;
@@ -357,7 +357,7 @@ void TestFirstStart::saveQuestionOnExit()
         QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(type).center());
         QTRY_VERIFY(button(QStringLiteral("bbEdit"))->isEnabled());
     }
-    if (tag == 701 || tag == 522 || tag == 511 || tag == 601) {
+    if (tag == 701 || tag == 522 || tag == 512 || tag == 601) {
         QWidget *edit = button(QStringLiteral("bbEdit"));
         QVERIFY(edit);
         QTest::mouseClick(edit, Qt::LeftButton);
@@ -369,7 +369,7 @@ void TestFirstStart::saveQuestionOnExit()
         typeInto(line, typed);
         saved = scalar(tag == 701   ? QStringLiteral("SELECT EmployeeName FROM [Order]")
                        : tag == 522 ? QStringLiteral("SELECT ProductName FROM Product")
-                       : tag == 511 ? QStringLiteral("SELECT ProviderName FROM Providers")
+                       : tag == 512 ? QStringLiteral("SELECT ProviderName FROM Providers")
                                     : QStringLiteral("SELECT BillNO FROM [Check]"));
     } else if (tag == 702) {
         auto *grid = window->findChild<DataGrid *>(QStringLiteral("DBGrid1"));

@@ -1,9 +1,12 @@
 #include "cheques/ChequeAmount.h"
 #include "cheques/ChequeLayout.h"
+#include "cheques/BankList.h"
 #include "cheques/Checks.h"
 #include "cheques/PrintCheck.h"
 #include "foundation/DataModule.h"
 #include "platform/db/MemTable.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/widgets/FieldBinding.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/DataGrid.h"
@@ -14,6 +17,9 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTabBar>
+#include <QToolBar>
+#include <QComboBox>
 #include <QtTest>
 #include <memory>
 
@@ -38,6 +44,9 @@ private slots:
     void fixedLayoutPage_data();
     void fixedLayoutPage();
     void fixedLayoutPrintsTheCheque();
+    void dateBoxesHoldTheirText();
+    void detailShowsTheAccountAtOnce();
+    void bankAccountsKeepNoEmptyRow();
 
 private:
     TfrmChecks *open();
@@ -311,6 +320,72 @@ void TestCheques::fixedLayoutPrintsTheCheque()
                                     QStringLiteral("工商银行西湖支行"), QStringLiteral("6222000011112222"),
                                     QStringLiteral("货款"), QStringLiteral("2024")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in ") + text));
+}
+
+// The printed date parts fit their boxes: "2024" whole, not "202".
+void TestCheques::dateBoxesHoldTheirText()
+{
+    const ReportDesign d = ChequeLayout::design(ReportPage());
+    const QList<std::pair<QString, QString>> widest{{QStringLiteral("iYear"), QStringLiteral("2024")},
+                                                    {QStringLiteral("iMonth"), QStringLiteral("12")},
+                                                    {QStringLiteral("iDay"), QStringLiteral("28")},
+                                                    {QStringLiteral("Year"), QStringLiteral("贰零贰肆")},
+                                                    {QStringLiteral("Month"), QStringLiteral("零壹拾")},
+                                                    {QStringLiteral("Day"), QStringLiteral("贰拾捌")}};
+    for (const auto &[field, text] : widest) {
+        const ReportObject *box = nullptr;
+        for (const ReportObject &o : d.bands().front().objects)
+            if (o.text == QStringLiteral("[frxDBDetail.\"%1\"]").arg(field))
+                box = &o;
+        QVERIFY2(box, qPrintable(field));
+        QVERIFY2(box->width >= oneLineTextWidth(box->font, text),
+                 qPrintable(QStringLiteral("%1: %2 mm for %3 mm").arg(field).arg(box->width.value)
+                                .arg(oneLineTextWidth(box->font, text).value)));
+    }
+    // Still centred where the form has its box.
+    for (const ReportObject &o : d.bands().front().objects)
+        if (o.text == QStringLiteral("[frxDBDetail.\"iYear\"]"))
+            QCOMPARE(std::round((o.left.value + o.width.value / 2) * 10) / 10, std::round((11.9 + 9.8 / 2) * 10) / 10);
+}
+
+// Turned to on first showing, the cheque page shows the bank and the account
+// the grid holds.
+void TestCheques::detailShowsTheAccountAtOnce()
+{
+    TfrmChecks &w = *open();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTabBar *tabs = w.RzPageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTRY_COMPARE(w.RzPageControl1->currentIndex(), 1);
+    QTRY_COMPARE(w.cbPayBank->currentText(), QStringLiteral("工商银行西湖支行"));
+    QCOMPARE(w.cbFactAccountNO->currentText(), QStringLiteral("6222000011112222"));
+}
+
+// Enter on the last row of the bank accounts starts a row; saved untouched, it
+// is no account.
+void TestCheques::bankAccountsKeepNoEmptyRow()
+{
+    TfrmBank &w = *m_fx->open<TfrmBank>();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DataGrid *grid = w.DBGrid1;
+    QTRY_COMPARE(grid->model()->rowCount(), 1);
+    const QModelIndex last = grid->model()->index(0, grid->column(QStringLiteral("AccountNO")).section());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(last).center());
+    QTRY_COMPARE(grid->currentIndex(), last);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QTRY_COMPARE(grid->model()->rowCount(), 2);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QWidget *save = nullptr;
+    for (QToolBar *bar : w.findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (a == w.bbSave)
+                save = bar->widgetForAction(a);
+    QVERIFY(save);
+    QTRY_VERIFY(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(!save->isEnabled());
+    QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 1);
+    QTRY_COMPARE(grid->model()->rowCount(), 1);
 }
 
 QTEST_MAIN(TestCheques)

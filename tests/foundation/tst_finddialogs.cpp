@@ -61,14 +61,17 @@ void TestFindDialogs::cleanup()
     m_items = nullptr;
 }
 
+// Only what the list shows: a hidden field (a list's ID) is not offered.
 void TestFindDialogs::findRecordOffersUntaggedFields()
 {
     TfrmFindRecord dlg(m_items);
-    dlg.FormActivate();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QStringList names;
     for (int i = 0; i < dlg.ComboBox2->count(); ++i)
         names << dlg.ComboBox2->itemText(i);
-    QCOMPARE(names, (QStringList{"ProductNO", "Qty", "Made", "Note"}));
+    QCOMPARE(names, (QStringList{"ProductNO", "Qty", "Made"}));
+    QCOMPARE(dlg.ComboBox1->count(), 3);
     QCOMPARE(dlg.ComboBox1->itemText(0), QStringLiteral("编号"));
 }
 

@@ -456,7 +456,10 @@ void TestListLogic::exportFileName_data()
     QTest::addColumn<QString>("written");
     QTest::newRow("no extension") << "/d/经营费用登记" << "/d/经营费用登记.xlsx";
     QTest::newRow("extension") << "/d/a.xlsx" << "/d/a.xlsx";
-    QTest::newRow("upper-case extension") << "/d/a.XLSX" << "/d/a.XLSX.xlsx";
+    QTest::newRow("upper-case extension") << "/d/a.XLSX" << "/d/a.xlsx";
+    QTest::newRow("older spreadsheet extension") << "/d/x.xls" << "/d/x.xlsx";
+    QTest::newRow("template extension") << "/d/x.XLT" << "/d/x.xlsx";
+    QTest::newRow("other extension kept") << "/d/x.txt" << "/d/x.txt.xlsx";
     QTest::newRow("extension inside the name") << "/d/a.xlsx.bak" << "/d/a.xlsx.bak";
 }
 

@@ -113,6 +113,8 @@ private slots:
     void damagedCounts();
     void storedDesign();
     void listToPdf();
+    void columnsFitThePage_data();
+    void columnsFitThePage();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -478,6 +480,58 @@ void TstListPrintReport::listToPdf()
     const QRegularExpression notEmbedded(QStringLiteral("\\sno\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"),
                                          QRegularExpression::MultilineOption);
     QVERIFY2(!fonts.contains(notEmbedded), qPrintable(fonts));
+}
+
+void TstListPrintReport::columnsFitThePage_data()
+{
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QList<int>>("displayWidths");   // characters; a negative one is a date-time column
+    QTest::addColumn<bool>("narrowed");
+    // A4 portrait less 8 mm each side leaves 734 units, 729 from x = 5.
+    QTest::newRow("five wide columns, portrait") << QStringList() << QList<int>{40, 30, 30, 20, 30} << true;
+    QTest::newRow("operation log, portrait") << QStringList() << QList<int>{10, 20, -10, 30, 60} << true;
+    QTest::newRow("the same in landscape") << QStringList{QStringLiteral("Orientation=1")} << QList<int>{10, 20, -10, 30, 60}
+                                           << false;
+    QTest::newRow("narrow columns keep their widths") << QStringList() << QList<int>{10, 12, 8} << false;
+    QTest::newRow("a date at its default width") << QStringList() << QList<int>{10, -10} << false;
+}
+
+// Never a column off the page or cut: a date column as wide as its text, and
+// columns together wider than the page narrowed in proportion.
+void TstListPrintReport::columnsFitThePage()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QList<int>, displayWidths);
+    QFETCH(bool, narrowed);
+    writeSettings(settings);
+    MemTable rows;
+    for (int i = 0; i < displayWidths.size(); ++i) {
+        const bool date = displayWidths.at(i) < 0;
+        Field &f = rows.addField(QStringLiteral("F%1").arg(i), date ? Field::DateTime : Field::String, 100);
+        f.displayWidth = std::abs(displayWidths.at(i));
+        f.displayLabel = QStringLiteral("列%1").arg(i);
+    }
+    rows.createDataSet();
+    ListPrintSource source = prepareListReport(Report, &rows, nullptr);
+    const ReportPage &page = source.design.page;
+    const double right = (page.width() - page.leftMargin - page.rightMargin).value + 0.01;
+    const ReportBand &data = *source.design.firstBand(ReportBand::MasterData);
+    QCOMPARE(int(data.objects.size()), displayWidths.size());
+    double total = 0;
+    for (int i = 0; i < displayWidths.size(); ++i) {
+        const ReportObject &o = data.objects[i];
+        QVERIFY2((o.left + o.width).value <= right, qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(i).arg((o.left + o.width).value).arg(right)));
+        total += units(o.width);
+        if (!narrowed) {
+            const int asSet = std::abs(displayWidths.at(i)) * 7;
+            if (displayWidths.at(i) < 0)
+                QVERIFY(o.width >= oneLineTextWidth(o.font, QStringLiteral("2000-12-28 20:58:58")));
+            else
+                QCOMPARE(units(o.width), asSet);
+        }
+    }
+    if (narrowed)
+        QVERIFY(total >= 700);   // the page is used, not just shrunk
 }
 
 QTEST_MAIN(TstListPrintReport)

@@ -188,12 +188,6 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("wrong package password")
             << QStringList{"[Setup]", "FileList=plain.rar", "[plain.rar]", "isSQL=1"} << QStringLiteral("解压失败");
-        QTest::newRow("copy target outside")
-            << QStringList{"[Setup]", "FileList=plain.rar", "[plain.rar]", "FileAddress=.\\..\\outside"}
-            << QStringLiteral("不在程序目录内");
-        QTest::newRow("unpack target outside")
-            << QStringList{"[Setup]", "FileList=plain.rar", "[plain.rar]", "isZip=1", "ZipParth=/tmp"}
-            << QStringLiteral("不在程序目录内");
     }
     void badInputRefused()
     {
@@ -211,6 +205,42 @@ private slots:
             error = e.message();
         }
         QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
+        QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../outside"))));
+    }
+
+    // A target outside the program folder: that file is left alone and named,
+    // the files after it are carried out, nothing is thrown.
+    void refusedTargetSkipped_data()
+    {
+        QTest::addColumn<QStringList>("runTxt");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("copy target outside")
+            << QStringList{"[Setup]", "FileList=plain.rar,note.txt", "[plain.rar]", "FileAddress=.\\..\\outside",
+                           "[note.txt]", "FileAddress=.\\Docs"}
+            << QStringLiteral("更新文件 plain.rar 未复制：目标 .\\..\\outside 不在程序目录内。");
+        QTest::newRow("unpack target outside")
+            << QStringList{"[Setup]", "FileList=plain.rar,note.txt", "[plain.rar]", "isZip=1", "ZipParth=/tmp",
+                           "[note.txt]", "FileAddress=.\\Docs"}
+            << QStringLiteral("更新文件 plain.rar 未解压：解压目录 /tmp 不在程序目录内。");
+    }
+    void refusedTargetSkipped()
+    {
+        QFETCH(QStringList, runTxt);
+        QFETCH(QString, message);
+        TestFiles::write(TempPath + QStringLiteral("x.txt"), "x");
+        QCOMPARE(ArchiveCore::pack(AppPath + QStringLiteral("plain.rar"), {TempPath + QStringLiteral("x.txt")}, QStringLiteral("other"), 3),
+                 QString());
+        TestFiles::write(AppPath + QStringLiteral("note.txt"), "note");
+        writeRunTxt(runTxt);
+        QStringList refused;
+        try {
+            refused = DM->RunPostUpdateSetup();
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QCOMPARE(refused, QStringList{message});
+        QVERIFY(QFileInfo::exists(AppPath + QStringLiteral("Docs/note.txt")));
         QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
         QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../outside"))));
     }

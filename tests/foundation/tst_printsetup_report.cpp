@@ -22,6 +22,11 @@
 #include <QCheckBox>
 #include <QThread>
 #include <QTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -76,6 +81,7 @@ private slots:
     void previewUsesUnsavedSettings();
     void fieldPicker();
     void gridPrintsThroughEngine();
+    void opensAtItsTableWidth();
 
 private:
     std::unique_ptr<WindowFixture> m_fixture;
@@ -299,6 +305,43 @@ void TstPrintSetupReport::gridPrintsThroughEngine()
     ini.writeString(Report, QStringLiteral("isPrintByField"), QStringLiteral("0"));
     FillPrintFields(grid);
     QCOMPARE(DM->cdsPrintField.recordCount(), 0);
+}
+
+// On the column page every column of the table shows without scrolling, the
+// dialog within the screen; widening a column past the paper says that the
+// columns will be narrowed, and turning the page takes the note away.
+void TstPrintSetupReport::opensAtItsTableWidth()
+{
+    TfrmPrintSetup dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QRect screen = dialog.screen()->availableGeometry();
+    QVERIFY2(dialog.width() <= std::max(screen.width(), dialog.minimumSizeHint().width()), qPrintable(QStringLiteral("%1 on %2, least %3").arg(dialog.width()).arg(screen.width()).arg(dialog.minimumSizeHint().width())));
+    QTabWidget *pages = dialog.PageControl1;
+    const int columnsPage = pages->indexOf(dialog.DBGridEh1->parentWidget());
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(columnsPage).center());
+    QTRY_COMPARE(pages->currentIndex(), columnsPage);
+    DataGrid *grid = dialog.DBGridEh1;
+    QTRY_VERIFY2(grid->viewport()->width() >= grid->horizontalHeader()->length(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(grid->viewport()->width()).arg(grid->horizontalHeader()->length())));
+    QVERIFY(dialog.lbColumnsFit->isHidden());
+
+    // 名称 typed 900 wide: more than A4 portrait holds.
+    const QModelIndex width = grid->model()->index(0, grid->column(QStringLiteral("Width")).section());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(width).center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(width).center());
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("900"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(dialog.lbColumnsFit->isVisible());
+    QVERIFY(dialog.lbColumnsFit->text().contains(QStringLiteral("按比例缩小")));
+    const int directionPage = pages->indexOf(dialog.RadioButton2->parentWidget()->parentWidget());
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(directionPage).center());
+    QTRY_VERIFY(dialog.RadioButton2->isVisible());
+    QTest::mouseClick(dialog.RadioButton2, Qt::LeftButton, {}, QPoint(8, dialog.RadioButton2->height() / 2));
+    QVERIFY(dialog.RadioButton2->isChecked());
+    QVERIFY(dialog.lbColumnsFit->isHidden());
 }
 
 QTEST_MAIN(TstPrintSetupReport)

@@ -1,6 +1,9 @@
 #include "foundation/DataModule.h"
 #include "foundation/ReportDesigns.h"
 #include "foundation/forms/ReportDesigning.h"
+#include "foundation/ListPrint.h"
+#include "foundation/forms/ListPrintRun.h"
+#include "platform/db/MemTable.h"
 #include "platform/report/ReportDesignXml.h"
 #include "platform/report/ui/ReportDesigner.h"
 #include "platform/report/ui/ReportDesignerCanvas.h"
@@ -8,6 +11,7 @@
 #include "tests/support/Archivers.h"
 #include "tests/support/ProgramFolder.h"
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -82,6 +86,67 @@ private slots:
         DesignCurrentReport(nullptr, report);
         QCOMPARE(dialogs.shown().size(), 1);
         QVERIFY(dialogs.lastText().contains(QStringLiteral("坏报表.fr3")));
+    }
+
+    // A list printed, then 工具 → 报表设计器: the designer shows the list as built.
+    void designerOpensOnThePrintedList()
+    {
+        installListPrinting();
+        ScriptedDialogs dialogs(Dialogs::No);
+        CurrentModuleName = QStringLiteral("操作日志");
+        MemTable rows;
+        rows.addField(QStringLiteral("UserName"), Field::String, 20).displayLabel = QStringLiteral("操作员");
+        rows.addField(QStringLiteral("Operation"), Field::String, 40).displayLabel = QStringLiteral("操作");
+        rows.createDataSet();
+        rows.appendRecord({QStringLiteral("system"), QStringLiteral("保存数据")});
+        DM->dsPrintItem = &rows;
+        DM->dsMaster = nullptr;
+        CurrentReport() = ReportDesign();
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget *preview = QApplication::activeModalWidget())
+                preview->close();
+        });
+        closer.start();
+        PrintReport(true, nullptr);
+        closer.stop();
+        QStringList shown;
+        whenOpen([&shown](ReportDesigner &d) {
+            for (const ReportBand &b : d.design().bands())
+                for (const ReportObject &o : b.objects)
+                    shown << o.text;
+        });
+        DesignCurrentReport(nullptr, CurrentReport());
+        QVERIFY2(shown.contains(QStringLiteral("操作员")), qPrintable(shown.join(QLatin1Char('|'))));
+        QVERIFY(shown.contains(QStringLiteral("[frxDBDetail.\"Operation\"]")));
+        DM->dsPrintItem = nullptr;
+    }
+
+    // An empty design is refused by 保存; one stored by an older version never
+    // replaces the list's print.
+    void emptyDesignNeverReplacesTheList()
+    {
+        installListPrinting();
+        ScriptedDialogs dialogs(Dialogs::No);
+        CurrentModuleName = QStringLiteral("发件信息");
+        ReportDesign empty;
+        bool saved = true;
+        whenOpen([&saved](ReportDesigner &d) { saved = d.save(); });
+        DesignCurrentReport(nullptr, empty);
+        QVERIFY(!saved);
+        QVERIFY2(dialogs.lastText().contains(QStringLiteral("没有任何内容")), qPrintable(dialogs.lastText()));
+        QVERIFY(QDir(AppPath + "PrintSet").entryList({QStringLiteral("发件信息.*")}, QDir::Files).isEmpty());
+
+        QVERIFY(ReportDesignXml::saveFile(ReportDesign(), AppPath + QStringLiteral("PrintSet/发件信息.fr3")));
+        MemTable rows;
+        rows.addField(QStringLiteral("CompanyName"), Field::String, 20).displayLabel = QStringLiteral("店铺名称");
+        rows.createDataSet();
+        rows.appendRecord({QStringLiteral("一号店")});
+        ListPrintSource source = prepareListReport(CurrentModuleName, &rows, nullptr);
+        QVERIFY(!source.stored);
+        QVERIFY(source.design.band(QStringLiteral("MasterData1")));
+        QCOMPARE(source.design.band(QStringLiteral("MasterData1"))->objects.size(), size_t(1));
     }
 };
 

@@ -29,6 +29,7 @@ private slots:
     void passwordsEncipheredAsTyped();
     void secretsStoredEncipheredYetSignCorrectly();
     void legacyClearRowSignsAndIsEncipheredOnSave();
+    void upgradeEnciphersLegacyClearSecrets();
     void sessionKeyShortcut_data();
     void sessionKeyShortcut();
     void exportHoldsNoClearSecret();
@@ -180,6 +181,36 @@ void TestAccount::legacyClearRowSignsAndIsEncipheredOnSave()
     DM->OpenApiKeyByAppKey(QStringLiteral("old"));
     TApi again(QStringLiteral("taobao.trade.get"));
     again.Execute(answer);
+    QVERIFY(m_gw->lastRequest().signatureValid);
+}
+
+// The start's upgrade enciphers secrets an older version left in clear: the
+// grid never shows them, and the API still signs with them.
+void TestAccount::upgradeEnciphersLegacyClearSecrets()
+{
+    m_fx->exec({QStringLiteral("INSERT INTO Account (AccountType, UserName, AppKey, AppSecret, SessionKey) "
+                               "VALUES ('淘宝', '老店', 'old', '%1', '%2'), ('淘宝', '空店', 'none', NULL, '')").arg(Secret, Session)});
+    DM->UpgradeSchema();
+    QVERIFY(IsEncipheredSecret(stored("AppSecret", "老店")));
+    QCOMPARE(DecipherSecret(stored("AppSecret", "老店")), Secret);
+    QCOMPARE(DecipherSecret(stored("SessionKey", "老店")), Session);
+    QVERIFY(DM->ADOConnection1.scalar(QStringLiteral("SELECT AppSecret FROM Account WHERE UserName = '空店'")).isNull());
+    QCOMPARE(stored("SessionKey", "空店"), QString());
+    // A second start leaves enciphered values as they are.
+    const QString once = stored("AppSecret", "老店");
+    DM->UpgradeSchema();
+    QCOMPARE(stored("AppSecret", "老店"), once);
+
+    TfrmAccount &w = *open();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QAbstractItemModel *m = w.DBGrid1->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            QVERIFY(!m->index(r, c).data().toString().contains(Secret));
+    DM->OpenApiKeyByAppKey(QStringLiteral("old"));
+    TApi api(QStringLiteral("taobao.trade.get"));
+    QString answer;
+    api.Execute(answer);
     QVERIFY(m_gw->lastRequest().signatureValid);
 }
 

@@ -8,6 +8,8 @@
 #include "tests/support/Archivers.h"
 #include "tests/support/WindowFixture.h"
 #include <QFile>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -29,6 +31,7 @@ private slots:
     void exportThenImportRestores();
     void badImportsLeaveTheDesigns_data();
     void badImportsLeaveTheDesigns();
+    void firstGroupOfAnEmptyDatabase();
 
 private:
     QTreeWidgetItem *node(int id) const;
@@ -254,6 +257,54 @@ void TestReportDesigner::badImportsLeaveTheDesigns()
     QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT Name FROM ReportInfo WHERE ID=2")).toString(),
              QStringLiteral("现在"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE MainID=88")), 2);
+}
+
+
+// A new database has no report at all: right-clicking the empty tree offers
+// 增加分组 (and nothing else), and the group it makes takes the first report.
+void TestReportDesigner::firstGroupOfAnEmptyDatabase()
+{
+    m_fixture->closeWindows();
+    m_fixture->exec({QStringLiteral("DELETE FROM ReportConfig"), QStringLiteral("DELETE FROM ReportInfo")});
+    m_form = m_fixture->open<TfrmReportEdit>();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QTreeWidget *tree = m_form->TreeView1;
+    QCOMPARE(tree->topLevelItemCount(), 0);
+    m_form->askName = [](const QString &) { return QStringLiteral("销售报表"); };
+
+    const QPoint at = tree->viewport()->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &click);
+    QMenu *menu = m_form->PopupMenu1;
+    QTRY_VERIFY(menu->isVisible());
+    QStringList offered;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator() && a->isEnabled())
+            offered << a->text();
+    QCOMPARE(offered, QStringList{QStringLiteral("增加分组")});
+    QAction *addGroup = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("增加分组"))
+            addGroup = a;
+    QVERIFY(addGroup);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(addGroup).center());
+    QTRY_COMPARE(tree->topLevelItemCount(), 1);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("销售报表"));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ReportInfo WHERE FatherId = 0 AND Name = '销售报表'")), 1);
+
+    // The group selected, 新增报表 now has a place to go.
+    m_form->askName = [](const QString &) { return QStringLiteral("日报"); };
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    QTRY_VERIFY(m_form->FSelectedNodeId != 0);
+    QContextMenuEvent again(QContextMenuEvent::Mouse, tree->visualItemRect(tree->topLevelItem(0)).center(),
+                            tree->viewport()->mapToGlobal(tree->visualItemRect(tree->topLevelItem(0)).center()));
+    QApplication::sendEvent(tree->viewport(), &again);
+    QTRY_VERIFY(menu->isVisible());
+    QAction *newReport = menu->actions().first();
+    QCOMPARE(newReport->text(), QStringLiteral("新增报表"));
+    QVERIFY(newReport->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(newReport).center());
+    QTRY_COMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ReportInfo WHERE FatherId <> 0 AND Name = '日报'")), 1);
 }
 
 QTEST_MAIN(TestReportDesigner)

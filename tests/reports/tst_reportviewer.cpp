@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QToolBar>
 #include <QtTest>
 #include <memory>
 
@@ -176,12 +177,26 @@ void TestReportViewer::nonNumberRunsNothing()
 
 void TestReportViewer::refusedStatementRunsNothing()
 {
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QToolBar *bar = m_form->findChild<QToolBar *>();
+    QWidget *find = nullptr;
+    for (QAction *a : bar->actions())
+        if (a->text() == QStringLiteral("查询"))
+            find = bar->widgetForAction(a);
+    QVERIFY(find);
+    // First a report that runs: its columns are shown.
+    QTest::mouseClick(find, Qt::LeftButton);
+    QTRY_VERIFY(m_form->ADOQuery.isActive());
+    QTRY_VERIFY(m_form->DBGrid1->model()->columnCount() > 0);
     select(4);
     ScriptedDialogs dialogs;
-    m_form->bbFindClick();
-    QCOMPARE(dialogs.lastText(), QStringLiteral("报表只能执行查询语句，已拒绝！"));
+    QTest::mouseClick(find, Qt::LeftButton);
+    QTRY_COMPARE(dialogs.lastText(), QStringLiteral("报表只能执行查询语句，已拒绝！"));
     QVERIFY(!m_form->ADOQuery.isActive());
     QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM Fee")).toInt(), 4);
+    // Nothing of the earlier report stays on the screen.
+    QCOMPARE(m_form->DBGrid1->model()->columnCount(), 0);
+    QCOMPARE(m_form->DBGrid1->model()->rowCount(), 0);
 }
 
 void TestReportViewer::badDefaultsAreNamed()

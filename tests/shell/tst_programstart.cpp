@@ -53,6 +53,7 @@ private slots:
     void workAreaAfterLogin_data();
     void workAreaAfterLogin();
     void refusedDropIsReportedOnce();
+    void refusedUpdateFileDoesNotStopTheStart();
     void shippedProgramFolderStarts();
     void secondStartDuringLoginWakesDialog();
     void chineseLookWhateverTheLocale();
@@ -332,6 +333,32 @@ void TestProgramStart::refusedDropIsReportedOnce()
             QVERIFY2(sd.shown().isEmpty(), qPrintable(sd.lastText()));
         }
     }
+}
+
+// An update that wants a file outside the program folder: the start goes on,
+// and the warning names the file and the update, not the database.
+void TestProgramStart::refusedUpdateFileDoesNotStopTheStart()
+{
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    QFile out(pf.filePath(QStringLiteral("out.txt")));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("x");
+    out.close();
+    QFile run(pf.filePath(QStringLiteral("Run.txt")));
+    QVERIFY(run.open(QIODevice::WriteOnly));
+    run.write("[Setup]\r\nFileList=out.txt\r\n[out.txt]\r\nFileAddress=.\\..\\out.txt\r\n");
+    run.close();
+    ScriptedDialogs sd;
+    ProgramStart start(pf.path());
+    QVERIFY(start.start());
+    QVERIFY(start.mainWindow());
+    QCOMPARE(sd.shown().size(), 1);
+    QCOMPARE(sd.shown().first().icon, Dialogs::Warning);
+    QVERIFY2(sd.lastText().contains(QStringLiteral("out.txt")), qPrintable(sd.lastText()));
+    QVERIFY2(!sd.lastText().contains(QStringLiteral("数据库")), qPrintable(sd.lastText()));
+    QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
+    QVERIFY(!QFile::exists(QDir::cleanPath(pf.filePath(QStringLiteral("../out.txt")))));
 }
 
 // The program folder as shipped, with an older copy of its database: the start
