@@ -163,6 +163,9 @@ public:
     // Gives at most `limit` lines without ListNO their trade key; `progress`
     // (position, count) runs after every line. Returns the lines numbered.
     int AssignListNumbers(const std::function<void(int, int)> &progress = {}, int limit = 1000);
+    // Gives the lines of the last collection run (ticked or found again) without
+    // ListNO their trade key; returns the lines numbered.
+    int AssignCollectedListNumbers();
     // Gives lines without a state number the number of their platform state text.
     int AssignOrderStateNumbers(const std::function<void(int, int)> &progress = {});
     void SetLineStateNO(const QString &orderID, const QString &stateNO);

@@ -107,6 +107,14 @@ int TDM::AssignListNumbers(const std::function<void(int, int)> &progress, int li
     return done;
 }
 
+int TDM::AssignCollectedListNumbers()
+{
+    // ListNOFromOrderNO in SQL: one statement however many lines a run brought.
+    return ADOConnection1.exec(
+        QStringLiteral("UPDATE [Order] SET ListNO = %1 WHERE ((IsGet= %2) OR (isRepeat=1)) AND ((ListNO IS NULL) OR (ListNO = ''))")
+            .arg(dialect().textBefore(QStringLiteral("OrderNO"), QLatin1Char('-')), dialect().trueLiteral()));
+}
+
 int TDM::AssignOrderStateNumbers(const std::function<void(int, int)> &progress)
 {
     // Read afresh: a state added in its window since the last reading counts now.

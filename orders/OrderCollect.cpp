@@ -101,6 +101,10 @@ void TfrmOrder::buildWebShop()
         }
         run([this] { WebShop->StartCollect(); });
     });
+    // A run keeps the user waiting wherever he is: F10 stops it from any window
+    // of the program. Only one run exists at a time, and the action is enabled
+    // only during it, so no other F10 competes.
+    bbStopCj->setShortcutContext(Qt::ApplicationShortcut);
     connect(bbStopCj, &QAction::triggered, this, [] { CollectRun.StopCollect = true; });
     connect(bbOpenHtmlFile, &QAction::triggered, this, [this] { run([this] { WebShop->OpenHtmlFile(); }); });
     connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
@@ -128,11 +132,19 @@ void TfrmOrder::ToggleCollectUI(bool running)
     // During a run the toolbar button carries the stop action.
     if (auto *button = qobject_cast<QToolButton *>(dxBarManager1->widgetForAction(bbCollect)))
         button->setDefaultAction(running ? bbStopCj : bbCollect);
-    for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4})
-        RzPageControl1->setTabEnabled(RzPageControl1->indexOf(page), !running);
-    // The tab of the run stays in front, its browser or log usable for the stop.
-    if (running)
-        RzPageControl1->setTabEnabled(RzPageControl1->indexOf(FApiMode ? TabSheet4 : TabSheet3), true);
+    // The tab in front stays there: a tab bar hands the front to the next enabled
+    // tab when its own is disabled, and F8 would then run that tab's collection.
+    // The run's own tab stays usable (its browser, its log), so the focus stays
+    // where it was. The front tab's page alone is disabled, its tab left as it is.
+    QWidget *front = RzPageControl1->currentWidget();
+    QWidget *runTab = FApiMode ? TabSheet4 : TabSheet3;
+    for (QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4}) {
+        const bool on = !running || page == runTab;
+        if (page == front)
+            page->setEnabled(on);
+        else
+            RzPageControl1->setTabEnabled(RzPageControl1->indexOf(page), on);
+    }
     WebShop->OptionsPanel->setEnabled(!running);
     bbStartCJ->setEnabled(!running);
     bbStopCj->setEnabled(running);
@@ -153,11 +165,15 @@ void TfrmOrder::ReportNoFlaggedOrders()
 
 void TfrmOrder::CompleteCollectedOrders(bool api)
 {
+    // Every collected line belongs to its trade at once: the shipping workbench
+    // lists trades by ListNO.
+    DM->AssignCollectedListNumbers();
+    // Money before the links and the express choice, which compute the profit from it.
+    DM->ADOConnection1.exec(RecomputeMoneySql(DM->dialect()));
     if (LinkCollectedProducts)
         LinkCollectedProducts(api);
     if (ChooseExpressAndPostage)
         ChooseExpressAndPostage();
-    DM->ADOConnection1.exec(RecomputeMoneySql(DM->dialect()));
     const QString collected = QStringLiteral("((IsGet= %1) OR (isRepeat=1))").arg(DM->dialect().trueLiteral());
     const QString operatorOnly = OrderQuery::operatorClause(CurrentUserIsKDPrint, CurrentUserId);
     const bool onlyCollected = SysParams.ViewKindAfterCJ == 1;

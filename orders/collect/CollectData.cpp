@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
 #include "foundation/TextExtract.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 #include "platform/db/DbError.h"
 #include <QCoreApplication>
@@ -409,20 +410,22 @@ void TCollect::StoreValue(const QString &name, const QString &value, bool isAdd,
         m_fieldsSet += name + QLatin1Char('/');
         return;
     }
+    // A value holds ValueWidth characters, counted as the embedded database counts them.
+    auto fit = [](const QString &v) { return Dialect::sqlite().fitText(v, ValueWidth); };
     for (ValueRow &row : m_values) {
         if (row.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (!isAdd)
-            row.value = value;
+            row.value = fit(value);
         else if (isCalcu)
             row.value = NumberText(Number(row.value, name) + Number(value, name));
         else
-            row.value += value;
+            row.value = fit(row.value + value);
         row.toSub = toSub;
         row.oneTimes = oneTimes;
         return;
     }
-    m_values.append({name, value, toSub, oneTimes});
+    m_values.append({name, fit(value), toSub, oneTimes});
 }
 
 bool TCollect::PageHasColorProperty(const QString &text)

@@ -43,6 +43,8 @@ private:
 class TCollect {
 public:
     static constexpr int CommitIntervalMs = 50;
+    // Characters a value of the value set holds.
+    static constexpr int ValueWidth = 300;
 
     // The markers that cut a page into records (or a record into its lines).
     struct RecordSigns {
@@ -128,6 +130,9 @@ private:
     bool LocateRecord(DataSet &target, const FieldRule &keyRow, const GbkString &text, FieldFilter filter, int loop);
     bool FindExistingRecord(const QString &keyField, const QString &keyValue, bool refresh, const QString &extra);
     void EditOrAppendLine(DataSet &target, const QString &lineKey);
+    // A trade collected again holds exactly the lines just written: the others go,
+    // unless printed or shipped (kept, and the trade named at the run's end).
+    void RemoveLinesGoneFromPage(DataSet &target);
     void SetNewRecordDefaults(DataSet &target, const QString &fieldsSet);
     void ApplySubValues(DataSet &target, const QString &subValues);
     void MoneyStep(DataSet &target, bool lastLine);
@@ -192,6 +197,11 @@ private:
     const FieldRule *m_currentField = nullptr;
     QStringList m_writtenKeys;
     QString m_lineKey;
+    bool m_lineIsNew = false;       // the line being written was appended
+    bool m_tradeFound = false;      // the record's own key found lines written before
+    // Counted once the record is in the table: a record undone counts nothing.
+    bool m_recordCounted = false;
+    int m_pendingRepeats = 0;
     QList<PendingFlag> m_pendingFlags;
 
     QString m_cache;

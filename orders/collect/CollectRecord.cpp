@@ -51,6 +51,9 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
     m_fieldsSet.clear();
     m_writtenKeys.clear();
     m_pendingFlags.clear();
+    m_tradeFound = false;
+    m_recordCounted = false;
+    m_pendingRepeats = 0;
     m_target = &target;
     m_targetIsList = &target != m_targetQuery.get();
     if (FieldRows(filter, Rows::All, -1).empty())
@@ -63,9 +66,15 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
         throw CollectError(QStringLiteral("采集规则“%1”没有关键字“%2”的字段！").arg(m_ruleName, m_keyField));
 
     bool ended = false;
+    auto count = [this] {
+        m_run.RepeatCount += std::exchange(m_pendingRepeats, 0);
+        if (std::exchange(m_recordCounted, false))
+            ++m_run.CollectedCount;
+    };
     try {
         if (m_targetIsList) {
             ended = WriteRecord(target, recordText, filter);
+            count();
         } else {
             if (!m_batch && !DM->ADOConnection1.inTransaction())
                 m_batch = std::make_unique<Transaction>(DM->ADOConnection1);
@@ -74,6 +83,7 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
             ended = WriteRecord(target, recordText, filter);
             m_targetQuery->applyUpdates();
             record.commit();
+            count();
             if (!m_pendingFlags.isEmpty()) {
                 // Asked only now, so nothing done while the memo page answers joins a record.
                 CommitBatch();
@@ -159,8 +169,9 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
                 MoneyStep(target, i == parts.size() - 1);
             PostLine(target);
             if (i == 0 && Counts())
-                ++m_run.CollectedCount;
+                m_recordCounted = true;
         }
+        RemoveLinesGoneFromPage(target);
         return true;
     }
 
@@ -173,7 +184,8 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
         MoneyStep(target, true);
     PostLine(target);
     if (Counts())
-        ++m_run.CollectedCount;
+        m_recordCounted = true;
+    RemoveLinesGoneFromPage(target);
     return true;
 }
 
@@ -194,13 +206,15 @@ bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const 
             extra = QStringLiteral(" AND (%1 = %2)").arg(Sql::identifier(m_keyField1), Sql::quote(m_keyValue1));
     }
     const bool found = FindExistingRecord(m_keyField, keyValue, m_refresh, extra);
+    // Only a record key stands for all of its trade's lines; a line's own key, only for itself.
+    m_tradeFound = found && loop != 1;
     if (found && !m_refresh) {
         if (m_tableType == 1 && !m_keepList)
-            ++m_run.RepeatCount;
+            ++m_pendingRepeats;
         return false;
     }
     if (found && Counts())
-        ++m_run.RepeatCount;
+        ++m_pendingRepeats;
     if (m_targetIsList)
         m_fieldsSet = m_keyField + QLatin1Char('/');
     if (m_services.status)
@@ -243,14 +257,19 @@ bool TCollect::FindExistingRecord(const QString &keyField, const QString &keyVal
     return true;
 }
 
-void TCollect::EditOrAppendLine(DataSet &target, const QString &lineKey)
+void TCollect::EditOrAppendLine(DataSet &target, const QString &wholeKey)
 {
+    // The key as the column holds it, so that the line is found again next time.
+    QString lineKey = wholeKey;
+    if (const int width = Column(target, m_keyField).size(); !m_targetIsList && width > 0)
+        lineKey = DM->dialect().fitText(wholeKey, width);
     // Rows of other records may share the query; a new line's key is none of theirs.
     const bool mayExist = m_targetIsList || m_run.RecordFound || m_writtenKeys.contains(lineKey, Qt::CaseInsensitive);
-    if (mayExist && target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive))
-        target.edit();
-    else
+    m_lineIsNew = !(mayExist && target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive));
+    if (m_lineIsNew)
         target.append();
+    else
+        target.edit();
     SetColumn(target, m_keyField, lineKey);
     m_lineKey = lineKey;
 }
@@ -261,15 +280,41 @@ void TCollect::PostLine(DataSet &target)
     m_writtenKeys << m_lineKey;
 }
 
+void TCollect::RemoveLinesGoneFromPage(DataSet &target)
+{
+    if (m_targetIsList || m_tableType != 0 || m_isMaster || !m_tradeFound || m_writtenKeys.isEmpty())
+        return;
+    const Field &key = Column(target, m_keyField);
+    const Field *printed = target.findField(QStringLiteral("isPrint"));
+    const Field *shipped = target.findField(QStringLiteral("isOut"));
+    QStringList gone;
+    bool kept = false;
+    for (target.first(); !target.eof(); target.next()) {
+        const QString no = key.asString();
+        if (m_writtenKeys.contains(no, Qt::CaseInsensitive) || !TDM::IsOrderLineOf(no, m_keyValue))
+            continue;
+        if ((printed && printed->asBoolean()) || (shipped && shipped->asBoolean()))
+            kept = true;
+        else
+            gone << no;
+    }
+    for (const QString &no : std::as_const(gone))
+        if (target.locate(m_keyField, {no}, DataSet::CaseInsensitive))
+            target.deleteRecord();
+    if (kept && !m_run.KeptLineTrades.contains(m_keyValue, Qt::CaseInsensitive))
+        m_run.KeptLineTrades << m_keyValue;
+}
+
 void TCollect::SetNewRecordDefaults(DataSet &target, const QString &fieldsSet)
 {
-    if (m_tableType == 0 && !m_isMaster && !m_run.RecordFound) {
+    // Decided per line: a trade collected again may have gained lines.
+    if (m_tableType == 0 && !m_isMaster && m_lineIsNew) {
         SetColumn(target, QStringLiteral("IsGet"), true);
         SetColumn(target, QStringLiteral("CjBatch"), m_run.CollectBatch);
         SetColumn(target, QStringLiteral("isPrint"), false);
         SetColumn(target, QStringLiteral("isOut"), false);
     }
-    if (m_tableType == 1 && !m_targetIsList && m_tableText == QLatin1String("[Product]") && !m_run.RecordFound) {
+    if (m_tableType == 1 && !m_targetIsList && m_tableText == QLatin1String("[Product]") && m_lineIsNew) {
         SetColumn(target, QStringLiteral("ProductID"), DM->GetNextProductID());
         SetColumn(target, QStringLiteral("TypeID"), m_run.NewProductTypeId);
     }
@@ -347,7 +392,13 @@ void TCollect::SetColumn(DataSet &target, const QString &name, const QVariant &v
 {
     Field &f = Column(target, name);
     try {
-        f.setValue(value);
+        // A text longer than its column: SQL Server refuses the whole record, and
+        // the embedded database would keep what no other workstation can.
+        if (&target == m_targetQuery.get() && f.type() == Field::String && f.size() > 0
+            && value.typeId() == QMetaType::QString)
+            f.setValue(DM->dialect().fitText(value.toString(), f.size()));
+        else
+            f.setValue(value);
     } catch (const DbError &) {
         throw CollectError(QStringLiteral("采集规则“%1”字段“%2”的值“%3”无效！").arg(m_ruleName, name, value.toString()));
     }

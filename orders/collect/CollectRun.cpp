@@ -12,6 +12,7 @@ void TCollectRun::resetCounters()
     RepeatCount = 0;
     CollectDataChanged = false;
     RecordFound = false;
+    KeptLineTrades.clear();
     StopCollect = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // The state of a collection run that the order and product windows share with the
@@ -21,6 +22,9 @@ struct TCollectRun {
     int RepeatCount = 0;            // records that already existed
     bool CollectDataChanged = false;
     bool RecordFound = false;       // the last duplicate search found rows
+    // Trades collected again whose lines that left the page were kept, being
+    // printed or shipped already; the run names them at its end.
+    QStringList KeptLineTrades;
 
     // Engine working values
     QString CurrentFieldValue;

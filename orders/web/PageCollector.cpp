@@ -15,6 +15,8 @@
 namespace {
 
 const char kTooSlow[] = "网速太慢，打开网页失败，请重试！";
+const QString kNoOrders = QStringLiteral("当前页面无订单可采集，请先登录有淘宝订单的网页！\r\n"
+                                         "提醒:“已卖出的宝贝、交易详情、发货管理、物流详情”等页面均可采集！");
 
 // A name taken from page data, kept to one plain file name inside its folder.
 QString plainFileName(const QString &name)
@@ -132,11 +134,26 @@ bool PageCollector::IsLoggedInPage(const QString &text)
         || text.contains(QLatin1String("id=headLogin"));
 }
 
+void PageCollector::CollectCurrentPage()
+{
+    // A page still loading has no text yet; the clerk is to wait, not to look for another page.
+    if (!CollectRun.CollectRunning && !m_pageComplete && (m_page->busy() || !m_page->locationUrl().isEmpty())) {
+        Dialogs::information(QStringLiteral("网页尚未打开完毕，请稍候再采集！"), QStringLiteral("提示"));
+        return;
+    }
+    CollectFromPages(GetCurrentPageText());
+}
+
 void PageCollector::CollectFromPages(const QString &startText)
 {
     TCollectRun &run = CollectRun;
     if (run.CollectRunning) {
         Dialogs::information(QStringLiteral("采集宝贝资料的正在任务执行中，请稍候！"), QStringLiteral("提示"));
+        return;
+    }
+    if (QStringView(startText).trimmed().isEmpty()) {
+        // Nothing to collect: say so rather than end a run that did nothing.
+        Dialogs::message(kNoOrders, QStringLiteral("消息"), Dialogs::Information, Dialogs::Ok);
         return;
     }
     QString error;
@@ -179,6 +196,7 @@ void PageCollector::beginRun()
     setPanel(0, -1, QString());
     m_refreshCollected = options.refresh;
     m_listRowsSeen = false;
+    m_incompleteOrders.clear();
     for (Query *q : {&DM->ADOKeFu, &DM->ADOTradeStatus, &DM->AdoOrderState})
         if (!q->isActive() && !q->sql().isEmpty())
             q->open();
@@ -207,6 +225,14 @@ void PageCollector::endRun(bool apiRun)
         // The open-API run says nothing when nothing came.
         if (!apiRun && run.CollectedCount == 0 && run.RepeatCount == 0 && !m_listRowsSeen && host.reportNoFlaggedOrders)
             host.reportNoFlaggedOrders();
+        if (!m_incompleteOrders.isEmpty())
+            Dialogs::warning(QStringLiteral("下列订单的详情页未能完整打开，均未采集，请稍后重新采集：\r\n")
+                                 + m_incompleteOrders.join(QStringLiteral("，")),
+                             QStringLiteral("提示"));
+        if (!run.KeptLineTrades.isEmpty())
+            Dialogs::warning(QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n")
+                                 + run.KeptLineTrades.join(QStringLiteral("，")),
+                             QStringLiteral("提示"));
     } catch (...) {
         run.CollectRunning = false;
         throw;
@@ -218,8 +244,7 @@ void PageCollector::CollectPage(const QString &text)
 {
     TCollectRun &run = CollectRun;
     run.CollectStatusPrefix = QStringLiteral("采集订单:");
-    run.NoRuleMessage = QStringLiteral("当前页面无订单可采集，请先登录有淘宝订单的网页！\r\n"
-                                       "提醒:“已卖出的宝贝、交易详情、发货管理、物流详情”等页面均可采集！");
+    run.NoRuleMessage = kNoOrders;
     PageRun::beginPage(host);
     MemTable &list = DM->ClientDataSet1;
     struct Cleanup {
@@ -275,13 +300,22 @@ bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, Q
     std::function<bool(const QString &)> signShown;
     if (!sign.isEmpty())
         signShown = [&sign](const QString &html) { return html.contains(sign); };
-    switch (m_loader->load(url, qint64(PageWaitSeconds()) * 1000, 200, signShown, body)) {
+    // A page without its completion sign was cut short and would be written as
+    // half an order; one without the login marks is the login page, to be told at once.
+    const auto loginLost = [&url](const QString &html) { return !IsLoggedInPage(url + html); };
+    switch (m_loader->load(url, qint64(PageWaitSeconds()) * 1000, 200, signShown, body, loginLost)) {
     case DetailPageLoader::Stopped:
         return false;
     case DetailPageLoader::TooSlow:
         Dialogs::warning(QString::fromUtf8(kTooSlow), QStringLiteral("提示"));
         run.StopCollect = true;
         return false;
+    case DetailPageLoader::Incomplete:
+        // Nothing of the order is written; the run names it at its end.
+        dump(url + body, orderNo + QStringLiteral(".txt"));
+        if (!m_incompleteOrders.contains(orderNo))
+            m_incompleteOrders << orderNo;
+        return true;
     case DetailPageLoader::Loaded:
         break;
     }

@@ -48,7 +48,10 @@ public:
     // The visible browser's address followed by its body's HTML; empty until a
     // page completed.
     QString GetCurrentPageText();
-    // The whole run from a page text; every end resets CollectRunning.
+    // F8: the run from the visible page; a page still loading is waited for by the clerk.
+    void CollectCurrentPage();
+    // The whole run from a page text; every end resets CollectRunning. A blank
+    // text starts no run and says that there is nothing to collect.
     void CollectFromPages(const QString &text);
     // One list page with its detail pages and pictures.
     void CollectPage(const QString &text);
@@ -90,7 +93,8 @@ public:
 
 private:
     struct Aborted {};
-    // False when the run was stopped; throws Aborted on a lost login.
+    // False when the run was stopped; throws Aborted on a lost login. A page that
+    // never showed its completion sign gives an empty page and the order is noted.
     bool LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &sign);
     TCollectServices services();
     void setPanel(int panel, int width, const QString &text);
@@ -102,5 +106,6 @@ private:
     bool m_pageComplete = false;
     bool m_refreshCollected = false;
     bool m_listRowsSeen = false;
+    QStringList m_incompleteOrders;   // detail pages never loaded whole
     QStringList *m_followed = nullptr;   // pages followed in this run
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -140,10 +141,12 @@ bool PageRun::readPageFile(const QString &path, QString &text, QString &error)
         return false;
     }
     const QByteArray bytes = f.readAll();
-    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    const QByteArray head = bytes.left(4096).toLower();
-    const bool utf8 = bom || head.contains("charset=utf-8") || head.contains("charset=\"utf-8");
-    text = utf8 ? QString::fromUtf8(bom ? bytes.mid(3) : bytes) : Gbk::toUnicode(bytes);
+    // Browsers save pages in UTF-8 without a mark or a charset as often as in GBK;
+    // Chinese text in GBK is practically never valid UTF-8.
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asUtf8 = utf8(body);
+    text = utf8.hasError() ? Gbk::toUnicode(bytes) : asUtf8;
     return true;
 }
 
@@ -156,7 +159,8 @@ DetailPageLoader::DetailPageLoader(Browser *detail, QObject *parent) : QObject(p
 }
 
 DetailPageLoader::Result DetailPageLoader::load(const QString &url, qint64 roundMs, int checkMs,
-                                                const std::function<bool(const QString &)> &complete, QString &html)
+                                                const std::function<bool(const QString &)> &complete, QString &html,
+                                                const std::function<bool(const QString &)> &takeAsItIs)
 {
     html.clear();
     // A load given up ends with a failed completion of its own: let it pass first.
@@ -168,6 +172,7 @@ DetailPageLoader::Result DetailPageLoader::load(const QString &url, qint64 round
     };
     start();
     int reloads = 0;
+    QString cutShort;   // this round's load finished without being complete
     QElapsedTimer round, check;
     round.start();
     check.start();
@@ -178,21 +183,32 @@ DetailPageLoader::Result DetailPageLoader::load(const QString &url, qint64 round
             return Stopped;
         }
         if (m_complete && m_ok) {
-            html = TDM::GetBrowserHtml(m_detail);
-            if (!html.isEmpty())
-                break;
+            const QString now = TDM::GetBrowserHtml(m_detail);
             // Nothing to read yet: the completion was the page before's, come after
             // the new address was asked for.
             m_complete = false;
+            if (!now.isEmpty()) {
+                if (!takeAsItIs || !complete || complete(now) || takeAsItIs(now)) {
+                    html = now;
+                    break;
+                }
+                // Cut short on its way: it may still be completed by the page's
+                // scripts; else the round runs out and it is loaded again.
+                cutShort = now;
+            }
         }
         // A failed load is a round lost.
         if (round.elapsed() > roundMs || (m_complete && !m_ok)) {
             if (reloads >= kReloads) {
                 m_detail->stopLoading();
-                return TooSlow;
+                if (cutShort.isEmpty())
+                    return TooSlow;
+                html = cutShort;
+                return Incomplete;
             }
             ++reloads;
             start();
+            cutShort.clear();
             round.restart();
             continue;
         }

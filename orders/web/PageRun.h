@@ -38,7 +38,7 @@ TCollectServices services(const CollectDisplay &display);
 // the downloads. A name that would leave the folder is skipped when
 // `skipUnsafeNames`, else reduced to its plain file name.
 void downloadPictures(const CollectDisplay &display, bool skipUnsafeNames);
-// A saved page file, GBK unless it says UTF-8 (BOM or charset); false with
+// A saved page file: UTF-8 when it is valid UTF-8, else GBK; false with
 // `error` set when it cannot be read.
 bool readPageFile(const QString &path, QString &text, QString &error);
 
@@ -52,11 +52,15 @@ class DetailPageLoader : public QObject {
 public:
     explicit DetailPageLoader(Browser *detail, QObject *parent = nullptr);
 
-    enum Result { Loaded, Stopped, TooSlow };
+    // Incomplete: every load finished without `complete` holding; `html` is the last one.
+    enum Result { Loaded, Stopped, TooSlow, Incomplete };
     // `complete`: when the page's HTML so far counts as complete (empty: only
     // the browser's own completion does); it is asked at most every checkMs.
+    // With `takeAsItIs` set, a finished page counts only when complete, or when
+    // takeAsItIs says it is to be taken as it stands; otherwise it is waited for
+    // and reloaded like a slow page. Without it, a finished page always counts.
     Result load(const QString &url, qint64 roundMs, int checkMs, const std::function<bool(const QString &)> &complete,
-                QString &html);
+                QString &html, const std::function<bool(const QString &)> &takeAsItIs = {});
 
 private:
     Browser *m_detail;

@@ -186,7 +186,7 @@ void WebShopTab::LoginToShop(int kind, const QString &user, const QString &passw
 void WebShopTab::StartCollect()
 {
     pushOptions();
-    Collector->CollectFromPages(Collector->GetCurrentPageText());
+    Collector->CollectCurrentPage();
 }
 
 void WebShopTab::OpenHtmlFile()

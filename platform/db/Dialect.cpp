@@ -98,6 +98,14 @@ QString Dialect::length(const QString &expr) const
     return (isSqlite() ? QStringLiteral("length(%1)") : QStringLiteral("LEN(%1)")).arg(expr);
 }
 
+QString Dialect::textBefore(const QString &expr, QChar separator) const
+{
+    const QString sep = Sql::quote(QString(separator));
+    if (isSqlite())
+        return QStringLiteral("CASE WHEN instr(%1, %2) > 0 THEN substr(%1, 1, instr(%1, %2) - 1) ELSE %1 END").arg(expr, sep);
+    return QStringLiteral("CASE WHEN CHARINDEX(%2, %1) > 0 THEN LEFT(%1, CHARINDEX(%2, %1) - 1) ELSE %1 END").arg(expr, sep);
+}
+
 QString Dialect::isNull(const QString &expr, const QString &fallback) const
 {
     return (isSqlite() ? QStringLiteral("ifnull(%1, %2)") : QStringLiteral("ISNULL(%1, %2)")).arg(expr, fallback);

@@ -40,6 +40,8 @@ public:
     QString widenColumn(const QString &table, const QString &column, const QString &typeText) const;
     QString left(const QString &expr, int n) const;  // LEFT(expr, n) / substr(expr, 1, n)
     QString length(const QString &expr) const;       // LEN / length
+    // The text of `expr` before its first `separator`, or all of it without one.
+    QString textBefore(const QString &expr, QChar separator) const;
     QString isNull(const QString &expr, const QString &fallback) const;
     // A statement returning one row per table named `name` (brackets removed).
     QString tableExistsSql(const QString &name) const;

@@ -15,6 +15,8 @@ QString Dialect::fitText(const QString &text, int width) const
 {
     if (width <= 0)
         return QString();
+    if (isSqlite() && text.size() <= width)
+        return text;
     qsizetype end = 0;
     int used = 0;
     while (end < text.size()) {

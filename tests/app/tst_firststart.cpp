@@ -38,6 +38,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/Main.h"
+#include "tests/app/MainWindowRun.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/ScreenRoom.h"
 #include "tests/support/Users.h"
@@ -94,13 +95,8 @@ private:
 
 void TestFirstStart::initTestCase()
 {
-    // The login installs the browser script and shortcuts: not into the real home.
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toUtf8());
-    installWidgetPrompt();
-    registerAllModules();
+    MainWindowRun::useHome(m_home);
 }
 
 void TestFirstStart::init()
@@ -112,26 +108,13 @@ void TestFirstStart::init()
 
 void TestFirstStart::cleanup()
 {
-    m_main.reset();
-    delete DM;
-    DM = nullptr;
-    m_pf.reset();
+    MainWindowRun::end(m_main, m_pf);
 }
 
 void TestFirstStart::startMainWindow()
 {
-    CurrentUserId = QStringLiteral("system");
-    CurrentUserName = DM->GetUserName(CurrentUserId);
-    m_main = std::make_unique<TfrmMain>();
-    m_main->clipboardText = [] { return QString(); };
-    m_main->resize(kMainClient);
-    m_main->FormShow();
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
-    // The start's own pickup opens the order list.
-    QTRY_VERIFY(m_main->ActivateChildForm(QStringLiteral("网店订单")));
+    m_main = MainWindowRun::start(kMainClient);
+    QVERIFY(m_main);
 }
 
 QWidget *TestFirstStart::openByMenu(int tag)

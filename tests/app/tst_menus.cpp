@@ -10,6 +10,7 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/Main.h"
+#include "tests/app/MainWindowRun.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/Users.h"
 #include <QAbstractButton>
@@ -167,11 +168,7 @@ private:
 void TestMenus::initTestCase()
 {
     QVERIFY(m_home.isValid());
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toUtf8());
-    installWidgetPrompt();
-    registerAllModules();
+    MainWindowRun::useHome(m_home);
 }
 
 void TestMenus::init()
@@ -183,10 +180,7 @@ void TestMenus::init()
 
 void TestMenus::cleanup()
 {
-    m_main.reset();
-    delete DM;
-    DM = nullptr;
-    m_pf.reset();
+    MainWindowRun::end(m_main, m_pf);
 }
 
 void TestMenus::startMainWindow()
@@ -196,17 +190,8 @@ void TestMenus::startMainWindow()
     // where a clerk clicks it.
     TestUsers::exec(*m_pf, {QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES "
                                            "(1, 5, 0, 1, ''), (1, 6, 0, 1, ''), (1, 7, 0, 1, ''), (1, 8, 0, 1, '')")});
-    CurrentUserId = QStringLiteral("system");
-    CurrentUserName = DM->GetUserName(CurrentUserId);
-    m_main = std::make_unique<TfrmMain>();
-    m_main->clipboardText = [] { return QString(); };
-    m_main->resize(1360, 740);
-    m_main->FormShow();
-    m_main->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
-    QTRY_VERIFY(m_main->ActivateChildForm(QStringLiteral("网店订单")));
+    m_main = MainWindowRun::start(QSize(1360, 740));
+    QVERIFY(m_main);
     // Start from an empty work area.
     for (QMdiSubWindow *sub : m_main->mdiArea->subWindowList())
         sub->close();

@@ -94,6 +94,9 @@ private slots:
     void malformedNumberEndsRunKeepingEarlierRecords();
     void refusedLineUndoesItsRecordOnly_data();
     void refusedLineUndoesItsRecordOnly();
+    void countsRecordsWrittenOnly();
+    void valuesCutToTheirColumns_data();
+    void valuesCutToTheirColumns();
 
 private:
     std::unique_ptr<ProgramFolder> m_pf;
@@ -597,6 +600,58 @@ void TestCollectEngine::refusedLineUndoesItsRecordOnly()
     DM->ADOConnection1.exec("DROP TRIGGER refuse");
     collect(fixture("orderlist.htm"));
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order] WHERE OrderNO LIKE '1003-%'"), QStringList{"2"});
+}
+
+void TestCollectEngine::countsRecordsWrittenOnly()
+{
+    addOrderListRule();
+    QString page = fixture("orderlist.htm");
+    page.replace("<TD class=p>15.00</TD>", "<TD class=p>面议</TD>");   // the last line of 1003
+    try {
+        collect(page);
+        QFAIL("the run went on");
+    } catch (const CollectError &e) {
+        QVERIFY2(e.message().contains("面议"), qPrintable(e.message()));
+    }
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order] WHERE OrderNO LIKE '1003%'"), QStringList{"0"});
+    // 1001 and 1002 are in the table; 1003 was undone after its first line.
+    QCOMPARE(CollectRun.CollectedCount, 2);
+}
+
+void TestCollectEngine::valuesCutToTheirColumns_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("stored");
+    const QString memo = QString(100000, QLatin1Char('m'));
+    QTest::newRow("buyer memo into varchar(200)") << "[Order]" << "BuyMemo" << false << memo << QString(200, QLatin1Char('m'));
+    QTest::newRow("a text column takes what the value set holds: 300")
+        << "Notes" << "Note" << false << memo << QString(300, QLatin1Char('m'));
+    QTest::newRow("a title of a line into varchar(100)")
+        << "[Order]" << "ProductText" << true << QString(150, QChar(0x5B57)) << QString(100, QChar(0x5B57));
+    QTest::newRow("a value that fits stays") << "[Order]" << "BuyMemo" << false << "请发顺丰" << "请发顺丰";
+}
+
+void TestCollectEngine::valuesCutToTheirColumns()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(bool, loop);
+    QFETCH(QString, value);
+    QFETCH(QString, stored);
+    DM->ADOConnection1.exec("CREATE TABLE Notes (OrderNO varchar(50), Note text)");
+    const int r = addRule({{"URL", "detail.htm"}, {"TableName", table}, {"TableType", table == "Notes" ? 1 : 0},
+                           {"CycSign", loop ? QVariant("<TR class=item>") : QVariant()}});
+    addField(r, "OrderNO", {{"Begin1", "订单号："}, {"End1", "</DIV>"}});
+    addField(r, field, {{"Begin1", "<TD class=v>"}, {"End1", "</TD>"}, {"Long1", 300000}, {"isCyc", loop ? 1 : 0}});
+    collect("http://trade.example.com/detail.htm?id=1<DIV>订单号：5001</DIV><TABLE><TR class=item><TD class=v>" + value
+            + "</TD></TR></TABLE>");
+    const QStringList written = rows(QStringLiteral("SELECT %1 FROM %2").arg(field, table));
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.first().size(), stored.size());
+    QCOMPARE(written.first(), stored);
 }
 
 QTEST_MAIN(TestCollectEngine)

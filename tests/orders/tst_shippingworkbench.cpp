@@ -28,6 +28,7 @@ private slots:
     void init();
     void cleanup();
     void oneRowPerTrade();
+    void tradesWithoutListNO();
     void filterSql_data();
     void filterSql();
     void filtersSelectTrades();
@@ -113,6 +114,16 @@ void TestShippingWorkbench::oneRowPerTrade()
     QVERIFY(value("Z", "IsGet1").toBool());
     QVERIFY(w->StatusPanel0->text().contains("2"));
     QCOMPARE(w->RzComboBox1->currentText(), QStringLiteral("等待发货"));
+}
+
+void TestShippingWorkbench::tradesWithoutListNO()
+{
+    // Lines a run has not yet given their trade key: each trade is still one row.
+    m_fx->exec({"INSERT INTO [Order] (OrderNO, ListNO, RecNO, OrderStateNO) VALUES "
+                "('W-1', NULL, 1, 2), ('W-2', NULL, 1, 2), ('V', NULL, 1, 2), ('U-1', '', 1, 2), ('U-2', '', 1, 2), "
+                "('X-1', 'X', 1, 2), ('X-2', 'X', 1, 2)"});
+    TfrmSaleZTC *w = open();
+    QCOMPARE(listedTrades(w), (QStringList{"U-1", "V", "W-1", "X-1"}));
 }
 
 void TestShippingWorkbench::filterSql_data()

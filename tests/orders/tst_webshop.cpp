@@ -7,6 +7,7 @@
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "platform/widgets/ListToolBar.h"
+#include "orders/OrderApiCollect.h"
 #include "orders/OrderModules.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/PageCollector.h"
@@ -24,6 +25,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -52,8 +55,20 @@ private slots:
     void messengerLinks();
     void handOver_data();
     void handOver();
+    void stopKeyWhereverTheFocusIs_data();
+    void stopKeyWhereverTheFocusIs();
+    void runKeepsItsTab();
+    void emptyRunSaysWhy_data();
+    void emptyRunSaysWhy();
 
 private:
+    // The window on its web-shop tab, active, with `path` of the fake site loaded.
+    TfrmOrder *openOnPage(const QString &path);
+    // A key as the clerk presses it: to the widget that has the focus.
+    static void press(int key);
+    QStringList shownTexts() const;
+    // Detail pages asked for, answered or not.
+    int detailRequests();
     void addAccount(const QString &type, const QString &user, const QString &password);
     QAction *menuAction(QMenu *menu, const QString &text);
     bool waitFor(Browser *b, const QString &pathPart);
@@ -74,6 +89,7 @@ void TestWebShop::initTestCase()
 void TestWebShop::init()
 {
     m_site.resetRecords();
+    m_site.unstall();
     m_site.setOpenSession(false);
     m_site.setOrders(FakeSellerSite::numberedOrders(9), 3);
     const QString host = m_site.host();
@@ -317,6 +333,161 @@ void TestWebShop::handOver()
     QVERIFY(qobject_cast<TfrmOrder *>(main.mdiArea->subWindowList().first()->widget()));
     QCOMPARE(ClipboardPageWaiting, !pageText.isEmpty());
     ClipboardPageWaiting = false;   // not collected here: the collection has tests of its own
+}
+
+TfrmOrder *TestWebShop::openOnPage(const QString &path)
+{
+    m_site.setOpenSession(true);
+    auto *w = m_fx->open<TfrmOrder>();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        return nullptr;
+    w->RzPageControl1->setCurrentWidget(w->TabSheet3);
+    if (path.isEmpty())
+        return w;
+    w->WebShop->WebBrowser1->navigate(m_site.url(path));
+    if (!QTest::qWaitFor([w] { return w->WebShop->Collector->pageComplete(); }, 15000))
+        return nullptr;
+    return w;
+}
+
+void TestWebShop::press(int key)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key(key));
+}
+
+int TestWebShop::detailRequests()
+{
+    int n = 0;
+    for (const FakeHttpServer::Request &r : m_site.server().requests())
+        n += r.path.contains("trade_item_detail") ? 1 : 0;
+    return n;
+}
+
+QStringList TestWebShop::shownTexts() const
+{
+    QStringList texts;
+    for (const Dialogs::Shown &s : Dialogs::history())
+        texts << s.text;
+    return texts;
+}
+
+void TestWebShop::stopKeyWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("focus");   // where the clerk is when he starts the run, and then presses F10
+    QTest::newRow("address box") << "address";
+    // A tool button takes no focus: the click leaves it in the address box.
+    QTest::newRow("started from the tool bar") << "toolbar";
+    QTest::newRow("page") << "page";
+    QTest::newRow("another window of the program") << "other";
+}
+
+void TestWebShop::stopKeyWhereverTheFocusIs()
+{
+    QFETCH(QString, focus);
+    IniFile(SettingFilePath()).writeInteger(SettingKeys::UserSection, QStringLiteral("PageWaitSeconds"), 10);
+    m_site.stall(FakeSellerSite::DetailPath);   // the first detail page keeps the run waiting
+    TfrmOrder *w = openOnPage(FakeSellerSite::ListPath + QStringLiteral("?page=1"));
+    QVERIFY(w);
+    QWidget other;
+    auto *otherEdit = new QLineEdit(&other);
+    if (focus == "address" || focus == "toolbar")
+        w->WebShop->ComboBox1->setFocus();
+    else
+        w->WebShop->WebBrowser1->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget());
+    bool pressed = false;
+    auto c = connect(&m_site.server(), &FakeHttpServer::requestReceived, this, [&] {
+        if (pressed || !m_site.server().lastRequest().path.contains("trade_item_detail"))
+            return;
+        pressed = true;
+        QTimer::singleShot(50, this, [&] {
+            if (focus == "other") {
+                other.show();
+                other.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&other));
+                otherEdit->setFocus();
+            }
+            press(Qt::Key_F10);
+        });
+    });
+    if (focus == "toolbar")
+        QTest::mouseClick(w->dxBarManager1->widgetForAction(w->bbCollect), Qt::LeftButton);
+    else
+        press(Qt::Key_F8);
+    disconnect(c);
+    QVERIFY(pressed);
+    QVERIFY(!CollectRun.CollectRunning);
+    // Stopped in the first page's wait: not reloaded, no warning of a slow network.
+    QCOMPARE(shownTexts(), QStringList());
+    QCOMPARE(detailRequests(), 1);
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"0"});
+    QVERIFY(w->bbStartCJ->isEnabled());
+}
+
+void TestWebShop::runKeepsItsTab()
+{
+    TfrmOrder *w = openOnPage(FakeSellerSite::ListPath + QStringLiteral("?page=1"));
+    QVERIFY(w);
+    // Purple: no order of the page carries it, so the run writes nothing.
+    QTest::mouseClick(w->WebShop->FlagBoxes[5], Qt::LeftButton);
+    QVERIFY(w->WebShop->FlagBoxes[5]->isChecked());
+    QSignalSpy switched(w->RzPageControl1, &QTabWidget::currentChanged);
+    w->WebShop->WebBrowser1->setFocus();
+    for (int run = 0; run < 2; ++run) {
+        Dialogs::clearHistory();
+        press(Qt::Key_F8);
+        QVERIFY(!CollectRun.CollectRunning);
+        QCOMPARE(switched.count(), 0);
+        QCOMPARE(w->RzPageControl1->currentWidget(), w->TabSheet3);
+        // Each F8 ran this tab's collection, not the open-API one.
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("未发现指定旗子的订单，请核对旗子条件！  ")});
+        QVERIFY(w->ApiCollect->RzMemo1->toPlainText().isEmpty());
+        for (int i = 0; i < w->RzPageControl1->count(); ++i)
+            QVERIFY(w->RzPageControl1->isTabEnabled(i));
+        QVERIFY(w->TabSheet1->isEnabled());
+    }
+    QTest::mouseClick(w->WebShop->FlagBoxes[5], Qt::LeftButton);
+    QVERIFY(!w->WebShop->FlagBoxes[5]->isChecked());
+    w->WebShop->WebBrowser1->setFocus();
+    Dialogs::clearHistory();
+    press(Qt::Key_F8);
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"3"});
+    // The lines collected are shown.
+    QCOMPARE(w->RzPageControl1->currentWidget(), w->TabSheet1);
+}
+
+void TestWebShop::emptyRunSaysWhy_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("loading");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("page still loading") << FakeSellerSite::ListPath << true << "网页尚未打开完毕，请稍候再采集！";
+    QTest::newRow("no rule for the page") << FakeSellerSite::SecondLoginPath << false
+                                          << "当前页面无订单可采集，请先登录有淘宝订单的网页！\r\n"
+                                             "提醒:“已卖出的宝贝、交易详情、发货管理、物流详情”等页面均可采集！";
+}
+
+void TestWebShop::emptyRunSaysWhy()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, loading);
+    QFETCH(QString, text);
+    if (loading)
+        m_site.stall(path);
+    TfrmOrder *w = openOnPage(loading ? QString() : path);
+    QVERIFY(w);
+    if (loading) {
+        w->WebShop->WebBrowser1->navigate(m_site.url(path));
+        QVERIFY(m_site.server().waitForRequests(1, 10000));
+    }
+    w->WebShop->ComboBox1->setFocus();
+    press(Qt::Key_F8);
+    QVERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(shownTexts(), QStringList{text});
+    QCOMPARE(w->RzPageControl1->currentWidget(), w->TabSheet3);
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,56 @@
+#pragma once
+// The main window as the whole-program tests start it: a home of their own,
+// a fresh program folder, the administrator logged in.
+#include "app/AppModules.h"
+#include "foundation/DataModule.h"
+#include "foundation/forms/WidgetPrompt.h"
+#include "shell/Main.h"
+#include "tests/support/ProgramFolder.h"
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace MainWindowRun {
+
+// Once per test program: the login installs the browser script and shortcuts,
+// which must not land in the real home.
+inline void useHome(const QTemporaryDir &home)
+{
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    installWidgetPrompt();
+    registerAllModules();
+}
+
+// Shown and active at `size`, with the order list the start's own pickup opens;
+// null when the window never got there.
+inline std::unique_ptr<TfrmMain> start(QSize size)
+{
+    CurrentUserId = QStringLiteral("system");
+    CurrentUserName = DM->GetUserName(CurrentUserId);
+    auto main = std::make_unique<TfrmMain>();
+    main->clipboardText = [] { return QString(); };
+    main->resize(size);
+    main->FormShow();
+    main->show();
+    if (!QTest::qWaitForWindowExposed(main.get()))
+        return nullptr;
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main.get())
+        || !QTest::qWaitFor([&] { return main->ActivateChildForm(QStringLiteral("网店订单")); }))
+        return nullptr;
+    return main;
+}
+
+// The window first, then the data module it used, then the folder.
+inline void end(std::unique_ptr<TfrmMain> &main, std::unique_ptr<ProgramFolder> &folder)
+{
+    main.reset();
+    delete DM;
+    DM = nullptr;
+    folder.reset();
+}
+
+}
