@@ -162,16 +162,33 @@ inline bool report(const char *name, double ms, double floorMs, double limitMs, 
 }
 
 // The growth check: the cost per unit of work at the larger size over that at the
-// smaller, within 10% of linear; the floor's own growth beside it shows the noise.
+// smaller, within 10% of linear. What the machine itself must spend may grow
+// faster (a deeper B-tree, a colder cache); the floor doing the same work shows
+// that, so the engine is held to 10% over the floor's own growth when that is
+// above linear.
 inline bool reportGrowth(const char *name, double smallUnits, double smallMs, double smallFloorMs, double bigUnits,
                          double bigMs, double bigFloorMs, double limit = 1.10)
 {
     const double growth = (bigMs / bigUnits) / (smallMs / smallUnits);
     const double floorGrowth = (bigFloorMs / bigUnits) / (smallFloorMs / smallUnits);
-    const bool ok = growth <= limit;
-    std::printf("%-40s per unit at %.0f / at %.0f: %5.2f  floor %5.2f  (target <= %.2f)  %s\n", name, bigUnits,
-                smallUnits, growth, floorGrowth, limit, ok ? "ok" : "MISSED");
+    const double allowed = limit * (floorGrowth > 1 ? floorGrowth : 1);
+    const bool ok = growth <= allowed;
+    std::printf("%-40s per unit at %.0f / at %.0f: %5.2f  floor %5.2f  (target <= %.2f x max(1, floor))  %s\n", name,
+                bigUnits, smallUnits, growth, floorGrowth, limit, ok ? "ok" : "MISSED");
     return ok;
+}
+
+// The least of `runs` timings of `once` (which returns milliseconds): on a shared
+// machine the least is the one that other work disturbed least.
+template <class Once> double best(int runs, Once once)
+{
+    double least = once();
+    for (int i = 1; i < runs; ++i) {
+        const double ms = once();
+        if (ms < least)
+            least = ms;
+    }
+    return least;
 }
 
 } // namespace BenchFloor
