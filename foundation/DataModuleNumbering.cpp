@@ -99,7 +99,9 @@ qint64 TDM::GetNextProductID()
 {
     // Inside the caller's transaction the hint keeps the maximum until the new row is written.
     ADOTemp.close();
-    return ADOConnection1.scalar(QStringLiteral("SELECT Max(ProductID) as ProductID FROM Product") + dialect().lockForUpdate()).toLongLong() + 1;
+    return ADOConnection1.firstValue(QStringLiteral("SELECT Max(ProductID) as ProductID FROM Product") + dialect().lockForUpdate(), {})
+               .toLongLong()
+        + 1;
 }
 
 QDate TDM::FirstDayOfMonth(const QDate &date)

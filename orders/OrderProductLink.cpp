@@ -21,33 +21,25 @@ std::optional<Product> findProduct(const QString &column, const QString &value)
     const QString key = value.trimmed();
     if (key.isEmpty())
         return std::nullopt;
-    Query &q = DM->ADOTemp;
-    q.close();
-    // The value bound, not spelled into the text: one statement serves every line of a run.
-    q.setSql(DM->dialect().limit(QStringLiteral("SELECT ProductID, ProductNO, ProductName, Num_iid, Weight, CostPrice, "
-                                                "ProviderName, StockAddr FROM Product WHERE (%1 = :key) ORDER BY ProductID")
-                                     .arg(column),
-                                 1));
-    q.clearParams();
-    q.setParam(QStringLiteral("key"), key);
-    q.open();
-    std::optional<Product> found;
-    if (!q.isEmpty()) {
-        q.first();
-        Product p;
-        p.id = q.fieldByName(QStringLiteral("ProductID")).asInteger();
-        p.code = q.fieldByName(QStringLiteral("ProductNO")).asString();
-        p.name = q.fieldByName(QStringLiteral("ProductName")).asString();
-        p.numIid = q.fieldByName(QStringLiteral("Num_iid")).asString();
-        p.weight = q.fieldByName(QStringLiteral("Weight")).asFloat();
-        p.cost = q.fieldByName(QStringLiteral("CostPrice")).asFloat();
-        p.provider = q.fieldByName(QStringLiteral("ProviderName")).asString();
-        p.stockAddr = q.fieldByName(QStringLiteral("StockAddr")).asString();
-        found = p;
-    }
-    q.close();
-    q.clearParams();
-    return found;
+    // The value bound, not spelled into the text: one kept statement serves every line of a run.
+    const QVariantList row = DM->ADOConnection1.firstRow(
+        DM->dialect().limit(QStringLiteral("SELECT ProductID, ProductNO, ProductName, Num_iid, Weight, CostPrice, "
+                                           "ProviderName, StockAddr FROM Product WHERE (%1 = ?) ORDER BY ProductID")
+                                .arg(column),
+                            1),
+        {key});
+    if (row.isEmpty())
+        return std::nullopt;
+    Product p;
+    p.id = row.at(0).toLongLong();
+    p.code = row.at(1).toString();
+    p.name = row.at(2).toString();
+    p.numIid = row.at(3).toString();
+    p.weight = row.at(4).toDouble();
+    p.cost = row.at(5).toDouble();
+    p.provider = row.at(6).toString();
+    p.stockAddr = row.at(7).toString();
+    return p;
 }
 
 } // namespace
@@ -92,23 +84,12 @@ std::optional<StockPlace> FindStockPlace(const QString &code)
     const QString key = code.trimmed();
     if (key.isEmpty())
         return std::nullopt;
-    Query &q = DM->qryShare;
-    q.close();
-    q.setSql(DM->dialect().limit(QStringLiteral("SELECT ID, Num_iid, StockAddr FROM Product_Stock WHERE (ProductNO_D = :key) "
-                                                "ORDER BY ID"),
-                                 1));
-    q.clearParams();
-    q.setParam(QStringLiteral("key"), key);
-    q.open();
-    std::optional<StockPlace> found;
-    if (!q.isEmpty()) {
-        q.first();
-        found = StockPlace{q.fieldByName(QStringLiteral("Num_iid")).asString(),
-                           q.fieldByName(QStringLiteral("StockAddr")).asString().trimmed()};
-    }
-    q.close();
-    q.clearParams();
-    return found;
+    const QVariantList row = DM->ADOConnection1.firstRow(
+        DM->dialect().limit(QStringLiteral("SELECT Num_iid, StockAddr FROM Product_Stock WHERE (ProductNO_D = ?) ORDER BY ID"), 1),
+        {key});
+    if (row.isEmpty())
+        return std::nullopt;
+    return StockPlace{row.at(0).toString(), row.at(1).toString().trimmed()};
 }
 
 void FillLineFromProduct(DataSet &line, const Product &product, bool byTitle, const QString &code,

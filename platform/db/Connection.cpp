@@ -230,9 +230,16 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &namedValues)
 
 QVariant Connection::firstValue(const QString &sql, const QVariantList &values)
 {
+    const QVariantList row = firstRow(sql, values);
+    return row.isEmpty() ? QVariant() : row.first();
+}
+
+QVariantList Connection::firstRow(const QString &sql, const QVariantList &values)
+{
     if (!isOpen())
         throw DbError(QStringLiteral("数据库未连接"), sql);
     sqlite3_stmt *st = cachedStatement(sql);
+    QVariantList out;
     if (!st) {
         QSqlQuery q(database());
         q.setForwardOnly(true);
@@ -241,24 +248,32 @@ QVariant Connection::firstValue(const QString &sql, const QVariantList &values)
             q.bindValue(i, Sql::bindable(values.at(i)));
         if (!ok || !q.exec())
             throw DbError(DbError::textOf(q.lastError()), sql);
-        return q.next() ? q.value(0) : QVariant();
+        if (q.next()) {
+            const QSqlRecord r = q.record();
+            for (int i = 0; i < r.count(); ++i)
+                out << r.value(i);
+        }
+        return out;
     }
     for (int i = 0; i < values.size(); ++i)
         QueryDetail::bindSqlite(st, i + 1, values.at(i));
-    QVariant out;
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
+        const int n = sqlite3_column_count(st);
+        out.reserve(n);
         // The values Qt's driver gives for the same row.
-        switch (sqlite3_column_type(st, 0)) {
-        case SQLITE_INTEGER: out = qlonglong(sqlite3_column_int64(st, 0)); break;
-        case SQLITE_FLOAT: out = sqlite3_column_double(st, 0); break;
-        case SQLITE_BLOB:
-            out = QByteArray(static_cast<const char *>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
-            break;
-        case SQLITE_NULL: out = QVariant(QMetaType::fromType<QString>()); break;
-        default:
-            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
-            break;
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: out << qlonglong(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: out << sqlite3_column_double(st, i); break;
+            case SQLITE_BLOB:
+                out << QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+                break;
+            case SQLITE_NULL: out << QVariant(QMetaType::fromType<QString>()); break;
+            default:
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+                break;
+            }
         }
     } else if (rc != SQLITE_DONE) {
         const QString text = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(st)));

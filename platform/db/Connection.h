@@ -55,6 +55,8 @@ public:
     // As scalar, for a statement run again and again with positional "?" values:
     // on the embedded database it is prepared once and kept (see cachedStatement).
     QVariant firstValue(const QString &sql, const QVariantList &values);
+    // As firstValue, every column of the first row; empty when there is no row.
+    QVariantList firstRow(const QString &sql, const QVariantList &values);
     // Every row of a statement, its columns by name or position.
     QList<QSqlRecord> rows(const QString &sql, const QVariantMap &namedValues = {});
     // The first column of every row as text, NULL as empty text.

@@ -16,7 +16,7 @@ public:
 
     DataSet *dataSet() const { return m_owner; }
     int index() const { return m_index; }
-    QString fieldName() const { return m_name; }
+    const QString &fieldName() const { return m_name; }
     Type type() const { return m_type; }
     Kind kind() const { return m_kind; }
     int size() const { return m_size; }
@@ -66,8 +66,8 @@ public:
     // Where the values of a data field come from, when the driver tells (a query's
     // write-back uses it); unknown for fields defined in code or read from a file.
     bool hasOrigin() const { return m_originKnown; }
-    QString originTable() const { return m_originTable; }    // empty: an expression
-    QString originColumn() const { return m_originColumn; }
+    const QString &originTable() const { return m_originTable; }    // empty: an expression
+    const QString &originColumn() const { return m_originColumn; }
     void setOrigin(const QString &table, const QString &column);
 
     std::function<QString(const Field &)> onGetText;

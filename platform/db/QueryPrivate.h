@@ -13,6 +13,7 @@ struct sqlite3_stmt;
 // The update table as the database describes it.
 struct Query::TableInfo {
     QString name;              // as the database spells it
+    QString fromSql, fromUpdateTable;   // the query's texts the name was read from
     QStringList columns;
     QHash<QString, QString> byFolded;   // case-folded name -> column
     QStringList primaryKey;
@@ -45,6 +46,8 @@ struct Query::WriteState {
     bool active = false;           // between beginWrite and commit or rollback
     QHash<QString, QSqlQuery> statements;   // other databases: prepared once per batch
     QHash<QByteArray, QString> insertSql;   // by the columns a new row fills ('1' each)
+    // By the changed columns ('1' each) and the kinds of the key terms; by the kinds.
+    QHash<QByteArray, QString> updateSql, deleteSql;
 };
 
 namespace QueryDetail {

@@ -68,10 +68,16 @@ QString Query::TableInfo::column(const QString &name) const
 
 const Query::TableInfo &Query::tableInfo() const
 {
-    const QString table = updateTable();
-    if (table.isEmpty())
-        throw DbError(QStringLiteral("没有可以写回的表"), m_sql);
-    const QString name = Sql::identifier(table);
+    // Every write asks: the table's name is read from the statement once.
+    QString name;
+    if (m_table && m_table->fromSql == m_sql && m_table->fromUpdateTable == m_updateTable) {
+        name = m_table->name;
+    } else {
+        const QString table = updateTable();
+        if (table.isEmpty())
+            throw DbError(QStringLiteral("没有可以写回的表"), m_sql);
+        name = Sql::identifier(table);
+    }
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("数据库未连接"));
     const qint64 schema = QueryDetail::schemaVersion(*m_connection);
@@ -80,6 +86,8 @@ const Query::TableInfo &Query::tableInfo() const
     static quint64 generations = 0;
     auto info = std::make_unique<TableInfo>();
     info->name = name;
+    info->fromSql = m_sql;
+    info->fromUpdateTable = m_updateTable;
     info->schemaVersion = schema;
     info->generation = ++generations;
     QSqlDatabase db = m_connection->database();
@@ -255,7 +263,6 @@ void Query::writeRow(Row &row)
         throw DbError(QStringLiteral("写回数据前没有开始事务"));
     const WriteMap &m = m_write->map;
     const QString table = bracket(m.table);
-    QSqlDatabase db = m_connection->database();
 
     // Statements are prepared once: on the embedded database for as long as the
     // connection is open, on others for the batch.
@@ -279,7 +286,7 @@ void Query::writeRow(Row &row)
         }
         auto it = m_write->statements.find(sql);
         if (it == m_write->statements.end()) {
-            it = m_write->statements.insert(sql, QSqlQuery(db));
+            it = m_write->statements.insert(sql, QSqlQuery(m_connection->database()));
             if (!it->prepare(sql))
                 throw DbError(DbError::textOf(it->lastError()), sql);
         }
@@ -296,36 +303,61 @@ void Query::writeRow(Row &row)
     // are one and the same to the user: the statement touches one of them.
     const bool keyless = m.keys.isEmpty();
     const Dialect &dialect = m_connection->dialect();
-    // WHERE clause finding the row by its values as read.
-    auto where = [&](QVariantList &values) {
-        QVector<int> keys = m.keys;
-        if (keyless)
-            for (int i = 0; i < m.columns.size(); ++i)
-                if (!m.columns.at(i).isEmpty())
-                    keys << i;
+    // The row found by its values as read: per key field the kind of its term
+    // ('n' IS NULL, 'x' text compared exactly, 'd' a date as text, 'v' equal) and
+    // the values it binds. The text follows from the kinds alone.
+    QVector<int> keys = m.keys;
+    if (keyless)
+        for (int i = 0; i < m.columns.size(); ++i)
+            if (!m.columns.at(i).isEmpty())
+                keys << i;
+    auto whereKinds = [&](QVariantList &values) {
         if (keys.isEmpty())
             throw DbError(QStringLiteral("表 %1 没有可以定位记录的列").arg(m.table));
-        QStringList terms;
+        QByteArray kinds;
+        kinds.reserve(keys.size());
         for (const int i : keys) {
             const QVariant v = row.original.value(i);
             const Field::Type t = field(i).type();
             if (isNull(v)) {
-                terms << bracket(m.columns.at(i)) + QStringLiteral(" IS NULL");
-            } else if (keyless && (t == Field::String || t == Field::Memo || t == Field::Blob)) {
+                kinds += 'n';
+                continue;
+            }
+            if (keyless && (t == Field::String || t == Field::Memo || t == Field::Blob))
+                kinds += 'x';
+            else if ((t == Field::DateTime || t == Field::Date) && FieldValue::parseDateTime(v.toString()).isValid())
+                kinds += 'd';
+            else
+                kinds += 'v';
+            values << bound(t, v);
+        }
+        return kinds;
+    };
+    auto whereText = [&](const QByteArray &kinds) {
+        QStringList terms;
+        for (int k = 0; k < keys.size(); ++k) {
+            const int i = keys.at(k);
+            const Field::Type t = field(i).type();
+            const QString column = bracket(m.columns.at(i));
+            switch (kinds.at(k)) {
+            case 'n':
+                terms << column + QStringLiteral(" IS NULL");
+                break;
+            case 'x': {
                 const Dialect::ValueKind kind = t == Field::String ? Dialect::TextValue
                     : t == Field::Memo                            ? Dialect::LongTextValue
                                                                   : Dialect::BinaryValue;
-                terms << dialect.exactComparable(bracket(m.columns.at(i)), kind) + QStringLiteral(" = ?");
-                values << bound(t, v);
-            } else if ((t == Field::DateTime || t == Field::Date) && FieldValue::parseDateTime(v.toString()).isValid()) {
+                terms << dialect.exactComparable(column, kind) + QStringLiteral(" = ?");
+                break;
+            }
+            case 'd':
                 // Rows hold dates in one spelling, without fractions of a second; the
                 // database may hold "2024-05-01" or GETDATE()'s milliseconds.
-                terms << dialect.dateTimeText(bracket(m.columns.at(i)), t == Field::Date)
-                        + QStringLiteral(" = ?");
-                values << bound(t, v);
-            } else {
-                terms << bracket(m.columns.at(i)) + QStringLiteral(" = ?");
-                values << bound(field(i).type(), v);
+                terms << dialect.dateTimeText(column, t == Field::Date) + QStringLiteral(" = ?");
+                break;
+            default:
+                terms << column + QStringLiteral(" = ?");
+                break;
             }
         }
         return terms.join(QStringLiteral(" AND "));
@@ -359,6 +391,7 @@ void Query::writeRow(Row &row)
         const Outcome done = run(sql, values, wantId);
         if (wantId) {
             QVariant id;
+            QSqlDatabase db = m_connection->database();
             if (db.driverName() == QLatin1String("QSQLITE")) {
                 id = done.lastId;
             } else {
@@ -371,31 +404,44 @@ void Query::writeRow(Row &row)
         break;
     }
     case Modified: {
-        QStringList sets;
+        // A run over many rows mostly changes the same columns: the statement's
+        // text is built once per set of changed columns and key terms.
+        QByteArray shape(m.columns.size(), '0');
         QVariantList values;
         for (int i = 0; i < m.columns.size(); ++i) {
             const QVariant &now = row.values.at(i), &was = row.original.value(i);
             const bool same = isNull(now) ? isNull(was) : (!isNull(was) && FieldValue::equal(field(i).type(), now, was));
             if (!m.columns.at(i).isEmpty() && !same) {
-                sets << bracket(m.columns.at(i)) + QStringLiteral(" = ?");
+                shape[i] = '1';
                 values << bound(field(i).type(), now);
             }
         }
-        if (sets.isEmpty())
+        if (values.isEmpty())
             return;
-        const QString assignments = sets.join(QStringLiteral(", "));
-        const QString cond = where(values);
-        const QString sql = keyless ? dialect.updateOneRow(table, assignments, cond)
-                                    : QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments, cond);
+        shape += whereKinds(values);
+        QString &sql = m_write->updateSql[shape];
+        if (sql.isEmpty()) {
+            QStringList sets;
+            for (int i = 0; i < m.columns.size(); ++i)
+                if (shape.at(i) == '1')
+                    sets << bracket(m.columns.at(i)) + QStringLiteral(" = ?");
+            const QString assignments = sets.join(QStringLiteral(", "));
+            const QString cond = whereText(shape.mid(m.columns.size()));
+            sql = keyless ? dialect.updateOneRow(table, assignments, cond)
+                          : QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments, cond);
+        }
         if (run(sql, values).changes != 1)
             throw DbError(rowNotFound(), sql);
         break;
     }
     case Deleted: {
         QVariantList values;
-        const QString cond = where(values);
-        const QString sql = keyless ? dialect.deleteOneRow(table, cond)
-                                    : QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, cond);
+        const QByteArray kinds = whereKinds(values);
+        QString &sql = m_write->deleteSql[kinds];
+        if (sql.isEmpty()) {
+            const QString cond = whereText(kinds);
+            sql = keyless ? dialect.deleteOneRow(table, cond) : QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, cond);
+        }
         if (run(sql, values).changes != 1)
             throw DbError(rowNotFound(), sql);
         break;
