@@ -2,7 +2,8 @@
 // against 100,000 products with one SKU row each, and 5,000 lines for the growth.
 // Target: each command <= 3 s and 3x its floor. The floor reads the same product
 // and SKU rows, one look-up per line, and writes the same values, through the
-// SQLite C API with prepared statements in one transaction.
+// SQLite C API with prepared statements in one transaction. Each figure is the
+// least of three runs, every run from the same lines and catalogue.
 #include "bench/BenchStart.h"
 #include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
@@ -203,31 +204,46 @@ int main(int argc, char *argv[])
             QCoreApplication::processEvents();
         if (w->AdoItem->recordCount() != sizes[s])
             qFatal("the list shows %d lines, not %d", w->AdoItem->recordCount(), sizes[s]);
+        // The columns the commands write, as they stand before each command: every
+        // timed run, of the command and of its floor, starts from them.
+        const QString written = QStringLiteral("SELECT ProductID, ProductNO, ProductName, Weight, CostPrice, ProviderName, "
+                                               "StockAddr, Profit, OrderID FROM [Order]");
         for (Measure &m : measures) {
             QAction *command = m.command == Command::ByTitle ? w->bbGetProductID
                 : m.command == Command::ByCode             ? w->N10
                                                            : w->bbInsertProduct;
-            QString engine, floor;
+            const BenchFloor::Captured before(db, written);
+            // Untimed: the lines and the catalogue as they were, and the list reread.
+            const auto reset = [&](bool list) {
+                BenchFloor::exec(db, QStringLiteral("BEGIN"));
+                BenchFloor::writeRows(db, QStringLiteral("UPDATE [Order] SET ProductID=?1, ProductNO=?2, ProductName=?3, "
+                                                         "Weight=?4, CostPrice=?5, ProviderName=?6, StockAddr=?7, "
+                                                         "Profit=?8 WHERE OrderID=?9"),
+                                      before);
+                BenchFloor::exec(db, QStringLiteral("DELETE FROM Product WHERE ProductID > %1").arg(Products));
+                BenchFloor::exec(db, QStringLiteral("COMMIT"));
+                if (list) {
+                    w->AdoItem->refresh();
+                    QCoreApplication::processEvents();
+                }
+            };
+            const QString &signatureSql = m.command == Command::NewProducts ? added : linked;
             int floorWrites = 0;
-            if (m.command == Command::NewProducts) {
-                // The floor first, its products removed again, then the command.
-                floorWrites = floorRun(db, m.command, m.floorMs[s]);
-                floor = BenchFloor::signature(db, added);
-                conn.exec(QStringLiteral("DELETE FROM Product WHERE ProductID > %1").arg(Products));
+            m.floorMs[s] = BenchFloor::best(3, [&] {
+                reset(false);
+                double ms = 0;
+                floorWrites = floorRun(db, m.command, ms);
+                return ms;
+            });
+            const QString floor = BenchFloor::signature(db, signatureSql);
+            m.ms[s] = BenchFloor::best(3, [&] {
+                reset(true);
                 QElapsedTimer t;
                 t.start();
                 command->trigger();
-                m.ms[s] = BenchFloor::msSince(t);
-                engine = BenchFloor::signature(db, added);
-            } else {
-                QElapsedTimer t;
-                t.start();
-                command->trigger();
-                m.ms[s] = BenchFloor::msSince(t);
-                engine = BenchFloor::signature(db, linked);
-                floorWrites = floorRun(db, m.command, m.floorMs[s]);
-                floor = BenchFloor::signature(db, linked);
-            }
+                return BenchFloor::msSince(t);
+            });
+            const QString engine = BenchFloor::signature(db, signatureSql);
             if (engine != floor || floorWrites == 0)
                 qFatal("%s: the floor wrote other values than the command", m.name);
         }

@@ -203,6 +203,14 @@ void TestConnection::keptStatementAnswersAsScalar()
     QCOMPARE(kept.isNull(), fresh.isNull());
     QCOMPARE(kept.typeId(), fresh.typeId());
     QCOMPARE(kept, fresh);
+    // The whole row the same way, each column as the driver gives it.
+    const QVariantList row = c.firstRow(QStringLiteral("SELECT n, r, t FROM V WHERE k = ?"), {value});
+    const QList<QSqlRecord> freshRows = c.rows(QStringLiteral("SELECT n, r, t FROM V WHERE k = '%1'").arg(value));
+    QCOMPARE(row.isEmpty(), freshRows.isEmpty());
+    for (int i = 0; i < row.size(); ++i) {
+        QCOMPARE(row.at(i).typeId(), freshRows.first().value(i).typeId());
+        QCOMPARE(row.at(i), freshRows.first().value(i));
+    }
     QVERIFY_THROWS_EXCEPTION(DbError, c.firstValue(QStringLiteral("SELECT x FROM Missing WHERE k = ?"), {value}));
 }
 

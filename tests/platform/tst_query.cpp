@@ -84,6 +84,7 @@ private slots:
     void failedOpenKeepsFields();
     void writesSurviveReconnectAndSchemaChange();
     void sharedTextsChangeOneRowOnly();
+    void successiveWritesOfOtherShapes();
 };
 
 void TestQuery::typeFromDeclared_data()
@@ -706,6 +707,44 @@ void TestQuery::sharedTextsChangeOneRowOnly()
     QCOMPARE(q.fieldByName(QStringLiteral("Half")).type(), Field::Float);
     QCOMPARE(q.fieldByName(QStringLiteral("Half")).asFloat(), 4.5);
 }
+
+// Posts of one open query that change other columns, or find their row by other
+// kinds of terms (a NULL, a value), each write their own columns of their own row.
+void TestQuery::successiveWritesOfOtherShapes()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT * FROM [Order] ORDER BY OrderID"));
+    q.open();
+    const auto change = [&](const QString &orderNo, const QVariantMap &values) {
+        QVERIFY(q.locate(QStringLiteral("OrderNO"), {orderNo}));
+        q.edit();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            q.fieldByName(it.key()).setValue(it.value());
+        q.post();
+    };
+    change(QStringLiteral("A-1"), {{QStringLiteral("Qty"), 5}});
+    change(QStringLiteral("A-2"), {{QStringLiteral("EmployeeName"), QStringLiteral("王五")}});
+    change(QStringLiteral("B-1"), {{QStringLiteral("Qty"), 6}, {QStringLiteral("EmployeeName"), QStringLiteral("赵六")}});
+    change(QStringLiteral("A-2"), {{QStringLiteral("Qty"), 7}});
+    QCOMPARE(db.value(QStringLiteral("SELECT group_concat(OrderNO || EmployeeName || Qty, ' ') FROM "
+                                     "(SELECT * FROM [Order] ORDER BY OrderID)"))
+                 .toString(),
+             QStringLiteral("A-1张三5.0 A-2王五7.0 B-1赵六6.0"));
+
+    // Without a key: the same column changed on a row found by a value, then on one found by a NULL.
+    Query loose(&db.conn);
+    loose.setSql(QStringLiteral("SELECT * FROM Loose ORDER BY A"));
+    loose.open();
+    for (loose.first(); !loose.eof(); loose.next()) {
+        loose.edit();
+        loose.fieldByName(QStringLiteral("M")).setValue(loose.fieldByName(QStringLiteral("A")).asString() + QStringLiteral("!"));
+        loose.post();
+    }
+    QCOMPARE(db.value(QStringLiteral("SELECT group_concat(A || M, ' ') FROM (SELECT * FROM Loose ORDER BY A)")).toString(),
+             QStringLiteral("xx! yy!"));
+}
+
 
 QTEST_GUILESS_MAIN(TestQuery)
 #include "tst_query.moc"
