@@ -1,6 +1,8 @@
 #include "platform/db/RowStore.h"
 #include "platform/db/DbError.h"
+#include <QChar>
 #include <QStringDecoder>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -14,6 +16,60 @@ struct Hash {
 };
 
 const char16_t EmptyText[] = u"";
+
+// Well-formed UTF-8 as UTF-16 at `out`; the end, or nullptr where Qt must decide
+// (a malformed sequence, a leading byte-order mark it drops). Qt's decoder into a
+// caller's buffer is its slow stateful one, and loading a list is mostly this.
+char16_t *decodeUtf8(const unsigned char *p, const unsigned char *end, char16_t *out)
+{
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return nullptr;
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, p, 8);
+            if ((eight & 0x8080808080808080u) == 0) {
+                for (int i = 0; i < 8; ++i)
+                    out[i] = p[i];
+                p += 8;
+                out += 8;
+                continue;
+            }
+        }
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++p;
+        } else if (c < 0xC2) {
+            return nullptr;
+        } else if (c < 0xE0) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return nullptr;
+            *out++ = char16_t((c & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3)
+                return nullptr;
+            const unsigned c1 = p[1], c2 = p[2];
+            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F))
+                return nullptr;
+            *out++ = char16_t((c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
+            p += 3;
+        } else {
+            if (c > 0xF4 || end - p < 4)
+                return nullptr;
+            const unsigned c1 = p[1], c2 = p[2], c3 = p[3];
+            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (c3 & 0xC0) != 0x80 || (c == 0xF0 && c1 < 0x90)
+                || (c == 0xF4 && c1 > 0x8F))
+                return nullptr;
+            const char32_t u = (c & 0x07) << 18 | (c1 & 0x3F) << 12 | (c2 & 0x3F) << 6 | (c3 & 0x3F);
+            *out++ = QChar::highSurrogate(u);
+            *out++ = QChar::lowSurrogate(u);
+            p += 4;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -88,17 +144,16 @@ struct RowStore::Column {
         w = on ? (w | bit) : (w & ~bit);
     }
 
-    void addRow(int row)
+    // Room for the rows from `row`, a multiple of BlockRows, on: all NULL.
+    void addBlock(int row)
     {
-        if (row % BlockRows == 0) {
-            const size_t b = size_t(row) / BlockRows;
-            if (b == cells.size())
-                cells.push_back(std::make_unique_for_overwrite<Cells>());
-            std::fill(std::begin(cells[b]->nulls), std::end(cells[b]->nulls), ~quint64(0));
-        }
+        const size_t b = size_t(row) / BlockRows;
+        if (b == cells.size())
+            cells.push_back(std::make_unique_for_overwrite<Cells>());
+        std::fill(std::begin(cells[b]->nulls), std::end(cells[b]->nulls), ~quint64(0));
         switch (kind) {
-        case Bytes: bytes.emplace_back(); break;
-        case Any: any.emplace_back(); break;
+        case Bytes: bytes.resize((b + 1) * BlockRows); break;
+        case Any: any.resize((b + 1) * BlockRows); break;
         default: break;
         }
     }
@@ -180,8 +235,10 @@ int RowStore::addRow()
 {
     if (m_rows == std::numeric_limits<int>::max())
         throw DbError(QStringLiteral("数据集的行数超出了可以保存的数目"));
-    for (auto &c : m_columns)
-        c->addRow(m_rows);
+    // A row costs nothing per column but at the start of a block.
+    if (m_rows % BlockRows == 0)
+        for (auto &c : m_columns)
+            c->addBlock(m_rows);
     return m_rows++;
 }
 
@@ -314,9 +371,13 @@ void RowStore::setUtf8(int row, int col, const char *utf8, int size)
     }
     const auto [blockIndex, at] = c.reserveChars(size_t(size));   // UTF-16 is never longer than UTF-8
     Column::Chars &block = c.chars[blockIndex];
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QChar *begin = reinterpret_cast<QChar *>(block.data.get() + at);
-    QChar *end = decoder.appendToBuffer(begin, QByteArrayView(utf8, size));
+    char16_t *begin = block.data.get() + at;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8);
+    char16_t *end = decodeUtf8(bytes, bytes + size, begin);
+    if (!end) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        end = reinterpret_cast<char16_t *>(decoder.appendToBuffer(reinterpret_cast<QChar *>(begin), QByteArrayView(utf8, size)));
+    }
     const auto used = size_t(end - begin);
     block.used = at + used;
     const Column::Span span(blockIndex, at, used);
@@ -337,8 +398,8 @@ void RowStore::retype(int col, Field::Type type)
     if (old.kind != Column::Any)
         return;
     auto c = std::make_unique<Column>(Column::kindOf(type));
-    for (int r = 0; r < m_rows; ++r)
-        c->addRow(r);
+    for (int r = 0; r < m_rows; r += BlockRows)
+        c->addBlock(r);
     std::vector<QVariant> values = std::move(old.any);
     m_columns[size_t(col)] = std::move(c);
     for (int r = 0; r < m_rows; ++r)

@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +85,8 @@ private slots:
     void failedOpenKeepsFields();
     void writesSurviveReconnectAndSchemaChange();
     void sharedTextsChangeOneRowOnly();
+    void textsDecodeAsQtDoes_data();
+    void textsDecodeAsQtDoes();
 };
 
 void TestQuery::typeFromDeclared_data()
@@ -705,6 +708,47 @@ void TestQuery::sharedTextsChangeOneRowOnly()
     QCOMPARE(q.fieldByName(QStringLiteral("One")).type(), Field::Integer);
     QCOMPARE(q.fieldByName(QStringLiteral("Half")).type(), Field::Float);
     QCOMPARE(q.fieldByName(QStringLiteral("Half")).asFloat(), 4.5);
+}
+
+void TestQuery::textsDecodeAsQtDoes_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("ascii, longer than a word") << QByteArray("2024000000123-1 buyer4711");
+    QTest::newRow("chinese and ascii") << QByteArray("浙江省 杭州市 文三路12号");
+    QTest::newRow("two-byte") << QByteArray("Café über");
+    QTest::newRow("four-byte") << QByteArray("ok \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");
+    QTest::newRow("noncharacters") << QByteArray("\xEF\xBF\xBE\xEF\xB7\x90");
+    QTest::newRow("leading byte-order mark") << QByteArray("\xEF\xBB\xBF张三");
+    QTest::newRow("inner byte-order mark") << QByteArray("a\xEF\xBB\xBF");
+    QTest::newRow("lone continuation") << QByteArray("ab\x80" "cd");
+    QTest::newRow("cut short") << QByteArray("abcdefgh\xE4\xB8");
+    QTest::newRow("overlong") << QByteArray("\xC0\x80\xE0\x80\xAF");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80x");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80\xF5\x80");
+}
+
+// Texts go into the list as QString::fromUtf8 makes them, malformed bytes too.
+void TestQuery::textsDecodeAsQtDoes()
+{
+    QFETCH(QByteArray, utf8);
+    Fixture db;
+    // Twice: once as it first arrives, once shared with an equal earlier value.
+    db.conn.exec(QStringLiteral("DELETE FROM Loose"));
+    QSqlQuery insert(db.conn.database());
+    insert.prepare(QStringLiteral("INSERT INTO Loose (A, M) VALUES (CAST(? AS TEXT), CAST(? AS TEXT))"));
+    for (int i = 0; i < 2; ++i) {
+        insert.addBindValue(utf8);
+        insert.addBindValue(utf8);
+        QVERIFY(insert.exec());
+    }
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT A, M FROM Loose"));
+    q.open();
+    QCOMPARE(q.recordCount(), 2);
+    const QString expected = QString::fromUtf8(utf8);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            QCOMPARE(q.valueAt(r, c).toString(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
