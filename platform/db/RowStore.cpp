@@ -207,6 +207,22 @@ struct RowStore::Column {
             return QStringView(EmptyText, 0);
         return QStringView(chars[s.block()].data.get() + s.at(), qsizetype(s.size()));
     }
+
+    QVariant value(int row) const
+    {
+        if (isNull(row))
+            return {};
+        const size_t r = size_t(row);
+        switch (kind) {
+        case Whole: return qlonglong(slot(row).whole);
+        case Real: return slot(row).real;
+        case Flag: return slot(row).whole != 0;
+        case Text: return textAt(row).toString();
+        case Bytes: return bytes[r];
+        case Any: return any[r];
+        }
+        return {};
+    }
 };
 
 RowStore::RowStore(const QVector<int> &types)
@@ -249,19 +265,7 @@ bool RowStore::isNull(int row, int col) const
 
 QVariant RowStore::value(int row, int col) const
 {
-    const Column &c = *m_columns[size_t(col)];
-    if (c.isNull(row))
-        return {};
-    const size_t r = size_t(row);
-    switch (c.kind) {
-    case Column::Whole: return qlonglong(c.slot(row).whole);
-    case Column::Real: return c.slot(row).real;
-    case Column::Flag: return c.slot(row).whole != 0;
-    case Column::Text: return c.textAt(row).toString();
-    case Column::Bytes: return c.bytes[r];
-    case Column::Any: return c.any[r];
-    }
-    return {};
+    return m_columns[size_t(col)]->value(row);
 }
 
 RowStore::NumberKind RowStore::number(int row, int col, double &out) const
@@ -404,6 +408,19 @@ void RowStore::retype(int col, Field::Type type)
     m_columns[size_t(col)] = std::move(c);
     for (int r = 0; r < m_rows; ++r)
         setValue(r, col, values[size_t(r)]);
+}
+
+void RowStore::loosen(int col)
+{
+    if (m_columns[size_t(col)]->kind == Column::Any)
+        return;
+    auto typed = std::make_unique<Column>(Column::Any);
+    for (int r = 0; r < m_rows; r += BlockRows)
+        typed->addBlock(r);
+    std::swap(m_columns[size_t(col)], typed);
+    for (int r = 0; r < m_rows; ++r)
+        if (!typed->isNull(r))
+            setValue(r, col, typed->value(r));
 }
 
 void RowStore::finishLoad()

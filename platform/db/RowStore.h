@@ -52,6 +52,8 @@ public:
     // Converts a column loaded as QVariants to `type`; the values must already be
     // in that type's stored form.
     void retype(int col, Field::Type type);
+    // The opposite: the column holds its values as QVariants (of their stored forms).
+    void loosen(int col);
     // Frees what loading kept (spare capacity, the shared-text index).
     void finishLoad();
 

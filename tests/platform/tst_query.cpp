@@ -85,6 +85,8 @@ private slots:
     void failedOpenKeepsFields();
     void writesSurviveReconnectAndSchemaChange();
     void sharedTextsChangeOneRowOnly();
+    void expressionsTakeTheTypeOfTheirValues_data();
+    void expressionsTakeTheTypeOfTheirValues();
     void textsDecodeAsQtDoes_data();
     void textsDecodeAsQtDoes();
 };
@@ -708,6 +710,48 @@ void TestQuery::sharedTextsChangeOneRowOnly()
     QCOMPARE(q.fieldByName(QStringLiteral("One")).type(), Field::Integer);
     QCOMPARE(q.fieldByName(QStringLiteral("Half")).type(), Field::Float);
     QCOMPARE(q.fieldByName(QStringLiteral("Half")).asFloat(), 4.5);
+}
+
+void TestQuery::expressionsTakeTheTypeOfTheirValues_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariantList>("values");   // rows by OrderID
+    const QVariant null;
+    QTest::newRow("whole numbers") << "OrderID * 2" << int(Field::Integer) << QVariantList{2LL, 4LL, 6LL};
+    QTest::newRow("floats") << "OrderID * 1.5" << int(Field::Float) << QVariantList{1.5, 3.0, 4.5};
+    QTest::newRow("whole, then floats") << "CASE WHEN OrderID = 1 THEN 1 ELSE OrderID * 1.5 END" << int(Field::Float)
+                                        << QVariantList{1.0, 3.0, 4.5};
+    QTest::newRow("float, then whole") << "CASE WHEN OrderID = 1 THEN 0.5 ELSE OrderID END" << int(Field::Float)
+                                       << QVariantList{0.5, 2.0, 3.0};
+    QTest::newRow("NULL, then text") << "CASE WHEN OrderID = 1 THEN NULL ELSE 'a' || OrderID END" << int(Field::String)
+                                     << QVariantList{null, QStringLiteral("a2"), QStringLiteral("a3")};
+    QTest::newRow("text, then numbers") << "CASE WHEN OrderID = 1 THEN '张' WHEN OrderID = 2 THEN 2 ELSE 2.5 END"
+                                        << int(Field::String) << QVariantList{QStringLiteral("张"), QStringLiteral("2"), QStringLiteral("2.5")};
+    QTest::newRow("numbers, then text") << "CASE WHEN OrderID = 1 THEN 7 WHEN OrderID = 2 THEN 0.25 ELSE 'x' END"
+                                        << int(Field::String) << QVariantList{QStringLiteral("7"), QStringLiteral("0.25"), QStringLiteral("x")};
+    QTest::newRow("only NULL") << "NULL" << int(Field::String) << QVariantList{null, null, null};
+}
+
+void TestQuery::expressionsTakeTheTypeOfTheirValues()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, type);
+    QFETCH(QVariantList, values);
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT ") + expression + QStringLiteral(" AS E FROM [Order] ORDER BY OrderID"));
+    q.open();
+    QCOMPARE(int(q.fieldByName(QStringLiteral("E")).type()), type);
+    QCOMPARE(q.recordCount(), values.size());
+    for (int r = 0; r < values.size(); ++r) {
+        const QVariant v = q.valueAt(r, 0);
+        QCOMPARE(v.isNull(), values.at(r).isNull());
+        if (!v.isNull()) {
+            QCOMPARE(v.typeId(), values.at(r).typeId());
+            QCOMPARE(v, values.at(r));
+        }
+    }
 }
 
 void TestQuery::textsDecodeAsQtDoes_data()
