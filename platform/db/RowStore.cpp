@@ -151,11 +151,16 @@ struct RowStore::Column {
         if (b == cells.size())
             cells.push_back(std::make_unique_for_overwrite<Cells>());
         std::fill(std::begin(cells[b]->nulls), std::end(cells[b]->nulls), ~quint64(0));
-        switch (kind) {
-        case Bytes: bytes.resize((b + 1) * BlockRows); break;
-        case Any: any.resize((b + 1) * BlockRows); break;
-        default: break;
-        }
+    }
+
+    // Byte arrays and QVariants are kept in a list, a place for each row.
+    bool isList() const { return kind == Bytes || kind == Any; }
+    void addListRow()
+    {
+        if (kind == Bytes)
+            bytes.emplace_back();
+        else
+            any.emplace_back();
     }
 
     // Room for `size` characters in a text block; where it is.
@@ -230,6 +235,27 @@ RowStore::RowStore(const QVector<int> &types)
     m_columns.reserve(size_t(types.size()));
     for (const int t : types)
         m_columns.push_back(std::make_unique<Column>(Column::kindOf(t)));
+    relist();
+}
+
+void RowStore::relist()
+{
+    m_lists.clear();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i]->isList())
+            m_lists.push_back(int(i));
+}
+
+std::unique_ptr<RowStore::Column> RowStore::emptyColumn(int kind) const
+{
+    auto c = std::make_unique<Column>(Column::Kind(kind));
+    for (int r = 0; r < m_rows; ++r) {
+        if (r % BlockRows == 0)
+            c->addBlock(r);
+        if (c->isList())
+            c->addListRow();
+    }
+    return c;
 }
 
 RowStore::~RowStore() = default;
@@ -251,10 +277,12 @@ int RowStore::addRow()
 {
     if (m_rows == std::numeric_limits<int>::max())
         throw DbError(QStringLiteral("数据集的行数超出了可以保存的数目"));
-    // A row costs nothing per column but at the start of a block.
+    // A row costs nothing per typed column but at the start of a block.
     if (m_rows % BlockRows == 0)
         for (auto &c : m_columns)
             c->addBlock(m_rows);
+    for (const int i : m_lists)
+        m_columns[size_t(i)]->addListRow();
     return m_rows++;
 }
 
@@ -401,11 +429,9 @@ void RowStore::retype(int col, Field::Type type)
     Column &old = *m_columns[size_t(col)];
     if (old.kind != Column::Any)
         return;
-    auto c = std::make_unique<Column>(Column::kindOf(type));
-    for (int r = 0; r < m_rows; r += BlockRows)
-        c->addBlock(r);
     std::vector<QVariant> values = std::move(old.any);
-    m_columns[size_t(col)] = std::move(c);
+    m_columns[size_t(col)] = emptyColumn(Column::kindOf(type));
+    relist();
     for (int r = 0; r < m_rows; ++r)
         setValue(r, col, values[size_t(r)]);
 }
@@ -414,10 +440,9 @@ void RowStore::loosen(int col)
 {
     if (m_columns[size_t(col)]->kind == Column::Any)
         return;
-    auto typed = std::make_unique<Column>(Column::Any);
-    for (int r = 0; r < m_rows; r += BlockRows)
-        typed->addBlock(r);
+    std::unique_ptr<Column> typed = emptyColumn(Column::Any);
     std::swap(m_columns[size_t(col)], typed);
+    relist();
     for (int r = 0; r < m_rows; ++r)
         if (!typed->isNull(r))
             setValue(r, col, typed->value(r));

@@ -59,6 +59,11 @@ public:
 
 private:
     struct Column;
+    // A column of `kind` with a NULL for each row there is.
+    std::unique_ptr<Column> emptyColumn(int kind) const;
+    void relist();
+
     std::vector<std::unique_ptr<Column>> m_columns;
+    std::vector<int> m_lists;   // the columns that keep a list entry per row
     int m_rows = 0;
 };

@@ -87,6 +87,7 @@ private slots:
     void sharedTextsChangeOneRowOnly();
     void expressionsTakeTheTypeOfTheirValues_data();
     void expressionsTakeTheTypeOfTheirValues();
+    void expressionsOverManyRows();
     void textsDecodeAsQtDoes_data();
     void textsDecodeAsQtDoes();
 };
@@ -751,6 +752,28 @@ void TestQuery::expressionsTakeTheTypeOfTheirValues()
             QCOMPARE(v.typeId(), values.at(r).typeId());
             QCOMPARE(v, values.at(r));
         }
+    }
+}
+
+// Rows in several blocks: a column turned from whole numbers into floats after
+// thousands of rows, and byte arrays, keep every row's value.
+void TestQuery::expressionsOverManyRows()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000)"
+                            " SELECT i AS I, CASE WHEN i < 5000 THEN i ELSE i + 0.5 END AS E,"
+                            " CASE WHEN i % 2 = 0 THEN x'00ff' END AS B FROM n"));
+    q.open();
+    QCOMPARE(q.recordCount(), 9000);
+    QCOMPARE(q.fieldByName(QStringLiteral("I")).type(), Field::Integer);
+    QCOMPARE(q.fieldByName(QStringLiteral("E")).type(), Field::Float);
+    QCOMPARE(q.fieldByName(QStringLiteral("B")).type(), Field::Blob);
+    for (const int r : {0, 4097, 4998, 4999, 8999}) {
+        const int i = r + 1;
+        QCOMPARE(q.valueAt(r, 0), QVariant(qlonglong(i)));
+        QCOMPARE(q.valueAt(r, 1), QVariant(i < 5000 ? double(i) : i + 0.5));
+        QCOMPARE(q.valueAt(r, 2), i % 2 == 0 ? QVariant(QByteArray("\0\xff", 2)) : QVariant());
     }
 }
 
