@@ -1,7 +1,8 @@
 // The four order query windows on 100,000 order lines, each asked for every
 // line of the year (the worst case of the date range) and painted. Beside each
 // figure, the floor: the same statement run and every value read through the
-// SQLite C API. Target: each window <= 1 s; 订单明细查询 also within 2x its floor.
+// SQLite C API; each the least of three runs. Target: each window <= 1 s;
+// 订单明细查询 also within 2x its floor.
 #include "bench/BenchStart.h"
 #include "bench/BenchFloor.h"
 #include "bench/BenchOrders.h"
@@ -34,15 +35,20 @@ template <class W> bool measure(const char *name, sqlite3 *db, double ratio = 0)
     w->RzDateTimeEdit1->setDate(QDate(2024, 1, 1));
     w->RzDateTimeEdit2->setDate(QDate(2024, 12, 31));
     QElapsedTimer t;
-    t.start();
-    w->bbFindClick();
-    w->DBGrid1->viewport()->repaint();
-    QCoreApplication::processEvents();
-    const double ms = t.nsecsElapsed() / 1e6;
+    const double ms = BenchFloor::best(3, [&] {
+        t.start();
+        w->bbFindClick();
+        w->DBGrid1->viewport()->repaint();
+        QCoreApplication::processEvents();
+        return t.nsecsElapsed() / 1e6;
+    });
     const int rows = w->AdoItem->recordCount();
-    t.restart();
-    const int floorRows = floorRun(db, w->AdoItem->sql());
-    const double floorMs = t.nsecsElapsed() / 1e6;
+    int floorRows = 0;
+    const double floorMs = BenchFloor::best(3, [&] {
+        t.start();
+        floorRows = floorRun(db, w->AdoItem->sql());
+        return t.nsecsElapsed() / 1e6;
+    });
     std::printf("%6d rows  ", rows);
     BenchFloor::report(name, ms, floorMs, 1000, ratio);
     delete w;

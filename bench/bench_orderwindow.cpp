@@ -2,6 +2,7 @@
 // painted, then three quick queries returning about 1,000, 20,000 and 60,000
 // lines, each with its untick. Beside each figure, the floor: the same
 // statements run and every value read through the SQLite C API.
+// The open and its floor are each the least of three runs.
 // Targets: open <= 2x floor and <= 1 s; each query <= 2x floor + 100 ms;
 // resident memory of the open window <= 150 MB above idle; posting one edited
 // line or one tick <= 20 ms.
@@ -65,22 +66,38 @@ int main(int argc, char *argv[])
     const double idleMB = residentMB();
 
     QList<Figure> figures;
-    // Open: the first query with its untick, and the first paint.
+    auto tickOnePercent = [&conn] {
+        conn.exec(QStringLiteral("UPDATE [Order] SET IsGet = CASE WHEN OrderID % 100 = 0 THEN 1 ELSE 0 END"));
+    };
+    // Open: the first query with its untick, and the first paint; the least of
+    // three opens, each with the same lines ticked. The memory is the first open's.
     QElapsedTimer t;
-    t.start();
-    auto *w = new TfrmOrder;
-    w->resize(1400, 900);
-    w->show();
-    while (!w->AdoItem->isActive())
+    TfrmOrder *w = nullptr;
+    double openMB = 0;
+    const double openMs = BenchFloor::best(3, [&] {
+        delete w;
+        tickOnePercent();
+        t.start();
+        w = new TfrmOrder;
+        w->resize(1400, 900);
+        w->show();
+        while (!w->AdoItem->isActive())
+            QCoreApplication::processEvents();
+        w->repaint();
         QCoreApplication::processEvents();
-    w->repaint();
-    QCoreApplication::processEvents();
-    const double openMs = t.nsecsElapsed() / 1e6;
-    const double openMB = residentMB();
-    t.restart();
-    conn.exec(OrderQuery::untickSql(w->ListWhere()));
-    const int openRows = BenchOrders::floorRun(db, w->ListSQL());
-    const double openFloor = t.nsecsElapsed() / 1e6;
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (openMB == 0)
+            openMB = residentMB();
+        return ms;
+    });
+    int openRows = 0;
+    const double openFloor = BenchFloor::best(3, [&] {
+        tickOnePercent();
+        t.start();
+        conn.exec(OrderQuery::untickSql(w->ListWhere()));
+        openRows = BenchOrders::floorRun(db, w->ListSQL());
+        return t.nsecsElapsed() / 1e6;
+    });
     figures.append({"open and first paint", openMs, openFloor, 1000, w->AdoItem->recordCount(), 2.0});
     if (openRows != w->AdoItem->recordCount())
         qFatal("open: %d rows, floor %d", w->AdoItem->recordCount(), openRows);

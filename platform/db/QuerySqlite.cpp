@@ -173,7 +173,13 @@ struct Column {
     int type = -1;   // Field::Type, -1 until the values tell
     int size = 0;
     bool isInt = false, isFloat = false, isText = false, isBlob = false;
+    int form = 0;   // without a type: the storage class of all its values so far, -1 when they differ
 };
+
+Field::Type typeOfForm(int storage)
+{
+    return storage == SQLITE_INTEGER ? Field::Integer : storage == SQLITE_FLOAT ? Field::Float : Field::String;
+}
 
 // The columns of a kept statement as the schema declares them, so a look-up asked
 // once per order line reads its declarations once. Statements whose values decide
@@ -259,15 +265,28 @@ void Query::openSqlite(void *handle)
             if (storage == SQLITE_NULL)
                 continue;
             Column &c = cols[size_t(i)];
-            load(store, r, st.get(), i, c.type, storage);
-            if (c.type < 0) {
-                switch (storage) {
-                case SQLITE_INTEGER: c.isInt = true; break;
-                case SQLITE_FLOAT: c.isFloat = true; break;
-                case SQLITE_TEXT: c.isText = true; break;
-                case SQLITE_BLOB: c.isBlob = true; break;
-                default: break;
-                }
+            if (c.type >= 0) {
+                load(store, r, st.get(), i, c.type, storage);
+                continue;
+            }
+            // An expression's values go into a column of their type while they
+            // are all of one kind (a sum, a difference): a QVariant each only
+            // once they differ, and sorted out below.
+            if (c.form == 0) {
+                c.form = storage == SQLITE_BLOB ? -1 : storage;
+                if (c.form > 0)
+                    store.retype(i, typeOfForm(storage));
+            } else if (c.form > 0 && c.form != storage) {
+                store.loosen(i);
+                c.form = -1;
+            }
+            load(store, r, st.get(), i, c.form > 0 ? typeOfForm(c.form) : -1, storage);
+            switch (storage) {
+            case SQLITE_INTEGER: c.isInt = true; break;
+            case SQLITE_FLOAT: c.isFloat = true; break;
+            case SQLITE_TEXT: c.isText = true; break;
+            case SQLITE_BLOB: c.isBlob = true; break;
+            default: break;
             }
         }
     }

@@ -1,6 +1,8 @@
 #include "platform/db/RowStore.h"
 #include "platform/db/DbError.h"
+#include <QChar>
 #include <QStringDecoder>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -14,6 +16,60 @@ struct Hash {
 };
 
 const char16_t EmptyText[] = u"";
+
+// Well-formed UTF-8 as UTF-16 at `out`; the end, or nullptr where Qt must decide
+// (a malformed sequence, a leading byte-order mark it drops). Qt's decoder into a
+// caller's buffer is its slow stateful one, and loading a list is mostly this.
+char16_t *decodeUtf8(const unsigned char *p, const unsigned char *end, char16_t *out)
+{
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return nullptr;
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, p, 8);
+            if ((eight & 0x8080808080808080u) == 0) {
+                for (int i = 0; i < 8; ++i)
+                    out[i] = p[i];
+                p += 8;
+                out += 8;
+                continue;
+            }
+        }
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++p;
+        } else if (c < 0xC2) {
+            return nullptr;
+        } else if (c < 0xE0) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return nullptr;
+            *out++ = char16_t((c & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            if (end - p < 3)
+                return nullptr;
+            const unsigned c1 = p[1], c2 = p[2];
+            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F))
+                return nullptr;
+            *out++ = char16_t((c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (c2 & 0x3F));
+            p += 3;
+        } else {
+            if (c > 0xF4 || end - p < 4)
+                return nullptr;
+            const unsigned c1 = p[1], c2 = p[2], c3 = p[3];
+            if ((c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80 || (c3 & 0xC0) != 0x80 || (c == 0xF0 && c1 < 0x90)
+                || (c == 0xF4 && c1 > 0x8F))
+                return nullptr;
+            const char32_t u = (c & 0x07) << 18 | (c1 & 0x3F) << 12 | (c2 & 0x3F) << 6 | (c3 & 0x3F);
+            *out++ = QChar::highSurrogate(u);
+            *out++ = QChar::lowSurrogate(u);
+            p += 4;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -88,19 +144,23 @@ struct RowStore::Column {
         w = on ? (w | bit) : (w & ~bit);
     }
 
-    void addRow(int row)
+    // Room for the rows from `row`, a multiple of BlockRows, on: all NULL.
+    void addBlock(int row)
     {
-        if (row % BlockRows == 0) {
-            const size_t b = size_t(row) / BlockRows;
-            if (b == cells.size())
-                cells.push_back(std::make_unique_for_overwrite<Cells>());
-            std::fill(std::begin(cells[b]->nulls), std::end(cells[b]->nulls), ~quint64(0));
-        }
-        switch (kind) {
-        case Bytes: bytes.emplace_back(); break;
-        case Any: any.emplace_back(); break;
-        default: break;
-        }
+        const size_t b = size_t(row) / BlockRows;
+        if (b == cells.size())
+            cells.push_back(std::make_unique_for_overwrite<Cells>());
+        std::fill(std::begin(cells[b]->nulls), std::end(cells[b]->nulls), ~quint64(0));
+    }
+
+    // Byte arrays and QVariants are kept in a list, a place for each row.
+    bool isList() const { return kind == Bytes || kind == Any; }
+    void addListRow()
+    {
+        if (kind == Bytes)
+            bytes.emplace_back();
+        else
+            any.emplace_back();
     }
 
     // Room for `size` characters in a text block; where it is.
@@ -152,6 +212,22 @@ struct RowStore::Column {
             return QStringView(EmptyText, 0);
         return QStringView(chars[s.block()].data.get() + s.at(), qsizetype(s.size()));
     }
+
+    QVariant value(int row) const
+    {
+        if (isNull(row))
+            return {};
+        const size_t r = size_t(row);
+        switch (kind) {
+        case Whole: return qlonglong(slot(row).whole);
+        case Real: return slot(row).real;
+        case Flag: return slot(row).whole != 0;
+        case Text: return textAt(row).toString();
+        case Bytes: return bytes[r];
+        case Any: return any[r];
+        }
+        return {};
+    }
 };
 
 RowStore::RowStore(const QVector<int> &types)
@@ -159,6 +235,27 @@ RowStore::RowStore(const QVector<int> &types)
     m_columns.reserve(size_t(types.size()));
     for (const int t : types)
         m_columns.push_back(std::make_unique<Column>(Column::kindOf(t)));
+    relist();
+}
+
+void RowStore::relist()
+{
+    m_lists.clear();
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i]->isList())
+            m_lists.push_back(int(i));
+}
+
+std::unique_ptr<RowStore::Column> RowStore::emptyColumn(int kind) const
+{
+    auto c = std::make_unique<Column>(Column::Kind(kind));
+    for (int r = 0; r < m_rows; ++r) {
+        if (r % BlockRows == 0)
+            c->addBlock(r);
+        if (c->isList())
+            c->addListRow();
+    }
+    return c;
 }
 
 RowStore::~RowStore() = default;
@@ -180,8 +277,12 @@ int RowStore::addRow()
 {
     if (m_rows == std::numeric_limits<int>::max())
         throw DbError(QStringLiteral("数据集的行数超出了可以保存的数目"));
-    for (auto &c : m_columns)
-        c->addRow(m_rows);
+    // A row costs nothing per typed column but at the start of a block.
+    if (m_rows % BlockRows == 0)
+        for (auto &c : m_columns)
+            c->addBlock(m_rows);
+    for (const int i : m_lists)
+        m_columns[size_t(i)]->addListRow();
     return m_rows++;
 }
 
@@ -192,19 +293,7 @@ bool RowStore::isNull(int row, int col) const
 
 QVariant RowStore::value(int row, int col) const
 {
-    const Column &c = *m_columns[size_t(col)];
-    if (c.isNull(row))
-        return {};
-    const size_t r = size_t(row);
-    switch (c.kind) {
-    case Column::Whole: return qlonglong(c.slot(row).whole);
-    case Column::Real: return c.slot(row).real;
-    case Column::Flag: return c.slot(row).whole != 0;
-    case Column::Text: return c.textAt(row).toString();
-    case Column::Bytes: return c.bytes[r];
-    case Column::Any: return c.any[r];
-    }
-    return {};
+    return m_columns[size_t(col)]->value(row);
 }
 
 RowStore::NumberKind RowStore::number(int row, int col, double &out) const
@@ -314,9 +403,13 @@ void RowStore::setUtf8(int row, int col, const char *utf8, int size)
     }
     const auto [blockIndex, at] = c.reserveChars(size_t(size));   // UTF-16 is never longer than UTF-8
     Column::Chars &block = c.chars[blockIndex];
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QChar *begin = reinterpret_cast<QChar *>(block.data.get() + at);
-    QChar *end = decoder.appendToBuffer(begin, QByteArrayView(utf8, size));
+    char16_t *begin = block.data.get() + at;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(utf8);
+    char16_t *end = decodeUtf8(bytes, bytes + size, begin);
+    if (!end) {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        end = reinterpret_cast<char16_t *>(decoder.appendToBuffer(reinterpret_cast<QChar *>(begin), QByteArrayView(utf8, size)));
+    }
     const auto used = size_t(end - begin);
     block.used = at + used;
     const Column::Span span(blockIndex, at, used);
@@ -336,13 +429,23 @@ void RowStore::retype(int col, Field::Type type)
     Column &old = *m_columns[size_t(col)];
     if (old.kind != Column::Any)
         return;
-    auto c = std::make_unique<Column>(Column::kindOf(type));
-    for (int r = 0; r < m_rows; ++r)
-        c->addRow(r);
     std::vector<QVariant> values = std::move(old.any);
-    m_columns[size_t(col)] = std::move(c);
+    m_columns[size_t(col)] = emptyColumn(Column::kindOf(type));
+    relist();
     for (int r = 0; r < m_rows; ++r)
         setValue(r, col, values[size_t(r)]);
+}
+
+void RowStore::loosen(int col)
+{
+    if (m_columns[size_t(col)]->kind == Column::Any)
+        return;
+    std::unique_ptr<Column> typed = emptyColumn(Column::Any);
+    std::swap(m_columns[size_t(col)], typed);
+    relist();
+    for (int r = 0; r < m_rows; ++r)
+        if (!typed->isNull(r))
+            setValue(r, col, typed->value(r));
 }
 
 void RowStore::finishLoad()

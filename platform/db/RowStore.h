@@ -52,11 +52,18 @@ public:
     // Converts a column loaded as QVariants to `type`; the values must already be
     // in that type's stored form.
     void retype(int col, Field::Type type);
+    // The opposite: the column holds its values as QVariants (of their stored forms).
+    void loosen(int col);
     // Frees what loading kept (spare capacity, the shared-text index).
     void finishLoad();
 
 private:
     struct Column;
+    // A column of `kind` with a NULL for each row there is.
+    std::unique_ptr<Column> emptyColumn(int kind) const;
+    void relist();
+
     std::vector<std::unique_ptr<Column>> m_columns;
+    std::vector<int> m_lists;   // the columns that keep a list entry per row
     int m_rows = 0;
 };

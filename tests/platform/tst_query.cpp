@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -85,6 +86,11 @@ private slots:
     void writesSurviveReconnectAndSchemaChange();
     void sharedTextsChangeOneRowOnly();
     void successiveWritesOfOtherShapes();
+    void expressionsTakeTheTypeOfTheirValues_data();
+    void expressionsTakeTheTypeOfTheirValues();
+    void expressionsOverManyRows();
+    void textsDecodeAsQtDoes_data();
+    void textsDecodeAsQtDoes();
 };
 
 void TestQuery::typeFromDeclared_data()
@@ -745,6 +751,110 @@ void TestQuery::successiveWritesOfOtherShapes()
              QStringLiteral("xx! yy!"));
 }
 
+void TestQuery::expressionsTakeTheTypeOfTheirValues_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariantList>("values");   // rows by OrderID
+    const QVariant null;
+    QTest::newRow("whole numbers") << "OrderID * 2" << int(Field::Integer) << QVariantList{2LL, 4LL, 6LL};
+    QTest::newRow("floats") << "OrderID * 1.5" << int(Field::Float) << QVariantList{1.5, 3.0, 4.5};
+    QTest::newRow("whole, then floats") << "CASE WHEN OrderID = 1 THEN 1 ELSE OrderID * 1.5 END" << int(Field::Float)
+                                        << QVariantList{1.0, 3.0, 4.5};
+    QTest::newRow("float, then whole") << "CASE WHEN OrderID = 1 THEN 0.5 ELSE OrderID END" << int(Field::Float)
+                                       << QVariantList{0.5, 2.0, 3.0};
+    QTest::newRow("NULL, then text") << "CASE WHEN OrderID = 1 THEN NULL ELSE 'a' || OrderID END" << int(Field::String)
+                                     << QVariantList{null, QStringLiteral("a2"), QStringLiteral("a3")};
+    QTest::newRow("text, then numbers") << "CASE WHEN OrderID = 1 THEN '张' WHEN OrderID = 2 THEN 2 ELSE 2.5 END"
+                                        << int(Field::String) << QVariantList{QStringLiteral("张"), QStringLiteral("2"), QStringLiteral("2.5")};
+    QTest::newRow("numbers, then text") << "CASE WHEN OrderID = 1 THEN 7 WHEN OrderID = 2 THEN 0.25 ELSE 'x' END"
+                                        << int(Field::String) << QVariantList{QStringLiteral("7"), QStringLiteral("0.25"), QStringLiteral("x")};
+    QTest::newRow("only NULL") << "NULL" << int(Field::String) << QVariantList{null, null, null};
+}
+
+void TestQuery::expressionsTakeTheTypeOfTheirValues()
+{
+    QFETCH(QString, expression);
+    QFETCH(int, type);
+    QFETCH(QVariantList, values);
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT ") + expression + QStringLiteral(" AS E FROM [Order] ORDER BY OrderID"));
+    q.open();
+    QCOMPARE(int(q.fieldByName(QStringLiteral("E")).type()), type);
+    QCOMPARE(q.recordCount(), values.size());
+    for (int r = 0; r < values.size(); ++r) {
+        const QVariant v = q.valueAt(r, 0);
+        QCOMPARE(v.isNull(), values.at(r).isNull());
+        if (!v.isNull()) {
+            QCOMPARE(v.typeId(), values.at(r).typeId());
+            QCOMPARE(v, values.at(r));
+        }
+    }
+}
+
+// Rows in several blocks: a column turned from whole numbers into floats after
+// thousands of rows, and byte arrays, keep every row's value.
+void TestQuery::expressionsOverManyRows()
+{
+    Fixture db;
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000)"
+                            " SELECT i AS I, CASE WHEN i < 5000 THEN i ELSE i + 0.5 END AS E,"
+                            " CASE WHEN i % 2 = 0 THEN x'00ff' END AS B FROM n"));
+    q.open();
+    QCOMPARE(q.recordCount(), 9000);
+    QCOMPARE(q.fieldByName(QStringLiteral("I")).type(), Field::Integer);
+    QCOMPARE(q.fieldByName(QStringLiteral("E")).type(), Field::Float);
+    QCOMPARE(q.fieldByName(QStringLiteral("B")).type(), Field::Blob);
+    for (const int r : {0, 4097, 4998, 4999, 8999}) {
+        const int i = r + 1;
+        QCOMPARE(q.valueAt(r, 0), QVariant(qlonglong(i)));
+        QCOMPARE(q.valueAt(r, 1), QVariant(i < 5000 ? double(i) : i + 0.5));
+        QCOMPARE(q.valueAt(r, 2), i % 2 == 0 ? QVariant(QByteArray("\0\xff", 2)) : QVariant());
+    }
+}
+
+void TestQuery::textsDecodeAsQtDoes_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("ascii, longer than a word") << QByteArray("2024000000123-1 buyer4711");
+    QTest::newRow("chinese and ascii") << QByteArray("浙江省 杭州市 文三路12号");
+    QTest::newRow("two-byte") << QByteArray("Café über");
+    QTest::newRow("four-byte") << QByteArray("ok \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");
+    QTest::newRow("noncharacters") << QByteArray("\xEF\xBF\xBE\xEF\xB7\x90");
+    QTest::newRow("leading byte-order mark") << QByteArray("\xEF\xBB\xBF张三");
+    QTest::newRow("inner byte-order mark") << QByteArray("a\xEF\xBB\xBF");
+    QTest::newRow("lone continuation") << QByteArray("ab\x80" "cd");
+    QTest::newRow("cut short") << QByteArray("abcdefgh\xE4\xB8");
+    QTest::newRow("overlong") << QByteArray("\xC0\x80\xE0\x80\xAF");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80x");
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80\xF5\x80");
+}
+
+// Texts go into the list as QString::fromUtf8 makes them, malformed bytes too.
+void TestQuery::textsDecodeAsQtDoes()
+{
+    QFETCH(QByteArray, utf8);
+    Fixture db;
+    // Twice: once as it first arrives, once shared with an equal earlier value.
+    db.conn.exec(QStringLiteral("DELETE FROM Loose"));
+    QSqlQuery insert(db.conn.database());
+    insert.prepare(QStringLiteral("INSERT INTO Loose (A, M) VALUES (CAST(? AS TEXT), CAST(? AS TEXT))"));
+    for (int i = 0; i < 2; ++i) {
+        insert.addBindValue(utf8);
+        insert.addBindValue(utf8);
+        QVERIFY(insert.exec());
+    }
+    Query q(&db.conn);
+    q.setSql(QStringLiteral("SELECT A, M FROM Loose"));
+    q.open();
+    QCOMPARE(q.recordCount(), 2);
+    const QString expected = QString::fromUtf8(utf8);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            QCOMPARE(q.valueAt(r, c).toString(), expected);
+}
 
 QTEST_GUILESS_MAIN(TestQuery)
 #include "tst_query.moc"
