@@ -2,7 +2,7 @@
 // - a 2 MB page serialised in the stored rules' form in at most 300 ms and within
 //   3x its floor, 0.5 and 4 MB beside it, the growth from 2 to 4 MB linear within
 //   10%; floor: the engine's own innerHTML of the same body carried back the same
-//   way. Each the least of three timings.
+//   way. Each the least of three timings, the two taken in turns.
 // - 5 list pages x 40 orders collected from the fake seller site at 400 detail
 //   pages a minute or more; floor: plain navigations of the same detail pages.
 #include "bench/BenchFloor.h"
@@ -20,6 +20,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <cstdio>
 
@@ -76,15 +77,30 @@ bool serialisation(FakeHttpServer &server)
             std::printf("  %d KB: page did not load\n", kb);
             return false;
         }
-        QString html;
-        ms[s] = bestMs([&] { html = b.bodyHtml(); });
-        floorMs[s] = bestMs([&] { b.evaluate(QStringLiteral("document.body.innerHTML")); });
-        // Where the time goes: the gathering script alone (only its length comes
-        // back), the script with its result carried over, and the rewriting here.
+        // The engine lays a loaded page out and paints it after it reports it
+        // complete, on the thread that runs the scripts: a large table's layout
+        // fell into the first timings. Forced here, and one round untimed; then
+        // the two in turns, so that what is left falls on both alike.
+        b.evaluate(QStringLiteral("document.body.getBoundingClientRect().height"));
+        QString html = b.bodyHtml();
+        b.evaluate(QStringLiteral("document.body.innerHTML"));
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer t;
+            t.start();
+            html = b.bodyHtml();
+            const double ours = BenchFloor::msSince(t);
+            t.restart();
+            b.evaluate(QStringLiteral("document.body.innerHTML"));
+            const double floor = BenchFloor::msSince(t);
+            ms[s] = round == 0 ? ours : std::min(ms[s], ours);
+            floorMs[s] = round == 0 ? floor : std::min(floorMs[s], floor);
+        }
+        // Where the time goes: the gathering script alone (only the length of
+        // its answer comes back), the script with its result carried over, and the rewriting here.
         const QString script = PageSerializer::bodyScript();
         const double scriptMs = bestMs([&] { b.evaluate(script + QStringLiteral(".length")); });
-        QString gathered;
-        const double carriedMs = bestMs([&] { gathered = b.evaluate(script).toString(); });
+        QVariant gathered;
+        const double carriedMs = bestMs([&] { gathered = b.evaluate(script); });
         const double rewriteMs = bestMs([&] { PageSerializer::normalize(gathered); });
         if (html.isEmpty() || html != PageSerializer::normalize(gathered)) {
             std::printf("  %d KB: serialised text empty or unstable\n", kb);
