@@ -1,13 +1,16 @@
 // The embedded browser's two speed targets, each printed beside its floor:
-// - a 2 MB page serialised in the stored rules' form in at most 300 ms (median),
-//   0.5 and 4 MB beside it to show the growth is linear; floor: the engine's own
-//   innerHTML of the same body carried back the same way.
+// - a 2 MB page serialised in the stored rules' form in at most 300 ms and within
+//   3x its floor, 0.5 and 4 MB beside it, the growth from 2 to 4 MB linear within
+//   10%; floor: the engine's own innerHTML of the same body carried back the same
+//   way. Each the least of three timings, the two taken in turns.
 // - 5 list pages x 40 orders collected from the fake seller site at 400 detail
 //   pages a minute or more; floor: plain navigations of the same detail pages.
+#include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/PageCollector.h"
 #include "platform/web/Browser.h"
+#include "platform/web/PageSerializer.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/fakes/FakeSellerRules.h"
 #include "tests/fakes/FakeSellerSite.h"
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace {
@@ -47,51 +51,79 @@ QByteArray listPage(int bytes)
     return html + "</table></body></html>";
 }
 
-double medianMs(const std::function<void()> &work, int runs = 5)
+// The least of three timings of `work`, in milliseconds.
+double bestMs(const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
+    return BenchFloor::best(3, [&] {
         QElapsedTimer t;
         t.start();
         work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+        return BenchFloor::msSince(t);
+    });
 }
 
-void serialisation(FakeHttpServer &server)
+bool serialisation(FakeHttpServer &server)
 {
     Browser b;
-    std::printf("Serialising a page (target: 2 MB in at most 300 ms, linear growth)\n");
-    double perMb2 = 0;
-    for (int kb : {512, 2048, 4096}) {
+    std::printf("Serialising a page (target: 2 MB in at most 300 ms, within 3x innerHTML, linear growth)\n");
+    bool ok = true;
+    const int sizes[] = {512, 2048, 4096};
+    double ms[3] = {}, floorMs[3] = {};
+    for (int s = 0; s < 3; ++s) {
+        const int kb = sizes[s];
         const QString path = QStringLiteral("/page%1.htm").arg(kb);
         server.setContent(path, listPage(kb * 1024), "text/html; charset=utf-8");
         if (!load(b, server.url(path).toString())) {
             std::printf("  %d KB: page did not load\n", kb);
-            continue;
+            return false;
         }
-        QString html;
-        const double ours = medianMs([&] { html = b.bodyHtml(); });
-        const double floor = medianMs([&] { b.evaluate(QStringLiteral("document.body.innerHTML")); });
-        if (kb == 2048)
-            perMb2 = ours / 2;
-        std::printf("  %5d KB: serialised %8.1f ms (%d chars), floor innerHTML %8.1f ms%s\n", kb, ours, int(html.size()),
-                    floor, kb == 2048 ? (ours <= 300 ? "  [target met]" : "  [TARGET MISSED]") : "");
-        if (kb == 4096 && perMb2 > 0)
-            std::printf("  4 MB per MB / 2 MB per MB: %.2f (1.00 is linear)\n", (ours / 4) / perMb2);
+        // The engine lays a loaded page out and paints it after it reports it
+        // complete, on the thread that runs the scripts: a large table's layout
+        // fell into the first timings. Forced here, and one round untimed; then
+        // the two in turns, so that what is left falls on both alike.
+        b.evaluate(QStringLiteral("document.body.getBoundingClientRect().height"));
+        QString html = b.bodyHtml();
+        b.evaluate(QStringLiteral("document.body.innerHTML"));
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer t;
+            t.start();
+            html = b.bodyHtml();
+            const double ours = BenchFloor::msSince(t);
+            t.restart();
+            b.evaluate(QStringLiteral("document.body.innerHTML"));
+            const double floor = BenchFloor::msSince(t);
+            ms[s] = round == 0 ? ours : std::min(ms[s], ours);
+            floorMs[s] = round == 0 ? floor : std::min(floorMs[s], floor);
+        }
+        // Where the time goes: the gathering script alone (only the length of
+        // its answer comes back), the script with its result carried over, and the rewriting here.
+        const QString script = PageSerializer::bodyScript();
+        const double scriptMs = bestMs([&] { b.evaluate(script + QStringLiteral(".length")); });
+        QVariant gathered;
+        const double carriedMs = bestMs([&] { gathered = b.evaluate(script); });
+        const double rewriteMs = bestMs([&] { PageSerializer::normalize(gathered); });
+        if (html.isEmpty() || html != PageSerializer::normalize(gathered)) {
+            std::printf("  %d KB: serialised text empty or unstable\n", kb);
+            return false;
+        }
+        ok = BenchFloor::report(qPrintable(QStringLiteral("serialise %1 KB page (%2 chars)").arg(kb).arg(html.size())),
+                                ms[s], floorMs[s], kb == 2048 ? 300 : 0)
+            && ok;
+        std::printf("  script %.1f ms; script and its result carried over %.1f ms; rewriting %.1f ms\n", scriptMs,
+                    carriedMs, rewriteMs);
     }
+    return BenchFloor::reportGrowth("serialiser growth (KB)", sizes[1], ms[1], floorMs[1], sizes[2], ms[2], floorMs[2])
+        && ok;
 }
 
-void collection()
+bool collection()
 {
     FakeSellerSite site;
     if (!site.listen())
-        return;
+        return false;
     ProgramFolder folder(QStringList{"SellerHost=" + site.host(), "PageWaitSeconds=30"});
     if (!folder.connect())
-        return;
+        return false;
     FakeSellerRules::install();
     site.setOrders(FakeSellerSite::numberedOrders(200), 40);
     site.setOpenSession(true);
@@ -118,6 +150,7 @@ void collection()
                 details, runMin * 60, rate, rate >= 400 ? "  [target met]" : "  [TARGET MISSED]", 200 / floorMin);
     delete DM;
     DM = nullptr;
+    return rate >= 400;
 }
 
 } // namespace
@@ -135,7 +168,7 @@ int main(int argc, char **argv)
     FakeHttpServer server;
     if (!server.listen())
         return 1;
-    serialisation(server);
-    collection();
-    return 0;
+    const bool serialised = serialisation(server);
+    const bool collected = collection();
+    return serialised && collected ? 0 : 1;
 }

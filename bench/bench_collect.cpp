@@ -1,12 +1,15 @@
 // Collecting an order-list page: 500 orders x 3 lines (about 2 MB) into a program
-// folder whose [Order] already holds 100,000 lines. Targets: at least 10,000 order
-// lines per second, and an 8 MB page at most 8.5 times a 1 MB page. Beside them:
-// the parts of the time, each measured alone on the same amount of work (cutting,
-// operations, duplicate search, writing through a query, savepoints and commits,
-// and what is left of the whole) and the floor (the same rows inserted through
-// prepared statements, committed as the engine commits: a savepoint per order,
-// a commit per TCollect::CommitIntervalMs).
+// folder whose [Order] already holds 100,000 lines. Targets: within 3x its floor
+// and at least 10,000 order lines per second; the cost per MB of an 8 MB page
+// within 10% of a 1 MB page's (or of the floor's own growth). The floor does the
+// run's work through prepared statements, committed as the engine commits (a
+// savepoint per order, a commit per TCollect::CommitIntervalMs): per order the
+// duplicate probe, the address book, and the lines with the values the engine
+// wrote. Beside them: the parts of the time, each measured alone on the same
+// amount of work (cutting, operations, duplicate search, writing through a query,
+// savepoints and commits, and what is left of the whole).
 // "--wal" switches the database to WAL first, to compare with the folder's own setting.
+#include "bench/BenchFloor.h"
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
 #include "orders/collect/CollectData.h"
@@ -16,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -162,6 +166,139 @@ double collect(const QString &text)
     return t.nsecsElapsed() / 1e6;
 }
 
+// What the database holds before a run: the rows past these ids are the run's.
+struct Mark {
+    qint64 order = 0, address = 0;
+};
+
+Mark mark()
+{
+    Connection &c = DM->ADOConnection1;
+    return {c.scalar(QStringLiteral("SELECT IFNULL(MAX(OrderID), 0) FROM [Order]")).toLongLong(),
+            c.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM [Address]")).toLongLong()};
+}
+
+// Takes the database back to `m`.
+void undo(const Mark &m)
+{
+    sqlite3 *db = BenchFloor::handleOf(DM->ADOConnection1);
+    BenchFloor::exec(db, QStringLiteral("DELETE FROM [Order] WHERE OrderID > %1").arg(m.order));
+    BenchFloor::exec(db, QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(m.address));
+}
+
+// The columns of [Order] a run writes: all but the row id.
+QStringList orderColumns(sqlite3 *db)
+{
+    sqlite3_stmt *st = BenchFloor::prepare(db, QStringLiteral("SELECT * FROM [Order] LIMIT 0"));
+    QStringList names;
+    for (int i = 0; i < sqlite3_column_count(st); ++i)
+        if (const QString name = QString::fromUtf8(sqlite3_column_name(st, i)); name != u"OrderID")
+            names << QLatin1Char('[') + name + QLatin1Char(']');
+    sqlite3_finalize(st);
+    return names;
+}
+
+// The floor of a run that started at `before` and has just ended: its lines read
+// back, the database taken back to `before`, and the same work done again through
+// prepared statements, committed as the engine commits: per order the duplicate
+// probe, the address book's lookup (and the new address), and the order's lines
+// with every value the engine wrote. Fatal unless it leaves exactly what the
+// engine left. Milliseconds.
+double floorOf(const Mark &before)
+{
+    sqlite3 *db = BenchFloor::handleOf(DM->ADOConnection1);
+    const QStringList columns = orderColumns(db);
+    const QString select = QStringLiteral("SELECT %1 FROM [Order] WHERE OrderID > %2 ORDER BY ")
+                               .arg(columns.join(QLatin1Char(',')))
+                               .arg(before.order);
+    const BenchFloor::Captured rows(db, select + QStringLiteral("OrderID"));
+    const QString engineLeft = BenchFloor::signature(db, select + QStringLiteral("OrderNO"));
+    undo(before);
+    const int no = int(columns.indexOf(QStringLiteral("[OrderNO]")));
+    const int name = int(columns.indexOf(QStringLiteral("[EmployeeName]")));
+    const int addr = int(columns.indexOf(QStringLiteral("[Addr]")));
+    auto text = [&](int row, int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(rows.value(row, column))));
+    };
+    auto bindText = [](sqlite3_stmt *st, int i, const QString &v) {
+        const QByteArray utf8 = v.toUtf8();
+        sqlite3_bind_text(st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    };
+
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *probe = BenchFloor::prepare(
+        db, QStringLiteral("SELECT 1 FROM [Order] WHERE ((OrderNO = ?1) OR (OrderNO > ?2 AND OrderNO < ?3)) LIMIT 1"));
+    sqlite3_stmt *findAddress =
+        BenchFloor::prepare(db, QStringLiteral("SELECT ID FROM [Address] WHERE (Addr = ?1) AND (EmployeeName = ?2)"));
+    sqlite3_stmt *addAddress = BenchFloor::prepare(
+        db, QStringLiteral("INSERT INTO [Address] (ID, Addr, EmployeeName) "
+                           "VALUES ((SELECT IFNULL(MAX(ID), 0) + 1 FROM [Address]), ?1, ?2)"));
+    QStringList marks;
+    for (int i = 1; i <= columns.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    sqlite3_stmt *insert = BenchFloor::prepare(db, QStringLiteral("INSERT INTO [Order] (%1) VALUES (%2)")
+                                                       .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    EngineCommits commits;
+    for (int r = 0; r < rows.rows();) {
+        const QString lineNo = text(r, no);
+        const QString trade = lineNo.left(lineNo.lastIndexOf(QLatin1Char('-')));
+        int end = r + 1;
+        while (end < rows.rows() && text(end, no).startsWith(trade + QLatin1Char('-')))
+            ++end;
+        commits.record([&] {
+            bindText(probe, 1, trade);
+            bindText(probe, 2, trade + QLatin1Char('-'));
+            bindText(probe, 3, trade + QLatin1Char('.'));
+            BenchFloor::step(db, probe);
+            bindText(findAddress, 1, text(r, addr).remove(QLatin1Char(' ')));
+            bindText(findAddress, 2, text(r, name));
+            if (sqlite3_step(findAddress) != SQLITE_ROW) {
+                bindText(addAddress, 1, text(r, addr).remove(QLatin1Char(' ')));
+                bindText(addAddress, 2, text(r, name));
+                BenchFloor::step(db, addAddress);
+            }
+            sqlite3_reset(findAddress);
+            for (int line = r; line < end; ++line) {
+                rows.bind(insert, line);
+                BenchFloor::step(db, insert);
+            }
+        });
+        r = end;
+    }
+    commits.finish();
+    const double ms = BenchFloor::msSince(t);
+    for (sqlite3_stmt *st : {probe, findAddress, addAddress, insert})
+        sqlite3_finalize(st);
+    if (BenchFloor::signature(db, select + QStringLiteral("OrderNO")) != engineLeft)
+        qFatal("the floor left other order lines than the engine");
+    return ms;
+}
+
+struct Figure {
+    double ms = 0, floorMs = 0;
+};
+
+// Collects the page `runs` times from the same state, each run's floor beside it;
+// the least of each. The page's lines stay.
+Figure measure(const QString &text, int orders, int runs)
+{
+    Figure f;
+    for (int r = 0; r < runs; ++r) {
+        const Mark before = mark();
+        CollectRun.CollectedCount = 0;
+        const double ms = collect(text);
+        if (CollectRun.CollectedCount != orders)
+            qFatal("collected %d orders, expected %d", CollectRun.CollectedCount, orders);
+        const double floorMs = floorOf(before);
+        f.ms = r == 0 ? ms : std::min(f.ms, ms);
+        f.floorMs = r == 0 ? floorMs : std::min(f.floorMs, floorMs);
+        if (r + 1 < runs)
+            undo(before);
+    }
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -185,12 +322,16 @@ int main(int argc, char **argv)
     // The 2 MB page: the figure.
     const int orders = 500;
     const QString text = page(1000000, orders);
-    const double whole = collect(text);
     const int lines = orders * 3;
-    std::printf("%d orders x 3 lines, %.2f MB page: %.1f ms, %.0f lines/s (target >= 10000)\n", orders, mb(text), whole,
-                lines / (whole / 1000));
-    if (CollectRun.CollectedCount != orders)
-        qFatal("collected %d orders, expected %d", CollectRun.CollectedCount, orders);
+    const Figure figure = measure(text, orders, 3);
+    const double whole = figure.ms;
+    bool ok = BenchFloor::report(qPrintable(QStringLiteral("collect %1 orders x 3 lines, %2 MB page")
+                                                .arg(orders)
+                                                .arg(mb(text), 0, 'f', 2)),
+                                 whole, figure.floorMs, 0);
+    const double perSecond = lines / (whole / 1000);
+    ok = perSecond >= 10000 && ok;
+    std::printf("  %.0f lines/s (target >= 10000)  %s\n", perSecond, perSecond >= 10000 ? "ok" : "MISSED");
 
     // Where the time goes: each part measured alone on the same amount of work, done
     // the way the engine does it, so the parts do not overlap and the rest of the
@@ -265,48 +406,32 @@ int main(int argc, char **argv)
     std::printf("  %-36s%8.1f ms\n", "savepoints and commits", control);
     std::printf("  %-36s%8.1f ms  (the whole less the parts above)\n", "the rest: fields, other operations",
                 whole - parts);
-    {
-        QSqlQuery q(DM->ADOConnection1.database());
-        q.prepare(QStringLiteral("INSERT INTO [Order] (OrderNO, ProductName, Qty, Price, IsGet, CjBatch, TaobaoName, "
-                                 "EmployeeName, Addr, Mobile, PostCode, RecNO) VALUES (?,?,?,?,1,'x',?,?,?,?,?,?)"));
-        EngineCommits floorCommits;
-        for (int i = 0; i < orders; ++i) {
-            floorCommits.record([&] {
-                for (int l = 1; l <= 3; ++l) {
-                    const QVariantList v = {QStringLiteral("3%1-%2").arg(i).arg(l), QStringLiteral("纯棉T恤"), l, 20.0,
-                                            QStringLiteral("buyer"), QStringLiteral("张三"),
-                                            QStringLiteral("浙江省 杭州市 西湖区 文三路1号"), QStringLiteral("13800001234"),
-                                            QStringLiteral("310000"), i};
-                    for (int c = 0; c < v.size(); ++c)
-                        q.bindValue(c, v.at(c));
-                    if (!q.exec())
-                        qFatal("insert failed");
-                }
-            });
-        }
-        floorCommits.finish();
-    }
-    std::printf("  floor: prepared inserts, same rows  %8.1f ms (%.0f lines/s)\n", t.nsecsElapsed() / 1e6,
-                lines / (t.nsecsElapsed() / 1e9));
-
-    // Growth: 1 MB against 8 MB in the same run. The database checkpoints its log
-    // every thousand pages written, more than a 1 MB page writes, so whether a
-    // small run pays for one is chance: each size is the mean of 8 MB of pages,
-    // the small ones interleaved with the large ones (the machines are shared and noisy).
-    double tSmall = 0, tLarge = 0;
+    // Growth: 1 MB against 8 MB in the same run, each page beside its floor. The
+    // database checkpoints its log every thousand pages written, more than a 1 MB
+    // page writes, so whether a small run pays for one is chance: each size is the
+    // mean of 8 MB of pages, the small ones interleaved with the large ones (the
+    // machines are shared and noisy).
+    Figure small, large;
     double smallMb = 0, largeMb = 0;
     constexpr int rounds = 2, smallPerRound = 4;
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < smallPerRound; ++k) {
-            const QString small = page(5000000 + (round * smallPerRound + k) * 1000, 250);
-            smallMb = mb(small);
-            tSmall += collect(small) / (rounds * smallPerRound);
+            const QString smallPage = page(5000000 + (round * smallPerRound + k) * 1000, 250);
+            smallMb = mb(smallPage);
+            const Figure f = measure(smallPage, 250, 1);
+            small.ms += f.ms / (rounds * smallPerRound);
+            small.floorMs += f.floorMs / (rounds * smallPerRound);
         }
-        const QString large = page(6000000 + round * 100000, 2000);
-        largeMb = mb(large);
-        tLarge += collect(large) / rounds;
+        const QString largePage = page(6000000 + round * 100000, 2000);
+        largeMb = mb(largePage);
+        const Figure f = measure(largePage, 2000, 1);
+        large.ms += f.ms / rounds;
+        large.floorMs += f.floorMs / rounds;
     }
-    std::printf("%.2f MB page: %.1f ms; %.2f MB page: %.1f ms; ratio %.2f (target <= 8.5)\n", smallMb, tSmall, largeMb,
-                tLarge, tLarge / tSmall);
-    return 0;
+    std::printf("  %.2f MB page: %.1f ms, floor %.1f ms; %.2f MB page: %.1f ms, floor %.1f ms\n", smallMb, small.ms,
+                small.floorMs, largeMb, large.ms, large.floorMs);
+    ok = BenchFloor::reportGrowth("collection growth (MB)", smallMb, small.ms, small.floorMs, largeMb, large.ms,
+                                  large.floorMs)
+        && ok;
+    return ok ? 0 : 1;
 }

@@ -270,7 +270,7 @@ QVariant Browser::evaluate(const QString &script, int timeoutMs)
 
 QString Browser::bodyHtml()
 {
-    return PageSerializer::normalize(evaluate(PageSerializer::bodyScript(), 10000).toString());
+    return PageSerializer::normalize(evaluate(PageSerializer::bodyScript(), 10000));
 }
 
 QString Browser::serializeHtml(const QString &html, const QString &baseUrl)
@@ -283,7 +283,7 @@ QString Browser::serializeHtml(const QString &html, const QString &baseUrl)
         setHtml(QString());
         loop.exec();
     }
-    return PageSerializer::normalize(evaluate(PageSerializer::parseScript(html, baseUrl), 30000).toString());
+    return PageSerializer::normalize(evaluate(PageSerializer::parseScript(html, baseUrl), 30000));
 }
 
 int Browser::clickLinksByText(const QString &text)

@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <QSet>
@@ -16,13 +17,14 @@ namespace {
 // What the markup lacks comes beside it: the current state of each form control
 // in document order, and each link and picture address resolved.
 //
-// An expression of one function taking the root element; its value is one text,
-// the JSON of [states, addresses, scripts on], a line end, and the markup: one long text
-// crosses from the page far faster than a large array and map. The page is only
-// read.
+// An expression of one function taking the root element; its value is a pair of
+// texts, the JSON of [states, addresses, scripts on] and the markup: texts cross
+// from the page far faster than a large array and map, and the markup crosses as
+// the engine made it (joined to the JSON, it was copied once more, a copy that cost
+// more than its share on large pages). The page is only read.
 const char kGather[] = R"JS(
 (function (root) {
-  if (!root) return '';
+  if (!root) return null;
   var base = root.baseURI, states = [], urls = Object.create(null);
   var fields = root.querySelectorAll('input,option,textarea');
   for (var i = 0; i < fields.length; ++i) {
@@ -61,7 +63,7 @@ const char kGather[] = R"JS(
   })(root);
   // Without scripts (a parsed text) NOSCRIPT holds markup, not raw text.
   var scripts = root.ownerDocument.defaultView !== null;
-  return JSON.stringify([states, urls, scripts]) + '\n' + root.innerHTML;
+  return [JSON.stringify([states, urls, scripts]), root.innerHTML];
 })
 )JS";
 
@@ -196,7 +198,7 @@ namespace {
 // Walks the engine's markup once, writing the stored form.
 class Normalizer {
 public:
-    Normalizer(QStringView markup, const QVariantList &states, const QVariantMap &urls, bool scripts)
+    Normalizer(QStringView markup, const QVariantList &states, const QHash<QString, QString> &urls, bool scripts)
         : m(markup), n(markup.size()), m_states(states), m_urls(urls), m_scripts(scripts)
     {
         out.reserve(n + n / 16);
@@ -336,10 +338,10 @@ private:
     {
         auto hit = m_urls.constFind(v);
         if (hit != m_urls.cend())
-            return hit->toString();
+            return *hit;
         const qsizetype cut = plainQuery(v);
         if (cut > 0 && (hit = m_urls.constFind(v.left(cut))) != m_urls.cend())
-            return hit->toString() + v.mid(cut);
+            return *hit + v.mid(cut);
         return std::nullopt;
     }
 
@@ -403,7 +405,7 @@ private:
     const QStringView m;
     const qsizetype n;
     const QVariantList &m_states;
-    const QVariantMap &m_urls;
+    const QHash<QString, QString> &m_urls;
     const bool m_scripts;
     QString out;
     qsizetype i = 0, m_state = 0;
@@ -412,16 +414,20 @@ private:
 
 } // namespace
 
-QString normalize(const QString &gathered)
+QString normalize(const QVariant &gathered)
 {
-    // JSON writes a line end inside a text as an escape: the first one ends it.
-    const qsizetype cut = gathered.indexOf(QLatin1Char('\n'));
-    if (cut < 0)
+    const QVariantList pair = gathered.toList();
+    if (pair.size() != 2 || pair.at(0).typeId() != QMetaType::QString || pair.at(1).typeId() != QMetaType::QString)
         return QString();
-    const QJsonArray side = QJsonDocument::fromJson(QStringView(gathered).left(cut).toUtf8()).array();
+    const QJsonArray side = QJsonDocument::fromJson(pair.at(0).toString().toUtf8()).array();
     const QVariantList states = side.at(0).toArray().toVariantList();
-    const QVariantMap urls = side.at(1).toObject().toVariantMap();
-    return Normalizer(QStringView(gathered).mid(cut + 1), states, urls, side.at(2).toBool()).run();
+    const QJsonObject addresses = side.at(1).toObject();
+    QHash<QString, QString> urls;
+    urls.reserve(addresses.size());
+    for (auto it = addresses.begin(); it != addresses.end(); ++it)
+        urls.insert(it.key(), it.value().toString());
+    const QString markup = pair.at(1).toString();
+    return Normalizer(markup, states, urls, side.at(2).toBool()).run();
 }
 
 bool isSerializedForm(const QString &html)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariant>
 
 // Page HTML in the form the stored collection rules match: upper-case tag names;
 // lower-case attribute names; values of letters, digits and "-_.:" bare, others
@@ -15,7 +16,7 @@ QString bodyScript();
 // `baseUrl` as its base.
 QString parseScript(const QString &html, const QString &baseUrl);
 // The value of either script in the serialised form; empty for anything else.
-QString normalize(const QString &gathered);
+QString normalize(const QVariant &gathered);
 // A value as a script literal: values reach scripts as data, never as code.
 QString jsLiteral(const QString &value);
 // True when the text is already in the serialised form (upper-case tags),
