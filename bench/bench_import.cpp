@@ -214,11 +214,16 @@ wb.save(sys.argv[2])
             QStringList items{QStringLiteral("订单编号,标题,购买数量,价格,商品属性")};
             for (int i = 0; i < orders; ++i) {
                 const QString no = QStringLiteral("9%1%2").arg(n).arg(i, 9, 10, QLatin1Char('0'));
+                // Each order its own time, as in a real file.
+                const QString created = QStringLiteral("2026-03-01 %1:%2:%3")
+                                            .arg(10 + i / 3600)
+                                            .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                            .arg(i % 60, 2, 10, QLatin1Char('0'));
                 orderLines << QStringList{QStringLiteral("2"), no, QStringLiteral("b%1").arg(i), QStringLiteral("李四"),
                                           QStringLiteral("19.8"), QStringLiteral("8"), QStringLiteral("27.8"),
                                           QStringLiteral("广东省 深圳市 南山区 科技园%1号").arg(i % 700), QStringLiteral("快递"),
                                           QStringLiteral("'13900000000"), QString(), QStringLiteral("等待发货"),
-                                          QStringLiteral("2026-03-01 10:00:00"), QString(), QString(), QString(),
+                                          created, QString(), QString(), QString(),
                                           QString(), QString()}
                                   .join(QLatin1Char(','));
                 for (int k = 0; k < 2; ++k)

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Query.h"
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
@@ -38,6 +39,8 @@ public:
 private:
     Query m_lines;
     int m_count = 0;
+    QString m_lastDateText;
+    QDateTime m_lastDate;
 };
 
 namespace ImportValues {
@@ -45,6 +48,9 @@ namespace ImportValues {
 QString text(const QVariant &cell);
 // The export's text marker (apostrophe, tab or blank) in front of a cell removed.
 QString withoutTextMarker(const QString &text);
+// A date as imports read it: "yyyy-M-d H:m:s" and shorter, '/' for '-',
+// "yyyy.M.d", or ISO; invalid when none fits.
+QDateTime dateTime(const QString &text);
 // A cut at `size` characters that does not split a surrogate pair.
 QString cut(const QString &text, int size);
 // Province, city, district and the rest of an address, as the address book splits it.
