@@ -4,7 +4,13 @@
 #include <QDateTime>
 #include <QLocale>
 
-OrderLineSink::OrderLineSink() : m_lines(&DM->ADOConnection1)
+namespace {
+// Lines held before they are written: enough to write them as one batch, few
+// enough that the cost of a line does not grow with the file.
+constexpr int HeldLines = 1000;
+} // namespace
+
+OrderLineSink::OrderLineSink() : m_lines(&DM->ADOConnection1), m_transaction(DM->ADOConnection1)
 {
     m_lines.setSql(QStringLiteral("SELECT * FROM [Order] WHERE 1=0"));
     m_lines.setUpdateTable(QStringLiteral("Order"));
@@ -16,8 +22,17 @@ void OrderLineSink::append()
 {
     if (m_lines.state() != DataSet::Browse)
         m_lines.post();
+    if (m_lines.recordCount() >= HeldLines)
+        writeHeld();
     m_lines.append();
     ++m_count;
+}
+
+void OrderLineSink::writeHeld()
+{
+    m_lines.applyUpdates();
+    m_lines.close();
+    m_lines.open();
 }
 
 QVariant OrderLineSink::value(const QString &column) const
@@ -95,6 +110,7 @@ void OrderLineSink::apply()
     if (m_lines.state() != DataSet::Browse)
         m_lines.post();
     m_lines.applyUpdates();
+    m_transaction.commit();
 }
 
 namespace ImportValues {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include <QDateTime>
 #include <QString>
@@ -16,8 +17,8 @@ private:
     QString m_message;
 };
 
-// New [Order] lines collected in memory and written in one transaction, so an
-// import that fails half way leaves the table as it was.
+// New [Order] lines collected and written in one transaction, so an import that
+// fails half way leaves the table as it was.
 class OrderLineSink {
 public:
     OrderLineSink();
@@ -31,13 +32,15 @@ public:
     void set(const QString &column, const QVariant &value, const QString &where = QString());
     QVariant value(const QString &column) const;
     int pending() const { return m_count; }
-    // Writes every line; DbError leaves nothing written.
+    // Writes every line and commits; DbError leaves nothing written. Without it
+    // nothing is written either.
     void apply();
-    // The query holding the new lines (for callers that read back the values).
-    Query &lines() { return m_lines; }
 
 private:
+    void writeHeld();
+
     Query m_lines;
+    Transaction m_transaction;
     int m_count = 0;
     QString m_lastDateText;
     QDateTime m_lastDate;
