@@ -4,7 +4,8 @@
 // and 20,000 lines with 1,000 pictures exported to a template (target <= 2 s).
 // Each import also at half its size, for the growth. Beside each figure the
 // floor: the input read by the same reader, and the same look-ups and the same
-// rows written through the SQLite C API (3x allowed).
+// rows written through the SQLite C API (3x allowed). Each figure and each floor
+// is the least of three runs, the tables reset untimed between them.
 #include "bench/BenchFloor.h"
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
@@ -43,34 +44,29 @@ Before before()
             c.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM [Address]")).toLongLong()};
 }
 
-// The floor of an import, after it ran: `readMs` (its input read) plus the same
-// look-ups and writes through the SQLite C API with prepared statements in one
-// transaction. The import's lines and new address rows are taken out first and
-// written again: per trade the two duplicate probes (`probeTrades`), per address
-// the look-up and for a new one the maximum and the insert, per line the insert
-// of the same values. Fatal when the floor leaves other rows than the import.
-double floorMs(const Before &b, double readMs, bool probeTrades)
+// Takes out, untimed, what an import wrote after `b`, so that it can run again.
+void undo(const Before &b)
+{
+    Connection &c = DM->ADOConnection1;
+    c.exec(QStringLiteral("DELETE FROM [Order] WHERE OrderID > %1").arg(b.lastOrder));
+    c.exec(QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(b.lastAddress));
+}
+
+// The least of three runs of an import (`once` gives its milliseconds), each on
+// the tables as they were at `b`; the last run's rows stay for the floor.
+template <class Once> double bestImport(const Before &b, Once once)
+{
+    return BenchFloor::best(3, [&] {
+        undo(b);
+        return once();
+    });
+}
+
+// One run of the floor's writes, timed; what the import wrote is taken out first.
+double writeFloor(sqlite3 *db, const Before &b, const QString &above, const QString &insert, const BenchFloor::Captured &lines,
+                  const BenchFloor::Captured &addresses, const BenchFloor::Captured &trades, bool probeTrades)
 {
     using namespace BenchFloor;
-    Connection &c = DM->ADOConnection1;
-    sqlite3 *db = handleOf(c);
-    QStringList columns, marks, quoted;
-    for (const QString &name : c.columns(QStringLiteral("Order"))) {
-        if (name.compare(QLatin1String("OrderID"), Qt::CaseInsensitive) == 0)
-            continue;
-        columns << QLatin1Char('[') + name + QLatin1Char(']');
-        marks << QStringLiteral("?");
-        quoted << QStringLiteral("quote([%1])").arg(name);
-    }
-    const QString above = QStringLiteral(" FROM [Order] WHERE OrderID > %1").arg(b.lastOrder);
-    const QString written = QStringLiteral("SELECT COUNT(*), GROUP_CONCAT(x, '|') FROM (SELECT ") + quoted.join(QStringLiteral("||','||"))
-        + QStringLiteral(" AS x") + above + QStringLiteral(" ORDER BY OrderID)");
-    const QString addressRows = QStringLiteral("SELECT GROUP_CONCAT(ID || Addr || EmployeeName) FROM [Address] WHERE ID > %1").arg(b.lastAddress);
-    const QString engine = signature(db, written) + signature(db, addressRows);
-    const Captured lines(db, QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + above + QStringLiteral(" ORDER BY OrderID"));
-    const Captured addresses(db, QStringLiteral("SELECT ID, Addr, EmployeeName FROM [Address] WHERE ID IN (SELECT RecNO") + above
-                                     + QStringLiteral(") ORDER BY ID"));
-    const Captured trades(db, QStringLiteral("SELECT DISTINCT ListNO") + above);
     exec(db, QStringLiteral("DELETE") + above);
     exec(db, QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(b.lastAddress));
 
@@ -105,11 +101,43 @@ double floorMs(const Before &b, double readMs, bool probeTrades)
     }
     for (sqlite3_stmt *st : {find, last, add})
         sqlite3_finalize(st);
-    writeRows(db, QStringLiteral("INSERT INTO [Order] (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
-                      + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-              lines);
+    writeRows(db, insert, lines);
     exec(db, QStringLiteral("COMMIT"));
-    const double took = msSince(t);
+    return msSince(t);
+}
+
+// The floor of an import, after it ran: `readMs` (its input read) plus the same
+// look-ups and writes through the SQLite C API with prepared statements in one
+// transaction. The import's lines and new address rows are taken out first and
+// written again: per trade the two duplicate probes (`probeTrades`), per address
+// the look-up and for a new one the maximum and the insert, per line the insert
+// of the same values; the least of three runs. Fatal when the floor leaves other
+// rows than the import.
+double floorMs(const Before &b, double readMs, bool probeTrades)
+{
+    using namespace BenchFloor;
+    Connection &c = DM->ADOConnection1;
+    sqlite3 *db = handleOf(c);
+    QStringList columns, marks, quoted;
+    for (const QString &name : c.columns(QStringLiteral("Order"))) {
+        if (name.compare(QLatin1String("OrderID"), Qt::CaseInsensitive) == 0)
+            continue;
+        columns << QLatin1Char('[') + name + QLatin1Char(']');
+        marks << QStringLiteral("?");
+        quoted << QStringLiteral("quote([%1])").arg(name);
+    }
+    const QString above = QStringLiteral(" FROM [Order] WHERE OrderID > %1").arg(b.lastOrder);
+    const QString written = QStringLiteral("SELECT COUNT(*), GROUP_CONCAT(x, '|') FROM (SELECT ") + quoted.join(QStringLiteral("||','||"))
+        + QStringLiteral(" AS x") + above + QStringLiteral(" ORDER BY OrderID)");
+    const QString addressRows = QStringLiteral("SELECT GROUP_CONCAT(ID || Addr || EmployeeName) FROM [Address] WHERE ID > %1").arg(b.lastAddress);
+    const QString engine = signature(db, written) + signature(db, addressRows);
+    const Captured lines(db, QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + above + QStringLiteral(" ORDER BY OrderID"));
+    const Captured addresses(db, QStringLiteral("SELECT ID, Addr, EmployeeName FROM [Address] WHERE ID IN (SELECT RecNO") + above
+                                     + QStringLiteral(") ORDER BY ID"));
+    const Captured trades(db, QStringLiteral("SELECT DISTINCT ListNO") + above);
+    const QString insert = QStringLiteral("INSERT INTO [Order] (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
+        + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    const double took = best(3, [&] { return writeFloor(db, b, above, insert, lines, addresses, trades, probeTrades); });
     if (signature(db, written) + signature(db, addressRows) != engine)
         qFatal("the floor wrote other rows than the import");
     return readMs + took;
@@ -149,15 +177,22 @@ QList<OrderImport::ListColumn> listColumns()
 Figure importSheetFile(const QString &path)
 {
     const Before b = before();
-    QElapsedTimer t;
-    t.start();
-    SheetFile book(path);
-    const auto result = OrderImport::importSheet(book.rows(0), listColumns());
-    Figure f{result.lines, ms(t), 0};
-    t.restart();
-    SheetFile again(path);
-    volatile qsizetype rows = again.rows(0).size();
-    f.floorMs = floorMs(b, rows > 0 ? ms(t) : 0, false);
+    Figure f;
+    f.ms = bestImport(b, [&] {
+        QElapsedTimer t;
+        t.start();
+        SheetFile book(path);
+        f.lines = OrderImport::importSheet(book.rows(0), listColumns()).lines;
+        return ms(t);
+    });
+    const double read = BenchFloor::best(3, [&] {
+        QElapsedTimer t;
+        t.start();
+        SheetFile again(path);
+        volatile qsizetype rows = again.rows(0).size();
+        return rows > 0 ? ms(t) : 0;
+    });
+    f.floorMs = floorMs(b, read, false);
     return f;
 }
 
@@ -214,11 +249,16 @@ wb.save(sys.argv[2])
             QStringList items{QStringLiteral("订单编号,标题,购买数量,价格,商品属性")};
             for (int i = 0; i < orders; ++i) {
                 const QString no = QStringLiteral("9%1%2").arg(n).arg(i, 9, 10, QLatin1Char('0'));
+                // Each order its own time, as in a real file.
+                const QString created = QStringLiteral("2026-03-01 %1:%2:%3")
+                                            .arg(10 + i / 3600)
+                                            .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                            .arg(i % 60, 2, 10, QLatin1Char('0'));
                 orderLines << QStringList{QStringLiteral("2"), no, QStringLiteral("b%1").arg(i), QStringLiteral("李四"),
                                           QStringLiteral("19.8"), QStringLiteral("8"), QStringLiteral("27.8"),
                                           QStringLiteral("广东省 深圳市 南山区 科技园%1号").arg(i % 700), QStringLiteral("快递"),
                                           QStringLiteral("'13900000000"), QString(), QStringLiteral("等待发货"),
-                                          QStringLiteral("2026-03-01 10:00:00"), QString(), QString(), QString(),
+                                          created, QString(), QString(), QString(),
                                           QString(), QString()}
                                   .join(QLatin1Char(','));
                 for (int k = 0; k < 2; ++k)
@@ -232,17 +272,23 @@ wb.save(sys.argv[2])
             write(QStringLiteral("orders.csv"), orderLines);
             write(QStringLiteral("items.csv"), items);
             const Before b = before();
-            QElapsedTimer t;
-            t.start();
-            SheetFile o(dir + QStringLiteral("orders.csv"), OrderImport::platformOrderTitles());
-            SheetFile it(dir + QStringLiteral("items.csv"), OrderImport::platformItemTitles());
-            const auto result = OrderImport::importPlatformFiles(o.rows(0), it.rows(0), QStringLiteral("260301000000"));
-            pair[n] = {result.lines, ms(t), 0};
-            t.restart();
-            SheetFile o2(dir + QStringLiteral("orders.csv"), OrderImport::platformOrderTitles());
-            SheetFile it2(dir + QStringLiteral("items.csv"), OrderImport::platformItemTitles());
-            volatile qsizetype read = o2.rows(0).size() + it2.rows(0).size();
-            pair[n].floorMs = floorMs(b, read > 0 ? ms(t) : 0, true);
+            pair[n].ms = bestImport(b, [&] {
+                QElapsedTimer t;
+                t.start();
+                SheetFile o(dir + QStringLiteral("orders.csv"), OrderImport::platformOrderTitles());
+                SheetFile it(dir + QStringLiteral("items.csv"), OrderImport::platformItemTitles());
+                pair[n].lines = OrderImport::importPlatformFiles(o.rows(0), it.rows(0), QStringLiteral("260301000000")).lines;
+                return ms(t);
+            });
+            const double read = BenchFloor::best(3, [&] {
+                QElapsedTimer t;
+                t.start();
+                SheetFile o(dir + QStringLiteral("orders.csv"), OrderImport::platformOrderTitles());
+                SheetFile it(dir + QStringLiteral("items.csv"), OrderImport::platformItemTitles());
+                volatile qsizetype rows = o.rows(0).size() + it.rows(0).size();
+                return rows > 0 ? ms(t) : 0;
+            });
+            pair[n].floorMs = floorMs(b, read, true);
             ok = report(qPrintable(QStringLiteral("platform pair, %1 / %2").arg(orders).arg(2 * orders)), pair[n], n == 1) && ok;
         }
         ok = BenchFloor::reportGrowth("platform pair growth", pair[0].lines, pair[0].ms, pair[0].floorMs, pair[1].lines,
@@ -257,13 +303,16 @@ wb.save(sys.argv[2])
             for (int i = 0; i < 5000 * (n + 1); ++i)
                 lines << QStringLiteral("王五%1，13700000000，，江苏省南京市鼓楼区中山路%2号，210000").arg(i % 800).arg(i % 900);
             const Before b = before();
-            QElapsedTimer t;
-            t.start();
-            MemTable rows;
-            AddressPaste::defineTaobaoFields(rows);
-            AddressPaste::parseTaobao(lines.join(QLatin1Char('\n')), rows);
-            const int saved = AddressPaste::saveTaobao(rows, QStringLiteral("260301000001"));
-            paste[n] = {saved, ms(t), 0};
+            const QString text = lines.join(QLatin1Char('\n'));
+            paste[n].ms = bestImport(b, [&] {
+                QElapsedTimer t;
+                t.start();
+                MemTable rows;
+                AddressPaste::defineTaobaoFields(rows);
+                AddressPaste::parseTaobao(text, rows);
+                paste[n].lines = AddressPaste::saveTaobao(rows, QStringLiteral("260301000001"));
+                return ms(t);
+            });
             paste[n].floorMs = floorMs(b, 0, false);
             ok = report(qPrintable(QStringLiteral("address paste, %1 lines").arg(lines.size())), paste[n], n == 1) && ok;
             // The next size finds its addresses anew.

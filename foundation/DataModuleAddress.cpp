@@ -1,6 +1,5 @@
 #include "foundation/DataModule.h"
 #include "foundation/TextExtract.h"
-#include "platform/db/Sql.h"
 
 namespace {
 
@@ -33,9 +32,8 @@ int TDM::GetAddressId(const QString &addr, const QString &employeeName)
     qint64 id = findAddressId(ADOConnection1, a, employeeName);
     if (id == 0) {
         id = maxId + 1;
-        ADOConnection1.exec(QStringLiteral("INSERT INTO [Address] (ID, Addr, EmployeeName)\nVALUES (")
-                            + Sql::number(id) + QLatin1Char(',') + Sql::quote(a) + QLatin1Char(',')
-                            + Sql::quote(employeeName) + QLatin1Char(')'));
+        ADOConnection1.exec(QStringLiteral("INSERT INTO [Address] (ID, Addr, EmployeeName)\nVALUES (:id, :addr, :name)"),
+                            {{QStringLiteral("id"), id}, {QStringLiteral("addr"), a}, {QStringLiteral("name"), employeeName}});
     }
     tx.commit();
     return int(id);

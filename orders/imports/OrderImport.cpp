@@ -77,6 +77,17 @@ private:
     QHash<QString, int> m_index;
 };
 
+// Stores a value whose failure names its place; the place is spelt out only then.
+template <class Where>
+void setAt(OrderLineSink &sink, const QString &column, const QVariant &value, Where where)
+{
+    try {
+        sink.set(column, value);
+    } catch (const ImportError &e) {
+        throw ImportError(where() + s("：") + e.message());
+    }
+}
+
 void setFlags(OrderLineSink &sink)
 {
     sink.set(QStringLiteral("IsGet"), false);
@@ -155,7 +166,7 @@ Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &col
             continue;
         sink.append();
         for (const auto &m : map)
-            sink.set(m.first, cellAt(row, m.second), where(r, ImportValues::text(titles.at(m.second)).trimmed()));
+            setAt(sink, m.first, cellAt(row, m.second), [&] { return where(r, ImportValues::text(titles.at(m.second)).trimmed()); });
         setFlags(sink);
         const QString addr = sink.value(QStringLiteral("Addr")).toString();
         sink.set(QStringLiteral("RecNO"), addressId(addr, sink.value(QStringLiteral("EmployeeName")).toString()));
@@ -233,10 +244,17 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
         throw ImportError(s("在导入数据中，未找到“标题”列，导入失败！"));
     const Titles o(orderRows.first(), platformOrderTitles());
     const Titles it(itemRows.first(), platformItemTitles());
+    // Column positions looked up once, not per cell.
+    const int count = o[s("宝贝总数量")], orderNo = o[s("订单编号")], buyer = o[s("买家会员名")], consignee = o[s("收货人姓名")],
+              payableAt = o[s("买家应付货款")], postage = o[s("买家应付邮费")], address = o[s("收货地址 ")],
+              forward = o[s("运送方式")], mobile = o[s("联系手机")], tel = o[s("联系电话 ")], state = o[s("订单状态")],
+              created = o[s("订单创建时间")], company = o[s("物流公司")], waybill = o[s("物流单号 ")],
+              account = o[s("买家支付宝账号")], memoAt = o[s("订单备注")], message = o[s("买家留言")];
+    const int itemNo = it[s("订单编号")], titleAt = it[s("标题")], qtyAt = it[s("购买数量")], priceAt = it[s("价格")],
+              propertiesAt = it[s("商品属性")];
 
     // Items grouped by order once, in file order.
     QHash<QString, QList<int>> items;
-    const int itemNo = it[s("订单编号")];
     for (int r = 1; r < itemRows.size(); ++r)
         items[ImportValues::withoutTextMarker(ImportValues::text(cellAt(itemRows.at(r), itemNo))).trimmed()] << r;
 
@@ -249,16 +267,15 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
         const QVariantList &row = orderRows.at(r);
         if (progress)
             progress(r, total);
-        auto cell = [&](const char *title) { return cellAt(row, o[s(title)]); };
-        auto text = [&](const char *title) { return ImportValues::text(cell(title)); };
-        auto at = [&](const char *title) { return s("订单文件") + where(r, s(title).trimmed()); };
+        auto text = [&](int col) { return ImportValues::text(cellAt(row, col)); };
+        auto at = [&](const char *title) { return [r, title] { return s("订单文件") + where(r, s(title).trimmed()); }; };
         if (rowIsEmpty(row))
             continue;
         bool ok = false;
-        const double count = text("宝贝总数量").trimmed().toDouble(&ok);
-        if (!ok || count <= 0)
+        const double quantity = text(count).trimmed().toDouble(&ok);
+        if (!ok || quantity <= 0)
             continue;
-        const QString number = ImportValues::withoutTextMarker(text("订单编号")).trimmed();
+        const QString number = ImportValues::withoutTextMarker(text(orderNo)).trimmed();
         if (seen.contains(number) || findImportedOrder(number)) {
             ++result.skipped;
             continue;
@@ -268,11 +285,12 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
         if (lines.isEmpty())
             continue;
 
-        const double payable = text("买家应付货款").trimmed().toDouble(&ok);
-        if (!ok && !text("买家应付货款").trimmed().isEmpty())
-            throw ImportError(at("买家应付货款") + s("：“") + text("买家应付货款") + s("”不是数字"));
-        const QString memo = ImportValues::withoutTextMarker(text("订单备注"));
-        QString express = text("物流公司");
+        const QString payableText = text(payableAt);
+        const double payable = payableText.trimmed().toDouble(&ok);
+        if (!ok && !payableText.trimmed().isEmpty())
+            throw ImportError(at("买家应付货款")() + s("：“") + payableText + s("”不是数字"));
+        const QString memo = ImportValues::withoutTextMarker(text(memoAt));
+        QString express = text(company);
         QString salesMan;
         if (!SysParams.SalesMan_QZ.isEmpty())
             salesMan = TDM::GetMidText(memo, 50, SysParams.SalesMan_QZ, SysParams.SalesMan_HZ);
@@ -281,51 +299,59 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
             if (!e.isEmpty())
                 express = e;
         }
-        const QString addr = text("收货地址 ");
-        const QString name = text("收货人姓名");
+        const QString addr = text(address);
+        const QString name = text(consignee);
         const int recNo = addressId(addr, name);
         const ImportValues::AddressParts parts = ImportValues::splitAddress(addr);
+        // What every line of the order repeats, read from its cells once.
+        const QString buyerText = text(buyer), forwardText = text(forward),
+                      mobileText = ImportValues::withoutTextMarker(text(mobile)),
+                      telText = ImportValues::withoutTextMarker(text(tel)), stateText = text(state),
+                      waybillText = waybillNumber(text(waybill)), accountText = text(account), messageText = text(message);
+        const QVariant postageCell = cellAt(row, postage), createdCell = cellAt(row, created);
 
         double sum = 0;
         for (int k = 0; k < lines.size(); ++k) {
             const QVariantList &item = itemRows.at(lines.at(k));
-            const QString iw = s("宝贝文件第%1行").arg(lines.at(k) + 1);
+            auto iw = [&](const char *column) {
+                return [line = lines.at(k), column] { return s("宝贝文件第%1行").arg(line + 1) + s(column); };
+            };
             sink.append();
             sink.set(QStringLiteral("OrderNO"), lines.size() > 1 ? number + QLatin1Char('-') + QString::number(k + 1) : number);
             setFlags(sink);
             sink.set(QStringLiteral("CjBatch"), batch);
             sink.set(QStringLiteral("ListNO"), number);
-            sink.set(QStringLiteral("TaobaoName"), text("买家会员名"));
+            sink.set(QStringLiteral("TaobaoName"), buyerText);
             sink.set(QStringLiteral("EmployeeName"), name);
-            sink.set(QStringLiteral("ExpressFee"), k == 0 ? cell("买家应付邮费") : QVariant(0.0), at("买家应付邮费"));
+            setAt(sink, QStringLiteral("ExpressFee"), k == 0 ? postageCell : QVariant(0.0), at("买家应付邮费"));
             sink.set(QStringLiteral("Addr"), addr);
-            sink.set(QStringLiteral("Forward"), text("运送方式"));
-            sink.set(QStringLiteral("Mobile"), ImportValues::withoutTextMarker(text("联系手机")));
-            sink.set(QStringLiteral("Tel"), ImportValues::withoutTextMarker(text("联系电话 ")));
-            sink.set(QStringLiteral("OrderState"), text("订单状态"));
-            sink.set(QStringLiteral("OrderDate"), cell("订单创建时间"), at("订单创建时间"));
+            sink.set(QStringLiteral("Forward"), forwardText);
+            sink.set(QStringLiteral("Mobile"), mobileText);
+            sink.set(QStringLiteral("Tel"), telText);
+            sink.set(QStringLiteral("OrderState"), stateText);
+            setAt(sink, QStringLiteral("OrderDate"), createdCell, at("订单创建时间"));
             sink.set(QStringLiteral("Express"), express);
-            sink.set(QStringLiteral("ExpressNO"), waybillNumber(text("物流单号 ")));
-            sink.set(QStringLiteral("EMail"), text("买家支付宝账号"));
+            sink.set(QStringLiteral("ExpressNO"), waybillText);
+            sink.set(QStringLiteral("EMail"), accountText);
             sink.set(QStringLiteral("Memo"), memo);
             if (!salesMan.isEmpty())
                 sink.set(QStringLiteral("SalesMan"), salesMan);
-            sink.set(QStringLiteral("BuyMemo"), text("买家留言"));
+            sink.set(QStringLiteral("BuyMemo"), messageText);
             sink.set(QStringLiteral("RecNO"), recNo);
             sink.set(QStringLiteral("Sheng"), parts.sheng);
             sink.set(QStringLiteral("Shi"), parts.shi);
             sink.set(QStringLiteral("Qu"), parts.qu);
             sink.set(QStringLiteral("Addr1"), parts.rest);
 
-            const QString title = ImportValues::text(cellAt(item, it[s("标题")]));
+            const QString title = ImportValues::text(cellAt(item, titleAt));
             sink.set(QStringLiteral("ProductText"), title);
             if (!SysParams.ProductNO_QZ.isEmpty())
                 sink.set(QStringLiteral("ProductName"),
                          TDM::GetMidText(title, 50, SysParams.ProductNO_QZ, SysParams.ProductNO_HZ));
-            sink.set(QStringLiteral("Qty"), cellAt(item, it[s("购买数量")]), iw + s("“购买数量”列"));
-            sink.set(QStringLiteral("Price"), cellAt(item, it[s("价格")]), iw + s("“价格”列"));
+            setAt(sink, QStringLiteral("Qty"), cellAt(item, qtyAt), iw("“购买数量”列"));
+            setAt(sink, QStringLiteral("Price"), cellAt(item, priceAt), iw("“价格”列"));
             QString color, spec;
-            parseProperties(ImportValues::text(cellAt(item, it[s("商品属性")])).trimmed(), color, spec);
+            parseProperties(ImportValues::text(cellAt(item, propertiesAt)).trimmed(), color, spec);
             sink.set(QStringLiteral("Color"), color);
             sink.set(QStringLiteral("Spec"), spec);
 

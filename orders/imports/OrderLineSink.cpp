@@ -4,7 +4,13 @@
 #include <QDateTime>
 #include <QLocale>
 
-OrderLineSink::OrderLineSink() : m_lines(&DM->ADOConnection1)
+namespace {
+// Lines held before they are written: enough to write them as one batch, few
+// enough that the cost of a line does not grow with the file.
+constexpr int HeldLines = 1000;
+} // namespace
+
+OrderLineSink::OrderLineSink() : m_lines(&DM->ADOConnection1), m_transaction(DM->ADOConnection1)
 {
     m_lines.setSql(QStringLiteral("SELECT * FROM [Order] WHERE 1=0"));
     m_lines.setUpdateTable(QStringLiteral("Order"));
@@ -16,8 +22,17 @@ void OrderLineSink::append()
 {
     if (m_lines.state() != DataSet::Browse)
         m_lines.post();
+    if (m_lines.recordCount() >= HeldLines)
+        writeHeld();
     m_lines.append();
     ++m_count;
+}
+
+void OrderLineSink::writeHeld()
+{
+    m_lines.applyUpdates();
+    m_lines.close();
+    m_lines.open();
 }
 
 QVariant OrderLineSink::value(const QString &column) const
@@ -73,14 +88,12 @@ void OrderLineSink::set(const QString &column, const QVariant &value, const QStr
             dt = value.toDateTime();
         } else {
             const QString t = value.toString().trimmed();
-            for (const char *format : {"yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy-M-d", "yyyy/M/d H:m:s", "yyyy/M/d H:m",
-                                       "yyyy/M/d", "yyyy.M.d"}) {
-                dt = QDateTime::fromString(t, QString::fromLatin1(format));
-                if (dt.isValid())
-                    break;
+            // The lines of one order carry the same date: parsed once.
+            if (t != m_lastDateText) {
+                m_lastDate = ImportValues::dateTime(t);
+                m_lastDateText = t;
             }
-            if (!dt.isValid())
-                dt = QDateTime::fromString(t, Qt::ISODate);
+            dt = m_lastDate;
         }
         if (!dt.isValid())
             throw bad(QStringLiteral("“%1”不是日期").arg(value.toString()));
@@ -97,6 +110,7 @@ void OrderLineSink::apply()
     if (m_lines.state() != DataSet::Browse)
         m_lines.post();
     m_lines.applyUpdates();
+    m_transaction.commit();
 }
 
 namespace ImportValues {
@@ -126,6 +140,70 @@ QString withoutTextMarker(const QString &text)
     if (!text.isEmpty() && (text.at(0) == QLatin1Char('\'') || text.at(0) == QLatin1Char('\t') || text.at(0) == QLatin1Char(' ')))
         return text.mid(1);
     return text;
+}
+
+namespace {
+
+// Digits of `t` from `pos`, at least `min` and at most `max` of them; -1 when fewer.
+int readDigits(const QString &t, qsizetype &pos, int min, int max)
+{
+    int value = 0, n = 0;
+    while (n < max && pos < t.size() && t.at(pos) >= QLatin1Char('0') && t.at(pos) <= QLatin1Char('9')) {
+        value = value * 10 + (t.at(pos).unicode() - '0');
+        ++pos;
+        ++n;
+    }
+    return n < min ? -1 : value;
+}
+
+// "yyyy-M-d[ H:m[:s]]" with '-' or '/', and "yyyy.M.d", in plain digits: what the
+// formats below read, without the general parser's cost. Invalid for anything else.
+QDateTime plainDateTime(const QString &t)
+{
+    qsizetype pos = 0;
+    const int y = readDigits(t, pos, 4, 4);
+    if (y < 0 || pos >= t.size())
+        return {};
+    const QChar sep = t.at(pos++);
+    if (sep != QLatin1Char('-') && sep != QLatin1Char('/') && sep != QLatin1Char('.'))
+        return {};
+    const int mo = readDigits(t, pos, 1, 2);
+    if (mo < 0 || pos >= t.size() || t.at(pos++) != sep)
+        return {};
+    const int d = readDigits(t, pos, 1, 2);
+    int h = 0, mi = 0, s = 0;
+    if (d >= 0 && pos < t.size() && sep != QLatin1Char('.') && t.at(pos) == QLatin1Char(' ')) {
+        ++pos;
+        h = readDigits(t, pos, 1, 2);
+        if (h < 0 || pos >= t.size() || t.at(pos++) != QLatin1Char(':'))
+            return {};
+        mi = readDigits(t, pos, 1, 2);
+        if (mi >= 0 && pos < t.size() && t.at(pos) == QLatin1Char(':')) {
+            ++pos;
+            s = readDigits(t, pos, 1, 2);
+        }
+    }
+    if (d < 0 || mi < 0 || s < 0 || pos != t.size())
+        return {};
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, s);
+    return date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
+} // namespace
+
+QDateTime dateTime(const QString &t)
+{
+    QDateTime dt = plainDateTime(t);
+    if (dt.isValid())
+        return dt;
+    for (const char *format : {"yyyy-M-d H:m:s", "yyyy-M-d H:m", "yyyy-M-d", "yyyy/M/d H:m:s", "yyyy/M/d H:m", "yyyy/M/d",
+                               "yyyy.M.d"}) {
+        dt = QDateTime::fromString(t, QString::fromLatin1(format));
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime::fromString(t, Qt::ISODate);
 }
 
 QString cut(const QString &text, int size)

@@ -1,5 +1,7 @@
 #pragma once
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
@@ -15,8 +17,8 @@ private:
     QString m_message;
 };
 
-// New [Order] lines collected in memory and written in one transaction, so an
-// import that fails half way leaves the table as it was.
+// New [Order] lines collected and written in one transaction, so an import that
+// fails half way leaves the table as it was.
 class OrderLineSink {
 public:
     OrderLineSink();
@@ -30,14 +32,18 @@ public:
     void set(const QString &column, const QVariant &value, const QString &where = QString());
     QVariant value(const QString &column) const;
     int pending() const { return m_count; }
-    // Writes every line; DbError leaves nothing written.
+    // Writes every line and commits; DbError leaves nothing written. Without it
+    // nothing is written either.
     void apply();
-    // The query holding the new lines (for callers that read back the values).
-    Query &lines() { return m_lines; }
 
 private:
+    void writeHeld();
+
     Query m_lines;
+    Transaction m_transaction;
     int m_count = 0;
+    QString m_lastDateText;
+    QDateTime m_lastDate;
 };
 
 namespace ImportValues {
@@ -45,6 +51,9 @@ namespace ImportValues {
 QString text(const QVariant &cell);
 // The export's text marker (apostrophe, tab or blank) in front of a cell removed.
 QString withoutTextMarker(const QString &text);
+// A date as imports read it: "yyyy-M-d H:m:s" and shorter, '/' for '-',
+// "yyyy.M.d", or ISO; invalid when none fits.
+QDateTime dateTime(const QString &text);
 // A cut at `size` characters that does not split a surrogate pair.
 QString cut(const QString &text, int size);
 // Province, city, district and the rest of an address, as the address book splits it.

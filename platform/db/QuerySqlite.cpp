@@ -9,6 +9,7 @@
 #include "platform/db/RowStore.h"
 #include "platform/db/Sql.h"
 #include <QHash>
+#include <QStringEncoder>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -137,8 +138,39 @@ void load(RowStore &store, int r, sqlite3_stmt *st, int i, int type, int storage
 
 } // namespace
 
+namespace {
+
+// Text encoded once, straight into a buffer the statement then owns: no copy of
+// the UTF-8 for the statement to make.
+void bindText(sqlite3_stmt *st, int index, const QString &text)
+{
+    if (text.isEmpty()) {
+        sqlite3_bind_text(st, index, "", 0, SQLITE_STATIC);
+        return;
+    }
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    auto *buffer = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(utf8.requiredSpace(text.size()))));
+    if (!buffer)
+        throw std::bad_alloc();
+    const char *end = utf8.appendToBuffer(buffer, text);
+    if (!utf8.hasError()) {
+        sqlite3_bind_text64(st, index, buffer, sqlite3_uint64(end - buffer), sqlite3_free, SQLITE_UTF8);
+        return;
+    }
+    // A lone surrogate: the encoder writes U+FFFD where toUtf8, as ever, writes '?'.
+    sqlite3_free(buffer);
+    const QByteArray t = text.toUtf8();
+    sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 void QueryDetail::bindSqlite(sqlite3_stmt *st, int index, const QVariant &raw)
 {
+    if (raw.typeId() == QMetaType::QString && !raw.isNull()) {
+        bindText(st, index, *static_cast<const QString *>(raw.constData()));
+        return;
+    }
     const QVariant v = Sql::bindable(raw);
     if (!v.isValid() || v.isNull()) {
         sqlite3_bind_null(st, index);
@@ -158,11 +190,9 @@ void QueryDetail::bindSqlite(sqlite3_stmt *st, int index, const QVariant &raw)
         sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(st, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    default:
+        bindText(st, index, v.toString());
         break;
-    }
     }
 }
 

@@ -67,6 +67,10 @@ private slots:
     void sheetImportFillsLabelledColumns();
     void badSheetsWriteNothing_data();
     void badSheetsWriteNothing();
+    void manyLinesAllOrNothing_data();
+    void manyLinesAllOrNothing();
+    void dateTexts_data();
+    void dateTexts();
 
     void platformOrdersBecomeLinesPerItem();
     void rebateAndTotals_data();
@@ -270,6 +274,80 @@ void TestOrderImport::badSheetsWriteNothing()
     }
     QCOMPARE(orderCount(), before);
     QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Address]")).toInt(), 0);
+}
+
+void TestOrderImport::manyLinesAllOrNothing_data()
+{
+    QTest::addColumn<int>("badRow");   // 0: none
+    QTest::newRow("all written") << 0;
+    QTest::newRow("last row bad") << 2345;
+    QTest::newRow("bad after the first thousand") << 1001;
+}
+
+// More lines than are held in memory at once: every one is written, or, when a
+// later one fails, none of them and no address either.
+void TestOrderImport::manyLinesAllOrNothing()
+{
+    QFETCH(int, badRow);
+    QList<QVariantList> rows{{s("订单号"), s("地址"), s("数量")}};
+    for (int i = 1; i <= 2345; ++i)
+        rows.append({s("M%1").arg(i), s("浙江省杭州市西湖区文三路%1号").arg(i % 7), i == badRow ? QVariant(s("abc")) : QVariant(i)});
+    if (badRow == 0) {
+        QCOMPARE(OrderImport::importSheet(rows, listColumns()).lines, 2345);
+        QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(DISTINCT OrderNO) || ',' || CAST(SUM(Qty) AS INTEGER) FROM [Order]")).toString(),
+                 s("2345,2750685"));
+        return;
+    }
+    const int before = orderCount();
+    try {
+        OrderImport::importSheet(rows, listColumns());
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QVERIFY2(e.message().contains(s("第%1行“数量”列").arg(badRow + 1)), qPrintable(e.message()));
+    }
+    QCOMPARE(orderCount(), before);
+    QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Address]")).toInt(), 0);
+    QVERIFY(!DM->ADOConnection1.inTransaction());
+}
+
+void TestOrderImport::dateTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("expected");   // invalid: not a date
+    const QDate day(2026, 3, 1);
+    QTest::newRow("full") << s("2026-03-01 10:20:30") << QDateTime(day, QTime(10, 20, 30));
+    QTest::newRow("single digits") << s("2026-3-1 9:5:7") << QDateTime(day, QTime(9, 5, 7));
+    QTest::newRow("no seconds") << s("2026-3-1 10:20") << QDateTime(day, QTime(10, 20));
+    QTest::newRow("date only") << s("2026-3-1") << QDateTime(day, QTime(0, 0));
+    QTest::newRow("slashes") << s("2026/3/1 10:20:30") << QDateTime(day, QTime(10, 20, 30));
+    QTest::newRow("dots") << s("2026.3.1") << QDateTime(day, QTime(0, 0));
+    QTest::newRow("ISO") << s("2026-03-01T10:20:30") << QDateTime(day, QTime(10, 20, 30));
+    QTest::newRow("dots with a time") << s("2026.3.1 10:20") << QDateTime();
+    QTest::newRow("mixed separators") << s("2026-3/1") << QDateTime();
+    QTest::newRow("no such day") << s("2026-02-30 10:00:00") << QDateTime();
+    QTest::newRow("no such hour") << s("2026-3-1 25:00") << QDateTime();
+    QTest::newRow("cut off") << s("2026-3-1 10:20:") << QDateTime();
+    QTest::newRow("three-digit month") << s("2026-003-1") << QDateTime();
+}
+
+// What imports take for a date, each of its forms read the same on every line;
+// a text that is none of them is no date, also right after one that was.
+void TestOrderImport::dateTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, expected);
+    QCOMPARE(ImportValues::dateTime(text), expected);
+    const QList<QVariantList> rows{{s("订单号"), s("购买日期")}, {s("D1"), s("2026-03-01 10:20:30")}, {s("D2"), text}, {s("D3"), text}};
+    if (!expected.isValid()) {
+        QVERIFY_THROWS_EXCEPTION(ImportError, OrderImport::importSheet(rows, listColumns()));
+        QCOMPARE(orderCount(), 0);
+        return;
+    }
+    OrderImport::importSheet(rows, listColumns());
+    const QVariantList dates = column(s("OrderDate"));
+    QCOMPARE(dates.size(), 3);
+    QCOMPARE(dates.at(1).toDateTime(), expected);
+    QCOMPARE(dates.at(2).toDateTime(), expected);
 }
 
 QString TestOrderImport::writePlatformPair(const QStringList &orders, const QStringList &items)

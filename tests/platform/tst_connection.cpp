@@ -41,6 +41,8 @@ private slots:
     void keptStatementAnswersAsScalar_data();
     void keptStatementAnswersAsScalar();
     void keptWriteCountsAndRebinds();
+    void keptTextIsWrittenAsGiven_data();
+    void keptTextIsWrittenAsGiven();
     void keptQuerySeesSchemaChange();
 };
 
@@ -243,6 +245,37 @@ void TestConnection::keptWriteCountsAndRebinds()
     // The kept statement is usable again after its failure.
     QCOMPARE(c.exec(insert, {{QStringLiteral("id"), 5}, {QStringLiteral("t"), QStringLiteral("v5")}, {QStringLiteral("n"), 50}}), 1);
     QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM V")).toInt(), 5);
+}
+
+void TestConnection::keptTextIsWrittenAsGiven_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored");   // typeof(t) || ':' || t, or "null"
+    QTest::newRow("chinese") << QVariant(QStringLiteral("删除订单")) << QStringLiteral("text:删除订单");
+    QTest::newRow("pair") << QVariant(QStringLiteral("a\U0001F600")) << QStringLiteral("text:a\U0001F600");
+    QTest::newRow("empty is not NULL") << QVariant(QString(QLatin1String(""))) << QStringLiteral("text:");
+    QTest::newRow("null text object is empty") << QVariant(QString()) << QStringLiteral("text:");
+    QTest::newRow("typed NULL") << QVariant(QMetaType::fromType<QString>()) << QStringLiteral("null");
+    QTest::newRow("lone surrogate") << QVariant(QString(QChar(0xD800)) + QLatin1Char('a')) << QStringLiteral("text:?a");
+    QTest::newRow("date") << QVariant(QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30))) << QStringLiteral("text:2026-03-01 10:20:30");
+}
+
+// Text bound to a kept statement arrives as given, an empty text as '' and a
+// typed null as NULL; a longer text bound before leaves nothing behind.
+void TestConnection::keptTextIsWrittenAsGiven()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    QTemporaryDir dir;
+    Connection c(QStringLiteral("t_kepttext"));
+    Connection::Params p;
+    p.databaseName = makeDatabase(dir, QStringLiteral("x.db"));
+    QVERIFY(c.open(p));
+    c.exec(QStringLiteral("CREATE TABLE V (id INTEGER PRIMARY KEY, t TEXT)"));
+    const QString insert = QStringLiteral("INSERT INTO V (id, t) VALUES (:id, :t)");
+    c.exec(insert, {{QStringLiteral("id"), 1}, {QStringLiteral("t"), QStringLiteral("a longer text first")}});
+    c.exec(insert, {{QStringLiteral("id"), 2}, {QStringLiteral("t"), value}});
+    QCOMPARE(c.scalar(QStringLiteral("SELECT IFNULL(typeof(t) || ':' || t, 'null') FROM V WHERE id = 2")).toString(), stored);
 }
 
 // A query with values keeps its statement and its columns' description; a
