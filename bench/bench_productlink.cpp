@@ -224,7 +224,11 @@ int main(int argc, char *argv[])
                 BenchFloor::exec(db, QStringLiteral("COMMIT"));
                 if (list) {
                     w->AdoItem->refresh();
-                    QCoreApplication::processEvents();
+                    // The reread's repaints and deferred work done here, not inside the command.
+                    QElapsedTimer settle;
+                    settle.start();
+                    while (settle.elapsed() < 200)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                 }
             };
             const QString &signatureSql = m.command == Command::NewProducts ? added : linked;
