@@ -111,4 +111,22 @@ public:
     Connection conn;
 };
 
+// What [Order] and [Address] held before a run: the rows the run writes lie above.
+struct Mark {
+    qint64 order = 0, address = 0;
+};
+
+inline Mark mark(Connection &c)
+{
+    return {c.scalar(QStringLiteral("SELECT IFNULL(MAX(OrderID), 0) FROM [Order]")).toLongLong(),
+            c.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM [Address]")).toLongLong()};
+}
+
+// Takes out, untimed, what a run wrote after `m`, so that it can run again.
+inline void undo(Connection &c, const Mark &m)
+{
+    c.exec(QStringLiteral("DELETE FROM [Order] WHERE OrderID > %1").arg(m.order));
+    c.exec(QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(m.address));
+}
+
 } // namespace BenchOrders

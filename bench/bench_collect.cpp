@@ -166,26 +166,6 @@ double collect(const QString &text)
     return t.nsecsElapsed() / 1e6;
 }
 
-// What the database holds before a run: the rows past these ids are the run's.
-struct Mark {
-    qint64 order = 0, address = 0;
-};
-
-Mark mark()
-{
-    Connection &c = DM->ADOConnection1;
-    return {c.scalar(QStringLiteral("SELECT IFNULL(MAX(OrderID), 0) FROM [Order]")).toLongLong(),
-            c.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM [Address]")).toLongLong()};
-}
-
-// Takes the database back to `m`.
-void undo(const Mark &m)
-{
-    sqlite3 *db = BenchFloor::handleOf(DM->ADOConnection1);
-    BenchFloor::exec(db, QStringLiteral("DELETE FROM [Order] WHERE OrderID > %1").arg(m.order));
-    BenchFloor::exec(db, QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(m.address));
-}
-
 // The columns of [Order] a run writes: all but the row id.
 QStringList orderColumns(sqlite3 *db)
 {
@@ -204,7 +184,7 @@ QStringList orderColumns(sqlite3 *db)
 // probe, the address book's lookup (and the new address), and the order's lines
 // with every value the engine wrote. Fatal unless it leaves exactly what the
 // engine left. Milliseconds.
-double floorOf(const Mark &before)
+double floorOf(const BenchOrders::Mark &before)
 {
     sqlite3 *db = BenchFloor::handleOf(DM->ADOConnection1);
     const QStringList columns = orderColumns(db);
@@ -213,7 +193,7 @@ double floorOf(const Mark &before)
                                .arg(before.order);
     const BenchFloor::Captured rows(db, select + QStringLiteral("OrderID"));
     const QString engineLeft = BenchFloor::signature(db, select + QStringLiteral("OrderNO"));
-    undo(before);
+    BenchOrders::undo(DM->ADOConnection1, before);
     const int no = int(columns.indexOf(QStringLiteral("[OrderNO]")));
     const int name = int(columns.indexOf(QStringLiteral("[EmployeeName]")));
     const int addr = int(columns.indexOf(QStringLiteral("[Addr]")));
@@ -285,7 +265,7 @@ Figure measure(const QString &text, int orders, int runs)
 {
     Figure f;
     for (int r = 0; r < runs; ++r) {
-        const Mark before = mark();
+        const BenchOrders::Mark before = BenchOrders::mark(DM->ADOConnection1);
         CollectRun.CollectedCount = 0;
         const double ms = collect(text);
         if (CollectRun.CollectedCount != orders)
@@ -294,7 +274,7 @@ Figure measure(const QString &text, int orders, int runs)
         f.ms = r == 0 ? ms : std::min(f.ms, ms);
         f.floorMs = r == 0 ? floorMs : std::min(f.floorMs, floorMs);
         if (r + 1 < runs)
-            undo(before);
+            BenchOrders::undo(DM->ADOConnection1, before);
     }
     return f;
 }

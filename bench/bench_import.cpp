@@ -32,43 +32,23 @@ constexpr int Orders = 10000;
 
 double ms(QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
-// What an import found in the tables before it ran: what it writes lies above.
-struct Before {
-    qint64 lastOrder = 0, lastAddress = 0;
-};
-
-Before before()
-{
-    Connection &c = DM->ADOConnection1;
-    return {c.scalar(QStringLiteral("SELECT IFNULL(MAX(OrderID), 0) FROM [Order]")).toLongLong(),
-            c.scalar(QStringLiteral("SELECT IFNULL(MAX(ID), 0) FROM [Address]")).toLongLong()};
-}
-
-// Takes out, untimed, what an import wrote after `b`, so that it can run again.
-void undo(const Before &b)
-{
-    Connection &c = DM->ADOConnection1;
-    c.exec(QStringLiteral("DELETE FROM [Order] WHERE OrderID > %1").arg(b.lastOrder));
-    c.exec(QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(b.lastAddress));
-}
-
 // The least of three runs of an import (`once` gives its milliseconds), each on
 // the tables as they were at `b`; the last run's rows stay for the floor.
-template <class Once> double bestImport(const Before &b, Once once)
+template <class Once> double bestImport(const BenchOrders::Mark &b, Once once)
 {
     return BenchFloor::best(3, [&] {
-        undo(b);
+        BenchOrders::undo(DM->ADOConnection1, b);
         return once();
     });
 }
 
 // One run of the floor's writes, timed; what the import wrote is taken out first.
-double writeFloor(sqlite3 *db, const Before &b, const QString &above, const QString &insert, const BenchFloor::Captured &lines,
+double writeFloor(sqlite3 *db, const BenchOrders::Mark &b, const QString &above, const QString &insert, const BenchFloor::Captured &lines,
                   const BenchFloor::Captured &addresses, const BenchFloor::Captured &trades, bool probeTrades)
 {
     using namespace BenchFloor;
     exec(db, QStringLiteral("DELETE") + above);
-    exec(db, QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(b.lastAddress));
+    exec(db, QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(b.address));
 
     QElapsedTimer t;
     t.start();
@@ -113,7 +93,7 @@ double writeFloor(sqlite3 *db, const Before &b, const QString &above, const QStr
 // the look-up and for a new one the maximum and the insert, per line the insert
 // of the same values; the least of three runs. Fatal when the floor leaves other
 // rows than the import.
-double floorMs(const Before &b, double readMs, bool probeTrades)
+double floorMs(const BenchOrders::Mark &b, double readMs, bool probeTrades)
 {
     using namespace BenchFloor;
     Connection &c = DM->ADOConnection1;
@@ -126,10 +106,10 @@ double floorMs(const Before &b, double readMs, bool probeTrades)
         marks << QStringLiteral("?");
         quoted << QStringLiteral("quote([%1])").arg(name);
     }
-    const QString above = QStringLiteral(" FROM [Order] WHERE OrderID > %1").arg(b.lastOrder);
+    const QString above = QStringLiteral(" FROM [Order] WHERE OrderID > %1").arg(b.order);
     const QString written = QStringLiteral("SELECT COUNT(*), GROUP_CONCAT(x, '|') FROM (SELECT ") + quoted.join(QStringLiteral("||','||"))
         + QStringLiteral(" AS x") + above + QStringLiteral(" ORDER BY OrderID)");
-    const QString addressRows = QStringLiteral("SELECT GROUP_CONCAT(ID || Addr || EmployeeName) FROM [Address] WHERE ID > %1").arg(b.lastAddress);
+    const QString addressRows = QStringLiteral("SELECT GROUP_CONCAT(ID || Addr || EmployeeName) FROM [Address] WHERE ID > %1").arg(b.address);
     const QString engine = signature(db, written) + signature(db, addressRows);
     const Captured lines(db, QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + above + QStringLiteral(" ORDER BY OrderID"));
     const Captured addresses(db, QStringLiteral("SELECT ID, Addr, EmployeeName FROM [Address] WHERE ID IN (SELECT RecNO") + above
@@ -176,7 +156,7 @@ QList<OrderImport::ListColumn> listColumns()
 // Reading the file is the floor's reading of the rows: the same reader.
 Figure importSheetFile(const QString &path)
 {
-    const Before b = before();
+    const BenchOrders::Mark b = BenchOrders::mark(DM->ADOConnection1);
     Figure f;
     f.ms = bestImport(b, [&] {
         QElapsedTimer t;
@@ -271,7 +251,7 @@ wb.save(sys.argv[2])
             };
             write(QStringLiteral("orders.csv"), orderLines);
             write(QStringLiteral("items.csv"), items);
-            const Before b = before();
+            const BenchOrders::Mark b = BenchOrders::mark(DM->ADOConnection1);
             pair[n].ms = bestImport(b, [&] {
                 QElapsedTimer t;
                 t.start();
@@ -302,7 +282,7 @@ wb.save(sys.argv[2])
             QStringList lines;
             for (int i = 0; i < 5000 * (n + 1); ++i)
                 lines << QStringLiteral("王五%1，13700000000，，江苏省南京市鼓楼区中山路%2号，210000").arg(i % 800).arg(i % 900);
-            const Before b = before();
+            const BenchOrders::Mark b = BenchOrders::mark(DM->ADOConnection1);
             const QString text = lines.join(QLatin1Char('\n'));
             paste[n].ms = bestImport(b, [&] {
                 QElapsedTimer t;
@@ -316,7 +296,7 @@ wb.save(sys.argv[2])
             paste[n].floorMs = floorMs(b, 0, false);
             ok = report(qPrintable(QStringLiteral("address paste, %1 lines").arg(lines.size())), paste[n], n == 1) && ok;
             // The next size finds its addresses anew.
-            DM->ADOConnection1.exec(QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(b.lastAddress));
+            DM->ADOConnection1.exec(QStringLiteral("DELETE FROM [Address] WHERE ID > %1").arg(b.address));
         }
         ok = BenchFloor::reportGrowth("address paste growth", paste[0].lines, paste[0].ms, paste[0].floorMs, paste[1].lines,
                                       paste[1].ms, paste[1].floorMs)
