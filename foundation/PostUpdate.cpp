@@ -1,5 +1,4 @@
 #include "foundation/PostUpdate.h"
-#include "platform/os/FileNames.h"
 #include "foundation/DataModule.h"
 #include "foundation/RarCompress.h"
 #include "foundation/TextExtract.h"
@@ -8,6 +7,9 @@
 #include "platform/db/RecordsetFile.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/FileNames.h"
+#include "platform/os/PendingMoves.h"
+#include "platform/os/UpdateGuard.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -75,6 +77,26 @@ void extract(TOBRARCompress &rar, const QString &failure)
         fail(failure + rar.errorText());
 }
 
+// Unpacked aside first, so that no entry lands in the program folder unchecked;
+// returns why entries were left out.
+QStringList unpackChecked(const QString &archive, const QString &target, const QString &password)
+{
+    const QString name = QFileInfo(archive).fileName();
+    QDir().mkpath(TempPath);
+    QTemporaryDir staging(TempPath + QStringLiteral("unpack-XXXXXX"));
+    if (!staging.isValid())
+        fail(QStringLiteral("无法创建临时目录 %1").arg(TempPath));
+    TOBRARCompress rar;
+    rar.RARFileName = archive;
+    rar.UnPath = staging.path() + QLatin1Char('/');
+    rar.Password = password;
+    extract(rar, QStringLiteral("更新文件 %1 解压失败：").arg(name));
+    return UpdateGuard::placeUnpacked(AppPath, staging.path(), target, [&](const QString &from, const QString &to) {
+        if (!PendingMoves::moveReplacing(from, to))
+            fail(QStringLiteral("更新文件 %1 解压失败：无法写入 %2").arg(name, to));
+    });
+}
+
 } // namespace
 
 QString GetCreateTableName(const QString &statement)
@@ -95,14 +117,12 @@ QString ProgramFolderPath(const QString &value)
 {
     QString v = value;
     v.replace(dotSlash(), AppPath);
-    v.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QDir::isRelativePath(v))
-        v.prepend(AppPath);
-    const QString clean = QDir::cleanPath(v);
-    const QString root = QDir::cleanPath(AppPath);
-    if (clean != root && !clean.startsWith(root + QLatin1Char('/')))
+    QString relative;
+    if (!UpdateGuard::relativeTo(AppPath, v, &relative))
         return {};
-    return v.endsWith(QLatin1Char('/')) ? clean + QLatin1Char('/') : clean;
+    // A value that ends in a separator names a folder.
+    const bool folder = v.endsWith(QLatin1Char('/')) || v.endsWith(QLatin1Char('\\'));
+    return UpdateGuard::localPath(AppPath, relative) + (folder && !relative.isEmpty() ? QStringLiteral("/") : QString());
 }
 
 QStringList TDM::RunPostUpdateSetup()
@@ -123,27 +143,27 @@ QStringList TDM::RunPostUpdateSetup()
     QStringList refused;
     for (const QString &raw : std::as_const(names)) {
         const QString n = raw.trimmed();
-        // Only files of the program folder itself are processed.
+        // Only files of the program folder itself are processed, and never the
+        // shop's data: each step may delete the file it processes.
         if (!FileNames::isPlain(n))
             continue;
         const QString f = AppPath + n;
+        if (const QString why = UpdateGuard::refusal(n); !why.isEmpty() && QFileInfo::exists(f)) {
+            refused << QStringLiteral("更新文件 %1%2 未处理：%3").arg(n, update, why);
+            continue;
+        }
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isSQL")) != 0) {
             ApplyUpdatePackage(f);
             QFile::remove(f);
         }
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isZip")) != 0) {
             const QString zipPath = ini.readString(n, QStringLiteral("ZipParth"));
-            QString target = zipPath.isEmpty() ? AppPath : ProgramFolderPath(zipPath);
+            const QString target = zipPath.isEmpty() ? AppPath : ProgramFolderPath(zipPath);
             if (target.isEmpty()) {
                 refused << QStringLiteral("更新文件 %1%2 未解压：解压目录 %3 不在程序目录内。").arg(n, update, zipPath);
             } else {
-                if (!target.endsWith(QLatin1Char('/')))
-                    target += QLatin1Char('/');
-                TOBRARCompress rar;
-                rar.RARFileName = f;
-                rar.UnPath = target;
-                rar.Password = ini.readString(n, QStringLiteral("ZipPassword"));
-                extract(rar, QStringLiteral("更新文件 %1 解压失败：").arg(n));
+                for (const QString &why : unpackChecked(f, target, ini.readString(n, QStringLiteral("ZipPassword"))))
+                    refused << QStringLiteral("更新文件 %1%2 未全部解压：%3").arg(n, update, why);
             }
         }
         const QString address = ini.readString(n, QStringLiteral("FileAddress"));
@@ -157,10 +177,12 @@ QStringList TDM::RunPostUpdateSetup()
             if (!target.isEmpty() && (!named.contains(QLatin1Char('.')) || target.endsWith(QLatin1Char('/')))) {
                 if (!target.endsWith(QLatin1Char('/')))
                     target += QLatin1Char('/');
-                QDir().mkpath(target);
                 target += n;
             }
-            if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(f).absoluteFilePath()) {
+            if (const QString why = target.isEmpty() ? QString() : UpdateGuard::refusalAt(AppPath, target); !why.isEmpty()) {
+                refused << QStringLiteral("更新文件 %1%2 未复制：%3").arg(n, update, why);
+            } else if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(f).absoluteFilePath()) {
+                QDir().mkpath(QFileInfo(target).absolutePath());
                 QFile::remove(target);
                 if (!QFile::copy(f, target))
                     fail(QStringLiteral("无法复制更新文件 %1 到 %2").arg(n, target));

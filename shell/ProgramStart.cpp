@@ -135,7 +135,8 @@ bool ProgramStart::start()
     AppPath = QDir::cleanPath(m_appPath) + QLatin1Char('/');
     TempPath = AppPath + QStringLiteral("Temp/");
     // What an update could not replace last time is replaced now, before any of it is used.
-    PendingMoves::apply(PendingMoves::listFile(AppPath));
+    if (const QStringList refused = PendingMoves::apply(AppPath).refused; !refused.isEmpty())
+        Dialogs::warning(QStringLiteral("以下升级项目已被拒绝：\n") + refused.join(QLatin1Char('\n')));
     QFile::remove(QDir::current().filePath(QStringLiteral("MainMenu.ini")));
     // The product name is the main window's caption; set as the application's
     // display name it would be appended to every dialog's caption as well.

@@ -45,9 +45,8 @@ bool UpdateCheck::CheckNewFiles()
     QDir().mkpath(TempPath);
     const QString serverList = TempPath + VersionList::UpdateInfoFile;
     HttpClient http;
-    FetchServerList(http, UpdateSettings::read(AppPath), serverList);
     m_files.clear();
-    if (QFile::exists(serverList))
+    if (FetchServerList(http, UpdateSettings::read(AppPath), serverList))
         m_files = VersionList::Compare(IniFile(AppPath + VersionList::UpdateInfoFile), IniFile(serverList));
     return !m_files.isEmpty();
 }

@@ -143,6 +143,10 @@ void TfrmMain::CheckNewFiles()
     ProgressBar1->setValue(0);
     QApplication::restoreOverrideCursor();
     ShowNewFiles();
+    if (!m_engine.folderError().isEmpty()) {
+        Label1->setText(QStringLiteral("无法写入程序目录，不能升级。"));
+        Dialogs::error(m_engine.folderError(), Title, this);
+    }
     reportRefused(m_engine.refused());
     if (m_closeRequested)
         close();
@@ -194,7 +198,7 @@ void TfrmMain::Button2Click()
     m_busy = false;
     Button2->setEnabled(true);
     if (!pass.errorText.isEmpty()) {
-        Dialogs::error(pass.errorText, Title, this);
+        Dialogs::error(pass.errorText + QStringLiteral("\n\n升级未完成，没有替换任何文件。"), Title, this);
     } else if (!pass.ok) {
         Dialogs::message(QStringLiteral("文件下载出错，请按<升级>按钮重新下载!"), QStringLiteral("错误"), Dialogs::Critical, Dialogs::Ok,
                          Dialogs::Ok, this);

@@ -1,4 +1,5 @@
 #include "platform/os/PendingMoves.h"
+#include "platform/os/UpdateGuard.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -6,7 +7,7 @@
 
 QString PendingMoves::listFile(const QString &appPath)
 {
-    return appPath + QStringLiteral("PendingMoves.txt");
+    return appPath + FileName;
 }
 
 bool PendingMoves::add(const QString &listFile, const QString &source, const QString &target)
@@ -58,23 +59,29 @@ bool PendingMoves::moveReplacing(const QString &source, const QString &target)
     return true;
 }
 
-int PendingMoves::apply(const QString &listFile)
+PendingMoves::Applied PendingMoves::apply(const QString &appPath)
 {
-    const QList<QPair<QString, QString>> moves = read(listFile);
-    if (moves.isEmpty()) {
-        QFile::remove(listFile);
-        return 0;
-    }
-    int made = 0;
+    const QString list = listFile(appPath);
+    const QList<QPair<QString, QString>> moves = read(list);
+    Applied applied;
     QList<QPair<QString, QString>> left;
     for (const auto &[source, target] : moves) {
+        QString why = UpdateGuard::inUpdateArea(appPath, source)
+                          ? QString()
+                          : QStringLiteral("不允许从升级目录之外移动文件：%1").arg(source);
+        if (why.isEmpty())
+            why = UpdateGuard::refusalAt(appPath, target);
+        if (!why.isEmpty()) {
+            applied.refused << why;
+            continue;
+        }
         if (moveReplacing(source, target))
-            ++made;
+            ++applied.made;
         else if (QFileInfo::exists(source))
             left.append({source, target});
     }
-    QFile::remove(listFile);
+    QFile::remove(list);
     for (const auto &[source, target] : left)
-        add(listFile, source, target);
-    return made;
+        add(list, source, target);
+    return applied;
 }

@@ -2,11 +2,15 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // File moves that could not be made now (the target was busy or locked) and are
 // made at the program's next start instead, before it opens anything. The list
-// is a text file of "source<TAB>target" lines (UTF-8).
+// is a text file of "source<TAB>target" lines (UTF-8) that only the updater
+// writes; no update may deliver or change it.
 namespace PendingMoves {
+
+inline const QString FileName = QStringLiteral("PendingMoves.txt");
 
 // The list of a program folder (`appPath` with a trailing "/").
 QString listFile(const QString &appPath);
@@ -14,10 +18,16 @@ QString listFile(const QString &appPath);
 bool add(const QString &listFile, const QString &source, const QString &target);
 QList<QPair<QString, QString>> read(const QString &listFile);
 
-// Makes every listed move, replacing the target. A move that fails again stays
-// listed for the following start; the list file goes when it is empty.
-// Returns the number of moves made.
-int apply(const QString &listFile);
+struct Applied {
+    int made = 0;
+    QStringList refused;   // why a listed move was dropped
+};
+
+// Makes the listed moves of the program folder `appPath`, replacing the target.
+// Only a move from the update area (Temp/) to a place an update may write
+// (UpdateGuard) is made; any other is dropped and named. A move that fails again
+// stays listed for the following start; the list file goes when it is empty.
+Applied apply(const QString &appPath);
 
 // Moves `source` over `target`: a rename, or a copy then rename when they lie on
 // different file systems. The target is replaced in one step, never half-written.

@@ -245,6 +245,68 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../outside"))));
     }
 
+    // Run.txt naming the shop's data, as source or as target of a copy, an
+    // unpack or a delete: that step is refused and named, the data stays as it
+    // was, and the program's connection works on.
+    void protectedFilesRefused_data()
+    {
+        QTest::addColumn<QStringList>("runTxt");
+        QTest::addColumn<QString>("named");   // in the refusal
+        QTest::newRow("copy over the database")
+            << QStringList{"[Setup]", "FileList=payload.txt", "[payload.txt]", "FileAddress=.\\DataBase\\Quillon.db"} << "Quillon.db";
+        QTest::newRow("copy into the database folder")
+            << QStringList{"[Setup]", "FileList=payload.txt", "[payload.txt]", "FileAddress=.\\DataBase"} << "payload.txt";
+        QTest::newRow("copy over the settings")
+            << QStringList{"[Setup]", "FileList=payload.txt", "[payload.txt]", "FileAddress=.\\Setting.INI"} << "Setting.INI";
+        QTest::newRow("copy into the user layouts")
+            << QStringList{"[Setup]", "FileList=payload.txt", "[payload.txt]", "FileAddress=.\\UserConfig\\system.qzv"} << "system.qzv";
+        QTest::newRow("copy over the updater's list")
+            << QStringList{"[Setup]", "FileList=payload.txt", "[payload.txt]", "FileAddress=.\\PendingMoves.txt"} << "PendingMoves.txt";
+        QTest::newRow("system settings deleted")
+            << QStringList{"[Setup]", "FileList=SYS.INI", "[SYS.INI]", "isDel=1"} << "SYS.INI";
+        QTest::newRow("settings carried away")
+            << QStringList{"[Setup]", "FileList=Setting.INI", "[Setting.INI]", "FileAddress=.\\Docs"} << "Setting.INI";
+        QTest::newRow("archive unpacked over the data")
+            << QStringList{"[Setup]", "FileList=data.rar", "[data.rar]", "isZip=1", "ZipParth=.\\"} << "Quillon.db";
+    }
+    void protectedFilesRefused()
+    {
+        QFETCH(QStringList, runTxt);
+        QFETCH(QString, named);
+        TestFiles::write(AppPath + QStringLiteral("SYS.INI"), "[SYSTEM]\r\n");
+        TestFiles::write(AppPath + QStringLiteral("UserConfig/system.qzv"), "layout");
+        TestFiles::write(AppPath + QStringLiteral("payload.txt"), "payload");
+        TestFiles::write(TempPath + QStringLiteral("src/DataBase/Quillon.db"), "payload");
+        TestFiles::write(TempPath + QStringLiteral("src/Setting.INI"), "payload");
+        TestFiles::write(TempPath + QStringLiteral("src/Docs/ok.txt"), "ok");
+        QCOMPARE(ArchiveCore::pack(AppPath + QStringLiteral("data.rar"),
+                                   {TempPath + QStringLiteral("src/DataBase"), TempPath + QStringLiteral("src/Setting.INI"),
+                                    TempPath + QStringLiteral("src/Docs")},
+                                   {}, 3),
+                 QString());
+        QDir(TempPath + QStringLiteral("src")).removeRecursively();
+        const QStringList kept{"DataBase/Quillon.db", "Setting.INI", "SYS.INI", "UserConfig/system.qzv"};
+        QList<QByteArray> before;
+        for (const QString &k : kept)
+            before << TestFiles::read(AppPath + k);
+        writeRunTxt(runTxt);
+        QStringList refused;
+        try {
+            refused = DM->RunPostUpdateSetup();
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY2(refused.join(QLatin1Char('\n')).contains(named), qPrintable(refused.join(QLatin1Char('\n'))));
+        for (int i = 0; i < kept.size(); ++i)
+            QVERIFY2(TestFiles::read(AppPath + kept.at(i)) == before.at(i), qPrintable(kept.at(i)));
+        QCOMPARE(QDir(AppPath + QStringLiteral("DataBase")).entryList(QDir::Files).filter(QStringLiteral("payload")), QStringList());
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("PendingMoves.txt")));
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
+        if (runTxt.contains(QStringLiteral("FileList=data.rar")))
+            QCOMPARE(TestFiles::read(AppPath + QStringLiteral("Docs/ok.txt")), QByteArray("ok"));
+        DM->ADOConnection1.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('后来', '1')"));
+    }
+
     void noRunTxtDoesNothing()
     {
         DM->RunPostUpdateSetup();

@@ -42,6 +42,8 @@ private slots:
     void badVersion();
     void unreachableServer();
     void postponedMovesAtNextStart();
+    void hostileMovesRefusedAtStart_data();
+    void hostileMovesRefusedAtStart();
 
 private:
     void setUrl(const QString &url);
@@ -256,6 +258,65 @@ void TestUpdateCheck::postponedMovesAtNextStart()
     start.start();
     QCOMPARE(readFile(pf.filePath(QStringLiteral("libnew.so"))), QByteArray("new"));
     QVERIFY(!QFile::exists(PendingMoves::listFile(pf.path())));
+}
+
+// A list of postponed moves that no updater wrote: only a move of a fetched
+// file (Temp/) to a place an update may write is made at the start; the shop's
+// data stays where and as it is, and nothing appears outside the folder.
+void TestUpdateCheck::hostileMovesRefusedAtStart_data()
+{
+    QTest::addColumn<QString>("source");   // "@" stands for a folder outside the program folder
+    QTest::addColumn<QString>("target");
+    QTest::newRow("database moved out") << "DataBase/Quillon.db" << "@/Quillon.db";
+    QTest::newRow("file of the folder moved out") << "evil.txt" << "@/evil.txt";
+    QTest::newRow("fetched file out of the folder") << "Temp/payload" << "@/payload";
+    QTest::newRow("fetched file over the database") << "Temp/payload" << "DataBase/Quillon.db";
+    QTest::newRow("fetched file over the settings") << "Temp/payload" << "Setting.INI";
+    QTest::newRow("fetched file over the system settings") << "Temp/payload" << "SYS.INI";
+    QTest::newRow("fetched file into the user layouts") << "Temp/payload" << "UserConfig/system.qzv";
+    QTest::newRow("climbing out of the update area") << "Temp/../Setting.INI" << "copied.ini";
+}
+
+void TestUpdateCheck::hostileMovesRefusedAtStart()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    ProgramFolder pf;
+    QVERIFY(pf.isValid());
+    QTemporaryDir outside;
+    const auto place = [&](const QString &p) {
+        return p.startsWith(QLatin1Char('@')) ? outside.path() + p.mid(1) : pf.filePath(p);
+    };
+    QFile(pf.filePath(QStringLiteral("SYS.INI"))).open(QIODevice::WriteOnly);
+    for (const QString &name : {QStringLiteral("Temp/payload"), QStringLiteral("evil.txt"), QStringLiteral("Temp/libnew.so")}) {
+        QFile f(pf.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8());
+    }
+    const QStringList kept{QStringLiteral("DataBase/Quillon.db"), QStringLiteral("Setting.INI"), QStringLiteral("SYS.INI")};
+    QList<QByteArray> before;
+    for (const QString &k : kept)
+        before << readFile(pf.filePath(k));
+    const QString list = pf.filePath(QStringLiteral("PendingMoves.txt"));
+    QVERIFY(PendingMoves::add(list, place(source), place(target)));
+    QVERIFY(PendingMoves::add(list, pf.filePath(QStringLiteral("Temp/libnew.so")), pf.filePath(QStringLiteral("libnew.so"))));
+
+    ScriptedDialogs dialogs;
+    ProgramStart start(pf.path());
+    bool loginShown = false;
+    start.runLoginDialog = [&](TfrmLogin &) {
+        loginShown = true;
+        return int(QDialog::Rejected);
+    };
+    start.start();
+    QVERIFY(loginShown);
+    for (int i = 0; i < kept.size(); ++i)
+        QVERIFY2(readFile(pf.filePath(kept.at(i))) == before.at(i), qPrintable(kept.at(i)));
+    QVERIFY(QDir(outside.path()).isEmpty());
+    QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("UserConfig/system.qzv"))));
+    QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("copied.ini"))));
+    QCOMPARE(readFile(pf.filePath(QStringLiteral("libnew.so"))), QByteArray("Temp/libnew.so"));
+    QVERIFY(!QFile::exists(list));
 }
 
 QTEST_MAIN(TestUpdateCheck)

@@ -1,7 +1,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/PendingMoves.h"
+#include "platform/os/UpdateGuard.h"
 #include "platform/text/Gbk.h"
-#include "updater/versionlist/UpdatePaths.h"
 #include "updater/versionlist/VersionList.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -246,6 +246,7 @@ void TestUpdateCompare::refusal_data()
     QTest::newRow("settings") << "Setting.INI" << true;
     QTest::newRow("system settings, other case") << "sys.ini" << true;
     QTest::newRow("a settings name deeper down is no settings file") << "PrintSet\\Setting.INI" << false;
+    QTest::newRow("the updater's own list") << "pendingmoves.txt" << true;
     QTest::newRow("empty") << "" << true;
 }
 
@@ -253,7 +254,7 @@ void TestUpdateCompare::refusal()
 {
     QFETCH(QString, path);
     QFETCH(bool, refused);
-    QCOMPARE(!UpdatePaths::refusal(path).isEmpty(), refused);
+    QCOMPARE(!UpdateGuard::refusal(path).isEmpty(), refused);
 }
 
 void TestUpdateCompare::pendingMoves()
@@ -277,7 +278,7 @@ void TestUpdateCompare::pendingMoves()
     QDir().mkpath(app + QStringLiteral("b.exe/inside"));
     QVERIFY(PendingMoves::add(list, app + QStringLiteral("Temp/b.exe"), app + QStringLiteral("b.exe")));
 
-    QCOMPARE(PendingMoves::apply(list), 1);
+    QCOMPARE(PendingMoves::apply(app).made, 1);
     QFile a(app + QStringLiteral("a.exe"));
     QVERIFY(a.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), QByteArray("new a"));
@@ -287,7 +288,7 @@ void TestUpdateCompare::pendingMoves()
     QCOMPARE(left.first().second, app + QStringLiteral("b.exe"));
 
     QVERIFY(QDir(app + QStringLiteral("b.exe")).removeRecursively());
-    QCOMPARE(PendingMoves::apply(list), 1);
+    QCOMPARE(PendingMoves::apply(app).made, 1);
     QVERIFY(QFileInfo(app + QStringLiteral("b.exe")).isFile());
     QVERIFY(!QFile::exists(list));
 }

@@ -6,6 +6,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/Mounts.h"
 #include "tests/support/ScreenRoom.h"
 #include "updater/UpdaterWindow.h"
 #include <QLabel>
@@ -101,6 +102,7 @@ class TestUpdater : public QObject {
 private slots:
     void init();
     void listsNewerFilesAndRefusesHostileNames();
+    void pendingMovesListNeverDelivered();
     void transferErrors_data();
     void transferErrors();
     void retryFetchesOnlyFailedRows();
@@ -111,6 +113,8 @@ private slots:
     void windowUpdatesFolderToNextVersion();
     void windowRetriesAfterFailedPass();
     void windowCloseButtonAbortsTransfer();
+    void windowSaysNothingWasReplaced();
+    void readOnlyFolderUpdatesNothing();
     void listShowsStampsAndStatesWhole();
     void secondStartEnds();
 
@@ -150,6 +154,33 @@ void TestUpdater::listsNewerFilesAndRefusesHostileNames()
     QCOMPARE(engine.refused().size(), 4);
     QCOMPARE(m_server->requestedPaths(), QStringList{"/WBQ/LiveUpInfo.txt"});
     QVERIFY(QFile::exists(folder.path("Temp/LiveUpInfo.txt")));
+}
+
+// The postponed moves are the updater's own list: a server that names it, with
+// lines that would carry the database and a file out of the folder, gets it
+// refused, and the list stays as the updater left it.
+void TestUpdater::pendingMovesListNeverDelivered()
+{
+    QTemporaryDir outside;
+    Folder folder(m_server->baseUrl());
+    serveVersion323({"WBQ\\PendingMoves.txt=2026-02-01 10:00:00", "WBQ\\evil.txt=2026-02-01 10:00:00"});
+    const QString hostile = folder.path("evil.txt") + '\t' + outside.filePath("evil.txt") + '\n' + folder.path("DataBase/Quillon.db")
+                            + '\t' + outside.filePath("Quillon.db") + '\n';
+    m_server->setFile(QStringLiteral("WBQ\\PendingMoves.txt"), hostile.toUtf8());
+    m_server->setFile(QStringLiteral("WBQ\\evil.txt"), "evil");
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QStringList names;
+    for (const auto &r : engine.rows())
+        names << r.file.FileName;
+    QCOMPARE(names, (QStringList{"a.txt", "evil.txt", "Quillon"}));
+    QCOMPARE(engine.refused().size(), 1);
+    QVERIFY2(engine.refused().first().contains(QStringLiteral("PendingMoves.txt")), qPrintable(engine.refused().first()));
+    QVERIFY(engine.DownloadFiles().ok);
+    QVERIFY(!engine.ReplaceFiles());
+    QVERIFY(!QFile::exists(folder.path("PendingMoves.txt")));
+    QCOMPARE(readFile(folder.path("DataBase/Quillon.db")), QByteArray("the shop's data"));
+    QVERIFY(QDir(outside.path()).isEmpty());
 }
 
 void TestUpdater::transferErrors_data()
@@ -237,7 +268,7 @@ void TestUpdater::replacesAndPostponesBusyFiles()
     QCOMPARE(readFile(folder.path("busy.so")), QByteArray("old library"));
 
     // The next start of the program makes the postponed move.
-    QCOMPARE(PendingMoves::apply(PendingMoves::listFile(folder.app)), 1);
+    QCOMPARE(PendingMoves::apply(folder.app).made, 1);
     QCOMPARE(readFile(folder.path("busy.so")), QByteArray("new library"));
 }
 
@@ -441,9 +472,55 @@ void TestUpdater::windowCloseButtonAbortsTransfer()
     });
     window.Button2->click();
     QVERIFY(window.closed());
-    QCOMPARE(dialogs.lastText(), QStringLiteral("Connection aborted on request"));
+    QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("Connection aborted on request")), qPrintable(dialogs.lastText()));
     QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
     QVERIFY(!QFile::exists(folder.path("Temp/Quillon")));
+}
+
+// A transfer that breaks off tells the clerk why, and that no file of the
+// program folder was replaced.
+void TestUpdater::windowSaysNothingWasReplaced()
+{
+    serveVersion323();
+    FakeHttpServer::Response cut = FakeHttpServer::Response::text(kBig, 200, "application/octet-stream");
+    cut.cutAfter = 100;
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), cut);
+    Folder folder(m_server->baseUrl());
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_VERIFY(!dialogs.shown().isEmpty());
+    const QStringList lines = dialogs.lastText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().contains(QStringLiteral("没有替换任何文件")), qPrintable(dialogs.lastText()));
+    QVERIFY(!window.closed());
+    QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
+    QCOMPARE(readFile(folder.path("a.txt")), QByteArray("<missing>"));
+}
+
+// A program folder the updater cannot write: it says so and neither asks the
+// server nor offers the files of a list an earlier check left in Temp/.
+void TestUpdater::readOnlyFolderUpdatesNothing()
+{
+    serveVersion323();
+    Folder folder(m_server->baseUrl());
+    writeFile(folder.path("Temp/LiveUpInfo.txt"),
+              FakeUpdateServer::versionListBytes({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon=2026-02-01 10:00:00"}));
+    TestMount mount;
+    if (!mount.readOnly(folder.dir.path()))
+        QSKIP(qPrintable(mount.why()));
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(!dialogs.shown().isEmpty());
+    QVERIFY2(dialogs.lastText().contains(QStringLiteral("无法写入程序目录")), qPrintable(dialogs.lastText()));
+    QVERIFY2(!window.Label1->text().contains(QStringLiteral("发现新的版本")), qPrintable(window.Label1->text()));
+    QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+    QVERIFY(!window.Button2->isEnabled());
+    QVERIFY(m_server->requestedPaths().isEmpty());
+    QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
 }
 
 void TestUpdater::secondStartEnds()

@@ -2,10 +2,11 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/PendingMoves.h"
 #include "platform/os/Processes.h"
-#include "updater/versionlist/UpdatePaths.h"
+#include "platform/os/UpdateGuard.h"
 #include <QDir>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <algorithm>
 
 LiveUpdate::LiveUpdate(const QString &appPath)
@@ -43,22 +44,39 @@ void LiveUpdate::setRowStatus(int row, const QString &status)
         onRowChanged(row);
 }
 
+namespace {
+
+// Whether files can be made in `folder`, asked of the file system itself: a
+// read-only mount refuses even the superuser, whatever the permissions say.
+bool writable(const QString &folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral(".write-probe-XXXXXX"));
+    return probe.open();
+}
+
+} // namespace
+
 void LiveUpdate::CheckNewFiles()
 {
     m_current = -1;
     m_rows.clear();
     m_refused.clear();
+    m_folderError.clear();
     m_hasMainArchive = false;
+    if (!writable(m_appPath) || !writable(m_tempPath)) {
+        m_folderError = QStringLiteral("无法写入程序目录 %1，不能升级。请让有写入权限的用户运行升级程序。")
+                            .arg(QDir::toNativeSeparators(m_appPath));
+        return;
+    }
     const QString serverList = m_tempPath + VersionList::UpdateInfoFile;
-    FetchServerList(m_http, m_settings, serverList);
-    if (!QFile::exists(serverList))
+    if (!FetchServerList(m_http, m_settings, serverList))
         return;
     const QList<UpdateFile> files =
         VersionList::Compare(IniFile(m_appPath + VersionList::UpdateInfoFile), IniFile(serverList));
     for (const UpdateFile &f : files) {
-        QString why = UpdatePaths::refusal(f.FilePath);
+        QString why = UpdateGuard::refusal(f.FilePath);
         if (why.isEmpty())
-            why = UpdatePaths::refusal(f.FileName);
+            why = UpdateGuard::refusal(f.FileName);
         if (why.isEmpty() && f.FileName.contains(QLatin1Char('/')))
             why = QStringLiteral("不允许跳出程序目录：%1").arg(f.FilePath);
         if (!why.isEmpty()) {

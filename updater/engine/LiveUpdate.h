@@ -42,8 +42,10 @@ public:
 
     // Fetches and compares. Rows come sorted by file name; rows whose names would
     // leave the program folder or touch the shop's data are refused instead.
-    // Throws VersionConversionError.
+    // A program folder that cannot be written is neither compared nor updated:
+    // folderError() says so. Throws VersionConversionError.
     void CheckNewFiles();
+    QString folderError() const { return m_folderError; }
     const QList<Row> &rows() const { return m_rows; }
     const QStringList &refused() const { return m_refused; }
     bool hasMainArchive() const { return m_hasMainArchive; }
@@ -89,6 +91,7 @@ private:
     HttpClient m_http;
     QList<Row> m_rows;
     QStringList m_refused;
+    QString m_folderError;
     bool m_hasMainArchive = false;
     int m_current = -1;
     bool m_headerSeen = false;

@@ -3,9 +3,8 @@
 #include "platform/ini/IniFile.h"
 #include "platform/os/PendingMoves.h"
 #include "platform/os/Processes.h"
-#include "updater/versionlist/UpdatePaths.h"
+#include "platform/os/UpdateGuard.h"
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -62,22 +61,15 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
     if (!run.run(extractorPath(), ArchiverRun::extractArguments({}, archive, staging.path() + QLatin1Char('/'))))
         return staging.removeRecursively(), Unpack::Failed;
     bool allMoved = true;
-    QDirIterator it(staging.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString relative = staging.relativeFilePath(source);
-        if (const QString why = UpdatePaths::refusal(relative); !why.isEmpty()) {
-            if (refused)
-                *refused << why;
-            continue;
-        }
-        const QString target = UpdatePaths::localPath(m_appPath, relative);
-        QDir().mkpath(QFileInfo(target).absolutePath());
+    const auto place = [&](const QString &source, const QString &target) {
         if (!moveFile(source, target)) {
             PendingMoves::add(PendingMoves::listFile(m_appPath), source, target);
             allMoved = false;
         }
-    }
+    };
+    const QStringList left = UpdateGuard::placeUnpacked(m_appPath, staging.path(), m_appPath, place);
+    if (refused)
+        *refused << left;
     if (allMoved)
         staging.removeRecursively();
     QFile::remove(archive);
@@ -89,11 +81,11 @@ QStringList LiveUpdate::RunExeCapp()
     QStringList refused;
     const IniFile list(m_appPath + VersionList::UpdateInfoFile);
     for (const auto &[key, parameters] : list.readSectionValues(VersionList::ExeCappSection)) {
-        if (const QString why = UpdatePaths::refusal(key); !why.isEmpty()) {
+        if (const QString why = UpdateGuard::refusal(key); !why.isEmpty()) {
             refused << why;
             continue;
         }
-        const QString program = UpdatePaths::localPath(m_appPath, key);
+        const QString program = UpdateGuard::localPath(m_appPath, key);
         Processes::startDetached(program, QProcess::splitCommand(parameters), QFileInfo(program).absolutePath());
     }
     return refused;
@@ -104,11 +96,11 @@ QStringList LiveUpdate::DeleteDelFiles()
     QStringList refused;
     const IniFile list(m_appPath + VersionList::UpdateInfoFile);
     for (const QString &key : list.keys(VersionList::DelFilesSection)) {
-        if (const QString why = UpdatePaths::refusal(key); !why.isEmpty()) {
+        if (const QString why = UpdateGuard::refusal(key); !why.isEmpty()) {
             refused << why;
             continue;
         }
-        const QString path = UpdatePaths::localPath(m_appPath, key);
+        const QString path = UpdateGuard::localPath(m_appPath, key);
         const QFileInfo info(path);
         if (info.isDir() && !info.isSymLink())
             QDir(path).removeRecursively();

@@ -18,14 +18,17 @@ UpdateSettings UpdateSettings::read(const QString &appPath)
     return s;
 }
 
-void FetchServerList(HttpClient &http, const UpdateSettings &settings, const QString &target)
+bool FetchServerList(HttpClient &http, const UpdateSettings &settings, const QString &target)
 {
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+        return false;
     http.setTimeout(settings.stallMs);
     const HttpClient::Response r = http.get(VersionList::listUrl(settings.url));
     // An error page is no version list.
-    if (r.status == 200)
-        file.write(r.body);
+    if (r.status == 200 && file.write(r.body) != r.body.size()) {
+        file.resize(0);
+        return false;
+    }
+    return true;
 }

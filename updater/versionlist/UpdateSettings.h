@@ -18,5 +18,6 @@ struct UpdateSettings {
 
 // Fetches the server's version list into `target` (created or emptied first).
 // Transfer errors are not reported: an unreachable server leaves a file
-// without a version, which lists nothing.
-void FetchServerList(HttpClient &http, const UpdateSettings &settings, const QString &target);
+// without a version, which lists nothing. False when `target` cannot be
+// written: then whatever it holds is an older list, not the server's.
+bool FetchServerList(HttpClient &http, const UpdateSettings &settings, const QString &target);

@@ -1,0 +1,119 @@
+#include "platform/os/UpdateGuard.h"
+#include "platform/os/PendingMoves.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace {
+
+QStringList partsOf(const QString &path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    // The names came from a file system that ignores letter case.
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The shop's data: its database folder, its user layouts, its settings files.
+bool isShopData(const QStringList &parts)
+{
+    const QString first = parts.value(0);
+    if (sameName(first, QStringLiteral("DataBase")) || sameName(first, QStringLiteral("UserConfig")))
+        return true;
+    return parts.size() == 1 && (sameName(first, QStringLiteral("Setting.INI")) || sameName(first, QStringLiteral("SYS.INI")));
+}
+
+QString root(const QString &appPath)
+{
+    return QDir::cleanPath(appPath);
+}
+
+} // namespace
+
+namespace UpdateGuard {
+
+QString refusal(const QString &relative)
+{
+    const QString p = relative.trimmed();
+    if (p.isEmpty())
+        return QStringLiteral("文件名为空");
+    if (p.startsWith(QLatin1Char('/')) || p.startsWith(QLatin1Char('\\')) || p.startsWith(QLatin1Char('~'))
+        || (p.size() > 1 && p.at(1) == QLatin1Char(':')))
+        return QStringLiteral("不允许绝对路径：%1").arg(relative);
+    const QStringList parts = partsOf(p);
+    for (const QString &part : parts)
+        if (part == QLatin1String("..") || part == QLatin1String("."))
+            return QStringLiteral("不允许跳出程序目录：%1").arg(relative);
+    if (parts.isEmpty())
+        return QStringLiteral("文件名为空");
+    if (isShopData(parts))
+        return QStringLiteral("不允许更改数据和设置文件：%1").arg(relative);
+    if (parts.size() == 1 && sameName(parts.first(), PendingMoves::FileName))
+        return QStringLiteral("不允许更改升级程序的待移动文件列表：%1").arg(relative);
+    return {};
+}
+
+bool relativeTo(const QString &appPath, const QString &path, QString *relative)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(p))
+        p.prepend(appPath);
+    const QString clean = QDir::cleanPath(p);
+    const QString base = root(appPath);
+    if (clean == base) {
+        relative->clear();
+        return true;
+    }
+    if (!clean.startsWith(base + QLatin1Char('/')))
+        return false;
+    *relative = clean.mid(base.size() + 1);
+    return true;
+}
+
+QString refusalAt(const QString &appPath, const QString &path)
+{
+    QString relative;
+    if (!relativeTo(appPath, path, &relative))
+        return QStringLiteral("不允许写到程序目录之外：%1").arg(path);
+    if (relative.isEmpty())
+        return QStringLiteral("不允许更改程序目录本身：%1").arg(path);
+    return refusal(relative);
+}
+
+QString localPath(const QString &appPath, const QString &relative)
+{
+    return appPath + partsOf(relative.trimmed()).join(QLatin1Char('/'));
+}
+
+bool inUpdateArea(const QString &appPath, const QString &path)
+{
+    QString relative;
+    return relativeTo(appPath, path, &relative) && partsOf(relative).size() > 1
+           && partsOf(relative).first() == QLatin1String("Temp");
+}
+
+QStringList placeUnpacked(const QString &appPath, const QString &staging, const QString &target, const Move &move)
+{
+    QStringList refused;
+    const QDir from(staging);
+    QDirIterator it(staging, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString destination = QDir(target).filePath(from.relativeFilePath(source));
+        if (const QString why = refusalAt(appPath, destination); !why.isEmpty()) {
+            refused << why;
+            continue;
+        }
+        QDir().mkpath(QFileInfo(destination).absolutePath());
+        move(source, destination);
+    }
+    return refused;
+}
+
+} // namespace UpdateGuard

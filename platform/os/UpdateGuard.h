@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// What an update may touch in the program folder. Whatever acts for an update
+// (the updater's names from the server, the main archive, the postponed moves,
+// Run.txt's copies, unpacks and deletes) asks here: a path must lie inside the
+// program folder and keep away from the shop's own data kept there (the
+// database folder, the settings files, the user layouts) and from the
+// updater's own list of postponed moves.
+namespace UpdateGuard {
+
+// Empty when `relative` (relative to the program folder, "\" or "/" as
+// separators) may be written, replaced or deleted by an update; otherwise the
+// reason it is refused.
+QString refusal(const QString &relative);
+
+// The same for a local path, absolute or relative to `appPath` (with a
+// trailing "/"): it must also lie inside the program folder.
+QString refusalAt(const QString &appPath, const QString &path);
+
+// `path` relative to the program folder ("/" separators, "" for the folder
+// itself); false when it lies outside.
+bool relativeTo(const QString &appPath, const QString &path, QString *relative);
+
+// `relative` made local: "/" separators, under `appPath`. Only for paths that
+// refusal() accepted.
+QString localPath(const QString &appPath, const QString &relative);
+
+// The folder updates fetch and unpack into before anything is moved into
+// place: appPath + "Temp/". True when `path` lies inside it.
+bool inUpdateArea(const QString &appPath, const QString &path);
+
+// Moves every file unpacked under `staging` to the same place under `target`
+// (a folder inside the program folder) with `move`, its folder made first.
+// Files that must not be written are left where they are and their reasons
+// returned; links are never carried over.
+using Move = std::function<void(const QString &source, const QString &target)>;
+QStringList placeUnpacked(const QString &appPath, const QString &staging, const QString &target, const Move &move);
+
+} // namespace UpdateGuard
