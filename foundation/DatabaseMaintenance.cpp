@@ -4,6 +4,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/SqliteFile.h"
 #include "platform/db/Sql.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,48 +19,14 @@ QString bracketed(const QString &name)
     return QLatin1Char('[') + n + QLatin1Char(']');
 }
 
-// Copies in blocks with progress; the target is removed again on failure.
-QString copyWithProgress(const QString &from, const QString &to, const Progress &progress)
+// What a run ended half way (the program killed) left behind: a restore's whole
+// copy beside the database, a backup's partial file in the backup folder.
+void removeLeftovers(const QString &database, const QString &backupFolder)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return out.errorString();
-    const qint64 total = in.size();
-    qint64 done = 0;
-    QByteArray block;
-    while (!(block = in.read(4 * 1024 * 1024)).isEmpty()) {
-        if (out.write(block) != block.size()) {
-            const QString e = out.errorString();
-            out.close();
-            QFile::remove(to);
-            return e;
-        }
-        done += block.size();
-        if (progress && total > 0)
-            progress(int(done * 100 / total));
-    }
-    if (in.error() != QFile::NoError || !out.flush()) {
-        out.close();
-        QFile::remove(to);
-        return in.error() != QFile::NoError ? in.errorString() : out.errorString();
-    }
-    return {};
-}
-
-// Moves a database file and its log files to a new name.
-bool moveWithSideFiles(const QString &from, const QString &to)
-{
-    SqliteFile::removeWithSideFiles(to);
-    if (!QFile::rename(from, to))
-        return false;
-    const QStringList a = SqliteFile::sideFiles(from), b = SqliteFile::sideFiles(to);
-    for (int i = 0; i < a.size(); ++i)
-        if (QFileInfo::exists(a.at(i)))
-            QFile::rename(a.at(i), b.at(i));
-    return true;
+    SqliteFile::removeWithSideFiles(database + QStringLiteral(".restore"));
+    const QDir folder(backupFolder);
+    for (const QString &name : folder.entryList({QStringLiteral("*.bak.part")}, QDir::Files | QDir::Hidden))
+        SqliteFile::removeWithSideFiles(folder.filePath(name));
 }
 
 } // namespace
@@ -82,6 +49,7 @@ QString restoreSql(const QString &databaseName, const QString &fileName, const Q
 
 QString backupFile(const QString &database, const QString &target, const Progress &progress)
 {
+    removeLeftovers(database, QFileInfo(target).absolutePath());
     return SqliteFile::backup(database, target, progress);
 }
 
@@ -91,28 +59,10 @@ QString restoreFile(const QString &source, const QString &database, const Progre
         return QStringLiteral("文件不存在：%1").arg(source);
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(database).canonicalFilePath())
         return QStringLiteral("不能用数据库文件本身还原");
-    const QString incoming = database + QStringLiteral(".restore");
-    const QString replaced = database + QStringLiteral(".replaced");
-    SqliteFile::removeWithSideFiles(incoming);
-    if (const QString e = copyWithProgress(source, incoming, progress); !e.isEmpty())
-        return e;
-    if (const QString e = SqliteFile::check(incoming); !e.isEmpty()) {
-        SqliteFile::removeWithSideFiles(incoming);
+    removeLeftovers(database, QFileInfo(source).absolutePath());
+    if (const QString e = SqliteFile::check(source); !e.isEmpty())
         return QStringLiteral("所选文件不是有效的数据库备份（%1）").arg(e);
-    }
-    // Whatever the log still holds belongs to the file being replaced.
-    SqliteFile::checkpoint(database);
-    if (!moveWithSideFiles(database, replaced)) {
-        SqliteFile::removeWithSideFiles(incoming);
-        return QStringLiteral("无法替换数据库文件 %1").arg(database);
-    }
-    if (!moveWithSideFiles(incoming, database)) {
-        moveWithSideFiles(replaced, database);
-        SqliteFile::removeWithSideFiles(incoming);
-        return QStringLiteral("无法替换数据库文件 %1").arg(database);
-    }
-    SqliteFile::removeWithSideFiles(replaced);
-    return {};
+    return SqliteFile::restore(source, database, progress);
 }
 
 QString compactFile(const QString &database)

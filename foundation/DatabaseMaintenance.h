@@ -24,13 +24,13 @@ QString restoreSql(const QString &databaseName, const QString &fileName, const Q
 
 // Embedded database: a copy of the program's database file into `target`
 // (replaced when it exists). Empty text on success, otherwise the reason.
+// Both runs first remove what an earlier run ended half way left behind.
 QString backupFile(const QString &database, const QString &target, const Progress &progress = {});
 
-// Embedded database: replaces `database` by the backup `source`. The program's
-// connection must be closed. The backup is copied beside the database and
-// checked (integrity check) before anything is replaced; the replaced file and
-// its log files are removed only when the new file is in place. A file that is
-// no database leaves the current one untouched.
+// Embedded database: replaces the content of `database` by the backup `source`.
+// The program's connection must be closed. The backup is checked (integrity
+// check) first; a file that is no database leaves the current one untouched,
+// and so does a database that another program still has open.
 QString restoreFile(const QString &source, const QString &database, const Progress &progress = {});
 
 // Embedded database: VACUUM of the closed file.

@@ -1,6 +1,7 @@
 #include "platform/db/SqliteFile.h"
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace SqliteFile {
@@ -9,7 +10,7 @@ namespace {
 
 class Handle {
 public:
-    Handle(const QString &path, int flags)
+    Handle(const QString &path, int flags) : m_path(path)
     {
         m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
         if (m_db)
@@ -21,7 +22,15 @@ public:
 
     bool ok() const { return m_rc == SQLITE_OK; }
     sqlite3 *db() const { return m_db; }
-    QString error() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
+    int code() const { return m_db ? sqlite3_errcode(m_db) : SQLITE_NOMEM; }
+    QString error() const
+    {
+        if (!m_db)
+            return QStringLiteral("out of memory");
+        return code() == SQLITE_FULL ? fullDisk() : QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+    // A full disk named the same way by every run that writes.
+    QString fullDisk() const { return QStringLiteral("磁盘空间不足，无法写入 %1").arg(QFileInfo(m_path).absolutePath()); }
 
     // Runs statements; false with error() set on failure.
     bool exec(const char *sql)
@@ -29,7 +38,7 @@ public:
         char *msg = nullptr;
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
             return true;
-        m_error = msg ? QString::fromUtf8(msg) : error();
+        m_error = msg && code() != SQLITE_FULL ? QString::fromUtf8(msg) : error();
         sqlite3_free(msg);
         return false;
     }
@@ -55,10 +64,39 @@ public:
     }
 
 private:
+    QString m_path;
     sqlite3 *m_db = nullptr;
     int m_rc = SQLITE_ERROR;
     QString m_error;
 };
+
+// Every page of `src` into `dst` through the backup API, with progress. The
+// destination takes the pages in one transaction: when the copy fails, it is
+// as it was.
+QString copyPages(Handle &src, Handle &dst, const Progress &progress)
+{
+    sqlite3_backup *b = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
+    if (!b)
+        return dst.error();
+    int rc;
+    int chunk = 0;
+    do {
+        rc = sqlite3_backup_step(b, chunk > 0 ? chunk : 256);
+        const int total = sqlite3_backup_pagecount(b);
+        if (chunk == 0)
+            chunk = qMax(256, total / 100);
+        if (progress && total > 0)
+            progress(int(qint64(total - sqlite3_backup_remaining(b)) * 100 / total));
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(10);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    if (rc == SQLITE_DONE)
+        return {};
+    if ((rc & 0xff) == SQLITE_FULL)
+        return dst.fullDisk();
+    return dst.error();
+}
 
 } // namespace
 
@@ -71,7 +109,7 @@ void removeWithSideFiles(const QString &path)
 
 QStringList sideFiles(const QString &database)
 {
-    return {database + QStringLiteral("-wal"), database + QStringLiteral("-shm")};
+    return {database + QStringLiteral("-wal"), database + QStringLiteral("-shm"), database + QStringLiteral("-journal")};
 }
 
 QString backup(const QString &database, const QString &target, const Progress &progress)
@@ -91,26 +129,7 @@ QString backup(const QString &database, const QString &target, const Progress &p
         } else {
             // A scratch file until it is renamed: no journal needed while it is written.
             dst.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
-            sqlite3_backup *b = sqlite3_backup_init(dst.db(), "main", src.db(), "main");
-            if (!b) {
-                error = dst.error();
-            } else {
-                int rc;
-                int chunk = 0;
-                do {
-                    rc = sqlite3_backup_step(b, chunk > 0 ? chunk : 256);
-                    const int total = sqlite3_backup_pagecount(b);
-                    if (chunk == 0)
-                        chunk = qMax(256, total / 100);
-                    if (progress && total > 0)
-                        progress(int(qint64(total - sqlite3_backup_remaining(b)) * 100 / total));
-                    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-                        sqlite3_sleep(10);
-                } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-                sqlite3_backup_finish(b);
-                if (rc != SQLITE_DONE)
-                    error = dst.error();
-            }
+            error = copyPages(src, dst, progress);
             // The copy carries the source's WAL mark; a backup is one file on its own.
             if (error.isEmpty() && !dst.exec("PRAGMA journal_mode=DELETE"))
                 error = dst.execError();
@@ -124,6 +143,51 @@ QString backup(const QString &database, const QString &target, const Progress &p
     if (!error.isEmpty())
         removeWithSideFiles(part);
     return error;
+}
+
+namespace {
+
+// The database for this run alone: leaving the write-ahead log needs every other
+// connection closed, and exclusive locking keeps the lock until the handle goes.
+bool takeAlone(Handle &live)
+{
+    bool failed = false;
+    return live.exec("PRAGMA locking_mode=EXCLUSIVE")
+           && live.scalar("PRAGMA journal_mode=DELETE", failed).compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0
+           && !failed && live.exec("BEGIN EXCLUSIVE; COMMIT");
+}
+
+} // namespace
+
+QString restore(const QString &source, const QString &database, const Progress &progress)
+{
+    Handle src(source, SQLITE_OPEN_READWRITE);
+    if (!src.ok())
+        return src.error();
+    {
+        Handle live(database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (!live.ok())
+            return live.error();
+        if (takeAlone(live))
+            return copyPages(src, live, progress);
+        const int code = live.code();
+        if (code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return QStringLiteral("数据库正在被其他程序或本程序的其他窗口使用，当前数据没有改变。请关闭它们后重试。");
+        if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT)
+            return live.error();
+    }
+    // The file is no database any more (nobody can be working in it): a whole
+    // copy beside it, renamed over it when complete.
+    const QString incoming = database + QStringLiteral(".restore");
+    if (const QString e = backup(source, incoming, progress); !e.isEmpty())
+        return e;
+    for (const QString &f : sideFiles(database))
+        QFile::remove(f);
+    if (std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(database).constData()) != 0) {
+        removeWithSideFiles(incoming);
+        return QStringLiteral("无法替换数据库文件 %1").arg(database);
+    }
+    return {};
 }
 
 QString check(const QString &path)

@@ -16,6 +16,14 @@ using Progress = std::function<void(int percent)>;
 // target is replaced only by a whole copy.
 QString backup(const QString &database, const QString &target, const Progress &progress = {});
 
+// Replaces the content of `database` by that of `source` (a database that
+// passed check()), page by page with progress, in one transaction: a failure
+// leaves the database as it was. The database is taken for this run alone
+// first; while another connection has it open (another program, or a window of
+// this one), nothing is changed and the reason says so. A file that is no
+// database any more is replaced whole.
+QString restore(const QString &source, const QString &database, const Progress &progress = {});
+
 // A database worth restoring: it opens, holds tables and passes integrity_check.
 QString check(const QString &path);
 
@@ -25,7 +33,7 @@ QString checkpoint(const QString &database);
 // Rebuilds the file without its free pages (VACUUM), then checkpoints.
 QString vacuum(const QString &database);
 
-// The log files of a database file: path + "-wal", path + "-shm".
+// The log files of a database file: path + "-wal", "-shm" and "-journal".
 QStringList sideFiles(const QString &database);
 // Removes a database file and its log files.
 void removeWithSideFiles(const QString &database);

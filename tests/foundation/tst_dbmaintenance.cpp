@@ -3,7 +3,10 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/SqliteFile.h"
+#include "tests/support/Mounts.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/SqliteShell.h"
+#include "tests/support/TestFiles.h"
 #include <QtTest>
 #include <unistd.h>
 
@@ -119,6 +122,128 @@ private slots:
         QVERIFY(!QFileInfo::exists(AccessFilePath + QStringLiteral(".restore")));
         QVERIFY(DM->ConnectDatabase());
         QCOMPARE(count(QStringLiteral("T_System"), QStringLiteral("WHERE SystemType = '当前'")), 3);
+    }
+
+    // While another program has the database open, a restore replaces nothing
+    // and says why; that program's own change, committed afterwards, stays.
+    void restoreRefusedWhileInUse_data()
+    {
+        QTest::addColumn<QByteArray>("work");
+        QTest::newRow("holding a write transaction") << QByteArray("BEGIN; UPDATE T_System SET SystemName = '其他程序' WHERE SystemType = '当前';");
+        QTest::newRow("only connected") << QByteArray("SELECT COUNT(*) FROM T_System;");
+    }
+    void restoreRefusedWhileInUse()
+    {
+        QFETCH(QByteArray, work);
+        addTypes(QStringLiteral("当前"), 2);
+        const QString backup = m_pf->filePath(QStringLiteral("good.bak"));
+        QCOMPARE(DatabaseMaintenance::backupFile(AccessFilePath, backup), QString());
+        addTypes(QStringLiteral("备份后"), 1);
+        DM->ADOConnection1.close();
+
+        SqliteShell other;
+        QVERIFY(other.start(AccessFilePath));
+        QVERIFY(other.run(work));
+        const QString error = DatabaseMaintenance::restoreFile(backup, AccessFilePath);
+        QVERIFY2(error.contains(QStringLiteral("正在被其他程序")), qPrintable(error));
+        if (work.startsWith("BEGIN"))
+            QVERIFY(other.run("COMMIT;"));
+        QVERIFY(other.quit());
+
+        QVERIFY(DM->ConnectDatabase());
+        QCOMPARE(count(QStringLiteral("T_System"), QStringLiteral("WHERE SystemType = '备份后'")), 1);
+        if (work.startsWith("BEGIN"))
+            QCOMPARE(count(QStringLiteral("T_System"), QStringLiteral("WHERE SystemName = '其他程序'")), 2);
+    }
+
+    // The database being replaced is damaged, which is why one restores: the
+    // backup takes its place all the same.
+    void restoreOverDamagedDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::newRow("no database at all") << QByteArray("this is no database\n").repeated(500);
+        QTest::newRow("emptied") << QByteArray();
+        QTest::newRow("cut short") << QByteArray("cut");
+    }
+    void restoreOverDamagedDatabase()
+    {
+        QFETCH(QByteArray, damage);
+        addTypes(QStringLiteral("备份前"), 3);
+        const QString backup = m_pf->filePath(QStringLiteral("good.bak"));
+        QCOMPARE(DatabaseMaintenance::backupFile(AccessFilePath, backup), QString());
+        addTypes(QStringLiteral("大量"), 3000);
+        DM->ADOConnection1.close();
+        QFile live(AccessFilePath);
+        if (damage == "cut") {
+            QVERIFY(live.resize(live.size() / 3));
+        } else {
+            QVERIFY(live.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            live.write(damage);
+            live.close();
+        }
+        QCOMPARE(DatabaseMaintenance::restoreFile(backup, AccessFilePath), QString());
+        QCOMPARE(SqliteFile::check(AccessFilePath), QString());
+        QVERIFY(!QFileInfo::exists(AccessFilePath + QStringLiteral(".restore")));
+        QVERIFY(DM->ConnectDatabase());
+        QCOMPARE(count(QStringLiteral("T_System"), QStringLiteral("WHERE SystemType = '备份前'")), 3);
+        QCOMPARE(count(QStringLiteral("T_System"), QStringLiteral("WHERE SystemType = '大量'")), 0);
+    }
+
+    // A disk too small for the work: restore names the full disk as backup does,
+    // and the database is as it was.
+    void fullDiskNamed()
+    {
+        const QString smallCopy = m_pf->filePath(QStringLiteral("small.bak"));
+        const QString big = m_pf->filePath(QStringLiteral("big.bak"));
+        QCOMPARE(DatabaseMaintenance::backupFile(AccessFilePath, smallCopy), QString());
+        addTypes(QStringLiteral("大量"), 20000);
+        QCOMPARE(DatabaseMaintenance::backupFile(AccessFilePath, big), QString());
+        const qint64 smallSize = QFileInfo(smallCopy).size(), bigSize = QFileInfo(big).size();
+        QVERIFY(bigSize > 3 * smallSize);
+        DM->ADOConnection1.close();
+
+        const QString disk = m_pf->filePath(QStringLiteral("small"));
+        TestMount mount;
+        if (!mount.smallDisk(disk, smallSize + bigSize / 2))
+            QSKIP(qPrintable(mount.why()));
+        const QString live = disk + QStringLiteral("/Quillon.db");
+        QVERIFY(QFile::copy(smallCopy, live));
+        const QByteArray before = digest(live);
+
+        const QString backupError = DatabaseMaintenance::backupFile(AccessFilePath, disk + QStringLiteral("/x.bak"));
+        const QString restoreError = DatabaseMaintenance::restoreFile(big, live);
+        QVERIFY2(backupError.contains(QStringLiteral("磁盘空间不足")), qPrintable(backupError));
+        QVERIFY2(restoreError.contains(QStringLiteral("磁盘空间不足")), qPrintable(restoreError));
+        QCOMPARE(digest(live), before);
+        QCOMPARE(SqliteFile::check(live), QString());
+    }
+
+    // What a killed run left (a restore's copy beside the database, a backup's
+    // partial file) goes when the next run starts.
+    void leftoversRemoved_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("next run a backup") << false;
+        QTest::newRow("next run a restore") << true;
+    }
+    void leftoversRemoved()
+    {
+        QFETCH(bool, restore);
+        const QString folder = m_pf->filePath(QStringLiteral("备份"));
+        const QString backup = folder + QStringLiteral("/Tollan网店数据备份2024-3-7 V3.22.bak");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(DatabaseMaintenance::backupFile(AccessFilePath, backup), QString());
+        const QStringList leftovers{AccessFilePath + QStringLiteral(".restore"),
+                                    folder + QStringLiteral("/Tollan网店数据备份2024-3-6 V3.22.bak.part")};
+        for (const QString &l : leftovers)
+            TestFiles::write(l, QByteArray(64 * 1024, 'x'));
+        DM->ADOConnection1.close();
+        const QString error = restore ? DatabaseMaintenance::restoreFile(backup, AccessFilePath)
+                                      : DatabaseMaintenance::backupFile(AccessFilePath, folder + QStringLiteral("/again.bak"));
+        QCOMPARE(error, QString());
+        for (const QString &l : leftovers)
+            QVERIFY2(!QFileInfo::exists(l), qPrintable(l));
+        QVERIFY(QFileInfo::exists(backup));
     }
 
     void backupTargetNotWritable_data()

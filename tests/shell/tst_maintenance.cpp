@@ -12,6 +12,7 @@
 #include "shell/ShellModules.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/SqliteShell.h"
 #include "tests/support/TestFiles.h"
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -167,6 +168,30 @@ private slots:
         QVERIFY(!m_ended);
         // The program goes on with its database.
         QCOMPARE(types(QStringLiteral("当前")), 1);
+    }
+
+    // Another program holds a write transaction: the restore is refused with the
+    // reason, nothing is replaced, and the program goes on with its database.
+    void restoreRefusedWhileAnotherProgramWrites()
+    {
+        addType(QStringLiteral("备份前"));
+        ScriptedDialogs dialogs;
+        m_answers << m_pf->filePath(QStringLiteral("b"));
+        run(209);
+        addType(QStringLiteral("备份后"));
+        SqliteShell other;
+        QVERIFY(other.start(AccessFilePath));
+        QVERIFY(other.run("BEGIN; UPDATE T_System SET SystemName = '其他程序' WHERE SystemType = '备份后';"));
+        m_answers << m_pf->filePath(QStringLiteral("b.bak"));
+        run(210);
+        QVERIFY2(lastBox().startsWith(QStringLiteral("错误|还原失败，请重试！")), qPrintable(lastBox()));
+        QVERIFY2(lastBox().contains(QStringLiteral("正在被其他程序")), qPrintable(lastBox()));
+        QVERIFY(!m_ended);
+        QVERIFY(other.run("COMMIT;"));
+        QVERIFY(other.quit());
+        QCOMPARE(types(QStringLiteral("备份后")), 1);
+        QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType = '备份后'")).toString(),
+                 QStringLiteral("其他程序"));
     }
 
     void compaction()
