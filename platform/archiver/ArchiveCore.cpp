@@ -1,4 +1,5 @@
 #include "platform/archiver/ArchiveCore.h"
+#include "platform/text/Gbk.h"
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -248,11 +249,18 @@ Reader openReader(const QString &archiveName, const QString &password, QString &
     return r;
 }
 
+// The program runs in a UTF-8 locale: a name the archive marks as UTF-8 arrives
+// as such, one without a mark as its stored bytes (GBK from Chinese Windows).
+QString nameOf(const char *stored)
+{
+    return stored ? Gbk::fromName(QByteArray(stored)) : QString();
+}
+
 QString entryName(archive_entry *e)
 {
-    if (const char *u = archive_entry_pathname_utf8(e))
-        return QString::fromUtf8(u);
-    return QString::fromLocal8Bit(archive_entry_pathname(e));
+    if (const char *stored = archive_entry_pathname(e))
+        return nameOf(stored);
+    return QString::fromUtf8(archive_entry_pathname_utf8(e));
 }
 
 QStringList components(const QString &path)
@@ -440,7 +448,7 @@ QString plan(const QString &archiveName, const QString &password, const QString 
             fileStep.remove(step.physical);
             if (symlink) {
                 step.kind = Step::Link;
-                step.linkTarget = QString::fromUtf8(symlink);
+                step.linkTarget = nameOf(symlink);
                 if (!isSafeLinkTarget(name, step.linkTarget))
                     return linkOutside(name);
                 QStringList ignored;
@@ -450,7 +458,7 @@ QString plan(const QString &archiveName, const QString &password, const QString 
                 tree.set(physical, TargetTree::Link, step.linkTarget);
             } else if (hardlink) {
                 // A hard link copies a file of this archive, never one already on disk.
-                const QString source = QString::fromUtf8(hardlink);
+                const QString source = nameOf(hardlink);
                 QStringList sourcePhysical;
                 if (!isSafeEntryName(source) || tree.resolve(components(source), true, &sourcePhysical) != TargetTree::Inside
                     || !fileStep.contains(sourcePhysical.join(QLatin1Char('/'))))

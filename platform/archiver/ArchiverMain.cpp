@@ -69,6 +69,8 @@ int fail(const QString &text)
 int main(int argc, char *argv[])
 {
     std::setlocale(LC_ALL, "");
+    // Names in UTF-8 whatever locale the caller had (one started by a service may have none).
+    std::setlocale(LC_CTYPE, "C.UTF-8");
     const CommandLine c = parse(argc, argv);
 #if QN_ARCHIVER_PACKS
     if (c.command != QLatin1String("a") || c.rest.size() < 2)

@@ -31,6 +31,11 @@ UConverter *converter()
 
 namespace Gbk {
 
+QString fromName(const QByteArray &bytes)
+{
+    return QByteArrayView(bytes).isValidUtf8() ? QString::fromUtf8(bytes) : toUnicode(bytes);
+}
+
 QByteArray fromUnicode(const QString &text)
 {
     if (text.isEmpty())

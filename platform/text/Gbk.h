@@ -10,6 +10,10 @@ namespace Gbk {
 QByteArray fromUnicode(const QString &text);
 // From GBK; malformed bytes become U+FFFD, never an error.
 QString toUnicode(const QByteArray &bytes);
+// A name another system wrote without saying its encoding (an archive entry
+// without the UTF-8 flag): UTF-8 when its bytes are valid UTF-8, otherwise
+// GBK, the code page of the Windows machines such names come from.
+QString fromName(const QByteArray &bytes);
 // Length of the text in GBK bytes.
 int byteLength(const QString &text);
 

@@ -3,6 +3,7 @@
 #include "foundation/RarCompress.h"
 #include "foundation/ZipFile.h"
 #include "platform/db/DataSet.h"
+#include "platform/text/Gbk.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/TestFiles.h"
 #include <QtTest>
@@ -167,6 +168,21 @@ private slots:
         QByteArray back;
         QVERIFY(ZipDecompressStream(ZipCompressStream(package, 3), back, package.size()));
         QCOMPARE(back, package);
+    }
+
+    // A design packed on Chinese Windows: the trailer's name is GBK, as the
+    // platform's INI writer wrote it, and unpacks under its true name.
+    void containerMadeOnWindows()
+    {
+        const QByteArray design = "<design/>";
+        const QByteArray trailer = "[file1]\r\nfilename=" + Gbk::fromUnicode(QStringLiteral("顺丰速运.fr3"))
+                                   + "\r\npassword=\r\nfilesize=9\r\nfileDate=2024-3-7 10:00:00\r\nisjm=0\r\n";
+        char length[4];
+        qToLittleEndian<quint32>(quint32(trailer.size()), length);
+        const QString archive = path(QStringLiteral("w/a.fr7"));
+        TestFiles::write(archive, ZipCompressStream(design + trailer + QByteArray(length, 4), 2));
+        QVERIFY(ZipUnpackFile(archive, path(QStringLiteral("w/")), QString(), QString()));
+        QCOMPARE(TestFiles::read(path(QStringLiteral("w/顺丰速运.fr3"))), design);
     }
 
     void containerFailures_data()

@@ -265,17 +265,22 @@ private slots:
         QCOMPARE(ArchiveCore::isSafeLinkTarget(entry, target), safe);
     }
 
-    // Archives whose links lead out of the target, made by hand and by tools: the
-    // run fails, and nothing is written, copied or linked, inside or outside.
+    // Archives made by hand and by tools that once broke the extractor. Those
+    // whose links lead out of the target fail, and nothing is written, copied or
+    // linked, inside or outside; the others unpack under their true names.
     void hostileArchives_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("added");   // to the target; empty: refused
         for (const char *name : {"chain.tar", "chain2.tar", "chain.zip", "chain.7z", "hardchain.tar"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+            QTest::newRow(name) << QString::fromLatin1(name) << QStringList();
+        // Made on Chinese Windows: GBK names without the UTF-8 flag.
+        QTest::newRow("gbk-names.zip") << "gbk-names.zip" << QStringList{"outer/target/Express/", "outer/target/Express/顺丰速运.fr3"};
     }
     void hostileArchives()
     {
         QFETCH(QString, file);
+        QFETCH(QStringList, added);
         QTemporaryDir dir;
         const QString outer = dir.filePath(QStringLiteral("outer"));
         TestFiles::write(outer + QStringLiteral("/secret.txt"), "secret");
@@ -283,9 +288,13 @@ private slots:
         ArchiverRun unpack;
         const QString archive = qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/") + file;
         QVERIFY(QFileInfo::exists(archive));
-        QVERIFY(!unpack.run(unzlib(), ArchiverRun::extractArguments({}, archive, outer + QStringLiteral("/target"))));
-        QVERIFY2(unpack.errorText().contains(QStringLiteral("指向目标文件夹之外")), qPrintable(unpack.errorText()));
-        QCOMPARE(tree(dir.path()), (QStringList{"outer/", "outer/secret.txt", "outer/target/", "outer/target/data.bin"}));
+        const bool unpacked = unpack.run(unzlib(), ArchiverRun::extractArguments({}, archive, outer + QStringLiteral("/target")));
+        QCOMPARE(unpacked, !added.isEmpty());
+        if (!unpacked)
+            QVERIFY2(unpack.errorText().contains(QStringLiteral("指向目标文件夹之外")), qPrintable(unpack.errorText()));
+        QStringList expected = QStringList{"outer/", "outer/secret.txt", "outer/target/", "outer/target/data.bin"} + added;
+        expected.sort();
+        QCOMPARE(tree(dir.path()), expected);
     }
 
     // Links are resolved against what the target holds, on disk and from the
