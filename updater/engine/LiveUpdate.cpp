@@ -64,8 +64,8 @@ void LiveUpdate::CheckNewFiles()
     m_folderError.clear();
     m_hasMainArchive = false;
     if (!writable(m_appPath) || !writable(m_tempPath)) {
-        m_folderError = QStringLiteral("无法写入程序目录 %1，不能升级。请让有写入权限的用户运行升级程序。")
-                            .arg(QDir::toNativeSeparators(m_appPath));
+        m_folderError = QStringLiteral("无法写入程序目录 %1，不能升级。请确认该目录可以写入后再运行升级程序。")
+                            .arg(QDir::toNativeSeparators(QDir::cleanPath(m_appPath)));
         return;
     }
     const QString serverList = m_tempPath + VersionList::UpdateInfoFile;
