@@ -8,8 +8,8 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/text/Gbk.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include "tests/support/Bounded.h"
 #include "tests/support/TestSupport.h"
 #include <QtTest>
 #include <cmath>
@@ -383,19 +383,22 @@ void TstListPrintReport::damagedCounts()
     QFETCH(QByteArray, file);
     QFETCH(int, columns);
     const QString report = QStringLiteral("订单列表");
-    QElapsedTimer clock;
-    clock.start();
-    for (const PrintSettings::Reader reader : {PrintSettings::ForPrint, PrintSettings::ForDialog}) {
-        const PrintSettings s = PrintSettings::read(IniFile::fromBytes(file), report, reader);
-        const PrintSettings defaults = PrintSettings::read(IniFile::fromBytes({}), report, reader);
-        QCOMPARE(s.columns.size(), qMax(columns, 0));
-        QCOMPARE(s.pageLength, columns < 0 ? defaults.pageLength : 1480);
-        if (columns < 0) {
-            QCOMPARE(s.header.lines, defaults.header.lines);
-            QCOMPARE(s.footer.lines, defaults.footer.lines);
-        }
-    }
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     for (const PrintSettings::Reader reader : {PrintSettings::ForPrint, PrintSettings::ForDialog}) {
+                         const PrintSettings s = PrintSettings::read(IniFile::fromBytes(file), report, reader);
+                         const PrintSettings defaults = PrintSettings::read(IniFile::fromBytes({}), report, reader);
+                         QCOMPARE(s.columns.size(), qMax(columns, 0));
+                         QCOMPARE(s.pageLength, columns < 0 ? defaults.pageLength : 1480);
+                         if (columns < 0) {
+                             QCOMPARE(s.header.lines, defaults.header.lines);
+                             QCOMPARE(s.footer.lines, defaults.footer.lines);
+                         }
+                     }
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 // A stored design gets the company name, and the window's columns only in a

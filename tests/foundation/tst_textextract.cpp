@@ -1,6 +1,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/TextExtract.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/GuardedBytes.h"
 #include <QtTest>
 
@@ -263,10 +264,16 @@ void TestTextExtract::longMarkerStaysInTheText()
     QFETCH(QByteArray, marker);
     QFETCH(QByteArray, text);
     QFETCH(int, lastPos);
-    const GuardedBytes guarded(text);
-    QCOMPARE(TextExtract::lastPos(raw(marker), raw(guarded.bytes())), lastPos);
-    // Only the text's first byte lies before its first byte: no marker fits there.
-    QCOMPARE(TextExtract::lastPosBefore(raw(marker), raw(text.left(1)), raw(guarded.bytes())), 0);
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     const GuardedBytes guarded(text);
+                     QCOMPARE(TextExtract::lastPos(raw(marker), raw(guarded.bytes())), lastPos);
+                     // Only the text's first byte lies before its first byte: no marker fits there.
+                     QCOMPARE(TextExtract::lastPosBefore(raw(marker), raw(text.left(1)), raw(guarded.bytes())), 0);
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 void TestTextExtract::splitString_data()

@@ -2,6 +2,7 @@
 #include "platform/os/PendingMoves.h"
 #include "platform/os/UpdateGuard.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/Bounded.h"
 #include "updater/versionlist/VersionList.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -155,18 +156,24 @@ void TestUpdateCompare::hostileLists()
     QFETCH(QString, expected);
     const qsizetype zero = lists.indexOf('\0');
     QVERIFY(zero > 0);
-    const IniFile local = IniFile::fromBytes(lists.left(zero));
-    const IniFile server = IniFile::fromBytes(lists.mid(zero + 1));
-    QString error;
-    Files files;
-    try {
-        files = VersionList::Compare(local, server);
-    } catch (const VersionConversionError &e) {
-        error = e.english;
-        QVERIFY(e.chinese.contains(QStringLiteral("不是一个有效的整数")));
-    }
-    QCOMPARE(error, english);
-    QCOMPARE(describe(files), expected);
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     const IniFile local = IniFile::fromBytes(lists.left(zero));
+                     const IniFile server = IniFile::fromBytes(lists.mid(zero + 1));
+                     QString error;
+                     Files files;
+                     try {
+                         files = VersionList::Compare(local, server);
+                     } catch (const VersionConversionError &e) {
+                         error = e.english;
+                         QVERIFY(e.chinese.contains(QStringLiteral("不是一个有效的整数")));
+                     }
+                     QCOMPARE(error, english);
+                     QCOMPARE(describe(files), expected);
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 // A list of a size at which removing a file listed twice by searching the list

@@ -1,0 +1,145 @@
+#include "tests/support/Bounded.h"
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+enum Verdict : char { Passed = 'P', Failed = 'F', Threw = 'T', OutOfMemory = 'M' };
+
+// The address space this process holds now: the test's own libraries and data
+// are not the reader's.
+rlim_t addressSpace()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+}
+
+[[noreturn]] void runChild(int fd, const std::function<void()> &check, int megabytes)
+{
+    // A group of its own: a program it starts is ended with it.
+    setpgid(0, 0);
+    const rlim_t limit = addressSpace() + (rlim_t(megabytes) << 20);
+    const rlimit memory{limit, limit};
+    const rlimit core{0, 0};
+    setrlimit(RLIMIT_AS, &memory);
+    setrlimit(RLIMIT_CORE, &core);
+    QByteArray report(1, Passed);
+    try {
+        check();
+        if (QTest::currentTestFailed())
+            report[0] = Failed;
+    } catch (const std::bad_alloc &) {
+        report[0] = OutOfMemory;
+    } catch (const std::exception &e) {
+        report = QByteArray(1, Threw) + e.what();
+    } catch (...) {
+        report = QByteArray(1, Threw) + "an exception of an unknown type";
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (qsizetype done = 0; done < report.size();) {
+        const ssize_t n = ::write(fd, report.constData() + done, size_t(report.size() - done));
+        if (n <= 0 && errno != EINTR)
+            break;
+        done += n > 0 ? n : 0;
+    }
+    _exit(0);
+}
+
+} // namespace
+
+bool Bounded::passes(const std::function<void()> &check, QString *why, int seconds, int megabytes)
+{
+    why->clear();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        *why = QStringLiteral("no pipe");
+        return false;
+    }
+    // What the test printed so far must not be printed again by the child.
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        *why = QStringLiteral("cannot fork");
+        return false;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        runChild(fds[1], check, megabytes);
+    }
+    ::close(fds[1]);
+
+    QByteArray report;
+    QElapsedTimer clock;
+    clock.start();
+    bool timedOut = false;
+    for (;;) {
+        const qint64 left = qint64(seconds) * 1000 - clock.elapsed();
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&p, 1, int(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            timedOut = true;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        report.append(buffer, got);
+    }
+    ::close(fds[0]);
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    // The child stays unreaped until what it started is ended: its group cannot
+    // be taken by another meanwhile.
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    if (timedOut) {
+        *why = QStringLiteral("still running after %1 s").arg(seconds);
+        return false;
+    }
+    if (WIFSIGNALED(status)) {
+        *why = QStringLiteral("ended by signal %1 (%2)").arg(WTERMSIG(status)).arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
+        return false;
+    }
+    switch (report.isEmpty() ? 0 : report.at(0)) {
+    case Passed:
+        return true;
+    case Failed:
+        *why = QStringLiteral("a check failed in the bounded run (its message is above)");
+        return false;
+    case OutOfMemory:
+        *why = QStringLiteral("ran out of memory (%1 MB more than the test had)").arg(megabytes);
+        return false;
+    case Threw:
+        *why = QStringLiteral("threw: ") + QString::fromUtf8(report.mid(1));
+        return false;
+    default:
+        *why = QStringLiteral("ended without a word, exit code %1").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        return false;
+    }
+}
