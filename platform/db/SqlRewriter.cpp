@@ -41,6 +41,15 @@ QString Masked::unmask(const QString &s) const
     return out + s.mid(last);
 }
 
+// The marks of the literals taken out can never be told from the statement's
+// own: outside its strings and comments, a statement may not hold them.
+void refuseMarks(QStringView code, const QString &sql)
+{
+    for (const QChar c : code)
+        if (c == LitOpen || c == LitClose)
+            refuse(QStringLiteral("字符串以外的字符 U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper(), sql);
+}
+
 Masked mask(const QString &sql)
 {
     Masked m;
@@ -71,6 +80,7 @@ Masked mask(const QString &sql)
         } else if (c == QLatin1Char('[')) {
             int j = int(sql.indexOf(QLatin1Char(']'), i));
             j = j < 0 ? n : j + 1;
+            refuseMarks(QStringView(sql).sliced(i, j - i), sql);
             m.code += sql.mid(i, j - i);
             i = j;
         } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
@@ -82,6 +92,7 @@ Masked mask(const QString &sql)
             m.code += QLatin1Char(' ');
             i = j < 0 ? n : j + 2;
         } else {
+            refuseMarks(QStringView(&c, 1), sql);
             m.code += c;
             ++i;
         }

@@ -28,7 +28,8 @@ QList<Token> tokenize(const QString &s)
         }
         Token::Kind kind = Token::Op;
         if (c == LitOpen) {
-            i = int(s.indexOf(LitClose, i)) + 1;
+            const int close = int(s.indexOf(LitClose, i));
+            i = close < 0 ? n : close + 1;
             kind = Token::Literal;
         } else if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s.at(i + 1).isDigit())) {
             while (i < n && (s.at(i).isDigit() || s.at(i) == QLatin1Char('.')))

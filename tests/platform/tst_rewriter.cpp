@@ -1,6 +1,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
+#include "tests/support/Bounded.h"
+#include "tests/support/TestFiles.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +22,8 @@ private slots:
     void rowsAndColumn();
     void rightRefusesNegativeLength();
     void manyCallsStayLinear();
+    void ownMarkersRefused_data();
+    void ownMarkersRefused();
 
 private:
     QStringList run(const QString &sql);
@@ -229,6 +233,51 @@ void TestRewriter::manyCallsStayLinear()
     QVERIFY(out.contains(QStringLiteral(" OR ifnull(Qty, 99999) = 0")));
     QCOMPARE(Dialect::sqlite().rewrite(unclosed), unclosed);
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+}
+
+// The rewriter marks the strings it takes out with U+E000 n U+E001. Outside a
+// string the statement's own such characters would be taken for those marks (or
+// leave one unclosed), so they are refused; inside a string they are text.
+void TestRewriter::ownMarkersRefused_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("answer");   // empty: refused
+    const auto file = [](const char *name) {
+        return QString::fromUtf8(TestFiles::read(qEnvironmentVariable("QN_SOURCE_DIR") + "/tests/data/hostile/sqlrewriter/" + name));
+    };
+    const QString open(QChar(0xE000)), close(QChar(0xE001));
+    QTest::newRow("e000-unclosed-hang.sql") << file("e000-unclosed-hang.sql") << "";
+    QTest::newRow("f14-marker-collision.sql") << file("f14-marker-collision.sql") << "";
+    QTest::newRow("closing mark alone") << "SELECT 1 " + close + " FROM T" << "";
+    QTest::newRow("mark in a bracketed name") << "SELECT 'x' AS [" + open + "0" + close + "]" << "";
+    QTest::newRow("unclosed mark at the end") << "SELECT 'x' + " + open << "";
+    QTest::newRow("marks inside a string")
+        << "SELECT b FROM (SELECT 'secret' AS a, '" + open + "0" + close + "' + Name AS b FROM T WHERE ID = 1)"
+                                           << open + "0" + close + "apple";
+    QTest::newRow("marks inside a comment") << "SELECT ID FROM T WHERE ID = 1 -- " + open + "0\n" << "1";
+}
+
+void TestRewriter::ownMarkersRefused()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, answer);
+    QVERIFY(!sql.isEmpty());
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     try {
+                         const QString out = Dialect::sqlite().rewrite(sql);
+                         QVERIFY2(!answer.isEmpty(), qPrintable("rewritten to " + out));
+                     } catch (const DbError &e) {
+                         QVERIFY2(answer.isEmpty(), qPrintable(e.message()));
+                         QVERIFY2(e.message().contains("U+E00"), qPrintable(e.message()));
+                         QCOMPARE(e.sql(), sql);
+                     }
+                 },
+                 &why),
+             qPrintable(why));
+    if (!answer.isEmpty())
+        QCOMPARE(run(sql).join('|'), answer);
 }
 
 void TestRewriter::rowsAndColumn()
