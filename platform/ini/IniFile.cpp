@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -82,7 +83,13 @@ QString IniFile::decode(QByteArrayView line) const
 {
     if (isAscii(line))
         return QString::fromLatin1(line);
-    return m_utf8 ? QString::fromUtf8(line) : Gbk::toUnicode(line.toByteArray());
+    if (!m_utf8)
+        return Gbk::toUnicode(line.toByteArray());
+    // Only the file's first bytes are its mark: one that starts a later line is a
+    // character of that line (QString::fromUtf8 would drop it, making a header of
+    // "<mark>[a]k=v").
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(line);
 }
 
 QByteArray IniFile::encode(const QString &text) const

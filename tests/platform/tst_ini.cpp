@@ -1,5 +1,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/Bounded.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,6 +121,9 @@ void TestIni::lenientFiles_data()
     QTest::newRow("value with =") << QByteArray("[S]\r\nK=a=b\r\n") << "a=b";
     QTest::newRow("empty file") << QByteArray() << "<def>";
     QTest::newRow("empty value") << QByteArray("[S]\r\nK=\r\n") << "";
+    // Only the file's first bytes can be its mark; later, the line starts with a character.
+    QTest::newRow("UTF-8 mark inside the file is no header")
+        << QByteArray("\xEF\xBB\xBF[S]\r\nA=1\r\n[T]\r\n\xEF\xBB\xBF[S]\r\nK=v\r\n") << "<def>";
 }
 
 void TestIni::lenientFiles()
@@ -276,6 +280,10 @@ void TestIni::untouchedLinesKeepTheirBytes_data()
     QTest::newRow("hostile UTF-8 file, new key") << utf8 << "a" << "z2"
         << QByteArray("\xEF\xBB\xBF[a]\nz=\xF6\n[Ag\no2 = v2 \nz2=") + QString::fromUtf8("中").toUtf8() + "\r\n"
                + utf8.mid(utf8.indexOf("\n\n[") + 1);
+    const QByteArray marks = hostileFile("bom-repeated-header.ini");
+    QVERIFY(marks.contains("\r\n\xEF\xBB\xBF[a]k=v\r\n"));
+    QTest::newRow("hostile file with a mark inside, changed key") << marks << "b" << "y"
+        << QByteArray(marks).replace("y=2", "y=" + QString::fromUtf8("中").toUtf8());
     QTest::newRow("GBK file, changed key") << QByteArray("[S]\r\nK=\x81\x30\xFF\r\nM=v\nN=\x80\x80\r\n") << "S" << "M"
         << QByteArray("[S]\r\nK=\x81\x30\xFF\r\nM=") + gbk("中") + "\r\nN=\x80\x80\r\n";
 }
@@ -286,10 +294,16 @@ void TestIni::untouchedLinesKeepTheirBytes()
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QByteArray, after);
-    writeFile(m_path, before);
-    IniFile(m_path).writeString(section, key, QString::fromUtf8("中"));
-    QCOMPARE(readFile(m_path), after);
-    QCOMPARE(IniFile(m_path).readString(section, key), QString::fromUtf8("中"));
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     writeFile(m_path, before);
+                     IniFile(m_path).writeString(section, key, QString::fromUtf8("中"));
+                     QCOMPARE(readFile(m_path), after);
+                     QCOMPARE(IniFile(m_path).readString(section, key), QString::fromUtf8("中"));
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 // Sizes at which a reader that searches its lines for each name takes many
@@ -305,11 +319,17 @@ void TestIni::largeFilesStayLinear()
         sections += "[" + prefix + QByteArray::number(i) + "]\r\nk=" + QByteArray::number(i) + "\r\n";
         keys += prefix + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
     }
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     const IniFile manyKeys = IniFile::fromBytes(hostile);
+                     QCOMPARE(manyKeys.keys("s").size(), 30000);
+                     QCOMPARE(manyKeys.readString("S", "K29999"), "v");
+                 },
+                 &why),
+             qPrintable(why));
     QElapsedTimer clock;
     clock.start();
-    const IniFile manyKeys = IniFile::fromBytes(hostile);
-    QCOMPARE(manyKeys.keys("s").size(), 30000);
-    QCOMPARE(manyKeys.readString("S", "K29999"), "v");
     const IniFile longSection = IniFile::fromBytes(keys);
     QCOMPARE(longSection.readSectionValues("keys").size(), 100000);
     IniFile manySections = IniFile::fromBytes(sections);
