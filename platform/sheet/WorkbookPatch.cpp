@@ -1,12 +1,12 @@
 #include "platform/sheet/WorkbookPatch.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetRows.h"
+#include "platform/sheet/WorkbookPackage.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/text/ByteSearch.h"
 #include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
-#include <unzip.h>
 #include <zip.h>
 
 namespace {
@@ -103,32 +103,10 @@ void addRelation(QByteArray &rels, const QString &id, const QString &type, const
 
 WorkbookPatch::WorkbookPatch(const QString &path)
 {
-    const QByteArray p = QFile::encodeName(path);
-    unzFile zip = unzOpen64(p.constData());
-    if (!zip)
-        throw SheetError(QStringLiteral("无法打开工作簿 %1").arg(path));
-    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-        char name[1024];
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK
-            || unzOpenCurrentFile(zip) != UNZ_OK) {
-            unzClose(zip);
-            throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(path));
-        }
-        // minizip leaves a name that fills the buffer without its terminating zero.
-        QByteArray &data = part(QString::fromUtf8(name, qsizetype(qMin<quint64>(info.size_filename, sizeof name))));
-        data.clear();
-        char buf[65536];
-        int got = 0;
-        while ((got = unzReadCurrentFile(zip, buf, sizeof buf)) > 0)
-            data.append(buf, got);
-        unzCloseCurrentFile(zip);
-        if (got < 0) {
-            unzClose(zip);
-            throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(path));
-        }
-    }
-    unzClose(zip);
+    // A template is held whole while it is filled: a form, far below the limit.
+    WorkbookPackage zip(path);
+    for (auto &[name, data] : zip.readAll(WorkbookPackage::MaxPartBytes))
+        part(name) = std::move(data);
     if (!hasPart(QStringLiteral("xl/workbook.xml")))
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
     const QString bookRels = QStringLiteral("xl/_rels/workbook.xml.rels");

@@ -1,58 +1,28 @@
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetRows.h"
-#include <QFile>
+#include "platform/sheet/WorkbookPackage.h"
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
-#include <unzip.h>
 
 namespace {
 
-// The parts of the archive we read, by name.
-class ZipParts {
-public:
-    explicit ZipParts(const QString &path)
-    {
-        const QByteArray p = QFile::encodeName(path);
-        m_zip = unzOpen64(p.constData());
-    }
-    ~ZipParts()
-    {
-        if (m_zip)
-            unzClose(m_zip);
-    }
-    bool isOpen() const { return m_zip != nullptr; }
+// A part cut short, in the archive or in its XML, is damage.
+void checkComplete(const QXmlStreamReader &r, const QString &part)
+{
+    if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(part));
+}
 
-    // Contents of one part; a null array when it is absent.
-    QByteArray read(const QString &name)
-    {
-        const QByteArray n = name.toUtf8();
-        if (unzLocateFile(m_zip, n.constData(), 0) != UNZ_OK)
-            return {};
-        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
-            return {};
-        QByteArray out;
-        char buf[65536];
-        int got = 0;
-        while ((got = unzReadCurrentFile(m_zip, buf, sizeof buf)) > 0)
-            out.append(buf, got);
-        unzCloseCurrentFile(m_zip);
-        if (got < 0)
-            throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(name));
-        if (out.isNull())
-            out = QByteArray("");
-        return out;
-    }
-
-private:
-    unzFile m_zip = nullptr;
-};
-
-QStringList readSharedStrings(const QByteArray &xml)
+QStringList readSharedStrings(WorkbookPackage &zip)
 {
     QStringList out;
-    QXmlStreamReader r(xml);
+    const QString name = QStringLiteral("xl/sharedStrings.xml");
+    const auto part = zip.open(name);
+    if (!part)
+        return out;
+    QXmlStreamReader r(part.get());
     QString current;
     int phoneticDepth = 0;
     while (!r.atEnd()) {
@@ -71,6 +41,7 @@ QStringList readSharedStrings(const QByteArray &xml)
                 --phoneticDepth;
         }
     }
+    checkComplete(r, name);
     return out;
 }
 
@@ -127,7 +98,7 @@ bool isDateFormatCode(const QString &code)
 }
 
 // For every cell style (the s attribute of a cell), whether it shows a date.
-QList<bool> readDateStyles(const QByteArray &xml)
+QList<bool> readDateStyles(WorkbookPackage &zip)
 {
     QSet<int> dateFormats;
     for (int id = 14; id <= 22; ++id)
@@ -135,7 +106,11 @@ QList<bool> readDateStyles(const QByteArray &xml)
     for (int id : {27, 30, 36, 45, 46, 47, 50, 57})
         dateFormats.insert(id);
     QList<bool> out;
-    QXmlStreamReader r(xml);
+    const QString name = QStringLiteral("xl/styles.xml");
+    const auto part = zip.open(name);
+    if (!part)
+        return out;
+    QXmlStreamReader r(part.get());
     bool inCellXfs = false;
     while (!r.atEnd()) {
         r.readNext();
@@ -156,6 +131,7 @@ QList<bool> readDateStyles(const QByteArray &xml)
             inCellXfs = false;
         }
     }
+    checkComplete(r, name);
     return out;
 }
 
@@ -197,9 +173,7 @@ int WorkbookReader::columnIndex(const QString &cellRef)
 
 WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
 {
-    ZipParts zip(path);
-    if (!zip.isOpen())
-        throw SheetError(QStringLiteral("无法打开工作簿 %1").arg(path));
+    WorkbookPackage zip(path);
     const QByteArray book = zip.read(QStringLiteral("xl/workbook.xml"));
     if (book.isNull())
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
@@ -215,13 +189,14 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
         if (!target.isEmpty())
             sheetPart = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
     }
-    const QStringList shared = readSharedStrings(zip.read(QStringLiteral("xl/sharedStrings.xml")));
-    const QList<bool> dateStyles = readDateStyles(zip.read(QStringLiteral("xl/styles.xml")));
-    const QByteArray sheet = zip.read(sheetPart);
-    if (sheet.isNull())
+    const QStringList shared = readSharedStrings(zip);
+    const QList<bool> dateStyles = readDateStyles(zip);
+    // Read as it inflates: memory grows with the cells kept, not with the part.
+    const auto sheet = zip.open(sheetPart);
+    if (!sheet)
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
 
-    QXmlStreamReader r(sheet);
+    QXmlStreamReader r(sheet.get());
     SheetRows rows;
     int rowIndex = -1;
     int nextCol = 0;

@@ -5,6 +5,7 @@
 #include "platform/sheet/WorkbookWriter.h"
 #include "platform/sheet/XlsDump.h"
 #include "platform/sheet/XlsStream.h"
+#include "tests/support/Bounded.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,15 +23,6 @@ QString hostile(const QString &name)
 }
 
 // One part of a saved workbook; null when it is not there.
-// Memory this process holds now, in megabytes.
-qint64 residentMB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE) >> 20;
-}
-
 QByteArray zipPart(const QString &path, const char *name)
 {
     unzFile zip = unzOpen64(QFile::encodeName(path).constData());
@@ -66,7 +58,8 @@ private slots:
     void hostileWorkbooks_data();
     void hostileWorkbooks();
     void laidOutSizeIsBounded();
-    void templateWithoutSheetRelations();
+    void hostileTemplates_data();
+    void hostileTemplates();
     void hostileXls_data();
     void hostileXls();
     void xlsReaderFaultsStayOutside_data();
@@ -214,27 +207,32 @@ void TestSheet::hostileWorkbooks_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("error");
-    QTest::newRow("colref-7letters.xlsx") << "sheet-xlsx/colref-7letters.xlsx" << "单元格 AAAAAAA1 超出工作表的范围";
-    QTest::newRow("colref-overflow.xlsx") << "sheet-xlsx/colref-overflow.xlsx" << "单元格 ZZZZZZZZ1 超出工作表的范围";
-    QTest::newRow("row-2e9.xlsx") << "sheet-xlsx/row-2e9.xlsx" << "行号 2000000000 超出工作表的范围";
-    QTest::newRow("row-intmin.xlsx") << "sheet-xlsx/row-intmin.xlsx" << "行号 -2147483648 超出工作表的范围";
-    QTest::newRow("date-huge.xlsx") << "sheet-xlsx/date-huge.xlsx" << "日期 1e300 超出工作表的日历";
+    QTest::newRow("colref-7letters.xlsx") << "sheet-xlsx/colref-7letters.xlsx" << "工作簿已损坏：单元格 AAAAAAA1 超出工作表的范围";
+    QTest::newRow("colref-overflow.xlsx") << "sheet-xlsx/colref-overflow.xlsx" << "工作簿已损坏：单元格 ZZZZZZZZ1 超出工作表的范围";
+    QTest::newRow("row-2e9.xlsx") << "sheet-xlsx/row-2e9.xlsx" << "工作簿已损坏：行号 2000000000 超出工作表的范围";
+    QTest::newRow("row-intmin.xlsx") << "sheet-xlsx/row-intmin.xlsx" << "工作簿已损坏：行号 -2147483648 超出工作表的范围";
+    QTest::newRow("date-huge.xlsx") << "sheet-xlsx/date-huge.xlsx" << "工作簿已损坏：日期 1e300 超出工作表的日历";
+    // 131 KB whose sheet inflates to 128 MB.
+    QTest::newRow("xlsx-bomb-128mb.xlsx") << "sheet-xlsx/xlsx-bomb-128mb.xlsx" << "工作表太大";
 }
 
 void TestSheet::hostileWorkbooks()
 {
     QFETCH(QString, file);
     QFETCH(QString, error);
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        SheetFile book(hostile(file));
-        book.rows(0);
-        QFAIL("read without an error");
-    } catch (const SheetError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("工作簿已损坏")) && e.message().contains(error), qPrintable(e.message()));
-    }
-    QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     try {
+                         SheetFile book(hostile(file));
+                         book.rows(0);
+                         QFAIL("read without an error");
+                     } catch (const SheetError &e) {
+                         QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+                     }
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 // A few cells far apart would lay out into more empty cells than memory holds.
@@ -257,26 +255,49 @@ void TestSheet::laidOutSizeIsBounded()
     }
 }
 
-// A workbook as many programs write it, without a relations part for its sheet:
-// a filled copy gets the picture, its drawing and both relations.
-void TestSheet::templateWithoutSheetRelations()
+// Templates that once broke filling them in place. A workbook as many programs
+// write it, without a relations part for its sheet: a filled copy gets the
+// picture, its drawing and both relations. A template whose parts inflate far
+// beyond any real one is refused before it is held.
+void TestSheet::hostileTemplates_data()
 {
-    const QString file = hostile(QStringLiteral("sheet-workbookpatch/plain-openpyxl.xlsx"));
-    QVERIFY(zipPart(file, "xl/worksheets/_rels/sheet1.xml.rels").isNull());
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("error");   // empty: filled
+    QTest::newRow("plain-openpyxl.xlsx") << "sheet-workbookpatch/plain-openpyxl.xlsx" << "";
+    QTest::newRow("xlsx-bomb-128mb.xlsx") << "sheet-xlsx/xlsx-bomb-128mb.xlsx" << "工作表太大";
+}
+
+void TestSheet::hostileTemplates()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
     QImage picture(4, 3, QImage::Format_RGB32);
     picture.fill(Qt::red);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
-
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("filled.xlsx"));
-    WorkbookPatch patch(file);
-    patch.set(1, 0, QStringLiteral("订单"));
-    patch.insertPicture(1, 5, png, 40, 30);
-    patch.save(out);
-
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     try {
+                         WorkbookPatch patch(hostile(file));
+                         patch.set(1, 0, QStringLiteral("订单"));
+                         patch.insertPicture(1, 5, png, 40, 30);
+                         patch.save(out);
+                         QVERIFY2(error.isEmpty(), "filled");
+                     } catch (const SheetError &e) {
+                         QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+                     }
+                 },
+                 &why),
+             qPrintable(why));
+    if (!error.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
     QVERIFY(zipPart(out, "xl/worksheets/sheet1.xml").contains("<drawing "));
     QVERIFY(zipPart(out, "xl/worksheets/_rels/sheet1.xml.rels").contains("../drawings/qn_drawing1.xml"));
     QVERIFY(zipPart(out, "xl/drawings/_rels/qn_drawing1.xml.rels").contains("../media/qn_image1.png"));
@@ -300,26 +321,27 @@ void TestSheet::hostileXls()
 {
     QFETCH(QString, file);
     QFETCH(QString, error);
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 before = residentMB();
-    try {
-        SheetFile book(hostile(file));
-        const QList<QVariantList> &rows = book.rows(0);
-        QVERIFY2(error.isEmpty(), "read");
-        QVERIFY2(residentMB() - before < 200, qPrintable(QString::number(residentMB() - before)));
-        // One cell in the first and one in the last row and column: the rows up to the
-        // last, each as long as its last used cell.
-        QCOMPARE(book.sheetNames(), QStringList{"S"});
-        QCOMPARE(rows.size(), 65536);
-        QCOMPARE(rows.first(), QVariantList{QStringLiteral("a")});
-        QVERIFY(rows.at(1).isEmpty() && rows.at(65534).isEmpty());
-        QCOMPARE(rows.last().size(), 256);
-        QCOMPARE(rows.last().last().toString(), QStringLiteral("z"));
-    } catch (const SheetError &e) {
-        QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
-    }
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     try {
+                         SheetFile book(hostile(file));
+                         const QList<QVariantList> &rows = book.rows(0);
+                         QVERIFY2(error.isEmpty(), "read");
+                         // One cell in the first and one in the last row and column: the rows up to the
+                         // last, each as long as its last used cell.
+                         QCOMPARE(book.sheetNames(), QStringList{"S"});
+                         QCOMPARE(rows.size(), 65536);
+                         QCOMPARE(rows.first(), QVariantList{QStringLiteral("a")});
+                         QVERIFY(rows.at(1).isEmpty() && rows.at(65534).isEmpty());
+                         QCOMPARE(rows.last().size(), 256);
+                         QCOMPARE(rows.last().last().toString(), QStringLiteral("z"));
+                     } catch (const SheetError &e) {
+                         QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+                     }
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 // Whatever becomes of the reading program, this one goes on and says the
