@@ -284,75 +284,137 @@ QString megabytes(qint64 bytes)
 // link by link, against both, so an entry goes only where it stays in the folder:
 // a link made by an earlier entry, or one already on disk, is followed, never
 // taken at its word.
+//
+// The tree holds one node per name it has seen, so resolving a path costs one
+// step per part, however deep it goes; the disk is asked only below folders that
+// are on disk.
 class TargetTree {
 public:
     enum Kind { Missing, Folder, File, Link, Other };
     enum Result { Inside, Outside, ThroughFile };
+    using Node = qsizetype;
+    static constexpr Node Root = 0;
 
-    explicit TargetTree(const QString &root) : m_root(root) {}
-
-    // `path` relative to the root; a link in its last part is followed only when
-    // asked. `physical` gets the path with every link replaced by where it leads.
-    Result resolve(const QStringList &path, bool followLast, QStringList *physical) const
+    explicit TargetTree(const QString &root) : m_root(root)
     {
-        QStringList done;
-        QStringList pending = path;
+        m_nodes.push_back(NodeData{-1, {}, Folder, {}, true, true, {}});
+    }
+
+    // `path` relative to `from`; a link in its last part is followed only when
+    // asked. `at` gets where it lands, every link on the way replaced by where it leads.
+    Result resolve(const QStringList &path, bool followLast, Node *at, Node from = Root)
+    {
+        std::vector<QString> pending(path.crbegin(), path.crend());   // next part last
+        Node node = from;
         int links = 0;
-        while (!pending.isEmpty()) {
-            const QString part = pending.takeFirst();
+        while (!pending.empty()) {
+            const QString part = std::move(pending.back());
+            pending.pop_back();
             if (part.isEmpty() || part == QLatin1String("."))
                 continue;
             if (part == QLatin1String("..")) {
-                if (done.isEmpty())
+                if (node == Root)
                     return Outside;
-                done.removeLast();
+                node = m_nodes[node].parent;
                 continue;
             }
-            done << part;
+            const Node child = childOf(node, part);
             QString linkTarget;
-            const Kind kind = kindOf(done.join(QLatin1Char('/')), &linkTarget);
-            const bool last = pending.isEmpty();
+            const Kind kind = kindOf(child, &linkTarget);
+            const bool last = pending.empty();
             if (kind == Link && (!last || followLast)) {
                 if (++links > 40)
                     return Outside;   // a loop, or a chain nobody means
-                done.removeLast();
                 linkTarget.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                QStringList parts;
                 if (linkTarget.startsWith(QLatin1Char('/'))) {
                     // Absolute: only a target within the folder stays in it.
                     const QString clean = QDir::cleanPath(linkTarget);
                     if (clean != m_root && !clean.startsWith(m_root + QLatin1Char('/')))
                         return Outside;
-                    done.clear();
-                    pending = components(clean.mid(m_root.size())) + pending;
+                    node = Root;
+                    parts = components(clean.mid(m_root.size()));
                 } else {
-                    pending = linkTarget.split(QLatin1Char('/'), Qt::SkipEmptyParts) + pending;
+                    parts = linkTarget.split(QLatin1Char('/'), Qt::SkipEmptyParts);
                 }
+                pending.insert(pending.end(), parts.crbegin(), parts.crend());
                 continue;
             }
             if (!last && (kind == File || kind == Other))
                 return ThroughFile;
+            node = child;
         }
-        *physical = done;
+        *at = node;
         return Inside;
     }
 
-    Kind kindOf(const QString &physical, QString *linkTarget = nullptr) const
+    Node parentOf(Node node) const { return node == Root ? Root : m_nodes[node].parent; }
+
+    // Relative to the root, "/" separated.
+    QString path(Node node) const
     {
-        if (const auto it = m_overlay.constFind(physical); it != m_overlay.cend()) {
-            if (linkTarget)
-                *linkTarget = it->second;
-            return it->first;
+        QStringList parts;
+        for (; node != Root; node = m_nodes[node].parent)
+            parts.prepend(m_nodes[node].name);
+        return parts.join(QLatin1Char('/'));
+    }
+
+    Kind kindOf(Node node, QString *linkTarget = nullptr)
+    {
+        NodeData &d = m_nodes[node];
+        if (!d.known) {
+            d.known = true;
+            // A folder that is not on disk holds nothing there.
+            if (m_nodes[d.parent].onDisk)
+                d.kind = onDisk(m_root + QLatin1Char('/') + path(node), &d.linkTarget);
+            d.onDisk = d.kind == Folder;
         }
-        const QFileInfo fi(m_root + QLatin1Char('/') + physical);
+        if (linkTarget)
+            *linkTarget = d.linkTarget;
+        return d.kind;
+    }
+
+    void set(Node node, Kind kind, const QString &linkTarget = {})
+    {
+        kindOf(node);
+        // The folders on the way are made when the entry is put in place.
+        for (Node p = parentOf(node); p != Root && kindOf(p) == Missing; p = m_nodes[p].parent)
+            m_nodes[p].kind = Folder;
+        m_nodes[node].kind = kind;
+        m_nodes[node].linkTarget = linkTarget;
+    }
+
+private:
+    struct NodeData {
+        Node parent;
+        QString name;
+        Kind kind = Missing;
+        QString linkTarget;
+        bool known = false;    // kind looked up on disk (or set by an entry)
+        bool onDisk = false;   // a folder on disk: what it holds is looked up there
+        QHash<QString, Node> children;
+    };
+
+    Node childOf(Node parent, const QString &name)
+    {
+        if (const auto it = m_nodes[parent].children.constFind(name); it != m_nodes[parent].children.cend())
+            return *it;
+        const Node child = Node(m_nodes.size());
+        m_nodes.push_back(NodeData{parent, name, Missing, {}, false, false, {}});
+        m_nodes[parent].children.insert(name, child);
+        return child;
+    }
+
+    static Kind onDisk(const QString &path, QString *linkTarget)
+    {
+        const QFileInfo fi(path);
         if (fi.isSymLink()) {
-            if (linkTarget) {
-                // As the system reads it (QFileInfo would make it absolute); a target
-                // that cannot be read counts as one leading out.
-                char buffer[4096];
-                const QByteArray path = QFile::encodeName(fi.filePath());
-                const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer);
-                *linkTarget = n < 0 || n == sizeof buffer ? QStringLiteral("/") : QFile::decodeName(QByteArray(buffer, int(n)));
-            }
+            // As the system reads it (QFileInfo would make it absolute); a target
+            // that cannot be read counts as one leading out.
+            char buffer[4096];
+            const QByteArray name = QFile::encodeName(fi.filePath());
+            const ssize_t n = ::readlink(name.constData(), buffer, sizeof buffer);
+            *linkTarget = n < 0 || n == sizeof buffer ? QStringLiteral("/") : QFile::decodeName(QByteArray(buffer, int(n)));
             return Link;
         }
         if (!fi.exists())
@@ -360,20 +422,8 @@ public:
         return fi.isDir() ? Folder : fi.isFile() ? File : Other;
     }
 
-    void set(const QStringList &physical, Kind kind, const QString &linkTarget = {})
-    {
-        // The folders on the way are made when the entry is put in place.
-        for (qsizetype i = 1; i < physical.size(); ++i) {
-            const QString folder = physical.mid(0, i).join(QLatin1Char('/'));
-            if (kindOf(folder) == Missing)
-                m_overlay.insert(folder, {Folder, {}});
-        }
-        m_overlay.insert(physical.join(QLatin1Char('/')), {kind, linkTarget});
-    }
-
-private:
     QString m_root;
-    QHash<QString, std::pair<Kind, QString>> m_overlay;
+    std::vector<NodeData> m_nodes;   // the root first
 };
 
 // One entry as it will be put in place, in archive order. Files are unpacked to a
@@ -402,6 +452,19 @@ QString linkOutside(const QString &name)
     return QStringLiteral("压缩文件中的链接 %1 指向目标文件夹之外，已拒绝解压").arg(name);
 }
 
+// No file system takes a longer path (PATH_MAX, its closing zero included), nor
+// more folders than such a path can hold.
+bool fitsFileSystem(const QString &name)
+{
+    constexpr int MaxPath = 4095;
+    return name.size() <= MaxPath && name.toUtf8().size() <= MaxPath;
+}
+
+QString tooLong(const QString &name)
+{
+    return QStringLiteral("压缩文件中的名称太长（%1…），超出文件系统的限制，已拒绝解压").arg(name.left(40));
+}
+
 // First pass: every entry placed in the tree, nothing written. Whatever would go,
 // link or be copied outside the target refuses the whole archive.
 QString plan(const QString &archiveName, const QString &password, const QString &root, Plan &out)
@@ -411,68 +474,73 @@ QString plan(const QString &archiveName, const QString &password, const QString 
     if (!r)
         return error;
     TargetTree tree(root);
-    QHash<QString, int> fileStep;   // physical path -> the step that writes the file there
+    QHash<TargetTree::Node, int> fileStep;   // where a file goes -> the step that writes it there
+    QList<std::pair<int, TargetTree::Node>> links;   // link steps, with the folder each stands in
     archive_entry *e;
     int rc;
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         const QString name = entryName(e);
+        const char *symlink = archive_entry_symlink(e);
+        const char *hardlink = archive_entry_hardlink(e);
+        const QString linkText = symlink ? nameOf(symlink) : hardlink ? nameOf(hardlink) : QString();
+        if (!fitsFileSystem(name))
+            return tooLong(name);
+        if (!fitsFileSystem(linkText))
+            return tooLong(linkText);
         if (!isSafeEntryName(name))
             return outside(name);
         Step step;
         step.name = name;
         const QStringList path = components(name);
         const mode_t type = archive_entry_filetype(e);
-        const char *symlink = archive_entry_symlink(e);
-        const char *hardlink = archive_entry_hardlink(e);
-        QStringList physical;
         if (path.isEmpty() || (type != AE_IFDIR && type != AE_IFREG && !symlink && !hardlink)) {
             out.steps.append(step);   // the folder itself, devices and pipes: nothing to do
             archive_read_data_skip(r.get());
             continue;
         }
-        const TargetTree::Result where = tree.resolve(path, type == AE_IFDIR && !symlink && !hardlink, &physical);
+        TargetTree::Node at = TargetTree::Root;
+        const TargetTree::Result where = tree.resolve(path, type == AE_IFDIR && !symlink && !hardlink, &at);
         if (where == TargetTree::Outside)
             return outside(name);
         if (where == TargetTree::ThroughFile)
             return QStringLiteral("压缩文件中的 %1 要放在一个文件里面，压缩文件已损坏").arg(name);
-        step.physical = physical.join(QLatin1Char('/'));
-        const TargetTree::Kind there = tree.kindOf(step.physical);
+        step.physical = tree.path(at);
+        const TargetTree::Kind there = tree.kindOf(at);
         if (type == AE_IFDIR && !symlink && !hardlink) {
             if (there != TargetTree::Missing && there != TargetTree::Folder)
                 return QStringLiteral("无法创建文件夹 %1：已有同名的文件").arg(name);
             step.kind = Step::Folder;
-            tree.set(physical, TargetTree::Folder);
+            tree.set(at, TargetTree::Folder);
         } else {
             if (there == TargetTree::Folder)
                 return QStringLiteral("无法覆盖文件夹 %1").arg(name);
-            fileStep.remove(step.physical);
+            fileStep.remove(at);
             if (symlink) {
                 step.kind = Step::Link;
-                step.linkTarget = nameOf(symlink);
+                step.linkTarget = linkText;
                 if (!isSafeLinkTarget(name, step.linkTarget))
                     return linkOutside(name);
-                QStringList ignored;
-                const QStringList from = physical.mid(0, physical.size() - 1);
-                if (tree.resolve(from + step.linkTarget.split(QLatin1Char('/')), true, &ignored) != TargetTree::Inside)
+                TargetTree::Node ignored;
+                if (tree.resolve(step.linkTarget.split(QLatin1Char('/')), true, &ignored, tree.parentOf(at)) != TargetTree::Inside)
                     return linkOutside(name);
-                tree.set(physical, TargetTree::Link, step.linkTarget);
+                tree.set(at, TargetTree::Link, step.linkTarget);
+                links.append({int(out.steps.size()), tree.parentOf(at)});
             } else if (hardlink) {
                 // A hard link copies a file of this archive, never one already on disk.
-                const QString source = nameOf(hardlink);
-                QStringList sourcePhysical;
-                if (!isSafeEntryName(source) || tree.resolve(components(source), true, &sourcePhysical) != TargetTree::Inside
-                    || !fileStep.contains(sourcePhysical.join(QLatin1Char('/'))))
+                TargetTree::Node source = TargetTree::Root;
+                if (!isSafeEntryName(linkText) || tree.resolve(components(linkText), true, &source) != TargetTree::Inside
+                    || !fileStep.contains(source))
                     return linkOutside(name);
                 step.kind = Step::File;
-                step.copyOf = fileStep.value(sourcePhysical.join(QLatin1Char('/')));
+                step.copyOf = fileStep.value(source);
                 step.executable = out.steps.at(step.copyOf).executable;
-                tree.set(physical, TargetTree::File);
-                fileStep.insert(step.physical, int(out.steps.size()));
+                tree.set(at, TargetTree::File);
+                fileStep.insert(at, int(out.steps.size()));
             } else {
                 step.kind = Step::File;
                 step.executable = archive_entry_perm(e) & 0100;
-                tree.set(physical, TargetTree::File);
-                fileStep.insert(step.physical, int(out.steps.size()));
+                tree.set(at, TargetTree::File);
+                fileStep.insert(at, int(out.steps.size()));
                 if (archive_entry_size_is_set(e))
                     out.declared += archive_entry_size(e);
             }
@@ -484,12 +552,10 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         return QStringLiteral("压缩文件已损坏：%1").arg(libError(r.get()));
     // A link that led inside when it was made must still do so now that every entry
     // is in place.
-    for (const Step &step : std::as_const(out.steps)) {
-        if (step.kind != Step::Link)
-            continue;
-        QStringList ignored;
-        const QStringList at = components(step.physical);
-        if (tree.resolve(at.mid(0, at.size() - 1) + step.linkTarget.split(QLatin1Char('/')), true, &ignored) != TargetTree::Inside)
+    for (const auto &[index, folder] : std::as_const(links)) {
+        const Step &step = out.steps.at(index);
+        TargetTree::Node ignored;
+        if (tree.resolve(step.linkTarget.split(QLatin1Char('/')), true, &ignored, folder) != TargetTree::Inside)
             return linkOutside(step.name);
     }
     return {};

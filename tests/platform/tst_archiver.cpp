@@ -1,6 +1,7 @@
 #include "platform/archiver/ArchiveCore.h"
 #include "platform/archiver/ArchiverRun.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/TestFiles.h"
 #include <QDirIterator>
 #include <QtTest>
@@ -266,32 +267,43 @@ private slots:
     }
 
     // Archives made by hand and by tools that once broke the extractor. Those
-    // whose links lead out of the target fail, and nothing is written, copied or
-    // linked, inside or outside; the others unpack under their true names.
+    // whose links lead out of the target, or whose names no file system holds,
+    // fail at once, and nothing is written, copied or linked, inside or outside;
+    // the others unpack under their true names.
     void hostileArchives_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QStringList>("added");   // to the target; empty: refused
+        QTest::addColumn<QString>("error");       // empty: unpacked
+        QTest::addColumn<QStringList>("added");   // to the target
         for (const char *name : {"chain.tar", "chain2.tar", "chain.zip", "chain.7z", "hardchain.tar"})
-            QTest::newRow(name) << QString::fromLatin1(name) << QStringList();
+            QTest::newRow(name) << QString::fromLatin1(name) << "指向目标文件夹之外" << QStringList();
+        // One name 20,000 and 50,000 folders deep.
+        for (const char *name : {"deep-20000.tar.gz", "deep-50k.tar.gz"})
+            QTest::newRow(name) << QString::fromLatin1(name) << "名称太长" << QStringList();
         // Made on Chinese Windows: GBK names without the UTF-8 flag.
-        QTest::newRow("gbk-names.zip") << "gbk-names.zip" << QStringList{"outer/target/Express/", "outer/target/Express/顺丰速运.fr3"};
+        QTest::newRow("gbk-names.zip") << "gbk-names.zip" << "" << QStringList{"outer/target/Express/", "outer/target/Express/顺丰速运.fr3"};
     }
     void hostileArchives()
     {
         QFETCH(QString, file);
+        QFETCH(QString, error);
         QFETCH(QStringList, added);
         QTemporaryDir dir;
         const QString outer = dir.filePath(QStringLiteral("outer"));
         TestFiles::write(outer + QStringLiteral("/secret.txt"), "secret");
         TestFiles::write(outer + QStringLiteral("/target/data.bin"), "old");
-        ArchiverRun unpack;
         const QString archive = qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/") + file;
         QVERIFY(QFileInfo::exists(archive));
-        const bool unpacked = unpack.run(unzlib(), ArchiverRun::extractArguments({}, archive, outer + QStringLiteral("/target")));
-        QCOMPARE(unpacked, !added.isEmpty());
-        if (!unpacked)
-            QVERIFY2(unpack.errorText().contains(QStringLiteral("指向目标文件夹之外")), qPrintable(unpack.errorText()));
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         ArchiverRun unpack;
+                         const bool unpacked = unpack.run(unzlib(), ArchiverRun::extractArguments({}, archive, outer + QStringLiteral("/target")));
+                         QVERIFY2(unpacked == error.isEmpty(), qPrintable(unpack.errorText()));
+                         QVERIFY2(unpack.errorText().contains(error), qPrintable(unpack.errorText()));
+                     },
+                     &why),
+                 qPrintable(why));
         QStringList expected = QStringList{"outer/", "outer/secret.txt", "outer/target/", "outer/target/data.bin"} + added;
         expected.sort();
         QCOMPARE(tree(dir.path()), expected);
