@@ -33,10 +33,11 @@ hostile_of() {
     versionlist) echo tests/data/hostile/versionlist ;;
     xlsx) echo tests/data/hostile/sheet-xlsx ;;
     xls_dump) echo tests/data/hostile/sheet-xls ;;
-    workbookpatch) echo tests/data/hostile/sheet-workbookpatch ;;
+    workbookpatch) echo tests/data/hostile/sheet-workbookpatch tests/data/hostile/sheet-xlsx ;;
     printsettings) echo tests/data/hostile/printsettings ;;
     textextract) echo tests/data/hostile/textextract ;;
     ini) echo tests/data/hostile/ini ;;
+    sqlrewriter) echo tests/data/hostile/sqlrewriter ;;
   esac
 }
 
@@ -46,8 +47,7 @@ run_one() {
   mkdir -p "$corpus" "$findings" build-fuzz/logs
   local seeds=(fuzz/corpus/"$t")
   local h
-  h=$(hostile_of "$t")
-  [ -n "$h" ] && seeds+=("$h")
+  for h in $(hostile_of "$t"); do seeds+=("$h"); done
   # FreeXL's own faults (the program keeps them in a process of their own) would
   # stop the search at the first: that target goes on past them, each one kept.
   local more=()
