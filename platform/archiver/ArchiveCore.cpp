@@ -12,6 +12,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <memory>
+#include <vector>
 
 namespace ArchiveCore {
 

@@ -18,8 +18,9 @@
 // at once (atomically, so a crash leaves the old file or the new one, never half),
 // unless write-through is switched off for a batch of writes ended by save().
 //
-// Reading is lenient: LF or CRLF, a UTF-8 byte-order mark (the file is then read
-// and written as UTF-8), lines that are no header and hold no "=" are kept as they
+// Reading is lenient: LF or CRLF, a UTF-8 byte-order mark at the file's start (the
+// file is then read and written as UTF-8; a mark later on is a character of its
+// line, as on Windows), lines that are no header and hold no "=" are kept as they
 // stand but are no keys, and keys before the first section are unreachable. Keys
 // and values are trimmed. When a section occurs twice, the later one's lines join
 // the first; when a key occurs twice in a section, the first one counts. Reading
