@@ -286,9 +286,10 @@ QString megabytes(qint64 bytes)
 // a link made by an earlier entry, or one already on disk, is followed, never
 // taken at its word.
 //
-// The tree holds one node per name it has seen, so resolving a path costs one
-// step per part, however deep it goes; the disk is asked only below folders that
-// are on disk.
+// The tree holds one node per name that an entry puts in place or the disk
+// holds, so resolving a path costs one step per part however deep it goes, and
+// memory grows with what the archive makes. Below a folder that nothing holds
+// yet, nothing is there to look up.
 class TargetTree {
 public:
     enum Kind { Missing, Folder, File, Link, Other };
@@ -296,17 +297,21 @@ public:
     using Node = qsizetype;
     static constexpr Node Root = 0;
 
-    explicit TargetTree(const QString &root) : m_root(root)
-    {
-        m_nodes.push_back(NodeData{-1, {}, Folder, {}, true, true, {}});
-    }
+    // A node, and below it names that nothing holds yet.
+    struct Place {
+        Node node = Root;
+        QStringList missing;
+    };
+
+    explicit TargetTree(const QString &root) : m_root(root) { m_nodes.push_back({Root, {}, Folder, true}); }
 
     // `path` relative to `from`; a link in its last part is followed only when
     // asked. `at` gets where it lands, every link on the way replaced by where it leads.
-    Result resolve(const QStringList &path, bool followLast, Node *at, Node from = Root)
+    Result resolve(const QStringList &path, bool followLast, Place *at) { return resolve(path, followLast, at, Place()); }
+    Result resolve(const QStringList &path, bool followLast, Place *at, const Place &from)
     {
         std::vector<QString> pending(path.crbegin(), path.crend());   // next part last
-        Node node = from;
+        Place place = from;
         int links = 0;
         while (!pending.empty()) {
             const QString part = std::move(pending.back());
@@ -314,117 +319,138 @@ public:
             if (part.isEmpty() || part == QLatin1String("."))
                 continue;
             if (part == QLatin1String("..")) {
-                if (node == Root)
+                if (!place.missing.isEmpty())
+                    place.missing.removeLast();
+                else if (place.node == Root)
                     return Outside;
-                node = m_nodes[node].parent;
+                else
+                    place.node = m_nodes[place.node].parent;
                 continue;
             }
-            const Node child = childOf(node, part);
-            QString linkTarget;
-            const Kind kind = kindOf(child, &linkTarget);
+            const Node child = place.missing.isEmpty() ? lookUp(place.node, part) : -1;
+            if (child < 0) {
+                place.missing << part;
+                continue;
+            }
+            const Kind kind = m_nodes[child].kind;
             const bool last = pending.empty();
             if (kind == Link && (!last || followLast)) {
                 if (++links > 40)
                     return Outside;   // a loop, or a chain nobody means
-                linkTarget.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                QString target = m_links.value(child);
+                target.replace(QLatin1Char('\\'), QLatin1Char('/'));
                 QStringList parts;
-                if (linkTarget.startsWith(QLatin1Char('/'))) {
+                if (target.startsWith(QLatin1Char('/'))) {
                     // Absolute: only a target within the folder stays in it.
-                    const QString clean = QDir::cleanPath(linkTarget);
+                    const QString clean = QDir::cleanPath(target);
                     if (clean != m_root && !clean.startsWith(m_root + QLatin1Char('/')))
                         return Outside;
-                    node = Root;
+                    place.node = Root;
                     parts = components(clean.mid(m_root.size()));
                 } else {
-                    parts = linkTarget.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                    parts = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
                 }
                 pending.insert(pending.end(), parts.crbegin(), parts.crend());
                 continue;
             }
             if (!last && (kind == File || kind == Other))
                 return ThroughFile;
-            node = child;
+            place.node = child;
         }
-        *at = node;
+        *at = place;
         return Inside;
     }
 
-    Node parentOf(Node node) const { return node == Root ? Root : m_nodes[node].parent; }
+    Kind kindOf(const Place &place) const { return place.missing.isEmpty() ? m_nodes[place.node].kind : Missing; }
+
+    // The folder a place stands in.
+    Place parentOf(Place place) const
+    {
+        if (!place.missing.isEmpty())
+            place.missing.removeLast();
+        else if (place.node != Root)
+            place.node = m_nodes[place.node].parent;
+        return place;
+    }
 
     // Relative to the root, "/" separated.
-    QString path(Node node) const
+    QString path(const Place &place) const
     {
         QStringList parts;
-        for (; node != Root; node = m_nodes[node].parent)
-            parts.prepend(m_nodes[node].name);
-        return parts.join(QLatin1Char('/'));
+        for (Node n = place.node; n != Root; n = m_nodes[n].parent)
+            parts.prepend(m_nodes[n].name);
+        return (parts + place.missing).join(QLatin1Char('/'));
     }
 
-    Kind kindOf(Node node, QString *linkTarget = nullptr)
+    // Puts an entry in place, with the folders on the way that it makes.
+    Node set(const Place &place, Kind kind, const QString &linkTarget = {})
     {
-        NodeData &d = m_nodes[node];
-        if (!d.known) {
-            d.known = true;
-            // A folder that is not on disk holds nothing there.
-            if (m_nodes[d.parent].onDisk)
-                d.kind = onDisk(m_root + QLatin1Char('/') + path(node), &d.linkTarget);
-            d.onDisk = d.kind == Folder;
+        Node node = place.node;
+        for (qsizetype i = 0; i < place.missing.size(); ++i) {
+            const bool last = i == place.missing.size() - 1;
+            node = add(node, place.missing.at(i), last ? kind : Folder, false);
+            m_foldersMade += !last || kind == Folder;
         }
-        if (linkTarget)
-            *linkTarget = d.linkTarget;
-        return d.kind;
+        if (place.missing.isEmpty() && node != Root)
+            m_nodes[node].kind = kind;
+        if (kind == Link)
+            m_links.insert(node, linkTarget);
+        else
+            m_links.remove(node);
+        return node;
     }
 
-    void set(Node node, Kind kind, const QString &linkTarget = {})
-    {
-        kindOf(node);
-        // The folders on the way are made when the entry is put in place.
-        for (Node p = parentOf(node); p != Root && kindOf(p) == Missing; p = m_nodes[p].parent)
-            m_nodes[p].kind = Folder;
-        m_nodes[node].kind = kind;
-        m_nodes[node].linkTarget = linkTarget;
-    }
+    // Folders the entries make that are not on disk.
+    qint64 foldersMade() const { return m_foldersMade; }
 
 private:
     struct NodeData {
         Node parent;
         QString name;
-        Kind kind = Missing;
-        QString linkTarget;
-        bool known = false;    // kind looked up on disk (or set by an entry)
-        bool onDisk = false;   // a folder on disk: what it holds is looked up there
-        QHash<QString, Node> children;
+        Kind kind;
+        bool onDisk;   // a folder on disk: what it holds is looked up there
     };
 
-    Node childOf(Node parent, const QString &name)
+    Node add(Node parent, const QString &name, Kind kind, bool onDisk)
     {
-        if (const auto it = m_nodes[parent].children.constFind(name); it != m_nodes[parent].children.cend())
-            return *it;
         const Node child = Node(m_nodes.size());
-        m_nodes.push_back(NodeData{parent, name, Missing, {}, false, false, {}});
-        m_nodes[parent].children.insert(name, child);
+        m_nodes.push_back({parent, name, kind, onDisk});
+        m_children.insert({parent, name}, child);
         return child;
     }
 
-    static Kind onDisk(const QString &path, QString *linkTarget)
+    // The node of a name in a folder, from the disk the first time; -1 when nothing holds it.
+    Node lookUp(Node parent, const QString &name)
     {
-        const QFileInfo fi(path);
+        if (const auto it = m_children.constFind({parent, name}); it != m_children.cend())
+            return *it;
+        if (!m_nodes[parent].onDisk)
+            return -1;
+        const QString onDisk = m_root + QLatin1Char('/') + path({parent, {name}});
+        const QFileInfo fi(onDisk);
+        Kind kind = Missing;
         if (fi.isSymLink()) {
             // As the system reads it (QFileInfo would make it absolute); a target
             // that cannot be read counts as one leading out.
             char buffer[4096];
-            const QByteArray name = QFile::encodeName(fi.filePath());
-            const ssize_t n = ::readlink(name.constData(), buffer, sizeof buffer);
-            *linkTarget = n < 0 || n == sizeof buffer ? QStringLiteral("/") : QFile::decodeName(QByteArray(buffer, int(n)));
-            return Link;
+            const QByteArray encoded = QFile::encodeName(onDisk);
+            const ssize_t n = ::readlink(encoded.constData(), buffer, sizeof buffer);
+            kind = Link;
+            const Node link = add(parent, name, kind, false);
+            m_links.insert(link, n < 0 || n == sizeof buffer ? QStringLiteral("/") : QFile::decodeName(QByteArray(buffer, int(n))));
+            return link;
         }
-        if (!fi.exists())
-            return Missing;
-        return fi.isDir() ? Folder : fi.isFile() ? File : Other;
+        if (fi.exists())
+            kind = fi.isDir() ? Folder : fi.isFile() ? File : Other;
+        // Names the disk does not hold are not kept: an archive may ask for many.
+        return kind == Missing ? -1 : add(parent, name, kind, kind == Folder);
     }
 
     QString m_root;
     std::vector<NodeData> m_nodes;   // the root first
+    QHash<std::pair<Node, QString>, Node> m_children;
+    QHash<Node, QString> m_links;     // link nodes: their targets
+    qint64 m_foldersMade = 0;
 };
 
 // One entry as it will be put in place, in archive order. Files are unpacked to a
@@ -438,9 +464,15 @@ struct Step {
     bool executable = false;
 };
 
+// A folder takes a block of the disk; an archive of nothing but folders would
+// otherwise count as empty.
+constexpr qint64 kFolderBytes = 4096;
+
 struct Plan {
     QList<Step> steps;
-    qint64 declared = 0;   // sizes the entries claim
+    qint64 declared = 0;      // sizes the entries claim
+    qint64 folderBytes = 0;   // the folders they make
+    qint64 needed() const { return declared + folderBytes; }
 };
 
 QString outside(const QString &name)
@@ -451,6 +483,12 @@ QString outside(const QString &name)
 QString linkOutside(const QString &name)
 {
     return QStringLiteral("压缩文件中的链接 %1 指向目标文件夹之外，已拒绝解压").arg(name);
+}
+
+QString tooLarge(qint64 bytes, qint64 maxBytes)
+{
+    return QStringLiteral("压缩文件解压后超过 %1 MB（上限 %2 MB，见 Setting.INI 的 MaxUnpackMB），已拒绝解压")
+        .arg(megabytes(bytes), megabytes(maxBytes));
 }
 
 // No file system takes a longer path (PATH_MAX, its closing zero included), nor
@@ -467,8 +505,9 @@ QString tooLong(const QString &name)
 }
 
 // First pass: every entry placed in the tree, nothing written. Whatever would go,
-// link or be copied outside the target refuses the whole archive.
-QString plan(const QString &archiveName, const QString &password, const QString &root, Plan &out)
+// link or be copied outside the target refuses the whole archive, and so does
+// one that would unpack to more than `maxBytes`, as soon as it is known.
+QString plan(const QString &archiveName, const QString &password, const QString &root, qint64 maxBytes, Plan &out)
 {
     QString error;
     Reader r = openReader(archiveName, password, error);
@@ -476,7 +515,7 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         return error;
     TargetTree tree(root);
     QHash<TargetTree::Node, int> fileStep;   // where a file goes -> the step that writes it there
-    QList<std::pair<int, TargetTree::Node>> links;   // link steps, with the folder each stands in
+    QList<std::pair<int, TargetTree::Place>> links;   // link steps, with the folder each stands in
     archive_entry *e;
     int rc;
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
@@ -499,7 +538,7 @@ QString plan(const QString &archiveName, const QString &password, const QString 
             archive_read_data_skip(r.get());
             continue;
         }
-        TargetTree::Node at = TargetTree::Root;
+        TargetTree::Place at;
         const TargetTree::Result where = tree.resolve(path, type == AE_IFDIR && !symlink && !hardlink, &at);
         if (where == TargetTree::Outside)
             return outside(name);
@@ -515,38 +554,40 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         } else {
             if (there == TargetTree::Folder)
                 return QStringLiteral("无法覆盖文件夹 %1").arg(name);
-            fileStep.remove(at);
+            if (there != TargetTree::Missing)
+                fileStep.remove(at.node);
             if (symlink) {
                 step.kind = Step::Link;
                 step.linkTarget = linkText;
                 if (!isSafeLinkTarget(name, step.linkTarget))
                     return linkOutside(name);
-                TargetTree::Node ignored;
+                TargetTree::Place ignored;
                 if (tree.resolve(step.linkTarget.split(QLatin1Char('/')), true, &ignored, tree.parentOf(at)) != TargetTree::Inside)
                     return linkOutside(name);
-                tree.set(at, TargetTree::Link, step.linkTarget);
                 links.append({int(out.steps.size()), tree.parentOf(at)});
+                tree.set(at, TargetTree::Link, step.linkTarget);
             } else if (hardlink) {
                 // A hard link copies a file of this archive, never one already on disk.
-                TargetTree::Node source = TargetTree::Root;
+                TargetTree::Place source;
                 if (!isSafeEntryName(linkText) || tree.resolve(components(linkText), true, &source) != TargetTree::Inside
-                    || !fileStep.contains(source))
+                    || !source.missing.isEmpty() || !fileStep.contains(source.node))
                     return linkOutside(name);
                 step.kind = Step::File;
-                step.copyOf = fileStep.value(source);
+                step.copyOf = fileStep.value(source.node);
                 step.executable = out.steps.at(step.copyOf).executable;
-                tree.set(at, TargetTree::File);
-                fileStep.insert(at, int(out.steps.size()));
+                fileStep.insert(tree.set(at, TargetTree::File), int(out.steps.size()));
             } else {
                 step.kind = Step::File;
                 step.executable = archive_entry_perm(e) & 0100;
-                tree.set(at, TargetTree::File);
-                fileStep.insert(at, int(out.steps.size()));
+                fileStep.insert(tree.set(at, TargetTree::File), int(out.steps.size()));
                 if (archive_entry_size_is_set(e))
-                    out.declared += archive_entry_size(e);
+                    out.declared += qMax<qint64>(archive_entry_size(e), 0);
             }
         }
         out.steps.append(step);
+        out.folderBytes = tree.foldersMade() * kFolderBytes;
+        if (out.needed() > maxBytes)
+            return tooLarge(out.needed(), maxBytes);
         archive_read_data_skip(r.get());
     }
     if (rc != ARCHIVE_EOF)
@@ -555,7 +596,7 @@ QString plan(const QString &archiveName, const QString &password, const QString 
     // is in place.
     for (const auto &[index, folder] : std::as_const(links)) {
         const Step &step = out.steps.at(index);
-        TargetTree::Node ignored;
+        TargetTree::Place ignored;
         if (tree.resolve(step.linkTarget.split(QLatin1Char('/')), true, &ignored, folder) != TargetTree::Inside)
             return linkOutside(step.name);
     }
@@ -571,11 +612,6 @@ QString passwordOrDamage(const QString &name, archive *a)
     return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(name, why);
 }
 
-QString tooLarge(qint64 bytes, qint64 maxBytes)
-{
-    return QStringLiteral("压缩文件解压后超过 %1 MB（上限 %2 MB，见 Setting.INI 的 MaxUnpackMB），已拒绝解压")
-        .arg(megabytes(bytes), megabytes(maxBytes));
-}
 
 // Second pass: the files' contents into numbered scratch files.
 QString unpackFiles(const QString &archiveName, const QString &password, const Plan &plan, const QString &scratch,
@@ -746,14 +782,12 @@ QString unpack(const QString &archiveName, const QString &targetDir, const QStri
     // Links are resolved against the folder as the system names it.
     const QString root = QFileInfo(absolute).canonicalFilePath();
     Plan steps;
-    if (const QString e = plan(archiveName, password, root, steps); !e.isEmpty())
+    if (const QString e = plan(archiveName, password, root, maxBytes, steps); !e.isEmpty())
         return e;
-    if (steps.declared > maxBytes)
-        return tooLarge(steps.declared, maxBytes);
     const QStorageInfo disk(root);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && steps.declared > disk.bytesAvailable())
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && steps.needed() > disk.bytesAvailable())
         return QStringLiteral("磁盘空间不足：解压需要 %1 MB，%2 只剩 %3 MB")
-            .arg(megabytes(steps.declared), disk.rootPath(), megabytes(disk.bytesAvailable()));
+            .arg(megabytes(steps.needed()), disk.rootPath(), megabytes(disk.bytesAvailable()));
 
     QTemporaryDir scratch(root + QStringLiteral("/.unzlib-XXXXXX"));
     if (!scratch.isValid())

@@ -382,6 +382,30 @@ private slots:
         QCOMPARE(tree(dir.filePath(QStringLiteral("u"))), QStringList());
     }
 
+    // A few kilobytes of names many folders deep make more folders than any real
+    // archive. Each takes a block of the disk and counts against the limit, so the
+    // planning stops before it holds more of them than the limit allows.
+    void foldersCountAgainstTheLimit()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("deep.tar"));
+        QList<Entry> entries;
+        for (int i = 0; i < 20; ++i)
+            entries.append({QStringLiteral("d%1/").arg(i) + QStringLiteral("a/").repeated(1000) + QStringLiteral("f"), "x"});
+        writeArchive(archive, entries);
+        QVERIFY(QFileInfo(archive).size() < 500000);
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         // 20,000 folders of 4 KB.
+                         const QString e = ArchiveCore::unpack(archive, dir.filePath(QStringLiteral("t")), {}, qint64(64) << 20);
+                         QVERIFY2(e.contains(QStringLiteral("MaxUnpackMB")), qPrintable(e));
+                     },
+                     &why),
+                 qPrintable(why));
+        QCOMPARE(tree(dir.filePath(QStringLiteral("t"))), QStringList());
+    }
+
     // A failure while the files are moved into place takes back what was moved.
     void failureTakesBackWhatWasPlaced()
     {
