@@ -26,7 +26,7 @@ std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condit
 
 std::vector<ExpressChoice::Line> ExpressChoice::collectedLines() const
 {
-    return linesWhere(QStringLiteral("(IsGet= %1) OR (isRepeat=1)").arg(m_db.dialect().trueLiteral()));
+    return linesWhere(TDM::CollectedLinesCondition());
 }
 
 void ExpressChoice::loadRules()
