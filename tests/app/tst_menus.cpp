@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolBox>
@@ -293,7 +294,9 @@ void TestMenus::menuItemsOpenTheirWindows()
         QVERIFY2(child, "no window opened");
         QCOMPARE(child->metaObject()->className(), row.className);
         // The caption is the module name: layouts, printing and the log go by it.
-        QCOMPARE(child->windowTitle(), caption);
+        // An accelerator marker belongs to the menu, not to the window's title.
+        QCOMPARE(child->windowTitle(), QString(caption).remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))));
+        QVERIFY(!child->windowTitle().contains(QLatin1Char('&')));
         if (auto *list = qobject_cast<ListFormBase *>(child)) {
             QCOMPARE(CurrentModuleName, caption);
             // Its rights come from a module a role can be granted: the administrator
