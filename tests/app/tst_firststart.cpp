@@ -224,13 +224,8 @@ void TestFirstStart::everySideBarItemClickable()
     QVERIFY(side->count() > 0);
     QStringList problems;
     for (int g = 0; g < side->count(); ++g) {
-        for (QAbstractButton *b : side->findChildren<QAbstractButton *>())
-            if (b->text() == side->itemText(g) && b->isVisible())
-                QTest::mouseClick(b, Qt::LeftButton);
-        QTRY_COMPARE(side->currentIndex(), g);
-        auto *list = qobject_cast<QListWidget *>(side->widget(g));
-        QVERIFY(list);
-        QTRY_VERIFY(list->isVisible());
+        QListWidget *list = MainWindowRun::openSideBarGroup(*m_main, g);
+        QVERIFY2(list, qPrintable(side->itemText(g)));
         if (list->horizontalScrollBar()->maximum() > 0)
             problems << side->itemText(g) + QStringLiteral(": scrolls sideways");
         for (int i = 0; i < list->count(); ++i) {

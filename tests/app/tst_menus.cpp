@@ -342,12 +342,8 @@ void TestMenus::sideBarItemsOpenTheirWindows()
     QVERIFY(side->isVisibleTo(m_main.get()));
     QStringList seen;
     for (int g = 0; g < side->count(); ++g) {
-        for (QAbstractButton *b : side->findChildren<QAbstractButton *>())
-            if (b->text() == side->itemText(g) && b->isVisible())
-                QTest::mouseClick(b, Qt::LeftButton);
-        QTRY_COMPARE(side->currentIndex(), g);
-        auto *list = qobject_cast<QListWidget *>(side->widget(g));
-        QVERIFY(list);
+        QListWidget *list = MainWindowRun::openSideBarGroup(*m_main, g);
+        QVERIFY2(list, qPrintable(side->itemText(g)));
         for (int i = 0; i < list->count(); ++i) {
             QListWidgetItem *entry = list->item(i);
             const MenuRow *row = rowByCaption(entry->text());
