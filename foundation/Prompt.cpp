@@ -57,6 +57,11 @@ QString askSaveName(const QString &caption, const QString &proposedPath, const Q
     return g_handlers.askSaveName ? g_handlers.askSaveName(caption, proposedPath, filter) : QString();
 }
 
+bool askText(const QString &caption, const QString &prompt, QString *text)
+{
+    return g_handlers.askText && g_handlers.askText(caption, prompt, text);
+}
+
 void setClipboardText(const QString &text)
 {
     if (g_handlers.setClipboardText)
@@ -74,6 +79,19 @@ ScriptedSaveName::ScriptedSaveName(std::function<QString(const QString &proposed
 ScriptedSaveName::~ScriptedSaveName()
 {
     g_handlers.askSaveName = m_before;
+}
+
+ScriptedText::ScriptedText(std::function<bool(const QString &prompt, QString *text)> answer)
+    : m_before(g_handlers.askText)
+{
+    g_handlers.askText = [answer = std::move(answer)](const QString &, const QString &prompt, QString *text) {
+        return answer(prompt, text);
+    };
+}
+
+ScriptedText::~ScriptedText()
+{
+    g_handlers.askText = m_before;
 }
 
 Busy::Busy()

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -86,6 +87,12 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     wireDataSet();
     EnterMovesFocus::install(Panel1);
     EnterMovesFocus::install(TabSheet2);
+    // On 订单详情 Esc cancels the line being edited, as 取消 (Ctrl+Z) does.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), TabSheet2, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (bbCancel->isEnabled())
+            bbCancel->trigger();
+    });
     buildWebShop();
     wireProductLinks();
     ChooseExpressAndPostage = [this] { RunExpressChoice(true); };

@@ -127,6 +127,7 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
         if (express == recommend())
             weighed.append(key);
     }
+    m_recommended = int(weighed.size());
     const QHash<QString, double> weights = orderWeights(weighed);
     for (const QString &key : weighed) {
         Choice &c = byKey[key];

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QLabel>
 #include <QtTest>
 #include <QProgressBar>
 #include <memory>
@@ -114,6 +115,10 @@ void TestShippingWorkbench::oneRowPerTrade()
     QVERIFY(value("Z", "IsGet1").toBool());
     QVERIFY(w->StatusPanel0->text().contains("2"));
     QCOMPARE(w->RzComboBox1->currentText(), QStringLiteral("等待发货"));
+    // The product number filter is hidden, and its label with it.
+    QTRY_VERIFY(w->RzEdit1->isVisible());
+    for (const QLabel *label : w->findChildren<QLabel *>())
+        QVERIFY2(!(label->isVisible() && label->text() == QStringLiteral("货号：")), "a label without its field");
 }
 
 void TestShippingWorkbench::tradesWithoutListNO()
