@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/DateEdit.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ OrderApiCollect::OrderApiCollect(PageCollector *collector, QWidget *parent)
     for (int h = 0; h < 24; ++h)
         hours << QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
     auto dateEdit = [&](const char *name) {
-        auto *d = new QDateEdit(QDate::currentDate());
+        auto *d = new DateEdit(QDate::currentDate());
         named(d, name);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

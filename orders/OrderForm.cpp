@@ -14,6 +14,7 @@
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/UiError.h"
+#include "platform/widgets/DateEdit.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -370,8 +371,8 @@ void TfrmOrder::buildQueryPanel()
     };
     CheckBox1 = new QCheckBox(s("购买日期："));
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    RzDateTimeEdit1 = new QDateEdit;
-    RzDateTimeEdit2 = new QDateEdit;
+    RzDateTimeEdit1 = new DateEdit;
+    RzDateTimeEdit2 = new DateEdit;
     for (QDateEdit *d : {RzDateTimeEdit1, RzDateTimeEdit2}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
@@ -499,7 +500,7 @@ QWidget *TfrmOrder::buildDetailPage()
     };
     // Top block
     add("OrderNO", lineEdit("OrderNO"));
-    auto *date = new QDateTimeEdit;
+    auto *date = new DateTimeEdit;
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     add("OrderDate", bindTo(date, "OrderDate"));
     add("Express", pick("Express"));

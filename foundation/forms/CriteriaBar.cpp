@@ -2,6 +2,7 @@
 #include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FlowLayout.h"
+#include "platform/widgets/DateEdit.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ void CriteriaBar::addLabelled(const QString &label, QWidget *control)
 
 QDateEdit *CriteriaBar::addDate(const QString &label)
 {
-    auto *d = new QDateEdit;
+    auto *d = new DateEdit;
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
     return add(label, d);

@@ -6,6 +6,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
+#include "platform/widgets/DateEdit.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -43,7 +44,7 @@ TfrmFindList::TfrmFindList(QWidget *parent)
     ComboBox1 = new QComboBox;
     ComboBox2 = new QComboBox;
     Edit1 = new QLineEdit;
-    DateTimePicker1 = new QDateEdit;
+    DateTimePicker1 = new DateEdit;
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->hide();

@@ -7,6 +7,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/FieldBinding.h"
+#include "platform/widgets/DateEdit.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -77,7 +78,7 @@ TfrmSaleMemo::TfrmSaleMemo(QWidget *parent)
         setFieldDisplay(field, QString::fromUtf8(c.label), c.width, true, shortDate ? QStringLiteral("yyyy-M-d") : QString());
         QWidget *editor = nullptr;
         if (dated) {
-            auto *d = new QDateEdit;
+            auto *d = new DateEdit;
             d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             d->setCalendarPopup(true);
             editor = d;
