@@ -151,14 +151,16 @@ bool TypedDateBox<Box>::focusNextPrevChild(bool next)
 template <class Box>
 void TypedDateBox<Box>::focusOutEvent(QFocusEvent *event)
 {
-    // Its own message, a pop-up or another window taking the focus is no leaving.
-    const Qt::FocusReason reason = event->reason();
-    const bool leaving = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-    if (leaving && !m_refusing && !this->isReadOnly() && !hasAcceptableText()) {
-        QTimer::singleShot(0, this, [this] { refused(); });
+    if (this->isReadOnly() || hasAcceptableText()) {
+        Box::focusOutEvent(event);
         return;
     }
-    Box::focusOutEvent(event);
+    // A text that is no date is never handed on: the box's own leaving would
+    // put the last date in its place and pass that on as typed. The message,
+    // a pop-up or another window taking the focus is no leaving.
+    const Qt::FocusReason reason = event->reason();
+    if (!m_refusing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        QTimer::singleShot(0, this, [this] { refused(); });
 }
 
 template class TypedDateBox<QDateEdit>;

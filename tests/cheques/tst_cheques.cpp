@@ -435,8 +435,8 @@ void TestCheques::printedListShowsEveryValueWhole()
 // focus stays and the cheque keeps its date.
 void TestCheques::impossibleDateIsRefused()
 {
-    ScriptedDialogs dialogs;
     TfrmChecks &w = *open();
+    ModalMessages messages(&w);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.DBGrid1->setFocus();
     QTest::keyClick(w.DBGrid1, Qt::Key_F7);
@@ -446,9 +446,10 @@ void TestCheques::impossibleDateIsRefused()
     QTest::keyClick(w.edDate, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(w.edDate, QStringLiteral("2026-02-30"));
     QTest::keyClick(w.edDate, Qt::Key_Tab);
-    QTRY_COMPARE(dialogs.shown().size(), 1);
-    QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("'2026-02-30' 不是一个有效的日期，请重新输入！")),
-             qPrintable(dialogs.lastText()));
+    QTRY_COMPARE(messages.told.size(), 1);
+    QVERIFY2(messages.told.first().startsWith(QStringLiteral("'2026-02-30' 不是一个有效的日期，请重新输入！")),
+             qPrintable(messages.told.first()));
+    w.activateWindow();
     QTRY_VERIFY(w.edDate->hasFocus());
     QCOMPARE(w.edDate->text(), QStringLiteral("2026-02-30"));
     QCOMPARE(w.AdoItem->fieldByName(QStringLiteral("Date")).asDateTime().date(), QDate(2024, 3, 5));
@@ -458,7 +459,7 @@ void TestCheques::impossibleDateIsRefused()
     QTest::keyClicks(w.edDate, QStringLiteral("2026-02-28"));
     QTest::keyClick(w.edDate, Qt::Key_Tab);
     QTRY_VERIFY(!w.edDate->hasFocus());
-    QCOMPARE(dialogs.shown().size(), 1);
+    QCOMPARE(messages.told.size(), 1);
     QCOMPARE(w.AdoItem->fieldByName(QStringLiteral("Date")).asDateTime().date(), QDate(2026, 2, 28));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/UiError.h"
 #include "tests/support/TypeText.h"
+#include "tests/support/WhenModal.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -538,10 +539,12 @@ void TestDataEditors::dateBoxReadsTypedText()
     QFETCH(QString, typed);
     QFETCH(QString, leave);
     QFETCH(QDate, stored);
-    ScriptedDialogs dialogs;
     MemTable t;
     fill(t);
     QWidget window;
+    // The message is a modal window that takes the focus while it is up.
+    ModalMessages messages(&window);
+    const QStringList &told = messages.told;
     auto *layout = new QVBoxLayout(&window);
     auto *date = new DateEdit;
     auto *other = new QLineEdit;
@@ -563,14 +566,18 @@ void TestDataEditors::dateBoxReadsTypedText()
         QTest::mouseClick(other, Qt::LeftButton);
     if (stored.isValid()) {
         QCOMPARE(t.fieldByName("Day").asDateTime(), QDateTime(stored, QTime(9, 30)));
-        QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join('|')));
         return;
     }
-    QTRY_COMPARE(dialogs.shown().size(), 1);
-    QCOMPARE(dialogs.lastText(), DateEntry::refusal(typed));
+    QTRY_COMPARE(told.size(), 1);
+    QCOMPARE(told.first(), DateEntry::refusal(typed));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY(date->hasFocus());
     QCOMPARE(date->text(), typed);
+    QCOMPARE(t.state(), DataSet::Browse);
     QCOMPARE(t.fieldByName("Day").asDateTime(), QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+    QCOMPARE(told.size(), 1);
 }
 
 QTEST_MAIN(TestDataEditors)

@@ -32,3 +32,31 @@ template <class W> void whenModal(std::function<void(W *)> act, bool *seen)
     });
     timer->start();
 }
+
+// Answers every message box of the program with Ok, as a real modal window that
+// takes the focus while it is up (a script alone would not) and closes itself.
+#include "platform/widgets/Dialogs.h"
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+class ModalMessages {
+public:
+    explicit ModalMessages(QWidget *parent = nullptr)
+    {
+        Dialogs::setScript([this, parent](const Dialogs::Shown &shown) {
+            told << shown.text;
+            QDialog box(parent);
+            box.setLayout(new QVBoxLayout);
+            box.layout()->addWidget(new QPushButton(QStringLiteral("确定")));
+            QTimer::singleShot(50, &box, &QDialog::accept);
+            box.exec();
+            return Dialogs::Ok;
+        });
+    }
+    ~ModalMessages() { Dialogs::clearScript(); }
+    ModalMessages(const ModalMessages &) = delete;
+    ModalMessages &operator=(const ModalMessages &) = delete;
+
+    QStringList told;
+};
