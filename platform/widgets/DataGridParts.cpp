@@ -356,11 +356,12 @@ void DataGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     const auto *box = qobject_cast<QComboBox *>(editor);
     const QString shown = box && !box->isEditable() ? index.data(Qt::DisplayRole).toString()
                                                    : fieldEditText(index.data(Qt::EditRole));
-    if (text == shown)
-        return;
-    // A date cell reads its text as every date box does.
     const DataGridColumn *column = m_grid->columnForSection(index.column());
     const Field *f = column ? column->field() : nullptr;
+    // Nor does an older value longer than its column, which the editor showed cut.
+    if (text == shown || (f && text == f->fitText(shown)))
+        return;
+    // A date cell reads its text as every date box does.
     if (f && (f->type() == Field::DateTime || f->type() == Field::Date) && !f->onSetText && !text.trimmed().isEmpty()
         && !DateEntry::read(text).isValid()) {
         DateEntry::refuse(text, editor);

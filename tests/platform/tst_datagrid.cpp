@@ -976,6 +976,21 @@ void TestDataGrid::cellTakesWhatItsColumnHolds()
     QCOMPARE(editor->text(), QString(20, QChar(u'梨')));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(f.table.fieldByName("Name").asString(), QString(20, QChar(u'梨')));
+
+    // An older value longer than its column is not cut by merely passing through its cell.
+    f.table.post();
+    f.table.setRecNo(2);
+    f.table.edit();
+    f.table.fieldByName("Name").setValue(QString(25, QChar(u'桃')));
+    f.table.post();
+    f.grid.setCurrentIndex(f.grid.model()->index(1, f.grid.column("Name").section()));
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    editor = cellEditor(f.grid);
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!cellEditor(f.grid));
+    QCOMPARE(f.table.state(), DataSet::Browse);
+    QCOMPARE(f.table.valueAt(1, f.table.fieldByName("Name").index()).toString(), QString(25, QChar(u'桃')));
 }
 
 // A date cell refuses a date that does not exist, as every date box does, and
