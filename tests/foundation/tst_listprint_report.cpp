@@ -571,14 +571,14 @@ void TstListPrintReport::valuesPrintWhole()
     MemTable rows;
     QVariantList values;
     for (int i = 0; i < columns.size(); ++i) {
-        const QStringList spec = columns.at(i).split(QLatin1Char(':'));
-        const Field::Type type = spec.at(1) == QLatin1String("f") ? Field::Float
-            : spec.at(1) == QLatin1String("d")                      ? Field::DateTime
+        const QStringList parts = columns.at(i).split(QLatin1Char(':'));
+        const Field::Type type = parts.at(1) == QLatin1String("f") ? Field::Float
+            : parts.at(1) == QLatin1String("d")                      ? Field::DateTime
                                                                      : Field::String;
         Field &f = rows.addField(QStringLiteral("F%1").arg(i), type, type == Field::String ? 255 : 0);
-        f.displayLabel = spec.at(0);
-        f.displayWidth = spec.at(2).toInt();
-        const QString value = spec.mid(3).join(QLatin1Char(':'));
+        f.displayLabel = parts.at(0);
+        f.displayWidth = parts.at(2).toInt();
+        const QString value = parts.mid(3).join(QLatin1Char(':'));
         values << (type == Field::Float ? QVariant(value.toDouble())
                    : type == Field::DateTime ? QVariant(QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd")))
                                              : QVariant(value));
