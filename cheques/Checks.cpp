@@ -10,11 +10,11 @@
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FieldBinding.h"
 #include "platform/widgets/ListToolBar.h"
-#include "platform/widgets/DateEdit.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>

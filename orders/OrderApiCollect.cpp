@@ -8,8 +8,8 @@
 #include "orders/web/PageCollector.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/DateEdit.h"
+#include "platform/widgets/Dialogs.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>

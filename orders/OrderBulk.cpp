@@ -3,8 +3,8 @@
 #include "foundation/DataModule.h"
 #include "orders/Order.h"
 #include "foundation/forms/ListFormBase.h"
-#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/DateEdit.h"
+#include "platform/widgets/Dialogs.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>

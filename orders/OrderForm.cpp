@@ -7,6 +7,7 @@
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/EnterMovesFocus.h"
@@ -14,7 +15,6 @@
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/RadioGroup.h"
 #include "platform/widgets/UiError.h"
-#include "platform/widgets/DateEdit.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>

@@ -4,10 +4,10 @@
 #include "foundation/forms/ListPrinting.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
 #include "reports/ReportStore.h"
-#include "platform/widgets/DateEdit.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "foundation/forms/CriteriaBar.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FlowLayout.h"
-#include "platform/widgets/DateEdit.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>

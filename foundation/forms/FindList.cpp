@@ -4,9 +4,9 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
-#include "platform/widgets/DateEdit.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>

@@ -6,8 +6,8 @@
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
-#include "platform/widgets/FieldBinding.h"
 #include "platform/widgets/DateEdit.h"
+#include "platform/widgets/FieldBinding.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
