@@ -1,5 +1,6 @@
 #include "foundation/Prompt.h"
 #include "platform/os/ShellOpen.h"
+#include <QDir>
 
 namespace Prompt {
 
@@ -44,6 +45,15 @@ bool openDocument(const QString &target)
     if (ShellOpen::open(target))
         return true;
     warning(QStringLiteral("无法打开：%1\n\n系统中没有可以打开它的程序，或地址、文件不存在。").arg(target.trimmed()));
+    return false;
+}
+
+bool openWrittenFile(const QString &path)
+{
+    if (ShellOpen::open(path))
+        return true;
+    warning(QStringLiteral("文件已保存到：\n%1\n\n系统中没有可以打开此类文件的程序，请用其他程序打开它。")
+                .arg(QDir::toNativeSeparators(path)));
     return false;
 }
 

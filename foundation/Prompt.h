@@ -43,6 +43,9 @@ bool askText(const QString &caption, const QString &prompt, QString *text);
 // Opens a web or mail address or a file with the desktop's program; when
 // nothing opens it, tells the user which address or path it was. False then.
 bool openDocument(const QString &target);
+// Opens a file the program has just written; when nothing opens it, tells the
+// user where the file was written, and that no program opens it. False then.
+bool openWrittenFile(const QString &path);
 void setClipboardText(const QString &text);
 
 // For tests: while alive, askSaveName is answered by `answer` (given the

@@ -779,6 +779,8 @@ void TfrmSaleZTC::bbStartExecute()
         throw;
     }
     restoreAfterRun();
+    if (const QString report = m_run.stopReport(); !report.isEmpty())
+        Dialogs::warning(report, s("提示"), this);
 }
 
 void TfrmSaleZTC::restoreAfterRun()
