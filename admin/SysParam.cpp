@@ -1,6 +1,7 @@
 #include "admin/SysParam.h"
 #include "foundation/DataModule.h"
 #include "foundation/HandOverRegistration.h"
+#include "foundation/Prompt.h"
 #include "platform/ini/IniFile.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FieldBinding.h"
@@ -12,12 +13,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <tuple>
 #include <vector>
@@ -48,15 +49,10 @@ QString userPW()
 } // namespace
 
 TfrmSysParam::TfrmSysParam(QWidget *parent)
-    : QDialog(parent), ADOQuery1(&DM->ADOConnection1)
+    : QDialog(parent), ADOQuery1(&DM->ADOConnection1), m_busy(std::make_unique<Prompt::Busy>())
 {
     setWindowTitle(QStringLiteral("参数设置"));
     ADOQuery1.setSql(QStringLiteral("SELECT *\nFROM SysParam"));
-    askText = [this](const QString &prompt, QString *text) {
-        bool ok = false;
-        *text = QInputDialog::getText(this, QString(), prompt, QLineEdit::Normal, QString(), &ok);
-        return ok;
-    };
 
     PageControl1 = new QTabWidget(this);
     PageControl1->addTab(generalTab(), QStringLiteral("常规设置"));
@@ -221,6 +217,8 @@ void TfrmSysParam::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         UiError::guard([this] { FormShow(); });
+        // The hourglass goes once the window has painted what it read.
+        QTimer::singleShot(0, this, [this] { m_busy.reset(); });
     }
 }
 
@@ -277,7 +275,7 @@ void TfrmSysParam::TestClick(int button)
     if (button < 1 || button > 6)
         return;
     QString sample;
-    if (!askText(QString::fromUtf8(kTests[button - 1].prompt), &sample) || sample.isEmpty())
+    if (!Prompt::askText(windowTitle(), QString::fromUtf8(kTests[button - 1].prompt), &sample) || sample.isEmpty())
         return;
     Dialogs::information(TestResultText(button, sample), QStringLiteral("提示"), this);
 }

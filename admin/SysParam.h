@@ -1,7 +1,9 @@
 #pragma once
+#include "foundation/Prompt.h"
 #include "platform/db/Query.h"
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -34,9 +36,6 @@ public:
     QPushButton *BitBtn2;        // 取消
     Query ADOQuery1;
 
-    // The sample text of a test: false when the box was cancelled. Tests answer it.
-    std::function<bool(const QString &prompt, QString *text)> askText;
-
     void FormShow();
     void BitBtn1Click();
     // Test button 1 to 6.
@@ -56,4 +55,7 @@ private:
     QWidget *printTab();
     void fillEntries();
     bool m_shown = false;
+    // From the window's making until it is on screen (the settings row and the
+    // hand-over entries are read on the way).
+    std::unique_ptr<Prompt::Busy> m_busy;
 };

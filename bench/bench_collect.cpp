@@ -8,16 +8,31 @@
 // wrote. Beside them: the parts of the time, each measured alone on the same
 // amount of work (cutting, operations, duplicate search, writing through a query,
 // savepoints and commits, and what is left of the whole).
+// Then the clerk's whole command on the order window (open a saved page, Alt+O):
+// the run's reset, the collection, the completion and the list reread, with the
+// same page into an empty table and into one already holding 1,000,000 printed
+// lines. Target: the command less its list reread within 1.2x of the same on the
+// empty table, so that a collection costs what its page costs.
 // "--wal" switches the database to WAL first, to compare with the folder's own setting.
 #include "bench/BenchFloor.h"
 #include "bench/BenchOrders.h"
+#include "bench/BenchStart.h"
 #include "foundation/DataModule.h"
+#include "foundation/forms/ListFormBase.h"
+#include "orders/Order.h"
 #include "orders/collect/CollectData.h"
+#include "orders/web/WebShopTab.h"
 #include "platform/db/Query.h"
 #include "platform/text/GbkString.h"
+#include "platform/web/Browser.h"
 #include "tests/support/ProgramFolder.h"
-#include <QCoreApplication>
+#include "tests/support/WindowFixture.h"
+#include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <algorithm>
 #include <functional>
@@ -29,6 +44,7 @@
 namespace {
 
 constexpr int BaseRows = 100000;
+constexpr int PrintedRows = 1000000;
 
 void insert(const QString &table, const QVariantMap &values)
 {
@@ -279,17 +295,173 @@ Figure measure(const QString &text, int orders, int runs)
     return f;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// [Order] filled, untimed, through the C API in one transaction with `rows` lines
+// that were collected, printed and shipped long ago: trades numbered below any
+// the page brings, in batches before this run's.
+void fillPrintedLines(sqlite3 *db, int rows)
 {
-    QCoreApplication app(argc, argv);
+    using namespace BenchFloor;
+    // The indexes take the million keys faster in a larger cache; the run is measured with the folder's own.
+    sqlite3_stmt *cache = prepare(db, QStringLiteral("PRAGMA cache_size"));
+    sqlite3_step(cache);
+    const qint64 cacheSize = sqlite3_column_int64(cache, 0);
+    sqlite3_finalize(cache);
+    exec(db, QStringLiteral("PRAGMA cache_size=-262144"));
+    exec(db, QStringLiteral("BEGIN"));
+    sqlite3_stmt *st = prepare(db, QStringLiteral(
+        "INSERT INTO [Order] (IsGet, isRepeat, isPrint, isOut, SellTag, RecNO, OrderNO, ListNO, TaobaoName, EmployeeName,"
+        " Sheng, Shi, Qu, Addr1, Addr, PostCode, Mobile, ProductText, Color, Spec, Qty, Price, Rebate, HMoney,"
+        " ExpressFee, [Money], OrderState, OrderStateNO, CjBatch, PrintBatch, PrintDate, Express, ExpressNO)"
+        " VALUES (0, 0, 1, 1, 0, ?1, ?2, ?3, ?4, '张三', '浙江省', '杭州市', '西湖区', ?5, ?6, '310000', ?7, ?8,"
+        " '白色', 'XL', ?9, 59.9, 0, ?10, 8, ?11, '交易成功', 4, ?12, ?12, '2023-06-01 10:00:00', '圆通', ?13)"));
+    auto text = [st](int i, const QString &v) {
+        const QByteArray utf8 = v.toUtf8();
+        sqlite3_bind_text(st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    };
+    for (int i = 0; i < rows; ++i) {
+        const qint64 trade = 1000000000LL + i / 2;
+        const int qty = 1 + i % 3;
+        sqlite3_bind_int(st, 1, i / 2);
+        text(2, QStringLiteral("%1-%2").arg(trade).arg(1 + i % 2));
+        text(3, QString::number(trade));
+        text(4, QStringLiteral("buyer%1").arg(i % 5000));
+        text(5, QStringLiteral("文三路%1号").arg(i % 900));
+        text(6, QStringLiteral("浙江省 杭州市 西湖区 文三路%1号").arg(i % 900));
+        text(7, QStringLiteral("1380000%1").arg(i % 10000, 4, 10, QLatin1Char('0')));
+        text(8, QStringLiteral("纯棉T恤 %1").arg(i % 300));
+        sqlite3_bind_int(st, 9, qty);
+        sqlite3_bind_double(st, 10, 59.9 * qty);
+        sqlite3_bind_double(st, 11, 59.9 * qty + 8);
+        text(12, QStringLiteral("23%1120000").arg(1 + i / 100000 % 12, 2, 10, QLatin1Char('0')) + QStringLiteral("01"));
+        text(13, QStringLiteral("YT%1").arg(trade));
+        step(db, st);
+    }
+    sqlite3_finalize(st);
+    exec(db, QStringLiteral("COMMIT"));
+    exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    exec(db, QStringLiteral("PRAGMA cache_size=%1").arg(cacheSize));
+}
+
+struct CommandTime {
+    double ms = 0, rereadMs = 0;
+    double outsideMs() const { return ms - rereadMs; }
+};
+
+// The clerk's command on the order window, timed from the key to the end of the
+// list reread; the reread counted from the list's reopening on.
+class CollectCommand {
+public:
+    CollectCommand(TfrmOrder *w, const QString &pageFile) : m_w(w)
+    {
+        m_w->WebShop->chooseHtmlFile = [pageFile] { return pageFile; };
+        DataSet::Handler before = m_w->AdoItem->beforeOpen;
+        m_w->AdoItem->beforeOpen = [this, before](DataSet &d) {
+            m_rereadAtNs = m_clock.nsecsElapsed();
+            if (before)
+                before(d);
+        };
+    }
+    // The least of three runs, each from the same table: `prepare` runs untimed
+    // before each, and what the run wrote is taken out after it.
+    CommandTime best(int orders, const std::function<void()> &prepare)
+    {
+        CommandTime least;
+        for (int r = 0; r < 3; ++r) {
+            prepare();
+            m_w->RzPageControl1->setCurrentWidget(m_w->TabSheet3);
+            settle();
+            const BenchOrders::Mark before = BenchOrders::mark(DM->ADOConnection1);
+            m_rereadAtNs = -1;
+            m_clock.start();
+            m_w->bbOpenHtmlFile->trigger();
+            const qint64 endNs = m_clock.nsecsElapsed();
+            if (CollectRun.CollectedCount != orders || m_rereadAtNs < 0)
+                qFatal("the command collected %d orders, expected %d, %s", CollectRun.CollectedCount, orders,
+                       m_rereadAtNs < 0 ? "without rereading the list" : "and reread the list");
+            const CommandTime t{endNs / 1e6, (endNs - m_rereadAtNs) / 1e6};
+            if (r == 0 || t.outsideMs() < least.outsideMs())
+                least.rereadMs = t.rereadMs, least.ms = t.ms;
+            settle();
+            BenchOrders::undo(DM->ADOConnection1, before);
+        }
+        return least;
+    }
+
+private:
+    // Repaints and deferred work of the window done before the clock starts.
+    static void settle()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    TfrmOrder *m_w;
+    QElapsedTimer m_clock;
+    qint64 m_rereadAtNs = -1;
+};
+
+// The command into an empty table, then into one of a million printed lines.
+bool commandFigures()
+{
+    QTemporaryDir profile;
+    Browser::setStorageFolder(profile.path());
+    ScriptedDialogs answers;
+    WindowFixture fx;
+    if (!fx.isValid())
+        qFatal("cannot open the program folder's database");
+    addRule();
+    auto *w = fx.open<TfrmOrder>();
+    while (!w->AdoItem->isActive())
+        QCoreApplication::processEvents();
+    // The list shows the collected lines after a run, as the shops with large
+    // tables set it; the reread is timed apart either way.
+    SysParams.ViewKindAfterCJ = 1;
+
+    const int orders = 500;
+    const QString text = page(9000000000LL, orders);
+    const QString file = AppPath + QStringLiteral("page.htm");
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
+        qFatal("cannot write %s", qPrintable(file));
+    f.close();
+    CollectCommand command(w, file);
+
+    const CommandTime empty = command.best(orders, [] {});
+    sqlite3 *db = BenchFloor::handleOf(DM->ADOConnection1);
+    QElapsedTimer t;
+    t.start();
+    fillPrintedLines(db, PrintedRows);
+    std::printf("fill %d printed lines (setup)        %8.1f ms\n", PrintedRows, BenchOrders::ms(t));
+    // Before each run, the lines of the run before it carry its marks, as a shop's last run leaves them.
+    const qint64 lastRun = BenchOrders::mark(DM->ADOConnection1).order - orders * 3;
+    const CommandTime full = command.best(orders, [lastRun] {
+        DM->ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET IsGet=1 WHERE OrderID > %1").arg(lastRun));
+    });
+
+    std::printf("collect command (Alt+O), %d orders x 3 lines, %.2f MB page:\n", orders, mb(text));
+    const auto line = [](const char *table, const CommandTime &c) {
+        std::printf("  %-28s whole %8.1f ms  list reread %8.1f ms  outside the reread %8.1f ms\n", table, c.ms,
+                    c.rereadMs, c.outsideMs());
+    };
+    line("empty table", empty);
+    line("1,000,000 printed lines", full);
+    const double ratio = full.outsideMs() / empty.outsideMs();
+    const bool ok = ratio <= 1.2;
+    std::printf("  outside the reread, full / empty table: %.2f (target <= 1.20)  %s\n", ratio, ok ? "ok" : "MISSED");
+    return ok;
+}
+
+// The engine's figures, in a program folder of their own.
+bool engineFigures(bool wal)
+{
     ProgramFolder folder;
     if (!folder.connect())
         qFatal("cannot open the program folder's database");
     // The program folder's own journal setting is measured; "--wal" shows the
     // figures under WAL with synchronous=NORMAL for comparison.
-    if (app.arguments().contains(QStringLiteral("--wal"))) {
+    if (wal) {
         DM->ADOConnection1.scalar(QStringLiteral("PRAGMA journal_mode=WAL"));
         DM->ADOConnection1.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     }
@@ -413,5 +585,19 @@ int main(int argc, char **argv)
     ok = BenchFloor::reportGrowth("collection growth (MB)", smallMb, small.ms, small.floorMs, largeMb, large.ms,
                                   large.floorMs)
         && ok;
+    delete DM;
+    DM = nullptr;
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    BenchStart::useOffscreen();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    bool ok = engineFigures(app.arguments().contains(QStringLiteral("--wal")));
+    ok = commandFigures() && ok;
     return ok ? 0 : 1;
 }

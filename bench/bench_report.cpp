@@ -36,7 +36,8 @@ std::unique_ptr<MemTable> orders()
     return t;
 }
 
-ReportDesign listDesign()
+// Built as a print run builds it: its columns fitted to the widest values of the rows.
+ReportDesign listDesign(DataSet *rows)
 {
     PrintSettings s;
     s.columnFooter = true;
@@ -51,7 +52,7 @@ ReportDesign listDesign()
         {QStringLiteral("金额"), QStringLiteral("Money"), QStringLiteral("右对齐"), {}, QStringLiteral("SUM/2"), 90, 1}};
     ReportDesign d;
     ListReportBuilder builder(d, ListReportBuilder::Fonts(), QStringLiteral("示例商店"));
-    builder.build(QStringLiteral("订单清单"), s, columns);
+    builder.build(QStringLiteral("订单清单"), s, columns, rows);
     return d;
 }
 
@@ -89,12 +90,14 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     auto data = orders();
-    const ReportDesign design = listDesign();
 
-    // The preview: time until the first page is laid out and painted.
+    // The preview: time until the first page is laid out and painted, from
+    // the building of the report.
     QElapsedTimer t;
     double firstPage = -1;
     t.start();
+    const ReportDesign design = listDesign(data.get());
+    const double built = double(t.nsecsElapsed()) / 1e9;
     {
         ReportEngine engine(design);
         engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
@@ -115,10 +118,10 @@ int main(int argc, char **argv)
     ReportEngine engine(design);
     engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
     const PreparedReport r = engine.prepare();
-    const double layout = double(t.nsecsElapsed()) / 1e9;
+    const double layout = built + double(t.nsecsElapsed()) / 1e9;
     const QString path = QStringLiteral("/tmp/bench_report_%1.pdf").arg(QCoreApplication::applicationPid());
     const PrintResult written = ReportRenderer::writePdf(r, path);
-    const double report = double(t.nsecsElapsed()) / 1e9;
+    const double report = built + double(t.nsecsElapsed()) / 1e9;
     QFile::remove(path);
 
     QByteArray bare;
@@ -127,8 +130,9 @@ int main(int argc, char **argv)
     const int pages = int(r.pages.size());
     std::printf("%d rows, %d pages%s\n", Rows, pages, written.written() ? "" : "  (PDF NOT WRITTEN)");
     std::printf("%-38s %8.3f s  %7.1f pages/s  (floor)\n", "bare QPainter cells to PDF", floor, pages / floor);
-    std::printf("%-38s %8.3f s  %7.1f pages/s  %5.2f x floor (target: at most 2x; layout %.3f s)\n",
-                "list report to PDF", report, pages / report, report / floor, layout);
+    std::printf("%-38s %8.3f s  %7.1f pages/s  %5.2f x floor (target: at most 2x; layout %.3f s, of it columns "
+                "fitted to the values %.3f s)\n",
+                "list report to PDF", report, pages / report, report / floor, layout, built);
     std::printf("%-38s %8.3f s  (target: at most 0.3 s)\n", "preview: first page on screen", firstPage);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FieldBinding.h"
@@ -128,7 +129,7 @@ void TfrmChecks::buildDetail()
     mmSubjoinInfo = new QPlainTextEdit;
     grid->addWidget(mmSubjoinInfo, 1, 1, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("出票日期")), 4, 0);
-    edDate = new QDateEdit;
+    edDate = new DateEdit;
     edDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edDate->setCalendarPopup(true);
     grid->addWidget(edDate, 4, 1);

@@ -163,8 +163,13 @@ public:
     // Gives at most `limit` lines without ListNO their trade key; `progress`
     // (position, count) runs after every line. Returns the lines numbered.
     int AssignListNumbers(const std::function<void(int, int)> &progress = {}, int limit = 1000);
-    // Gives the lines of the last collection run (ticked or found again) without
-    // ListNO their trade key; returns the lines numbered.
+    // The lines of the last collection run: ticked as new, or found again. Both
+    // marks are indexed, so the condition reads those lines alone.
+    static QString CollectedLinesCondition();
+    // A run's start: the marks of the last run go, and only those lines are written.
+    static QString UntickCollectedSql();
+    // Gives the lines of the last collection run without ListNO their trade key;
+    // returns the lines numbered.
     int AssignCollectedListNumbers();
     // Gives lines without a state number the number of their platform state text.
     int AssignOrderStateNumbers(const std::function<void(int, int)> &progress = {});

@@ -40,7 +40,7 @@ void TDM::ExportPrintItemsToXls(const QString &fileName, bool showFile)
         ListExport::writeDataSet(*dsPrintItem, fileName, CurrentModuleName);
     }
     if (showFile)
-        Prompt::openDocument(fileName);
+        Prompt::openWrittenFile(fileName);
 }
 
 bool TDM::GetPrintPreviewFlag(const QString &iniFileName)

@@ -107,12 +107,23 @@ int TDM::AssignListNumbers(const std::function<void(int, int)> &progress, int li
     return done;
 }
 
+QString TDM::CollectedLinesCondition()
+{
+    // The literal true of both kinds: "IsGet<>0" would read every line, as no index serves "<>".
+    return QStringLiteral("((IsGet= 1) OR (isRepeat=1))");
+}
+
+QString TDM::UntickCollectedSql()
+{
+    return QStringLiteral("UPDATE [Order] SET IsGet=0, isRepeat=0 WHERE ") + CollectedLinesCondition();
+}
+
 int TDM::AssignCollectedListNumbers()
 {
     // ListNOFromOrderNO in SQL: one statement however many lines a run brought.
-    return ADOConnection1.exec(
-        QStringLiteral("UPDATE [Order] SET ListNO = %1 WHERE ((IsGet= %2) OR (isRepeat=1)) AND ((ListNO IS NULL) OR (ListNO = ''))")
-            .arg(dialect().textBefore(QStringLiteral("OrderNO"), QLatin1Char('-')), dialect().trueLiteral()));
+    return ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET ListNO = %1 WHERE %2 AND ((ListNO IS NULL) OR (ListNO = ''))")
+                                   .arg(dialect().textBefore(QStringLiteral("OrderNO"), QLatin1Char('-')),
+                                        CollectedLinesCondition()));
 }
 
 int TDM::AssignOrderStateNumbers(const std::function<void(int, int)> &progress)

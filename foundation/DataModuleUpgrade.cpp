@@ -41,6 +41,12 @@ const Addition kWidenings[] = {
     {"[Account]", "AppSecret varchar(255); SessionKey varchar(255)"},
 };
 
+// Indexes that older databases may lack: name, table, columns.
+const char *const kIndexes[][3] = {
+    {"IX_Order_IsGet", "[Order]", "IsGet"},
+    {"IX_Order_isRepeat", "[Order]", "isRepeat"},
+};
+
 const char *const kDrops[][2] = {
     {"[SysParam]", "DefaultCompanyID"}, {"[SysParam]", "isAutologin"}, {"[Product]", "TaoID"},
     {"[Product_Stock]", "TaoID"},       {"[Product_Stock]", "DetailNO"}, {"[Order]", "CjDate"},
@@ -72,6 +78,11 @@ QStringList TDM::UpgradeSchema()
             if (!sql.isEmpty())
                 ADOConnection1.exec(sql);
         }
+    }
+    for (const auto &index : kIndexes) {
+        const QString table = QString::fromLatin1(index[1]);
+        if (TableExists(table))
+            ADOConnection1.exec(dialect().createIndexIfMissing(QString::fromLatin1(index[0]), table, QString::fromLatin1(index[2])));
     }
     // A drop the engine refuses (an index or constraint on the column) must not
     // stop every start: the column is merely unused from now on.

@@ -149,16 +149,33 @@ bool unregisterScheme()
     return true;
 }
 
+// xdg-open's generic mode takes the Exec line's first blank-separated word as
+// the program, so a quoted path (a program folder with a blank) never starts.
+// The entry runs a link to the program in the user's data folder instead, a
+// path without blanks wherever xdg-open can find the entry at all. The link
+// keeps the program's file name: the program's name (and the folders named
+// after it) stays the same however it is started.
+void writeLauncher()
+{
+    const QString launcher = HandOver::launcherPath();
+    QDir().mkpath(QFileInfo(launcher).absolutePath());
+    if (QFileInfo(launcher).isSymLink() || QFileInfo::exists(launcher))
+        QFile::remove(launcher);
+    if (!QFile::link(HandOver::programPath(), launcher))
+        throw std::runtime_error(QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(launcher)).toStdString());
+}
+
 void writeSchemeEntry()
 {
     const QString exe = HandOver::programPath();
+    writeLauncher();
     const QStringList lines = {
         QStringLiteral("[Desktop Entry]"),
         QStringLiteral("Type=Application"),
         QStringLiteral("Name=") + entryValue(HandOver::menuEntryName()),
         QStringLiteral("Comment=") + entryValue(HandOver::productTitle()),
         // The address opened by the bookmark arrives as the argument.
-        QStringLiteral("Exec=") + execArgument(exe) + QStringLiteral(" %u"),
+        QStringLiteral("Exec=") + execArgument(HandOver::launcherPath()) + QStringLiteral(" %u"),
         QStringLiteral("Path=") + entryValue(QFileInfo(exe).absolutePath()),
         QStringLiteral("MimeType=") + schemeKey() + QLatin1Char(';'),
         QStringLiteral("NoDisplay=true"),
@@ -228,6 +245,12 @@ QString scriptPath()
 QString schemeEntryPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + QLatin1Char('/') + schemeEntryName();
+}
+
+QString launcherPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + scheme()
+           + QLatin1Char('/') + QFileInfo(programPath()).fileName();
 }
 
 QString mimeAppsPath()
@@ -328,8 +351,8 @@ bool removeEntry(const QString &name)
     if (name != menuEntryName() || installedEntries().isEmpty())
         return false;
     bool removed = true;
-    for (const QString &path : {scriptPath(), schemeEntryPath()})
-        if (QFile::exists(path) && !QFile::remove(path))
+    for (const QString &path : {scriptPath(), schemeEntryPath(), launcherPath()})
+        if ((QFile::exists(path) || QFileInfo(path).isSymLink()) && !QFile::remove(path))
             removed = false;
     try {
         unregisterScheme();

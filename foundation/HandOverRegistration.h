@@ -28,6 +28,7 @@ QString bookmarkText();
 QString scriptFolder();          // special folder 38 + "/MarrickSoft"
 QString scriptPath();            // scriptFolder() + "/getHtmlText.htm"
 QString schemeEntryPath();       // the desktop entry of the scheme, in the applications folder
+QString launcherPath();          // what the entry runs: a link to the program in the data folder
 QString mimeAppsPath();          // $XDG_CONFIG_HOME/mimeapps.list
 QString desktopShortcutPath();   // the desktop's shortcut of the program
 QString programsShortcutPath();  // the applications menu's shortcut

@@ -7,7 +7,9 @@
 #include "platform/report/Units.h"
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 QString PrintDir = QStringLiteral("PrintSet/");
 bool PrintUseTempSettings = false;
@@ -89,6 +91,12 @@ TotalExpr splitExpr(const QString &expr, int kind)
     else if (kind == 3)
         t.format.kind = DisplayFormat::Boolean;
     return t;
+}
+
+// What a column's data cell prints.
+QString cellText(const ListColumn &c)
+{
+    return QStringLiteral("[frxDBDetail.\"%1\"]").arg(c.fieldName);
 }
 
 } // namespace
@@ -264,8 +272,7 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
         t.frame = ReportObject::AllSides;
         t.font = m_fonts.title;
     }
-    ReportObject &d = data.addText(nextName("Memo"), ru(x), Mm(), ru(c.width), ru(dataHeight()),
-                                   QStringLiteral("[frxDBDetail.\"%1\"]").arg(c.fieldName));
+    ReportObject &d = data.addText(nextName("Memo"), ru(x), Mm(), ru(c.width), ru(dataHeight()), cellText(c));
     d.alignment = align | Qt::AlignVCenter;
     d.wordWrap = dataWraps(c.wrap);
     d.frame = ReportObject::AllSides;
@@ -302,7 +309,25 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
     return c.width;
 }
 
-void ListReportBuilder::build(const QString &reportName, const PrintSettings &s, const QList<ListColumn> &columns)
+void ListReportBuilder::placeColumns(QList<ListColumn> &columns, int room, DataSet *detail, ReportBand *titles,
+                                     ReportBand &data, ReportBand *pageTotals, ReportBand *grandTotals, int x)
+{
+    const QList<int> needs = neededWidths(columns, m_fonts, detail);
+    fitColumns(columns, room, needs);
+    for (int i = 0; i < columns.size(); ++i) {
+        // A title or value wider than its column wraps, and its row grows with it.
+        if (columns.at(i).width < needs.at(i)) {
+            data.stretch = true;
+            if (titles)
+                titles->stretch = true;
+        }
+    }
+    for (const ListColumn &c : std::as_const(columns))
+        x += addColumn(x, c, titles, data, pageTotals, grandTotals);
+}
+
+void ListReportBuilder::build(const QString &reportName, const PrintSettings &s, const QList<ListColumn> &columns,
+                              DataSet *detail)
 {
     Q_UNUSED(reportName);
     ReportPage &page = m_design.page;
@@ -344,10 +369,7 @@ void ListReportBuilder::build(const QString &reportName, const PrintSettings &s,
     footer.height = ru(footerY > 0 ? footerY : 5);
 
     QList<ListColumn> fitted = columns;
-    fitColumns(fitted, columnRoom(page), m_fonts.data);
-    int x = ColumnsLeft;
-    for (const ListColumn &c : std::as_const(fitted))
-        x += addColumn(x, c, &titles, data, pageTotals, grandTotals);
+    placeColumns(fitted, columnRoom(page), detail, &titles, data, pageTotals, grandTotals, ColumnsLeft);
 }
 
 int ListReportBuilder::columnRoom(const ReportPage &page)
@@ -356,32 +378,126 @@ int ListReportBuilder::columnRoom(const ReportPage &page)
     return int(std::floor(Units::toReportUnits(room))) - ColumnsLeft;
 }
 
-bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const QFont &dataFont)
+namespace {
+
+int unitsFor(const QFont &font, const QString &text)
 {
-    // A date cut to its display width prints "-12-01 10:0": it gets the room
-    // of its text, as the format or the engine's own date-time form writes it.
+    return int(std::ceil(Units::toReportUnits(oneLineTextWidth(font, text))));
+}
+
+// How long a text is likely to print: a Chinese character takes about two others.
+int roughLength(const QString &text)
+{
+    int n = 0;
+    for (const QChar c : text)
+        n += c.unicode() >= 0x2E80 ? 2 : 1;
+    return n;
+}
+
+} // namespace
+
+QList<int> ListReportBuilder::neededWidths(const QList<ListColumn> &columns, const Fonts &fonts, DataSet *detail)
+{
+    // A date cut to its display width prints "-12-01 10:0": without rows to
+    // measure, a date column gets the room of its text as the format or the
+    // engine's own date-time form writes it.
     const QDateTime sample(QDate(2000, 12, 28), QTime(20, 58, 58));
-    for (ListColumn &c : columns) {
-        if (c.kind != 2)
-            continue;
-        const TotalExpr total = splitExpr(c.expr, c.kind);
-        const QString text = total.hasFormat && !total.format.format.isEmpty()
-            ? formatReportDate(sample, total.format.format)
-            : sample.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        c.width = std::max(c.width, int(std::ceil(Units::toReportUnits(oneLineTextWidth(dataFont, text)))));
+    const bool rows = detail && detail->isActive() && !detail->isEmpty();
+    QList<int> needs;
+    for (const ListColumn &c : columns) {
+        int need = unitsFor(fonts.title, c.title);
+        if (c.kind == 2 && !rows) {
+            const TotalExpr total = splitExpr(c.expr, c.kind);
+            const QString text = total.hasFormat && !total.format.format.isEmpty()
+                ? formatReportDate(sample, total.format.format)
+                : sample.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            need = std::max(need, unitsFor(fonts.data, text));
+        }
+        needs.append(need);
     }
-    qint64 total = 0;
-    for (const ListColumn &c : std::as_const(columns))
-        total += std::max(c.width, 0);
-    if (room <= 0 || total <= room)
+    if (!rows)
+        return needs;
+
+    // Every value as its cell prints it; only the longest few of a column are measured.
+    constexpr int Candidates = 5;
+    QList<QList<QString>> longest(columns.size());
+    QList<DisplayFormat> formats;
+    QStringList cells;
+    for (const ListColumn &c : columns) {
+        formats.append(splitExpr(c.expr, c.kind).format);
+        cells.append(cellText(c));
+    }
+    ExpressionContext context;
+    context.addDataSet(QStringLiteral("frxDBDetail"), detail);
+    const DataSet::Bookmark mark = detail->bookmark();
+    detail->disableControls();
+    for (detail->first(); !detail->eof(); detail->next()) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString text = context.expand(cells.at(i), formats.at(i));
+            QList<QString> &top = longest[i];
+            const int length = roughLength(text);
+            if (top.size() == Candidates && length <= roughLength(top.last()))
+                continue;
+            auto at = std::find_if(top.begin(), top.end(), [length](const QString &t) { return roughLength(t) < length; });
+            top.insert(at, text);
+            if (top.size() > Candidates)
+                top.removeLast();
+        }
+    }
+    if (detail->bookmarkValid(mark))
+        detail->gotoBookmark(mark);
+    detail->enableControls();
+    for (int i = 0; i < columns.size(); ++i)
+        for (const QString &text : std::as_const(longest.at(i)))
+            needs[i] = std::max(needs[i], unitsFor(fonts.data, text));
+    return needs;
+}
+
+bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const QList<int> &needs)
+{
+    const int n = int(columns.size());
+    QList<int> want(n);
+    qint64 wanted = 0, needed = 0;
+    for (int i = 0; i < n; ++i) {
+        const int need = std::max(needs.value(i), 0);
+        want[i] = std::max(columns.at(i).width, need);
+        wanted += want[i];
+        needed += need;
+    }
+    if (room <= 0 || wanted <= room) {
+        for (int i = 0; i < n; ++i)
+            columns[i].width = want[i];
         return false;
-    // Never a column off the page: all narrowed alike, the last one takes what rounding left.
-    int used = 0;
-    for (int i = 0; i < columns.size(); ++i) {
-        ListColumn &c = columns[i];
-        c.width = i + 1 < columns.size() ? int(std::floor(double(std::max(c.width, 0)) * room / double(total)))
-                                         : std::max(room - used, 0);
-        used += c.width;
+    }
+    if (needed <= room) {
+        // Every value fits whole; what is left goes to the columns set wider
+        // than their values, in proportion to what they were set beyond that.
+        const qint64 spare = room - needed;
+        const qint64 beyond = wanted - needed;
+        int used = 0, last = -1;
+        for (int i = 0; i < n; ++i) {
+            const int need = std::max(needs.value(i), 0);
+            const qint64 extra = want[i] - need;
+            columns[i].width = need + int(beyond > 0 ? extra * spare / beyond : 0);
+            used += columns[i].width;
+            if (extra > 0)
+                last = i;
+        }
+        if (last >= 0)
+            columns[last].width += room - used;   // what rounding left
+        return true;
+    }
+    // Not even the values fit: each column gets what it needs up to one share
+    // for all, and the widest texts wrap (numbers shrink) in their cells.
+    QList<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return needs.value(a) < needs.value(b); });
+    qint64 left = room;
+    for (int k = 0; k < n; ++k) {
+        const int i = order.at(k);
+        const qint64 share = left / (n - k);
+        columns[i].width = int(std::min<qint64>(std::max(needs.value(i), 0), share));
+        left -= columns[i].width;
     }
     return true;
 }
@@ -461,7 +577,7 @@ void setUpReportEngine(ReportEngine &engine)
         engineSetup()(engine);
 }
 
-void completeStoredDesign(ReportDesign &design, DataSet *printFields, const QString &companyName)
+void completeStoredDesign(ReportDesign &design, DataSet *printFields, const QString &companyName, DataSet *detail)
 {
     if (ReportObject *company = design.object(QStringLiteral("COMPANY")))
         company->text = companyName;
@@ -470,12 +586,9 @@ void completeStoredDesign(ReportDesign &design, DataSet *printFields, const QStr
         return;
     ListReportBuilder builder(design, ListReportBuilder::Fonts(), companyName);
     QList<ListColumn> columns = columnsFromPrintFields(*printFields);
-    ListReportBuilder::fitColumns(columns, ListReportBuilder::columnRoom(design.page) + ListReportBuilder::ColumnsLeft,
-                                  ListReportBuilder::Fonts().data);
-    int x = 0;
-    for (const ListColumn &c : std::as_const(columns))
-        x += builder.addColumn(x, c, design.band(QStringLiteral("ColumnHeader1")), *data,
-                               design.band(QStringLiteral("ColumnFooter1")), design.band(QStringLiteral("ReportSummary1")));
+    builder.placeColumns(columns, ListReportBuilder::columnRoom(design.page) + ListReportBuilder::ColumnsLeft, detail,
+                         design.band(QStringLiteral("ColumnHeader1")), *data, design.band(QStringLiteral("ColumnFooter1")),
+                         design.band(QStringLiteral("ReportSummary1")), 0);
 }
 
 ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, DataSet *printFields)
@@ -488,7 +601,7 @@ ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, Da
         // list is built as if none were stored.
         if (!source.design.bands().empty()) {
             source.stored = true;
-            completeStoredDesign(source.design, printFields, SysParams.CompanyName);
+            completeStoredDesign(source.design, printFields, SysParams.CompanyName, detail);
             return source;
         }
         source.design = ReportDesign();
@@ -512,6 +625,6 @@ ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, Da
         columns = columnsFromFields(*detail);
 
     ListReportBuilder builder(source.design, fonts, SysParams.CompanyName);
-    builder.build(reportName, settings, columns);
+    builder.build(reportName, settings, columns, detail);
     return source;
 }

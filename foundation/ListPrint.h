@@ -73,13 +73,24 @@ public:
                   ReportBand *grandTotals);
 
     // The whole report from the settings; columns as the caller chose them
-    // (the print column list, the stored ones or the data set's fields).
-    void build(const QString &reportName, const PrintSettings &settings, const QList<ListColumn> &columns);
+    // (the print column list, the stored ones or the data set's fields), as
+    // wide as the values of `detail` need where the page has room.
+    void build(const QString &reportName, const PrintSettings &settings, const QList<ListColumn> &columns,
+               DataSet *detail = nullptr);
+    // The columns from x on in the given bands, fitted to `room`; a band whose
+    // texts may wrap stretches.
+    void placeColumns(QList<ListColumn> &columns, int room, DataSet *detail, ReportBand *titles, ReportBand &data,
+                      ReportBand *pageTotals, ReportBand *grandTotals, int x);
 
-    // The columns as they are printed: a date column as wide as its text, and
-    // all of them narrowed in proportion when together they are wider than
-    // `room` (report units). Returns whether they had to be narrowed.
-    static bool fitColumns(QList<ListColumn> &columns, int room, const QFont &dataFont);
+    // What each column needs so that nothing of it is cut: its title, its
+    // widest value in `detail` as printed, a date's text (report units).
+    static QList<int> neededWidths(const QList<ListColumn> &columns, const Fonts &fonts, DataSet *detail);
+    // The columns as they are printed within `room` (report units): each at
+    // least as wide as it needs where the page has room, the room left shared
+    // by those set wider; where even the needs do not fit, each gets its need
+    // up to a share alike for all and wider texts wrap or shrink in their
+    // cells. Returns whether the set widths had to be narrowed.
+    static bool fitColumns(QList<ListColumn> &columns, int room, const QList<int> &needs);
     // The width the columns have on a page: the paper less its margins and the
     // columns' left offset, in report units.
     static int columnRoom(const ReportPage &page);
@@ -122,4 +133,5 @@ void setUpReportEngine(ReportEngine &engine);
 ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, DataSet *printFields);
 // Adds the print column list's columns to a stored design with a band
 // "MasterDataYM", and puts the company name into its object "COMPANY".
-void completeStoredDesign(ReportDesign &design, DataSet *printFields, const QString &companyName);
+void completeStoredDesign(ReportDesign &design, DataSet *printFields, const QString &companyName,
+                          DataSet *detail = nullptr);

@@ -1,5 +1,6 @@
 #include "foundation/Prompt.h"
 #include "platform/os/ShellOpen.h"
+#include <QDir>
 
 namespace Prompt {
 
@@ -47,6 +48,15 @@ bool openDocument(const QString &target)
     return false;
 }
 
+bool openWrittenFile(const QString &path)
+{
+    if (ShellOpen::open(path))
+        return true;
+    warning(QStringLiteral("文件已保存到：\n%1\n\n系统中没有可以打开此类文件的程序，请用其他程序打开它。")
+                .arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
 bool confirm(const QString &text, const QString &caption)
 {
     return message(text, caption, Question, Yes | No, Yes) == Yes;
@@ -55,6 +65,11 @@ bool confirm(const QString &text, const QString &caption)
 QString askSaveName(const QString &caption, const QString &proposedPath, const QString &filter)
 {
     return g_handlers.askSaveName ? g_handlers.askSaveName(caption, proposedPath, filter) : QString();
+}
+
+bool askText(const QString &caption, const QString &prompt, QString *text)
+{
+    return g_handlers.askText && g_handlers.askText(caption, prompt, text);
 }
 
 void setClipboardText(const QString &text)
@@ -74,6 +89,19 @@ ScriptedSaveName::ScriptedSaveName(std::function<QString(const QString &proposed
 ScriptedSaveName::~ScriptedSaveName()
 {
     g_handlers.askSaveName = m_before;
+}
+
+ScriptedText::ScriptedText(std::function<bool(const QString &prompt, QString *text)> answer)
+    : m_before(g_handlers.askText)
+{
+    g_handlers.askText = [answer = std::move(answer)](const QString &, const QString &prompt, QString *text) {
+        return answer(prompt, text);
+    };
+}
+
+ScriptedText::~ScriptedText()
+{
+    g_handlers.askText = m_before;
 }
 
 Busy::Busy()

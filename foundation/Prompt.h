@@ -21,6 +21,8 @@ struct Handlers {
     std::function<QString(const QString &caption, const QString &proposedPath, const QString &filter)> askSaveName;
     std::function<void(const QString &text)> setClipboardText;
     std::function<void(bool on)> busy;
+    // An input box: false for Cancel; `text` comes in as the proposed answer.
+    std::function<bool(const QString &caption, const QString &prompt, QString *text)> askText;
 };
 
 // Replaces every handler; empty members fall back to the silent answers.
@@ -35,9 +37,15 @@ void error(const QString &text, const QString &caption = defaultCaption());
 bool confirm(const QString &text, const QString &caption = defaultCaption());   // Yes/No, true for Yes
 
 QString askSaveName(const QString &caption, const QString &proposedPath, const QString &filter);
+// Asks for a line of text; `text` holds the proposed answer and receives the
+// typed one. False for Cancel (and when nothing is installed).
+bool askText(const QString &caption, const QString &prompt, QString *text);
 // Opens a web or mail address or a file with the desktop's program; when
 // nothing opens it, tells the user which address or path it was. False then.
 bool openDocument(const QString &target);
+// Opens a file the program has just written; when nothing opens it, tells the
+// user where the file was written, and that no program opens it. False then.
+bool openWrittenFile(const QString &path);
 void setClipboardText(const QString &text);
 
 // For tests: while alive, askSaveName is answered by `answer` (given the
@@ -51,6 +59,19 @@ public:
 
 private:
     decltype(Handlers::askSaveName) m_before;
+};
+
+// For tests: while alive, askText is answered by `answer` (given the prompt and
+// the proposed text, which it may replace).
+class ScriptedText {
+public:
+    explicit ScriptedText(std::function<bool(const QString &prompt, QString *text)> answer);
+    ~ScriptedText();
+    ScriptedText(const ScriptedText &) = delete;
+    ScriptedText &operator=(const ScriptedText &) = delete;
+
+private:
+    decltype(Handlers::askText) m_before;
 };
 
 // The hourglass for the length of a scope, also when it ends by an exception.

@@ -8,6 +8,7 @@
 #include "orders/web/PageCollector.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +47,7 @@ OrderApiCollect::OrderApiCollect(PageCollector *collector, QWidget *parent)
     for (int h = 0; h < 24; ++h)
         hours << QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
     auto dateEdit = [&](const char *name) {
-        auto *d = new QDateEdit(QDate::currentDate());
+        auto *d = new DateEdit(QDate::currentDate());
         named(d, name);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));

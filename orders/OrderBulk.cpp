@@ -3,6 +3,7 @@
 #include "foundation/DataModule.h"
 #include "orders/Order.h"
 #include "foundation/forms/ListFormBase.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include <QComboBox>
 #include <QDateEdit>
@@ -30,7 +31,7 @@ TfrmChooseDlg::TfrmChooseDlg(QWidget *parent)
 {
     setWindowTitle(s("提示"));
     auto *grid = new QGridLayout(this);
-    RzDateTimeEdit1 = new QDateEdit;
+    RzDateTimeEdit1 = new DateEdit;
     RzDateTimeEdit1->setObjectName(QStringLiteral("RzDateTimeEdit1"));
     RzDateTimeEdit1->setDisplayFormat(s("yyyy年M月d日"));
     RzDateTimeEdit1->setCalendarPopup(true);

@@ -37,10 +37,11 @@ QString s(const char *text)
 
 QString TfrmOrder::RecomputeMoneySql(const Dialect &dialect)
 {
-    const QString rebate = dialect.isNull(QStringLiteral("Rebate"), QStringLiteral("0"));
-    const QString fee = dialect.isNull(QStringLiteral("ExpressFee"), QStringLiteral("0"));
-    return QStringLiteral("UPDATE [Order] SET HMoney=Price*Qty-%1,[Money]=Price*Qty-%1+%2\nWHERE (IsGet= %3) OR (isRepeat=1)")
-        .arg(rebate, fee, dialect.trueLiteral());
+    const auto orZero = [&dialect](const char *column) { return dialect.isNull(QLatin1String(column), QStringLiteral("0")); };
+    // A line without a price or quantity counts 0, as the engine's money step counted it.
+    const QString goods = orZero("Price") + QLatin1Char('*') + orZero("Qty") + QLatin1Char('-') + orZero("Rebate");
+    return QStringLiteral("UPDATE [Order] SET HMoney=%1,[Money]=%1+%2\nWHERE %3")
+        .arg(goods, orZero("ExpressFee"), TDM::CollectedLinesCondition());
 }
 
 void TfrmOrder::buildWebShop()
@@ -174,7 +175,7 @@ void TfrmOrder::CompleteCollectedOrders(bool api)
         LinkCollectedProducts(api);
     if (ChooseExpressAndPostage)
         ChooseExpressAndPostage();
-    const QString collected = QStringLiteral("((IsGet= %1) OR (isRepeat=1))").arg(DM->dialect().trueLiteral());
+    const QString collected = TDM::CollectedLinesCondition();
     const QString operatorOnly = OrderQuery::operatorClause(CurrentUserIsKDPrint, CurrentUserId);
     const bool onlyCollected = SysParams.ViewKindAfterCJ == 1;
     // An operator's restriction stays; the collected lines are one parenthesised term.

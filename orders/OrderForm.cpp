@@ -7,6 +7,7 @@
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/EnterMovesFocus.h"
@@ -27,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -86,6 +88,12 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     wireDataSet();
     EnterMovesFocus::install(Panel1);
     EnterMovesFocus::install(TabSheet2);
+    // On 订单详情 Esc cancels the line being edited, as 取消 (Ctrl+Z) does.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), TabSheet2, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (bbCancel->isEnabled())
+            bbCancel->trigger();
+    });
     buildWebShop();
     wireProductLinks();
     ChooseExpressAndPostage = [this] { RunExpressChoice(true); };
@@ -370,8 +378,8 @@ void TfrmOrder::buildQueryPanel()
     };
     CheckBox1 = new QCheckBox(s("购买日期："));
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    RzDateTimeEdit1 = new QDateEdit;
-    RzDateTimeEdit2 = new QDateEdit;
+    RzDateTimeEdit1 = new DateEdit;
+    RzDateTimeEdit2 = new DateEdit;
     for (QDateEdit *d : {RzDateTimeEdit1, RzDateTimeEdit2}) {
         d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         d->setCalendarPopup(true);
@@ -499,7 +507,7 @@ QWidget *TfrmOrder::buildDetailPage()
     };
     // Top block
     add("OrderNO", lineEdit("OrderNO"));
-    auto *date = new QDateTimeEdit;
+    auto *date = new DateTimeEdit;
     date->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     add("OrderDate", bindTo(date, "OrderDate"));
     add("Express", pick("Express"));

@@ -5,6 +5,7 @@
 #include "foundation/Prompt.h"
 #include "foundation/forms/ListFormBase.h"
 #include "orders/postage/ExpressChoice.h"
+#include "platform/widgets/Dialogs.h"
 #include <QCoreApplication>
 #include <QProgressBar>
 
@@ -36,27 +37,35 @@ void TfrmOrder::RunExpressChoice(bool collected)
     }
     if (lines.empty())
         return;
-    Prompt::Busy wait;
-    // Controls, progress bar and cursor come back also when a write fails.
-    struct Restore {
-        TfrmOrder *w;
-        ~Restore()
-        {
-            w->HideProgressBar();
-            w->AdoItem->enableControls();
-        }
-    } restore{this};
-    AdoItem->disableControls();
-    ShowProgressBar(int(lines.size()), 200);
-    choice.run(lines, [this](int position, int) {
-        // Every line would repaint 100,000 times; a step of the bar is enough.
-        if (position % 256 == 0 || position == FProgressBar->maximum()) {
-            FProgressBar->setValue(position);
-            QCoreApplication::processEvents();
-        }
-    });
-    if (!collected)
-        RequeryOrders(false);
+    {
+        Prompt::Busy wait;
+        // Controls, progress bar and cursor come back also when a write fails.
+        struct Restore {
+            TfrmOrder *w;
+            ~Restore()
+            {
+                w->HideProgressBar();
+                w->AdoItem->enableControls();
+            }
+        } restore{this};
+        AdoItem->disableControls();
+        ShowProgressBar(int(lines.size()), 200);
+        choice.run(lines, [this](int position, int) {
+            // Every line would repaint 100,000 times; a step of the bar is enough.
+            if (position % 256 == 0 || position == FProgressBar->maximum()) {
+                FProgressBar->setValue(position);
+                QCoreApplication::processEvents();
+            }
+        });
+    }
+    if (collected)
+        return;
+    RequeryOrders(false);
+    // Without a single postage rule every recommendation comes back empty: say where they are set.
+    if (choice.recommended() > 0 && !choice.hadPostageRules())
+        Dialogs::warning(QStringLiteral("还没有任何邮资规则，无法为订单推荐快递、计算邮资！\n"
+                                        "请先在“基础信息”→“邮资设定”中录入各地的邮资。"),
+                         Dialogs::defaultCaption(), this);
 }
 
 void TfrmOrder::bbPostageClick()

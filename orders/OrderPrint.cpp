@@ -124,8 +124,8 @@ void TfrmOrder::PrintWaybillsByExpress(bool ask)
     // One run takes every ticked line on the first company's template, as the
     // shop has always printed them.
     const QStringList companies = DM->ADOConnection1.column(DM->dialect().limit(
-        QStringLiteral("SELECT Express FROM [Order]\nWHERE (IsGet= ") + DM->dialect().trueLiteral()
-            + QStringLiteral(") OR (isRepeat=1)\nGROUP BY Express"),
+        QStringLiteral("SELECT Express FROM [Order]\nWHERE ") + TDM::CollectedLinesCondition()
+            + QStringLiteral("\nGROUP BY Express"),
         1));
     const QString express = companies.value(0);
     if (!express.isEmpty()) {

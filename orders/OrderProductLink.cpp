@@ -119,8 +119,8 @@ QString CollectedLinesSql()
 {
     return QStringLiteral("SELECT OrderID, ProductID, ProductNO, ProductName, ProductText, Color, Spec, Weight, Money, "
                           "CostPrice, ExpressCost, Profit, ProviderName, StockAddr FROM [Order]\n"
-                          "WHERE (IsGet= %1) OR (isRepeat=1)")
-        .arg(DM->dialect().trueLiteral());
+                          "WHERE ")
+        + TDM::CollectedLinesCondition();
 }
 
 } // namespace OrderProductLink

@@ -218,13 +218,45 @@ void TfrmProduct::BuildTree()
         const QSignalBlocker block(TreeView1);
         TypeTree::fill(DM->ADOConnection1, TreeView1, nullptr);
     }
+    m_selectedNode = nullptr;
+    m_typeChosen = false;
     // The second node in display order; a one-node tree selects that node.
     QTreeWidgetItem *node = TypeTree::secondNode(TreeView1);
-    if (!node)
+    if (!node) {
+        // No type yet: the list still opens, with its columns, empty.
+        RefreshData();
         return;
+    }
     const QSignalBlocker block(TreeView1);
     TreeView1->setCurrentItem(node);
     TreeView1Change(node);
+}
+
+bool TfrmProduct::ReloadTree()
+{
+    const int selected = m_selectedNode ? TypeTree::typeId(TreeView1->currentItem()) : 0;
+    QTreeWidgetItem *node = nullptr;
+    {
+        const QSignalBlocker block(TreeView1);
+        TypeTree::fill(DM->ADOConnection1, TreeView1, nullptr);
+        node = selected ? TypeTree::find(TreeView1, selected) : nullptr;
+        if (node)
+            TreeView1->setCurrentItem(node);
+    }
+    m_selectedNode = node;
+    m_typeChosen = node && node->parent();
+    if (node || noTypes())
+        return false;
+    node = TypeTree::secondNode(TreeView1);
+    const QSignalBlocker block(TreeView1);
+    TreeView1->setCurrentItem(node);
+    TreeView1Change(node);
+    return true;
+}
+
+bool TfrmProduct::noTypes() const
+{
+    return TreeView1->topLevelItemCount() == 0;
 }
 
 void TfrmProduct::TreeView1Change(QTreeWidgetItem *node)
@@ -295,7 +327,8 @@ bool TfrmProduct::AddRight() const
 
 void TfrmProduct::UpdateButtons(bool editing)
 {
-    const ProductCommands c = ProductToolbar(FRights, editing, m_typeChosen);
+    // Without any type 新增 stays on, to say where types are made.
+    const ProductCommands c = ProductToolbar(FRights, editing, m_typeChosen || noTypes());
     TreeView1->setEnabled(c.tree);
     bbAdd->setEnabled(c.add);
     bbEdit->setEnabled(c.edit);
@@ -406,6 +439,11 @@ void TfrmProduct::LoadStock()
 
 void TfrmProduct::bbAddClick()
 {
+    if (noTypes()) {
+        Dialogs::message(QStringLiteral("还没有产品类别。请先在“基础信息 → 产品类别”中建立产品类别，再新增产品。"), kInfo,
+                         Dialogs::Information, Dialogs::Ok, Dialogs::Ok, this);
+        return;
+    }
     if (!AdoItem->isActive())
         return;
     postCellEditor();
@@ -557,7 +595,8 @@ void TfrmProduct::bbRefreshClick()
     ADOProductType->close();
     ADOProductType->open();
     cbType->reload();
-    RefreshData();
+    if (!ReloadTree())
+        RefreshData();
 }
 
 void TfrmProduct::bbFindClick()

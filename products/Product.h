@@ -74,6 +74,11 @@ public:
 
     // Type tree and list
     void BuildTree();
+    // The tree read again (types added or removed since); the selected type
+    // stays selected while it exists. True when another type was selected and
+    // its list read.
+    bool ReloadTree();
+    bool noTypes() const;
     void TreeView1Change(QTreeWidgetItem *node);
     void RefreshData() override;
     void UpdateButtons(bool editing) override;

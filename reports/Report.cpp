@@ -4,6 +4,7 @@
 #include "foundation/forms/ListPrinting.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
 #include "reports/ReportStore.h"
@@ -41,6 +42,7 @@ TfrmReport::TfrmReport(QWidget *parent) : QWidget(parent), m_runner(DM->ADOConne
         connect(a, &QAction::triggered, this, [f] { UiError::guard(f); });
         return a;
     };
+    add(QStringLiteral("刷新"), QStringLiteral("F5"), [this] { bbRefreshClick(); });
     add(QStringLiteral("查询"), QStringLiteral("Ctrl+F"), [this] { bbFindClick(); });
     bar->addSeparator();
     add(QStringLiteral("最前"), QStringLiteral("Alt+Home"), [this] { if (ADOQuery.isActive()) ADOQuery.first(); });
@@ -119,9 +121,36 @@ TfrmReport::TfrmReport(QWidget *parent) : QWidget(parent), m_runner(DM->ADOConne
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { UiError::guard([this] { TreeView1Change(); }); });
     LoadReportTree(0, 0, nullptr);
+    selectSecondNode();
+}
+
+void TfrmReport::selectSecondNode()
+{
     QTreeWidgetItemIterator it(TreeView1);
     if (*it && *(++it))
         TreeView1->setCurrentItem(*it);
+}
+
+void TfrmReport::bbRefreshClick()
+{
+    const QTreeWidgetItem *current = TreeView1->currentItem();
+    const QVariant id = current ? current->data(0, kIdRole) : QVariant();
+    QTreeWidgetItem *again = nullptr;
+    {
+        // The chosen report stays chosen, its conditions and result as they are.
+        const QSignalBlocker block(TreeView1);
+        TreeView1->clear();
+        LoadReportTree(0, 0, nullptr);
+        for (QTreeWidgetItemIterator it(TreeView1); id.isValid() && *it && !again; ++it)
+            if ((*it)->data(0, kIdRole) == id)
+                again = *it;
+        if (again)
+            TreeView1->setCurrentItem(again);
+    }
+    if (!again) {
+        TreeView1Change();
+        selectSecondNode();
+    }
 }
 
 TfrmReport::~TfrmReport()
@@ -259,7 +288,7 @@ void TfrmReport::BuildConditionPanel()
                 Dialogs::warning(ReportSql::badDateDefaultText(row.name, def.trimmed()));
                 d = today;
             }
-            auto *e = new QDateEdit(d, Panel100);
+            auto *e = new DateEdit(d, Panel100);
             e->setCalendarPopup(true);
             e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             w = e;

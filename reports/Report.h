@@ -32,6 +32,8 @@ public:
     // The statement of the current panel; empty with the reason shown when it cannot be made.
     QString BuildReportSQL();
     void bbFindClick();
+    // The tree read again: reports added, or granted, since the window opened.
+    void bbRefreshClick();
     void bbPrintClick();
     void bbSaveAsClick();
     void bbIsPrintPreviewClick();
@@ -66,6 +68,7 @@ private:
     };
     void syncConditionData();
     QString selectedName() const;
+    void selectSecondNode();
 
     ReportRunner m_runner;
     QList<ConditionRow> m_rows;

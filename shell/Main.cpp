@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -314,6 +316,9 @@ void TfrmMain::BuildMenuByRights()
         auto *list = new QListWidget;
         list->setViewMode(QListView::IconMode);
         list->setFlow(QListView::TopToBottom);
+        // One column that scrolls down: a second column would stand behind a sideways scroll bar.
+        list->setWrapping(false);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setMovement(QListView::Static);
         list->setIconSize(QSize(30, 30));
         list->setWordWrap(false);
@@ -438,8 +443,16 @@ void TfrmMain::RunItem(QAction *item)
         command(this);
 }
 
-void TfrmMain::openChild(int tag, const QString &caption)
+QString TfrmMain::childCaption(const QString &menuText)
 {
+    // A window title shows "&" as it stands: "报表查询(&Q)" becomes "报表查询".
+    static const QRegularExpression marker(QStringLiteral("\\(&[^)]\\)$"));
+    return QString(menuText).remove(marker);
+}
+
+void TfrmMain::openChild(int tag, const QString &menuText)
+{
+    const QString caption = childCaption(menuText);
     if (ActivateChildForm(caption))
         return;
     QWidget *child = ModuleRegistry::childFactory(tag)();
@@ -455,8 +468,9 @@ void TfrmMain::openChild(int tag, const QString &caption)
     mdiArea->setActiveSubWindow(sub);
 }
 
-bool TfrmMain::ActivateChildForm(const QString &caption)
+bool TfrmMain::ActivateChildForm(const QString &menuText)
 {
+    const QString caption = childCaption(menuText);
     const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::StackingOrder);
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
         QMdiSubWindow *sub = *it;
@@ -578,11 +592,30 @@ bool TfrmMain::closeChildren()
 {
     // Each child asks its own question (unsaved changes); one that refuses keeps the program running.
     const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::StackingOrder);
+    QList<std::pair<QPointer<QMdiSubWindow>, Qt::WindowStates>> states;
+    for (QMdiSubWindow *sub : subs)
+        states.append({sub, sub->windowState()});
     for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
         QMdiSubWindow *sub = *it;
         mdiArea->setActiveSubWindow(sub);
-        if (!sub->close())
-            return false;
+        if (sub->close())
+            continue;
+        // A refused close minimises that window, and the area then restores the
+        // others: put every window back as it was, the refusing one in front.
+        auto restore = [](QMdiSubWindow *w, Qt::WindowStates state) {
+            if (state & Qt::WindowMinimized)
+                w->showMinimized();
+            else if (state & Qt::WindowMaximized)
+                w->showMaximized();
+            else
+                w->showNormal();
+        };
+        for (const auto &[other, state] : std::as_const(states))
+            if (other && other != sub)
+                restore(other, state);
+        restore(sub, states.value(subs.indexOf(sub)).second);
+        mdiArea->setActiveSubWindow(sub);
+        return false;
     }
     return true;
 }

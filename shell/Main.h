@@ -46,7 +46,10 @@ public:
     // before the window is first shown; database errors propagate.
     void FormShow();
     void BuildMenuByRights();
-    bool ActivateChildForm(const QString &caption);
+    // The child whose caption is that of the menu item, brought to the front.
+    bool ActivateChildForm(const QString &menuText);
+    // A child's caption: the menu item's text without its accelerator marker.
+    static QString childCaption(const QString &menuText);
 
     // The command of a menu item (also run by the side bar).
     void RunItem(QAction *item);
@@ -106,7 +109,7 @@ private:
     void buildSideBar();
     void buildStatusBar();
     void Timer5Timer();
-    void openChild(int tag, const QString &caption);
+    void openChild(int tag, const QString &menuText);
     void openWebSite();
     void openMail();
     void endProgram();

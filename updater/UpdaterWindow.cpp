@@ -91,8 +91,9 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::fitColumns()
 {
-    // Versions, sizes and states have a known widest text: each column shows it
-    // whole; the file name has the rest and stays resizable.
+    // Versions as wide as the listed ones, sizes and states as their widest
+    // text; the file name has the rest, and at least its longest name (the
+    // list then scrolls sideways rather than cut a name).
     const QFontMetrics fm(ListView1->font());
     const int pad = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 8;
     const int headerPad = 2 * ListView1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ListView1->header()) + 8;
@@ -100,14 +101,22 @@ void TfrmMain::fitColumns()
         int w = QFontMetrics(ListView1->header()->font()).horizontalAdvance(ListView1->headerItem()->text(column)) + headerPad;
         for (const QString &sample : samples)
             w = qMax(w, fm.horizontalAdvance(sample) + pad);
-        ListView1->setColumnWidth(column, w);
         return w;
     };
-    int used = widest(VerColumn, {QStringLiteral("8888-88-88 88:88:88"), QStringLiteral("V88.88")});
-    used += widest(SizeColumn, {QStringLiteral("8888.88MB"), QStringLiteral("8888.88KB")});
-    used += widest(StatusColumn, {QStringLiteral("完成"), QStringLiteral("失败"), QStringLiteral("8888.88KB")});
+    QStringList versions{QStringLiteral("V88.88")}, names{QStringLiteral("Quillon.rar")};
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        versions << ListView1->topLevelItem(i)->text(VerColumn);
+        names << ListView1->topLevelItem(i)->text(NameColumn);
+    }
+    const int widths[] = {0, widest(VerColumn, versions), widest(SizeColumn, {QStringLiteral("8888.88MB"), QStringLiteral("8888.88KB")}),
+                          widest(StatusColumn, {QStringLiteral("完成"), QStringLiteral("失败"), QStringLiteral("8888.88KB")})};
+    int used = 0;
+    for (int column = VerColumn; column <= StatusColumn; ++column) {
+        ListView1->setColumnWidth(column, widths[column]);
+        used += widths[column];
+    }
     const int room = ListView1->width() - 2 * ListView1->frameWidth() - used;
-    ListView1->setColumnWidth(NameColumn, qMax(room, fm.horizontalAdvance(QStringLiteral("Quillon.rar")) + pad));
+    ListView1->setColumnWidth(NameColumn, qMax(room, widest(NameColumn, names)));
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
@@ -161,6 +170,7 @@ void TfrmMain::ShowNewFiles()
         ListView1->topLevelItem(i)->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         ListView1->topLevelItem(i)->setTextAlignment(StatusColumn, Qt::AlignCenter);
     }
+    fitColumns();
     if (!m_engine.rows().isEmpty()) {
         Label1->setText(QStringLiteral("发现新的版本，可以进行升级了!"));
         Button3->setText(QStringLiteral("下次再说(&C)"));

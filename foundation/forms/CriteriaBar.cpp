@@ -1,4 +1,5 @@
 #include "foundation/forms/CriteriaBar.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FlowLayout.h"
@@ -29,7 +30,7 @@ void CriteriaBar::addLabelled(const QString &label, QWidget *control)
 
 QDateEdit *CriteriaBar::addDate(const QString &label)
 {
-    auto *d = new QDateEdit;
+    auto *d = new DateEdit;
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
     return add(label, d);

@@ -4,6 +4,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
 #include <QComboBox>
@@ -43,7 +44,7 @@ TfrmFindList::TfrmFindList(QWidget *parent)
     ComboBox1 = new QComboBox;
     ComboBox2 = new QComboBox;
     Edit1 = new QLineEdit;
-    DateTimePicker1 = new QDateEdit;
+    DateTimePicker1 = new DateEdit;
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker1->setCalendarPopup(true);
     DateTimePicker1->hide();

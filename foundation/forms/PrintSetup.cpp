@@ -395,7 +395,8 @@ void TfrmPrintSetup::updateColumnsFit()
         }
     }
     const int room = ListReportBuilder::columnRoom(page);
-    const bool narrowed = ListReportBuilder::fitColumns(columns, room, ListReportBuilder::Fonts::font(QStringLiteral("黑体"), 10));
+    const bool narrowed =
+        ListReportBuilder::fitColumns(columns, room, ListReportBuilder::neededWidths(columns, ListReportBuilder::Fonts(), nullptr));
     lbColumnsFit->setText(QStringLiteral("打印的列总宽超出纸张可打印的宽度（%1），打印时各列按比例缩小。").arg(room));
     lbColumnsFit->setVisible(narrowed);
 }

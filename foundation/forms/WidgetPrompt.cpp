@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 
 void installWidgetPrompt()
 {
@@ -16,6 +18,13 @@ void installWidgetPrompt()
     h.askSaveName = [](const QString &caption, const QString &proposedPath, const QString &filter) {
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, proposedPath, filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
+    };
+    h.askText = [](const QString &caption, const QString &prompt, QString *text) {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, *text, &ok);
+        if (ok)
+            *text = typed;
+        return ok;
     };
     h.setClipboardText = [](const QString &text) {
         if (qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -101,7 +101,7 @@ private:
     struct PendingFlag {
         QString field;
         QString request;
-        QString lineKey;   // empty: every line of the record
+        int line = -1;     // the record's part; -1: every line of the record
     };
 
     // Rule and fields (CollectData.cpp)
@@ -129,10 +129,22 @@ private:
     bool WriteRecord(DataSet &target, const GbkString &recordText, FieldFilter filter);
     bool LocateRecord(DataSet &target, const FieldRule &keyRow, const GbkString &text, FieldFilter filter, int loop);
     bool FindExistingRecord(const QString &keyField, const QString &keyValue, bool refresh, const QString &extra);
+    // The loop fields of one part onto the current line; false when the part is rejected.
+    bool ExtractLine(DataSet &target, const GbkString &part, const std::vector<const FieldRule *> &fields);
+    // Defaults, inherited values and money of the current line, then posted.
+    void FinishLine(DataSet &target, const QString &fieldsSet, bool lastLine);
+    // The lines of a trade already in the table, each matched to its stored line by
+    // its goods (title, colour, size; the place only among the same goods): a
+    // matched line is edited and keeps its key and marks, a new one takes a number
+    // the trade does not use, a stored line that left the page goes unless printed
+    // or shipped (kept, and the trade named at the run's end).
+    void WriteRecollectedLines(DataSet &target, const QList<GbkString> &parts,
+                               const std::vector<const FieldRule *> &lineFields);
     void EditOrAppendLine(DataSet &target, const QString &lineKey);
-    // A trade collected again holds exactly the lines just written: the others go,
-    // unless printed or shipped (kept, and the trade named at the run's end).
-    void RemoveLinesGoneFromPage(DataSet &target);
+    QString FittedKey(DataSet &target, const QString &key) const;
+    // A trade collected again holds exactly the page's lines: its lines other than
+    // `staying` go, unless printed or shipped (kept, and the trade named at the run's end).
+    void RemoveLinesGoneFromPage(DataSet &target, const QStringList &staying);
     void SetNewRecordDefaults(DataSet &target, const QString &fieldsSet);
     void ApplySubValues(DataSet &target, const QString &subValues);
     void MoneyStep(DataSet &target, bool lastLine);
@@ -140,7 +152,7 @@ private:
     void HandOverFlags();
     bool Counts() const;
     Field &Column(DataSet &target, const QString &name) const;
-    void SetColumn(DataSet &target, const QString &name, const QVariant &value) const;
+    void SetColumn(DataSet &target, const QString &name, const QVariant &value);
     double Number(const QString &text, const QString &field) const;
 
     // Operations (CollectOperations.cpp, CollectLookups.cpp)
@@ -197,6 +209,13 @@ private:
     const FieldRule *m_currentField = nullptr;
     QStringList m_writtenKeys;
     QString m_lineKey;
+    QString m_recordKey;            // the record's own key; empty when only its lines have keys
+    int m_linePart = -1;            // the part being extracted
+    QStringList m_partKeys;         // the key each part was written under; empty when skipped
+    QStringList m_oneTimesTaken;    // once-only values the record's first line took
+    QStringList *m_writtenColumns = nullptr;   // columns set while a part is extracted
+    bool m_linesPriced = false;     // the rule collects a Price
+    bool m_lineWithoutPrice = false;
     bool m_lineIsNew = false;       // the line being written was appended
     bool m_tradeFound = false;      // the record's own key found lines written before
     // Counted once the record is in the table: a record undone counts nothing.

@@ -244,6 +244,6 @@ void TCollect::Flag(QString &value, bool toValueSet, bool flagSwitch)
     }
     // Answered after the record is committed (see ProcessRecord).
     m_pendingFlags.append({m_currentField ? m_currentField->FieldName : QStringLiteral("SellTag"), value,
-                           toValueSet ? QString() : m_lineKey});
+                           toValueSet ? -1 : m_linePart});
     value.clear();
 }

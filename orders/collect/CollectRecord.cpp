@@ -2,6 +2,9 @@
 #include "foundation/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -51,6 +54,10 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
     m_fieldsSet.clear();
     m_writtenKeys.clear();
     m_pendingFlags.clear();
+    m_partKeys.clear();
+    m_oneTimesTaken.clear();
+    m_lineWithoutPrice = false;
+    m_linesPriced = NamedRow(QStringLiteral("Price"), filter, -1) != nullptr;
     m_tradeFound = false;
     m_recordCounted = false;
     m_pendingRepeats = 0;
@@ -70,6 +77,9 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
         m_run.RepeatCount += std::exchange(m_pendingRepeats, 0);
         if (std::exchange(m_recordCounted, false))
             ++m_run.CollectedCount;
+        const QString trade = m_recordKey.isEmpty() ? m_keyValue : m_recordKey;
+        if (std::exchange(m_lineWithoutPrice, false) && !m_run.NoPriceTrades.contains(trade, Qt::CaseInsensitive))
+            m_run.NoPriceTrades << trade;
     };
     try {
         if (m_targetIsList) {
@@ -113,6 +123,7 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
     const auto keyRows = FieldRows(filter, Rows::Key, recordLevel);
     if (!keyRows.empty() && !LocateRecord(target, *keyRows.front(), recordText, filter, recordLevel))
         return false;
+    m_recordKey = keyRows.empty() ? QString() : m_keyValue;
 
     for (const FieldRule *f : FieldRows(filter, Rows::NotKey, recordLevel)) {
         if (m_skip)
@@ -127,9 +138,17 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
         const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs, true);
         const auto lineKeyRows = FieldRows(filter, Rows::Key, 1);
         const auto lineFields = FieldRows(filter, Rows::NotKey, 1);
+        // A trade's lines without keys of their own are told apart by their goods
+        // once the trade is in the table: their numbers are only where they stood.
+        if (lineKeyRows.empty() && m_tradeFound && !m_targetIsList && m_tableType == 0 && !m_isMaster) {
+            WriteRecollectedLines(target, parts, lineFields);
+            return true;
+        }
+        m_partKeys = QStringList(parts.size(), QString());
         int skipped = 0;
         for (int i = 0; i < parts.size(); ++i) {
             m_skip = false;
+            m_linePart = i;
             QString lineKey;
             if (lineKeyRows.empty()) {
                 lineKey = m_keyValue;
@@ -141,52 +160,216 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
                 lineKey = m_keyValue;
             }
             EditOrAppendLine(target, lineKey);
-            for (const FieldRule *f : lineFields) {
-                if (m_skip)
-                    break;
-                const QString v = ExtractField(*f, m_skip, parts.at(i), false, m_flagSwitch);
-                if (v.isEmpty())
-                    continue;
-                Field &column = Column(target, f->FieldName);
-                if (f->isAdd && f->isCalcu)
-                    SetColumn(target, f->FieldName,
-                              NumberText(Number(column.isNull() ? QStringLiteral("0") : column.asString(), f->FieldName)
-                                         + Number(v, f->FieldName)));
-                else if (f->isAdd)
-                    SetColumn(target, f->FieldName, column.asString() + v);
-                else
-                    SetColumn(target, f->FieldName, v);
-                m_fieldsSet += f->FieldName + QLatin1Char('/');
-            }
-            if (m_skip) {
+            if (!ExtractLine(target, parts.at(i), lineFields)) {
                 target.cancel();
                 ++skipped;
                 continue;
             }
-            SetNewRecordDefaults(target, m_fieldsSet);
-            ApplySubValues(target, m_subValues);
-            if (m_moneyOn)
-                MoneyStep(target, i == parts.size() - 1);
-            PostLine(target);
+            FinishLine(target, m_fieldsSet, i == parts.size() - 1);
+            m_partKeys[i] = m_lineKey;
             if (i == 0 && Counts())
                 m_recordCounted = true;
         }
-        RemoveLinesGoneFromPage(target);
+        if (!m_writtenKeys.isEmpty())
+            RemoveLinesGoneFromPage(target, m_writtenKeys);
         return true;
     }
 
     if (m_skip)
         return true;
+    m_linePart = -1;
     EditOrAppendLine(target, m_keyValue);
-    SetNewRecordDefaults(target, QString());
-    ApplySubValues(target, m_subValues);
-    if (m_moneyOn)
-        MoneyStep(target, true);
-    PostLine(target);
+    FinishLine(target, QString(), true);
     if (Counts())
         m_recordCounted = true;
-    RemoveLinesGoneFromPage(target);
+    RemoveLinesGoneFromPage(target, m_writtenKeys);
     return true;
+}
+
+bool TCollect::ExtractLine(DataSet &target, const GbkString &part, const std::vector<const FieldRule *> &fields)
+{
+    for (const FieldRule *f : fields) {
+        if (m_skip)
+            break;
+        const QString v = ExtractField(*f, m_skip, part, false, m_flagSwitch);
+        if (v.isEmpty())
+            continue;
+        Field &column = Column(target, f->FieldName);
+        if (f->isAdd && f->isCalcu)
+            SetColumn(target, f->FieldName,
+                      NumberText(Number(column.isNull() ? QStringLiteral("0") : column.asString(), f->FieldName)
+                                 + Number(v, f->FieldName)));
+        else if (f->isAdd)
+            SetColumn(target, f->FieldName, column.asString() + v);
+        else
+            SetColumn(target, f->FieldName, v);
+        m_fieldsSet += f->FieldName + QLatin1Char('/');
+    }
+    return !m_skip;
+}
+
+void TCollect::FinishLine(DataSet &target, const QString &fieldsSet, bool lastLine)
+{
+    SetNewRecordDefaults(target, fieldsSet);
+    ApplySubValues(target, m_subValues);
+    if (m_moneyOn)
+        MoneyStep(target, lastLine);
+    // A line without a price counts 0 in the money; the run names its trade.
+    if (m_linesPriced && !m_targetIsList && m_tableType == 0 && !m_isMaster)
+        if (const Field *price = target.findField(QStringLiteral("Price")); price && price->isNull())
+            m_lineWithoutPrice = true;
+    PostLine(target);
+}
+
+namespace {
+
+// What a line sells: its title, colour and size, as the text columns compare.
+QString goodsOf(const DataSet &target)
+{
+    QString goods;
+    for (const char *name : {"ProductText", "Color", "Spec"}) {
+        const Field *f = target.findField(QLatin1String(name));
+        goods += (f ? f->asString().trimmed().toCaseFolded() : QString()) + QChar(0x1f);
+    }
+    return goods;
+}
+
+// The line's place in its trade: 1 for the plain number, n for the number and "-n".
+int lineNumber(const QString &key, const QString &trade)
+{
+    return key.size() <= trade.size() ? 1 : key.mid(trade.size() + 1).toInt();
+}
+
+} // namespace
+
+void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &parts,
+                                     const std::vector<const FieldRule *> &lineFields)
+{
+    struct Stored {
+        DataSet::Bookmark mark;
+        QString key, goods;
+        int number;
+        bool marked;   // printed or shipped
+        bool taken = false;
+    };
+    struct OnPage {
+        int part, position;
+        QString fieldsSet, goods;
+        QList<std::pair<QString, QVariant>> values;
+        int stored = -1;
+    };
+    const QString trade = m_keyValue;
+    const Field &keyField = Column(target, m_keyField);
+    const Field *printed = target.findField(QStringLiteral("isPrint"));
+    const Field *shipped = target.findField(QStringLiteral("isOut"));
+    std::vector<Stored> stored;
+    for (target.first(); !target.eof(); target.next()) {
+        const QString no = keyField.asString();
+        if (TDM::IsOrderLineOf(no, trade))
+            stored.push_back({target.bookmark(), no, goodsOf(target), lineNumber(no, trade),
+                              (printed && printed->asBoolean()) || (shipped && shipped->asBoolean())});
+    }
+    std::stable_sort(stored.begin(), stored.end(), [](const Stored &a, const Stored &b) { return a.number < b.number; });
+
+    // Each part onto a scratch line first: its goods decide which stored line it is.
+    std::vector<OnPage> page;
+    m_partKeys = QStringList(parts.size(), QString());
+    int skipped = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+        m_skip = false;
+        m_linePart = i;
+        target.append();
+        QStringList written;
+        m_writtenColumns = &written;
+        struct Unhook {
+            QStringList *&hook;
+            ~Unhook() { hook = nullptr; }
+        } unhook{m_writtenColumns};
+        if (!ExtractLine(target, parts.at(i), lineFields)) {
+            target.cancel();
+            ++skipped;
+            continue;
+        }
+        OnPage line{i, i + 1 - skipped, m_fieldsSet, goodsOf(target), {}};
+        for (const QString &name : std::as_const(written))
+            if (std::none_of(line.values.begin(), line.values.end(),
+                             [&name](const auto &v) { return v.first.compare(name, Qt::CaseInsensitive) == 0; }))
+                line.values.append({name, Column(target, name).value()});
+        target.cancel();
+        page.push_back(std::move(line));
+    }
+
+    // The k-th line of some goods on the page is the k-th stored line of those
+    // goods; where the page holds fewer, the printed and shipped ones stay first.
+    QHash<QString, std::vector<int>> storedByGoods, pageByGoods;
+    for (int j = 0; j < int(stored.size()); ++j)
+        storedByGoods[stored[size_t(j)].goods].push_back(j);
+    for (int k = 0; k < int(page.size()); ++k)
+        pageByGoods[page[size_t(k)].goods].push_back(k);
+    for (auto it = pageByGoods.cbegin(); it != pageByGoods.cend(); ++it) {
+        std::vector<int> same = storedByGoods.value(it.key());
+        if (same.size() > it->size()) {
+            std::stable_partition(same.begin(), same.end(), [&stored](int j) { return stored[size_t(j)].marked; });
+            same.resize(it->size());
+            std::sort(same.begin(), same.end());
+        }
+        for (size_t k = 0; k < same.size(); ++k) {
+            page[size_t((*it)[k])].stored = same[k];
+            stored[size_t(same[k])].taken = true;
+        }
+    }
+
+    // Stored lines that left the page go before new lines take numbers, unless printed or shipped.
+    QStringList staying;
+    QSet<int> usedNumbers;
+    for (const Stored &s : stored) {
+        if (s.taken)
+            staying << s.key;
+        if (s.taken || s.marked)
+            usedNumbers.insert(s.number);
+    }
+    if (page.empty())
+        return;
+    RemoveLinesGoneFromPage(target, staying);
+
+    for (const OnPage &line : page) {
+        m_linePart = line.part;
+        QString lineKey;
+        if (line.stored >= 0) {
+            const Stored &s = stored[size_t(line.stored)];
+            target.gotoBookmark(s.mark);
+            target.edit();
+            m_lineIsNew = false;
+            lineKey = s.key;
+            // What the engine itself wrote there last time goes, as on a new line:
+            // the order's once-only values now on another line, the spread paid total.
+            for (const QString &name : std::as_const(m_oneTimesTaken))
+                if (!listedName(line.fieldsSet, name))
+                    SetColumn(target, name, QVariant());
+            if (m_moneyOn && std::none_of(line.values.begin(), line.values.end(), [](const auto &v) {
+                    return v.first.compare(QLatin1String("Rebate"), Qt::CaseInsensitive) == 0;
+                }))
+                SetColumn(target, QStringLiteral("Rebate"), QVariant());
+        } else {
+            // A number no line of the trade holds: its place on the page when free, else the next.
+            int number = line.position;
+            if (usedNumbers.contains(number))
+                number = *std::max_element(usedNumbers.cbegin(), usedNumbers.cend()) + 1;
+            usedNumbers.insert(number);
+            lineKey = parts.size() > 1 || number > 1 ? trade + QLatin1Char('-') + QString::number(number) : trade;
+            target.append();
+            m_lineIsNew = true;
+            lineKey = FittedKey(target, lineKey);
+            SetColumn(target, m_keyField, lineKey);
+        }
+        m_lineKey = lineKey;
+        for (const auto &[name, value] : line.values)
+            SetColumn(target, name, value);
+        FinishLine(target, line.fieldsSet, line.part == parts.size() - 1);
+        m_partKeys[line.part] = lineKey;
+        if (line.part == 0 && Counts())
+            m_recordCounted = true;
+    }
 }
 
 bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const GbkString &text, FieldFilter filter,
@@ -259,10 +442,7 @@ bool TCollect::FindExistingRecord(const QString &keyField, const QString &keyVal
 
 void TCollect::EditOrAppendLine(DataSet &target, const QString &wholeKey)
 {
-    // The key as the column holds it, so that the line is found again next time.
-    QString lineKey = wholeKey;
-    if (const int width = Column(target, m_keyField).size(); !m_targetIsList && width > 0)
-        lineKey = DM->dialect().fitText(wholeKey, width);
+    const QString lineKey = FittedKey(target, wholeKey);
     // Rows of other records may share the query; a new line's key is none of theirs.
     const bool mayExist = m_targetIsList || m_run.RecordFound || m_writtenKeys.contains(lineKey, Qt::CaseInsensitive);
     m_lineIsNew = !(mayExist && target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive));
@@ -274,15 +454,23 @@ void TCollect::EditOrAppendLine(DataSet &target, const QString &wholeKey)
     m_lineKey = lineKey;
 }
 
+QString TCollect::FittedKey(DataSet &target, const QString &key) const
+{
+    // The key as the column holds it, so that the line is found again next time.
+    if (const int width = Column(target, m_keyField).size(); !m_targetIsList && width > 0)
+        return DM->dialect().fitText(key, width);
+    return key;
+}
+
 void TCollect::PostLine(DataSet &target)
 {
     target.post();
     m_writtenKeys << m_lineKey;
 }
 
-void TCollect::RemoveLinesGoneFromPage(DataSet &target)
+void TCollect::RemoveLinesGoneFromPage(DataSet &target, const QStringList &staying)
 {
-    if (m_targetIsList || m_tableType != 0 || m_isMaster || !m_tradeFound || m_writtenKeys.isEmpty())
+    if (m_targetIsList || m_tableType != 0 || m_isMaster || !m_tradeFound)
         return;
     const Field &key = Column(target, m_keyField);
     const Field *printed = target.findField(QStringLiteral("isPrint"));
@@ -291,7 +479,7 @@ void TCollect::RemoveLinesGoneFromPage(DataSet &target)
     bool kept = false;
     for (target.first(); !target.eof(); target.next()) {
         const QString no = key.asString();
-        if (m_writtenKeys.contains(no, Qt::CaseInsensitive) || !TDM::IsOrderLineOf(no, m_keyValue))
+        if (staying.contains(no, Qt::CaseInsensitive) || !TDM::IsOrderLineOf(no, m_keyValue))
             continue;
         if ((printed && printed->asBoolean()) || (shipped && shipped->asBoolean()))
             kept = true;
@@ -326,8 +514,10 @@ void TCollect::SetNewRecordDefaults(DataSet &target, const QString &fieldsSet)
             SetColumn(target, QStringLiteral("toSub"),
                       toSub.asString().trimmed() + it->name + QLatin1Char('=') + it->value + QLatin1Char('|'));
         }
-        if (it->oneTimes)
+        if (it->oneTimes) {
+            m_oneTimesTaken << it->name;
             it = m_values.erase(it);
+        }
         else
             ++it;
     }
@@ -367,8 +557,10 @@ void TCollect::HandOverFlags()
     for (const PendingFlag &p : pending) {
         const QString answer = m_services.requestFlag(m_run, p.request);
         QStringList keys = m_writtenKeys;
-        if (!p.lineKey.isEmpty())
-            keys = m_writtenKeys.contains(p.lineKey) ? QStringList{p.lineKey} : QStringList();
+        if (p.line >= 0) {
+            const QString lineKey = m_partKeys.value(p.line);
+            keys = !lineKey.isEmpty() && m_writtenKeys.contains(lineKey) ? QStringList{lineKey} : QStringList();
+        }
         if (answer.isEmpty() || keys.isEmpty())
             continue;
         if (!m_tableColumns.contains(p.field, Qt::CaseInsensitive))
@@ -388,9 +580,11 @@ Field &TCollect::Column(DataSet &target, const QString &name) const
     throw CollectError(QStringLiteral("采集规则“%1”：%2中没有字段“%3”！").arg(m_ruleName, where, name));
 }
 
-void TCollect::SetColumn(DataSet &target, const QString &name, const QVariant &value) const
+void TCollect::SetColumn(DataSet &target, const QString &name, const QVariant &value)
 {
     Field &f = Column(target, name);
+    if (m_writtenColumns)
+        m_writtenColumns->append(name);
     try {
         // A text longer than its column: SQL Server refuses the whole record, and
         // the embedded database would keep what no other workstation can.

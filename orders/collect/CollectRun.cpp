@@ -13,6 +13,7 @@ void TCollectRun::resetCounters()
     CollectDataChanged = false;
     RecordFound = false;
     KeptLineTrades.clear();
+    NoPriceTrades.clear();
     StopCollect = false;
 }
 

@@ -25,6 +25,8 @@ struct TCollectRun {
     // Trades collected again whose lines that left the page were kept, being
     // printed or shipped already; the run names them at its end.
     QStringList KeptLineTrades;
+    // Trades with a line collected without a price (counted 0 in its money).
+    QStringList NoPriceTrades;
 
     // Engine working values
     QString CurrentFieldValue;

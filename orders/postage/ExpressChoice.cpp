@@ -26,7 +26,7 @@ std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condit
 
 std::vector<ExpressChoice::Line> ExpressChoice::collectedLines() const
 {
-    return linesWhere(QStringLiteral("(IsGet= %1) OR (isRepeat=1)").arg(m_db.dialect().trueLiteral()));
+    return linesWhere(TDM::CollectedLinesCondition());
 }
 
 void ExpressChoice::loadRules()
@@ -127,6 +127,7 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
         if (express == recommend())
             weighed.append(key);
     }
+    m_recommended = int(weighed.size());
     const QHash<QString, double> weights = orderWeights(weighed);
     for (const QString &key : weighed) {
         Choice &c = byKey[key];

@@ -38,6 +38,10 @@ public:
 
     // Returns the lines written. `progress` (position, count) runs after each line.
     int run(const std::vector<Line> &lines, const std::function<void(int, int)> &progress = {});
+    // Of the last run: the orders whose company the postage rules were to recommend,
+    // and whether there were any postage rules to ask.
+    int recommended() const { return m_recommended; }
+    bool hadPostageRules() const { return !m_postage.rules().empty(); }
 
     // The company of a flag: the first rule of the flag in table order; an empty
     // rule table recommends; no rule for the flag gives an empty company.
@@ -49,4 +53,5 @@ private:
     Connection &m_db;
     QList<std::pair<int, QString>> m_flagRules;
     PostageRules m_postage;
+    int m_recommended = 0;
 };

@@ -24,6 +24,15 @@ void join(QString &to, const QString &part)
     to += part;
 }
 
+// The first of title, merchant code and short name that the line has.
+QString itemName(const OrderLineValues &line)
+{
+    for (const QString &name : {line.productText, line.productNO, line.productName})
+        if (!name.trimmed().isEmpty())
+            return name;
+    return {};
+}
+
 } // namespace
 
 OrderLineValues OrderLineValues::fromRecord(const DataSet &line)
@@ -107,6 +116,13 @@ LineTexts compose(const OrderLineValues &line, const TSysParams &p)
     QString amountPart = price + qty;
     if (p.isP_Money && !price.isEmpty() && !qty.isEmpty())
         amountPart += QLatin1Char('=') + plainFloat(line.qty.toDouble() * line.price.toDouble());
+    // A line whose chosen parts are all empty (no code, colour or size) would
+    // print its quantity alone ("2: 2件"): it is named by what the item has.
+    if (items.isEmpty() && !amountPart.isEmpty()) {
+        items = itemName(line);
+        if (items.isEmpty())
+            amountPart = amountPart.trimmed();
+    }
 
     QString memos;
     if (TDM::IsMainOrderNO(line.orderNO, line.listNO)) {

@@ -228,5 +228,5 @@ void TfrmOrderItem::bbSaveAsClick()
         Dialogs::information(e.message(), QStringLiteral("系统提示"), this);
         return;
     }
-    Prompt::openDocument(name);
+    Prompt::openWrittenFile(name);
 }

@@ -6,6 +6,7 @@
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/FieldBinding.h"
 #include <QComboBox>
 #include <QDateEdit>
@@ -77,7 +78,7 @@ TfrmSaleMemo::TfrmSaleMemo(QWidget *parent)
         setFieldDisplay(field, QString::fromUtf8(c.label), c.width, true, shortDate ? QStringLiteral("yyyy-M-d") : QString());
         QWidget *editor = nullptr;
         if (dated) {
-            auto *d = new QDateEdit;
+            auto *d = new DateEdit;
             d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             d->setCalendarPopup(true);
             editor = d;

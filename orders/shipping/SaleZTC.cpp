@@ -137,8 +137,8 @@ void TfrmSaleZTC::buildFilters()
     RzComboBox5 = bar2->addCombo(s("卖家ID："));
     RzComboBox6 = bar2->addCombo(s("采集批次："));
     RzComboBox7 = bar2->addCombo(s("打印批次："));
-    // The product number filter stays hidden, as the list shows no product numbers.
-    RzEdit3->hide();
+    // The product number filter stays hidden, its label with it, as the list shows no product numbers.
+    RzEdit3->parentWidget()->hide();
     auto dates = [this](bool on) {
         RzDateTimeEdit1->setEnabled(on);
         RzDateTimeEdit2->setEnabled(on);
@@ -779,6 +779,8 @@ void TfrmSaleZTC::bbStartExecute()
         throw;
     }
     restoreAfterRun();
+    if (const QString report = m_run.stopReport(); !report.isEmpty())
+        Dialogs::warning(report, s("提示"), this);
 }
 
 void TfrmSaleZTC::restoreAfterRun()

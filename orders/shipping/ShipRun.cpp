@@ -1,7 +1,6 @@
 #include "orders/shipping/ShipRun.h"
 #include "foundation/Api.h"
 #include "foundation/DataModule.h"
-#include "foundation/Prompt.h"
 #include "orders/shipping/CompanyCodes.h"
 #include "orders/shipping/ShippingSql.h"
 #include "platform/db/DataSet.h"
@@ -36,6 +35,23 @@ QString ShipRun::incompleteText()
 QString ShipRun::shippedStateText()
 {
     return QStringLiteral("自动发货，等待买家确认");
+}
+
+QString ShipRun::notSentText()
+{
+    return QStringLiteral("发货因故障中止，本订单未发送，请重新发货");
+}
+
+QString ShipRun::stopReport() const
+{
+    if (stoppedBecause.isEmpty())
+        return {};
+    QString report = stoppedBecause + QStringLiteral("\n\n发货已中止。");
+    if (!notSent.isEmpty())
+        report += QStringLiteral("以下%1个订单未发送：\n%2\n排除故障后，请再按F9发货。")
+                      .arg(notSent.size())
+                      .arg(notSent.join(QStringLiteral("、")));
+    return report;
 }
 
 bool ShipRun::complete(const DataSet &trade)
@@ -83,7 +99,15 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
 {
     const int count = list.recordCount();
     int sent = 0;
+    stoppedBecause.clear();
+    notSent.clear();
     for (list.first(); !list.eof(); list.next()) {
+        if (!stoppedBecause.isEmpty()) {
+            // A failure stopped the run: what is left is told, never lost silently.
+            notSent << ShippingSql::TradeKey(text(list, "ListNO"), text(list, "OrderNO"));
+            write(list, {TradeResult::Failed, notSentText()});
+            continue;
+        }
         if (stopRequested)
             break;
         const QString trade = ShippingSql::TradeKey(text(list, "ListNO"), text(list, "OrderNO"));
@@ -102,8 +126,13 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
             host.progress(count, list.recNo());
         if (host.processEvents)
             host.processEvents();
-        if (result.stopRun)
+        if (result.stopRun && !result.stopMessage.isEmpty()) {
+            stoppedBecause = result.stopMessage;
+            if (result.unsent)
+                notSent << trade;
+        } else if (result.stopRun) {
             stopRequested = true;
+        }
     }
     return sent;
 }
@@ -157,13 +186,12 @@ TradeResult ApiShipper::ship(DataSet &trade)
     // The run stops rather than tell the same per trade.
     if (api.failure() == HttpClient::Timeout) {
         // The request went out: the platform may have shipped the trade without our hearing of it.
-        Prompt::warning(timeoutText(tid), QStringLiteral("提示"));
-        return {TradeResult::Failed, QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货"), true};
+        return TradeResult::stoppingFailure(QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货"),
+                                            timeoutText(tid), false);
     }
-    if (answer.isEmpty()) {
-        Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"));
-        return {TradeResult::Failed, QStringLiteral("发货请求失败，未能连接平台接口"), true};
-    }
+    if (answer.isEmpty())
+        return TradeResult::stoppingFailure(QStringLiteral("发货请求失败，未能连接平台接口"),
+                                            QStringLiteral("网络出错，请检查互联网连接状况！"), true);
     QString error;
     if (ParseShipResponse(answer, error))
         return {TradeResult::Shipped, QStringLiteral("Api发货成功"), false};

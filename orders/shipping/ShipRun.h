@@ -12,9 +12,24 @@ struct TradeResult {
         Failed,           // `text` is the platform's (or our) reason
         Nothing           // nothing is written
     };
+    TradeResult() = default;
+    TradeResult(Kind kind, QString text, bool stopRun = false) : kind(kind), text(std::move(text)), stopRun(stopRun) {}
+    // A failure that stops the run; `message` is told when the run ends.
+    static TradeResult stoppingFailure(const QString &text, const QString &message, bool unsent)
+    {
+        TradeResult r(Failed, text, true);
+        r.stopMessage = message;
+        r.unsent = unsent;
+        return r;
+    }
+
     Kind kind = Nothing;
     QString text;
     bool stopRun = false;   // no further trade is sent (lost login, no connection)
+    // A failure the clerk is told of when the run ends; the trades after this
+    // one are marked as not sent. Empty: the shipper has said what it had to.
+    QString stopMessage;
+    bool unsent = false;    // the request never reached the platform
 };
 
 // The shipping run over the ticked trades of the workbench's list: each trade
@@ -32,6 +47,7 @@ public:
 
     static QString incompleteText();   // "未能执行发货，物流信息不完整"
     static QString shippedStateText(); // "自动发货，等待买家确认"
+    static QString notSentText();      // the result of a trade a failure left unsent
 
     // Walks `list` from its first row; returns the trades sent to the platform.
     int run(DataSet &list, const Ship &ship, const Host &host);
@@ -41,6 +57,13 @@ public:
     static void write(DataSet &trade, const TradeResult &result);
 
     bool stopRequested = false;   // F10: the run ends before the next trade
+
+    // Set when a failure stopped the last run: what happened, and the trades
+    // that were not sent (each marked with notSentText()).
+    QString stoppedBecause;
+    QStringList notSent;
+    // What the clerk is told at the end of a run a failure stopped; empty otherwise.
+    QString stopReport() const;
 };
 
 // The API way: one signed request per trade with the keys of the trade's seller.

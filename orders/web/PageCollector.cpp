@@ -200,7 +200,7 @@ void PageCollector::beginRun()
     for (Query *q : {&DM->ADOKeFu, &DM->ADOTradeStatus, &DM->AdoOrderState})
         if (!q->isActive() && !q->sql().isEmpty())
             q->open();
-    DM->ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET IsGet=0, isRepeat=0"));
+    DM->ADOConnection1.exec(TDM::UntickCollectedSql());
 }
 
 void PageCollector::endRun(bool apiRun)
@@ -232,6 +232,10 @@ void PageCollector::endRun(bool apiRun)
         if (!run.KeptLineTrades.isEmpty())
             Dialogs::warning(QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n")
                                  + run.KeptLineTrades.join(QStringLiteral("，")),
+                             QStringLiteral("提示"));
+        if (!run.NoPriceTrades.isEmpty())
+            Dialogs::warning(QStringLiteral("下列订单的宝贝没有单价，已按0计算金额，请核对：\r\n")
+                                 + run.NoPriceTrades.join(QStringLiteral("，")),
                              QStringLiteral("提示"));
     } catch (...) {
         run.CollectRunning = false;

@@ -1,6 +1,7 @@
 // DataSet: fields, opening and closing, navigation, row access for models.
 // Editing and batches are in DataSetEdit.cpp; filter, sort and search in DataSetView.cpp.
 #include "platform/db/DataSet.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/DataSetPrivate.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FieldValue.h"
@@ -227,6 +228,11 @@ void DataSet::Private::write(Field &f, const QVariant &v)
 DataSet::DataSet(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
 
 DataSet::~DataSet() = default;
+
+const Dialect &DataSet::dialect() const
+{
+    return Dialect::sqlite();
+}
 
 int DataSet::fieldCount() const
 {

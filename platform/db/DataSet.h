@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class Dialect;
 class RowStore;
 
 // Thrown by an event handler to stop the operation quietly (no message shown).
@@ -56,6 +57,9 @@ public:
     Field *findField(const QString &name) const;     // case-insensitive, nullptr when missing
     QList<Field *> fields() const;
     QStringList fieldNames() const;
+    // The database kind whose columns the fields stand for (how a text width
+    // counts); SQLite's for a dataset that belongs to no database.
+    virtual const Dialect &dialect() const;
     Field &addCalculatedField(const QString &name, Field::Type type, int size = 0);
     // Declares, on a closed dataset, the settings of a data field that a later
     // open binds to the column of that name (a run-time column of a query).

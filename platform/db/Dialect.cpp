@@ -87,6 +87,15 @@ QString Dialect::widenColumn(const QString &table, const QString &column, const 
     return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3").arg(table, column, typeText);
 }
 
+QString Dialect::createIndexIfMissing(const QString &name, const QString &table, const QString &columns) const
+{
+    if (isSqlite())
+        return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(name, table, columns);
+    return QStringLiteral("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = %1 AND object_id = OBJECT_ID(%2))\n"
+                          "CREATE INDEX %3 ON %4 (%5)")
+        .arg(Sql::quote(name), Sql::quote(table), name, table, columns);
+}
+
 QString Dialect::left(const QString &expr, int n) const
 {
     return isSqlite() ? QStringLiteral("substr(%1, 1, %2)").arg(expr).arg(n)

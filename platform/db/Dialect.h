@@ -38,6 +38,8 @@ public:
     // Gives an existing text column a larger width; empty where widths are not
     // enforced (SQLite), so there is nothing to run.
     QString widenColumn(const QString &table, const QString &column, const QString &typeText) const;
+    // Creates index `name` on the columns of a bracketed table unless it exists.
+    QString createIndexIfMissing(const QString &name, const QString &table, const QString &columns) const;
     QString left(const QString &expr, int n) const;  // LEFT(expr, n) / substr(expr, 1, n)
     QString length(const QString &expr) const;       // LEN / length
     // The text of `expr` before its first `separator`, or all of it without one.

@@ -1,4 +1,5 @@
 #include "platform/db/Field.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/DataSetPrivate.h"
 #include "platform/db/FieldValue.h"
 
@@ -68,6 +69,13 @@ void Field::setText(const QString &text)
         onSetText(*this, text);
     else
         setValue(text);
+}
+
+QString Field::fitText(const QString &text) const
+{
+    if (m_type != String || m_size <= 0 || !m_owner)
+        return text;
+    return m_owner->dialect().fitText(text, m_size);
 }
 
 void Field::setOrigin(const QString &table, const QString &column)

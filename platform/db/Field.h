@@ -48,6 +48,9 @@ public:
     QString displayText() const;
     // Parses and stores typed text: the setText hook when set, else the text converted to the type.
     void setText(const QString &text);
+    // `text` cut to what the field's column holds, counted as its database
+    // counts; whole for a field without a width.
+    QString fitText(const QString &text) const;
 
     // Presentation and behaviour settings read by grids, editors, print and export.
     QString displayLabel;

@@ -89,6 +89,11 @@ Query::Query(Connection *connection, QObject *parent) : DataSet(parent), m_conne
 
 Query::~Query() = default;
 
+const Dialect &Query::dialect() const
+{
+    return m_connection ? m_connection->dialect() : Dialect::sqlite();
+}
+
 // The update table's description survives a new statement on the same table:
 // tableInfo() reads it again when the name or the schema changed.
 void Query::setSql(const QString &sql)

@@ -21,6 +21,7 @@ public:
 
     void setConnection(Connection *c) { m_connection = c; }
     Connection *connection() const { return m_connection; }
+    const Dialect &dialect() const override;
 
     // The statement, as text; lines are joined with "\n". Changing it closes the query.
     void setSql(const QString &sql);

@@ -1,10 +1,12 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/db/DataSet.h"
+#include "platform/report/TextFit.h"
 #include <QFontMetricsF>
 #include <QImage>
 #include <QScopeGuard>
 #include <QSet>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -61,15 +63,17 @@ const QPaintDevice &measureDevice()
     return device;
 }
 
-// How tall a word-wrapped text needs to be.
-Mm wrappedTextHeight(const ReportObject &o, const QString &text)
+// How tall a text is that its band must grow for: one that wraps, by design or
+// because it is wider than its box, as the renderer will set it.
+std::optional<Mm> wrappedTextHeight(const ReportObject &o, Mm width, const QString &text)
 {
     const double dpi = MeasureDpi;
-    const QFontMetricsF metrics(o.font, &measureDevice());
     const double pad = Units::toDevice(Mm(0.5), dpi);
-    const QRectF box(0, 0, Units::toDevice(o.width, dpi) - 2 * pad, 1e9);
-    const QRectF needed = metrics.boundingRect(box, int(o.alignment) | Qt::TextWordWrap, text);
-    return Mm(needed.height() * Units::MmPerInch / dpi + 1.0);
+    const QSizeF box(Units::toDevice(width, dpi) - 2 * pad, Units::toDevice(o.height, dpi));
+    const TextFit::Setting s = TextFit::fit(o, text, box, &measureDevice(), true);
+    if (!s.wrap)
+        return std::nullopt;
+    return Mm(s.height * Units::MmPerInch / dpi + 1.0);
 }
 
 // How wide a one-line text is, with the room the renderer leaves inside a frame.
@@ -284,6 +288,7 @@ private:
             return out;
         m_bandKind = band.kind;
         out.items.reserve(int(band.objects.size()));
+        QVector<bool> wrapping;   // per item: its text wraps and grows the band
         for (const ReportObject &o : band.objects) {
             PreparedItem item;
             item.object = &o;
@@ -303,14 +308,21 @@ private:
                 m_events.beforePrint(item);
             if (o.autoWidth && !m_counting)
                 item.width = qMax(item.width, textWidth(o, item.text));
-            if (band.stretch && o.type == ReportObject::Text && o.wordWrap)
-                out.height = qMax(out.height, o.top + wrappedTextHeight(o, item.text));
+            bool wraps = false;
+            if (band.stretch && o.type == ReportObject::Text && !item.text.isEmpty())
+                if (const std::optional<Mm> needed = wrappedTextHeight(o, item.width, item.text)) {
+                    out.height = qMax(out.height, o.top + *needed);
+                    wraps = true;
+                }
             out.items.append(std::move(item));
+            wrapping.append(wraps);
         }
         if (out.height > band.height)
-            for (PreparedItem &item : out.items)
-                if (item.object->type == ReportObject::Text && (item.object->wordWrap || item.object->frame))
+            for (int i = 0; i < out.items.size(); ++i) {
+                PreparedItem &item = out.items[i];
+                if (item.object->type == ReportObject::Text && (wrapping.at(i) || item.object->wordWrap || item.object->frame))
                     item.height = qMax(item.height, out.height - item.object->top);
+            }
         return out;
     }
 

@@ -1,4 +1,6 @@
 #include "platform/report/ReportRenderer.h"
+#include "platform/report/TextFit.h"
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -39,10 +41,18 @@ void paintText(QPainter &painter, const PreparedItem &item, double dpi)
     painter.setPen(o.textColor);
     // A little room inside the frame, as the printed lists always had.
     const double pad = Units::toDevice(Mm(0.5), dpi);
-    const int flags = int(o.alignment) | (o.wordWrap ? Qt::TextWordWrap : 0);
+    const QRectF inner = r.adjusted(pad, 0, -pad, 0);
     painter.save();
     painter.setClipRect(r);
-    painter.drawText(r.adjusted(pad, 0, -pad, 0), flags, item.text);
+    // Most cells hold one line that fits: drawn at once. Any other text is set
+    // so that none of it is cut.
+    const bool oneLine = !o.wordWrap && !item.text.contains(QLatin1Char('\r')) && !item.text.contains(QLatin1Char('\n'));
+    if (oneLine && QFontMetricsF(o.font, painter.device()).horizontalAdvance(item.text) <= inner.width()) {
+        painter.drawText(inner, int(o.alignment), item.text);
+    } else {
+        const TextFit::Setting s = TextFit::fit(o, item.text, inner.size(), painter.device(), false);
+        TextFit::draw(painter, o, item.text, inner, s);
+    }
     painter.restore();
 }
 

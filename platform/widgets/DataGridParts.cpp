@@ -2,7 +2,9 @@
 #include "platform/db/DataSetModel.h"
 #include "platform/db/FieldValue.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/FieldBinding.h"
+#include "platform/widgets/TextLimit.h"
 #include "platform/widgets/UiError.h"
 #include <QApplication>
 #include <QComboBox>
@@ -315,6 +317,8 @@ QWidget *DataGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
             box->setEditable(true);
             box->setInsertPolicy(QComboBox::NoInsert);
             box->addItems(column->pickList());
+            if (column->field())
+                FieldTextLimit::install(box, column->field()->dataSet(), column->field()->fieldName());
         }
         // A choice from the list is the value at once, as if typed and left.
         auto *self = const_cast<DataGridDelegate *>(this);
@@ -323,9 +327,8 @@ QWidget *DataGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     }
     auto *edit = new QLineEdit(parent);
     edit->setFrame(false);
-    const Field *f = column->field();
-    if (f && (f->type() == Field::String) && f->size() > 0)
-        edit->setMaxLength(f->size());
+    if (const Field *f = column->field())
+        FieldTextLimit::install(edit, f->dataSet(), f->fieldName());
     return edit;
 }
 
@@ -353,8 +356,17 @@ void DataGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     const auto *box = qobject_cast<QComboBox *>(editor);
     const QString shown = box && !box->isEditable() ? index.data(Qt::DisplayRole).toString()
                                                    : fieldEditText(index.data(Qt::EditRole));
-    if (text == shown)
+    const DataGridColumn *column = m_grid->columnForSection(index.column());
+    const Field *f = column ? column->field() : nullptr;
+    // Nor does an older value longer than its column, which the editor showed cut.
+    if (text == shown || (f && text == f->fitText(shown)))
         return;
+    // A date cell reads its text as every date box does.
+    if (f && (f->type() == Field::DateTime || f->type() == Field::Date) && !f->onSetText && !text.trimmed().isEmpty()
+        && !DateEntry::read(text).isValid()) {
+        DateEntry::refuse(text, editor);
+        return;
+    }
     UiError::guard([&] { model->setData(index, text, Qt::EditRole); });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/widgets/FieldBinding.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/FieldValue.h"
+#include "platform/widgets/TextLimit.h"
 #include "platform/widgets/UiError.h"
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -106,6 +107,9 @@ FieldBinding::FieldBinding(QWidget *editor, DataSet *dataSet, const QString &fie
     } else {
         qWarning("FieldBinding: no binding for %s", editor->metaObject()->className());
     }
+    // Never more text than the column holds.
+    if (m_kind == LineEdit || m_kind == Combo || m_kind == PlainText)
+        FieldTextLimit::install(editor, dataSet, fieldName);
     if (dataSet) {
         connect(dataSet, &DataSet::currentChanged, this, &FieldBinding::refresh);
         connect(dataSet, &DataSet::layoutReset, this, &FieldBinding::refresh);

@@ -87,6 +87,10 @@ CREATE INDEX IX_Order_CjBatch ON [Order] (CjBatch);
 GO
 CREATE INDEX IX_Order_PrintBatch ON [Order] (PrintBatch);
 GO
+CREATE INDEX IX_Order_IsGet ON [Order] (IsGet);
+GO
+CREATE INDEX IX_Order_isRepeat ON [Order] (isRepeat);
+GO
 
 -- Address book: one parcel key per consignee and address.
 CREATE TABLE [Address] (

@@ -82,6 +82,8 @@ CREATE INDEX IX_Order_ListNO ON [Order] (ListNO);
 CREATE INDEX IX_Order_RecNO ON [Order] (RecNO);
 CREATE INDEX IX_Order_CjBatch ON [Order] (CjBatch);
 CREATE INDEX IX_Order_PrintBatch ON [Order] (PrintBatch);
+CREATE INDEX IX_Order_IsGet ON [Order] (IsGet);
+CREATE INDEX IX_Order_isRepeat ON [Order] (isRepeat);
 
 -- Address book: one parcel key per consignee and address.
 CREATE TABLE [Address] (

@@ -26,6 +26,7 @@ private slots:
     void operationListInTheWindow();
     void grantAndRevokeAllFollowTheTabsMainModules();
     void syncMakesRowsForModulesAndReports();
+    void refreshShowsReportsAddedSince();
     void addEditAndDeleteRoles();
     void emptyRoleNameIsRefused();
     void rolesOfAUserAddUpAtLogin();
@@ -221,6 +222,29 @@ void TestRoles::syncMakesRowsForModulesAndReports()
     QCOMPARE(w->AdoListData.fieldByName(QStringLiteral("ModuleName")).asString(), QStringLiteral("月报"));
     QCOMPARE(w->CheckListBox1->count(), 4);
     QCOMPARE(w->CheckListBox1->item(1)->text(), QStringLiteral("查询"));
+}
+
+// With the 报表查询 tab shown, a report added since the window opened shows
+// there after 刷新 (F5).
+void TestRoles::refreshShowsReportsAddedSince()
+{
+    auto *w = m_fx->open<TfrmRole>();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    int tab = -1;
+    for (int i = 0; i < w->TabSet1->count(); ++i)
+        if (w->TabSet1->tabText(i) == QStringLiteral("报表查询"))
+            tab = i;
+    QVERIFY(tab >= 0);
+    QTest::mouseClick(w->TabSet1, Qt::LeftButton, {}, w->TabSet1->tabRect(tab).center());
+    QTRY_COMPARE(w->FMainID, 88);
+    QCOMPARE(w->AdoListData.recordCount(), 0);
+    m_fx->exec({QStringLiteral("INSERT INTO ReportInfo (ID, [Name], FatherId) VALUES (701, '报表组', 0)"),
+                QStringLiteral("INSERT INTO ReportInfo (ID, [Name], FatherId) VALUES (702, '月报', 701)")});
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F5);
+    QTRY_COMPARE(w->AdoListData.recordCount(), 1);
+    QCOMPARE(w->AdoListData.fieldByName(QStringLiteral("ModuleName")).asString(), QStringLiteral("月报"));
+    QCOMPARE(w->TabSet1->currentIndex(), tab);
 }
 
 void TestRoles::addEditAndDeleteRoles()

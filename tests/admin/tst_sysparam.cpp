@@ -1,5 +1,6 @@
 #include "admin/SetIME.h"
 #include "admin/SysParam.h"
+#include "foundation/Prompt.h"
 #include "foundation/DataModule.h"
 #include "foundation/Des.h"
 #include "foundation/HandOverRegistration.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <optional>
 
 // The parameter form on the shipped settings row, with an automatic login
 // stored, and the browser registration under a temporary home.
@@ -30,6 +32,7 @@ private slots:
     void autoLoginTick();
     void repairAndRemoveTheHandOverEntry();
     void inputMethodIsStored();
+    void hourglassUntilShown();
 
 private:
     QString column(const QString &name)
@@ -43,6 +46,7 @@ private:
     TfrmSysParam *open();
     QTemporaryDir m_home;
     std::unique_ptr<WindowFixture> m_fx;
+    std::unique_ptr<Prompt::ScriptedText> m_text;
     QStringList m_prompts;
     QString m_sample;
     bool m_confirm = true;
@@ -70,6 +74,7 @@ void TestSysParam::init()
 
 void TestSysParam::cleanup()
 {
+    m_text.reset();
     m_fx.reset();
     QDir(m_home.path()).removeRecursively();
     QDir().mkpath(m_home.path());
@@ -77,13 +82,12 @@ void TestSysParam::cleanup()
 
 TfrmSysParam *TestSysParam::open()
 {
-    auto *w = m_fx->open<TfrmSysParam>();
-    w->askText = [this](const QString &prompt, QString *text) {
+    m_text = std::make_unique<Prompt::ScriptedText>([this](const QString &prompt, QString *text) {
         m_prompts << prompt;
         *text = m_sample;
         return m_confirm;
-    };
-    return w;
+    });
+    return m_fx->open<TfrmSysParam>();
 }
 
 void TestSysParam::testResultText_data()
@@ -238,6 +242,34 @@ void TestSysParam::inputMethodIsStored()
     w->BitBtn1->click();
     QCOMPARE(CurrentImeName, QStringLiteral("ibus"));
     QCOMPARE(IniFile(SettingFilePath()).readString(SettingKeys::UserSection, QStringLiteral("ImeName")), QStringLiteral("ibus"));
+}
+
+namespace {
+// The override cursor at the moment a parameter window is shown.
+class ShowWatch : public QObject {
+public:
+    std::optional<Qt::CursorShape> atShow;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TfrmSysParam *>(watched) && !atShow)
+            atShow = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        return false;
+    }
+};
+} // namespace
+
+// The window reads the settings row and the hand-over entries as it opens: the
+// hourglass shows from its making until it is on screen, and goes then.
+void TestSysParam::hourglassUntilShown()
+{
+    ShowWatch watch;
+    qApp->installEventFilter(&watch);
+    TfrmSysParam *w = open();
+    qApp->removeEventFilter(&watch);
+    QVERIFY(watch.atShow.has_value());
+    QCOMPARE(*watch.atShow, Qt::WaitCursor);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestSysParam)

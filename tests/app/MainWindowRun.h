@@ -6,7 +6,10 @@
 #include "foundation/forms/WidgetPrompt.h"
 #include "shell/Main.h"
 #include "tests/support/ProgramFolder.h"
+#include <QAbstractButton>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QToolBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -42,6 +45,19 @@ inline std::unique_ptr<TfrmMain> start(QSize size)
         || !QTest::qWaitFor([&] { return main->ActivateChildForm(QStringLiteral("网店订单")); }))
         return nullptr;
     return main;
+}
+
+// Side-bar group `g` opened by a click on its title; its list of items, or
+// null when the group did not open.
+inline QListWidget *openSideBarGroup(TfrmMain &main, int g)
+{
+    QToolBox *side = main.dxSideBar1;
+    for (QAbstractButton *b : side->findChildren<QAbstractButton *>())
+        if (b->text() == side->itemText(g) && b->isVisible())
+            QTest::mouseClick(b, Qt::LeftButton);
+    if (!QTest::qWaitFor([side, g] { return side->currentIndex() == g && side->widget(g)->isVisible(); }))
+        return nullptr;
+    return qobject_cast<QListWidget *>(side->widget(g));
 }
 
 // The window first, then the data module it used, then the folder.

@@ -48,11 +48,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QStatusBar>
@@ -78,10 +82,12 @@ private slots:
     void init();
     void cleanup();
     void everyWindowFitsTheScreen();
+    void everySideBarItemClickable();
     void everyDialogFitsTheScreen_data();
     void everyDialogFitsTheScreen();
     void saveQuestionOnExit_data();
     void saveQuestionOnExit();
+    void cancelledExitLeavesTheWindowsAsTheyWere();
 
 private:
     void startMainWindow();
@@ -124,7 +130,8 @@ QWidget *TestFirstStart::openByMenu(int tag)
         return nullptr;
     item->trigger();
     QMdiSubWindow *sub = m_main->mdiArea->activeSubWindow();
-    return sub && sub->widget() && sub->widget()->windowTitle() == item->text() ? sub->widget() : nullptr;
+    const QString title = item->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)$")));
+    return sub && sub->widget() && sub->widget()->windowTitle() == title ? sub->widget() : nullptr;
 }
 
 // 系统 → 退出, clicked.
@@ -204,6 +211,59 @@ void TestFirstStart::everyWindowFitsTheScreen()
         sub->showNormal();
         sub->close();
         QTRY_VERIFY(!m_main->ActivateChildForm(item->text()));
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+}
+
+// Each group's items in one column, each shown whole once the list is scrolled
+// down with the wheel, and each click opens its window.
+void TestFirstStart::everySideBarItemClickable()
+{
+    startMainWindow();
+    QToolBox *side = m_main->dxSideBar1;
+    QVERIFY(side->count() > 0);
+    QStringList problems;
+    for (int g = 0; g < side->count(); ++g) {
+        QListWidget *list = MainWindowRun::openSideBarGroup(*m_main, g);
+        QVERIFY2(list, qPrintable(side->itemText(g)));
+        if (list->horizontalScrollBar()->maximum() > 0)
+            problems << side->itemText(g) + QStringLiteral(": scrolls sideways");
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem *entry = list->item(i);
+            const QString name = entry->text();
+            QWidget *view = list->viewport();
+            for (int turns = 0; turns < 40 && !view->rect().contains(list->visualItemRect(entry)); ++turns) {
+                const QPoint at = view->rect().center();
+                const bool down = list->visualItemRect(entry).top() > at.y();
+                QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(view, &wheel);
+            }
+            const QRect cell = list->visualItemRect(entry);
+            if (!view->rect().contains(cell)) {
+                problems << name + QStringLiteral(": out of reach at %1,%2 in %3×%4").arg(cell.x()).arg(cell.y())
+                                       .arg(view->width()).arg(view->height());
+                continue;
+            }
+            if (cell.width() < list->fontMetrics().horizontalAdvance(name))
+                problems << name + QStringLiteral(": cut to %1 pixels").arg(cell.width());
+            QTest::mouseClick(view, Qt::LeftButton, {}, cell.center());
+            const QAction *item = m_main->itemByCaption(name);
+            QVERIFY2(item, qPrintable(name));
+            if (!ModuleRegistry::childFactory(item->data().toInt()))
+                continue;
+            if (!QTest::qWaitFor([&] {
+                    QMdiSubWindow *sub = m_main->mdiArea->activeSubWindow();
+                    return sub && sub->widget() && sub->widget()->windowTitle() == name;
+                })) {
+                problems << name + QStringLiteral(": the click opened nothing");
+                continue;
+            }
+            if (name != QStringLiteral("网店订单")) {
+                m_main->mdiArea->activeSubWindow()->close();
+                QTRY_VERIFY(!m_main->ActivateChildForm(name));
+            }
+        }
     }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
@@ -430,6 +490,57 @@ void TestFirstStart::saveQuestionOnExit()
         QCOMPARE(dialogs.shown().at(1).text, question);
         QCOMPARE(saved(), answer == Dialogs::Yes ? typed : before);
     }
+}
+
+// 产品资料 maximised under the order list with a line in edit; 系统 → 退出, Yes,
+// then 取消 on the order list's own question: every window stays as it was,
+// the order list in front with its edit.
+void TestFirstStart::cancelledExitLeavesTheWindowsAsTheyWere()
+{
+    TestUsers::exec(*m_pf, {QStringLiteral("INSERT INTO [Order] (OrderNO, ListNO, EmployeeName, OrderStateNO, OrderState, isPrint, IsGet) "
+                                           "VALUES ('T1', 'T1', '张三', 2, '等待发货', 0, 0)")});
+    startMainWindow();
+    QWidget *products = openByMenu(522);
+    QVERIFY(products);
+    auto *productsFrame = qobject_cast<QMdiSubWindow *>(products->parentWidget());
+    productsFrame->showMaximized();
+    QTRY_VERIFY(productsFrame->isMaximized());
+    QWidget *orders = openByMenu(701);
+    QVERIFY(orders);
+    auto *ordersFrame = qobject_cast<QMdiSubWindow *>(orders->parentWidget());
+    QTRY_COMPARE(m_main->mdiArea->activeSubWindow(), ordersFrame);
+    QTRY_VERIFY(ordersFrame->isMaximized());
+    QWidget *edit = nullptr;
+    for (QToolBar *bar : orders->findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (a->objectName() == QStringLiteral("bbEdit"))
+                edit = bar->widgetForAction(a);
+    QVERIFY(edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    auto *name = orders->findChild<QLineEdit *>(QStringLiteral("Detail_EmployeeName"));
+    QTRY_VERIFY(name->isVisible());
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, QStringLiteral("Wang"));
+
+    QMap<QMdiSubWindow *, Qt::WindowStates> before;
+    for (QMdiSubWindow *sub : m_main->mdiArea->subWindowList())
+        before.insert(sub, sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
+    ScriptedDialogs dialogs;
+    dialogs.enqueue(Dialogs::Yes);
+    dialogs.enqueue(Dialogs::Cancel);
+    exitThroughMenu();
+    QTRY_COMPARE(dialogs.shown().size(), 2);
+    QTest::qWait(100);
+    QVERIFY(m_main->isVisible());
+    const QRect room = m_main->mdiArea->viewport()->rect();
+    for (QMdiSubWindow *sub : m_main->mdiArea->subWindowList()) {
+        const QString title = sub->widget()->windowTitle();
+        QCOMPARE(sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized), before.value(sub));
+        QVERIFY2(sub->isMaximized() || room.contains(sub->geometry()), qPrintable(title));
+    }
+    QCOMPARE(m_main->mdiArea->subWindowList().size(), before.size());
+    QCOMPARE(m_main->mdiArea->activeSubWindow(), ordersFrame);
+    QVERIFY(name->text().contains(QStringLiteral("Wang")));
 }
 
 QTEST_MAIN(TestFirstStart)

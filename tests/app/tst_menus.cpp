@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolBox>
@@ -293,7 +294,9 @@ void TestMenus::menuItemsOpenTheirWindows()
         QVERIFY2(child, "no window opened");
         QCOMPARE(child->metaObject()->className(), row.className);
         // The caption is the module name: layouts, printing and the log go by it.
-        QCOMPARE(child->windowTitle(), caption);
+        // An accelerator marker belongs to the menu, not to the window's title.
+        QCOMPARE(child->windowTitle(), QString(caption).remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))));
+        QVERIFY(!child->windowTitle().contains(QLatin1Char('&')));
         if (auto *list = qobject_cast<ListFormBase *>(child)) {
             QCOMPARE(CurrentModuleName, caption);
             // Its rights come from a module a role can be granted: the administrator
@@ -339,12 +342,8 @@ void TestMenus::sideBarItemsOpenTheirWindows()
     QVERIFY(side->isVisibleTo(m_main.get()));
     QStringList seen;
     for (int g = 0; g < side->count(); ++g) {
-        for (QAbstractButton *b : side->findChildren<QAbstractButton *>())
-            if (b->text() == side->itemText(g) && b->isVisible())
-                QTest::mouseClick(b, Qt::LeftButton);
-        QTRY_COMPARE(side->currentIndex(), g);
-        auto *list = qobject_cast<QListWidget *>(side->widget(g));
-        QVERIFY(list);
+        QListWidget *list = MainWindowRun::openSideBarGroup(*m_main, g);
+        QVERIFY2(list, qPrintable(side->itemText(g)));
         for (int i = 0; i < list->count(); ++i) {
             QListWidgetItem *entry = list->item(i);
             const MenuRow *row = rowByCaption(entry->text());

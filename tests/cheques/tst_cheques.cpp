@@ -11,7 +11,11 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
+#include "foundation/forms/ListPrintRun.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "tests/support/PageImage.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WhenModal.h"
 #include "tests/support/WindowFixture.h"
 #include <QLabel>
 #include <QRegularExpression>
@@ -47,6 +51,8 @@ private slots:
     void dateBoxesHoldTheirText();
     void detailShowsTheAccountAtOnce();
     void bankAccountsKeepNoEmptyRow();
+    void printedListShowsEveryValueWhole();
+    void impossibleDateIsRefused();
 
 private:
     TfrmChecks *open();
@@ -386,6 +392,75 @@ void TestCheques::bankAccountsKeepNoEmptyRow()
     QTRY_VERIFY(!save->isEnabled());
     QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM Bank")).toInt(), 1);
     QTRY_COMPARE(grid->model()->rowCount(), 1);
+}
+
+// Ctrl+P on the register prints the list: cheque ZP0099 of 100000005.07 shows
+// every glyph of its amount, its kind and its bank inside their cells, and no
+// title is cut, on the page as rendered.
+void TestCheques::printedListShowsEveryValueWhole()
+{
+    installListPrinting();
+    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('中国工商银行北京分行', '0200001234567890123')"),
+                QStringLiteral("INSERT INTO [Check] (CheckType, BillNO, [Date], Payee, AccountNO, [Money]) VALUES "
+                               "('转账', 'ZP0099', '2026-02-28 00:00:00', '北京某某贸易有限公司', '0200001234567890123', "
+                               "100000005.07)")});
+    TfrmChecks &w = *open();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.bbIsPrintPreview->isChecked());
+    QTRY_COMPARE(w.AdoItem->recordCount(), 2);
+    // The page is read while the preview shows it: its items belong to the run.
+    int amountGlyphs = -1;
+    QStringList cut, missing;
+    bool seen = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        const PreparedReport &page = p->report();
+        if (page.pages.isEmpty())
+            return;
+        if (const PreparedItem *amount = PageImage::find(page, 0, QStringLiteral("100000005.07")))
+            amountGlyphs = PageImage::glyphRuns(PageImage::render(page, 0), PageImage::cell(*amount));
+        cut = PageImage::cutTexts(page, 0);
+        for (const QString &text : {QStringLiteral("种类"), QStringLiteral("转账"), QStringLiteral("中国工商银行北京分行")})
+            if (!PageImage::find(page, 0, text))
+                missing << text;
+    }, &seen);
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY(seen);
+    QCOMPARE(amountGlyphs, 12);
+    QCOMPARE(cut, QStringList());
+    QCOMPARE(missing, QStringList());
+}
+
+// 修改 → 出票日期, 2026-02-30, Tab: refused as every date box refuses it; the
+// focus stays and the cheque keeps its date.
+void TestCheques::impossibleDateIsRefused()
+{
+    TfrmChecks &w = *open();
+    ModalMessages messages(&w);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_F7);
+    QTRY_COMPARE(w.RzPageControl1->currentIndex(), 1);
+    QTest::mouseClick(w.edDate, Qt::LeftButton, {}, QPoint(10, w.edDate->height() / 2));
+    QTRY_VERIFY(w.edDate->hasFocus());
+    QTest::keyClick(w.edDate, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.edDate, QStringLiteral("2026-02-30"));
+    QTest::keyClick(w.edDate, Qt::Key_Tab);
+    QTRY_COMPARE(messages.told.size(), 1);
+    QVERIFY2(messages.told.first().startsWith(QStringLiteral("'2026-02-30' 不是一个有效的日期，请重新输入！")),
+             qPrintable(messages.told.first()));
+    w.activateWindow();
+    QTRY_VERIFY(w.edDate->hasFocus());
+    QCOMPARE(w.edDate->text(), QStringLiteral("2026-02-30"));
+    QCOMPARE(w.AdoItem->fieldByName(QStringLiteral("Date")).asDateTime().date(), QDate(2024, 3, 5));
+
+    // A real date goes in.
+    QTest::keyClick(w.edDate, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.edDate, QStringLiteral("2026-02-28"));
+    QTest::keyClick(w.edDate, Qt::Key_Tab);
+    QTRY_VERIFY(!w.edDate->hasFocus());
+    QCOMPARE(messages.told.size(), 1);
+    QCOMPARE(w.AdoItem->fieldByName(QStringLiteral("Date")).asDateTime().date(), QDate(2026, 2, 28));
 }
 
 QTEST_MAIN(TestCheques)

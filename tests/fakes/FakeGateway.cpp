@@ -110,9 +110,11 @@ FakeHttpServer::Response FakeGateway::answerApi(const FakeHttpServer::Request &r
     const Request &r = record(request);
     if (r.verb != "POST")
         return delivered(FakeHttpServer::Response::notFound());
-    if (m_soldTrades && r.apiMethod == QLatin1String("taobao.trades.sold.get") && r.signatureValid)
-        return delivered(soldTradesAnswer(r));
-    return delivered(FakeHttpServer::Response::text(apiAnswer(r), m_apiStatus, "text/xml;charset=UTF-8"));
+    FakeHttpServer::Response response = m_soldTrades && r.apiMethod == QLatin1String("taobao.trades.sold.get") && r.signatureValid
+        ? soldTradesAnswer(r)
+        : FakeHttpServer::Response::text(apiAnswer(r), m_apiStatus, "text/xml;charset=UTF-8");
+    response.stall = response.stall || (m_stallWhen && m_stallWhen(r));
+    return delivered(response);
 }
 
 QByteArray FakeGateway::apiAnswer(const Request &r) const

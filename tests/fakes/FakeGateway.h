@@ -54,6 +54,8 @@ public:
 
     // Requests are read and recorded, but never answered.
     void setStall(bool on) { m_stall = on; }
+    // Only the API posts this says yes to are never answered (one trade of a run).
+    void setStallWhen(std::function<bool(const Request &request)> when) { m_stallWhen = std::move(when); }
     // Written as it stands instead of an HTTP answer.
     void setRawReply(const QByteArray &bytes) { m_rawReply = bytes; }
 
@@ -97,5 +99,6 @@ private:
     QByteArray m_rawReply;
     int m_apiStatus = 200;
     bool m_stall = false;
+    std::function<bool(const Request &)> m_stallWhen;
     std::optional<SoldTrades> m_soldTrades;
 };

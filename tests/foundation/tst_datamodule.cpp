@@ -198,6 +198,8 @@ void TestDataModule::upgradeAddsInOrderAndIsIdempotent()
     c.exec("DROP TABLE Product_Stock");
     c.exec("ALTER TABLE [Order] DROP COLUMN Product");
     c.exec("ALTER TABLE [Order] ADD CjDate datetime");
+    c.exec("DROP INDEX IX_Order_IsGet");
+    c.exec("DROP INDEX IX_Order_isRepeat");
 
     QVERIFY(DM->UpgradeSchema().isEmpty());
     const QStringList expected{"CompanyName", "PrintKind", "PNO_QZ", "PNO_HZ", "Color_QZ", "Color_HZ", "Spec_QZ",
@@ -210,6 +212,10 @@ void TestDataModule::upgradeAddsInOrderAndIsIdempotent()
     QVERIFY(order.contains("Product"));
     QVERIFY(!order.contains("CjDate"));
     QVERIFY(!DM->TableExists("Product_Stock"));
+    // A collection run reads and resets the lines of the last one through these.
+    QCOMPARE(c.scalar("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE tbl_name = 'Order' "
+                      "AND name IN ('IX_Order_IsGet', 'IX_Order_isRepeat') ORDER BY name)").toString(),
+             QString("IX_Order_IsGet,IX_Order_isRepeat"));
 
     const QString before = c.scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString();
     QVERIFY(DM->UpgradeSchema().isEmpty());

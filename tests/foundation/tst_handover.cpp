@@ -20,7 +20,8 @@ private slots:
     void bookmarkHandsOverWithMarkerAndScheme();
     void execLineAsLaunchersReadIt_data();
     void execLineAsLaunchersReadIt();
-    void xdgOpenHandsTheAddressToTheProgram();
+    void openersHandTheAddressToTheProgram_data();
+    void openersHandTheAddressToTheProgram();
 
 private:
     static QByteArray read(const QString &path);
@@ -117,8 +118,12 @@ void TestHandOver::loginInstallsOnceAndLeavesWhatExists()
     QVERIFY(QFileInfo(desktop).permissions() & QFileDevice::ExeOwner);
     QCOMPARE(read(programs), launcher);
 
+    // The scheme's entry runs the program through a link whose path needs no quotes.
     const QByteArray entry = read(HandOver::schemeEntryPath());
-    QVERIFY(entry.contains("\nExec=\"/opt/网店 \\\\$x/Quillon\" %u\n"));
+    const QString link = m_home->filePath(QStringLiteral("data/quillon-copy/Quillon"));
+    QCOMPARE(HandOver::launcherPath(), link);
+    QVERIFY(entry.contains("\nExec=" + link.toUtf8() + " %u\n"));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), QStringLiteral("/opt/网店 $x/Quillon"));
     QVERIFY(entry.contains("\nMimeType=x-scheme-handler/quillon-copy;\n"));
 
     // A second login: what exists stays as the user left it.
@@ -145,7 +150,7 @@ void TestHandOver::repairRewritesForAMovedProgram()
 
     TDM::InstallIEMenu(true);
     QVERIFY(read(HandOver::scriptPath()).contains("a=wshshell.run(\"\"\"/srv/shop/Quillon\"\"\"+\" copy\",0)\r\n"));
-    QVERIFY(read(HandOver::schemeEntryPath()).contains("\nExec=/srv/shop/Quillon %u\n"));
+    QCOMPARE(QFileInfo(HandOver::launcherPath()).symLinkTarget(), QStringLiteral("/srv/shop/Quillon"));
     QCOMPARE(m_messages, QStringList{QStringLiteral("提示|修复成功，请关闭IE浏览器再重新打开！|%1").arg(Prompt::Information)});
 }
 
@@ -194,6 +199,7 @@ void TestHandOver::removeTakesOnlyOurEntry()
     QVERIFY(HandOver::installedEntries().isEmpty());
     QVERIFY(!QFile::exists(HandOver::scriptPath()));
     QVERIFY(!QFile::exists(HandOver::schemeEntryPath()));
+    QVERIFY(!QFileInfo(HandOver::launcherPath()).isSymLink());
     QVERIFY(!read(HandOver::mimeAppsPath()).contains("quillon-copy"));
     QVERIFY(read(HandOver::mimeAppsPath()).contains("[Default Applications]"));
     // The shortcuts are not part of the entry.
@@ -235,19 +241,35 @@ void TestHandOver::execLineAsLaunchersReadIt()
     TDM::InstallShortcuts();
     const QList<QByteArray> shortcut = read(HandOver::desktopShortcutPath()).split('\n');
     QVERIFY2(shortcut.contains(exec), read(HandOver::desktopShortcutPath()).constData());
+    // The scheme's entry names the link, which leads to the program whatever its path.
     const QList<QByteArray> scheme = read(HandOver::schemeEntryPath()).split('\n');
-    QVERIFY2(scheme.contains(exec + " %u"), read(HandOver::schemeEntryPath()).constData());
+    QVERIFY2(scheme.contains("Exec=" + HandOver::launcherPath().toUtf8() + " %u"), read(HandOver::schemeEntryPath()).constData());
+    QCOMPARE(QFileInfo(HandOver::launcherPath()).symLinkTarget(), program);
 }
 
 // The page handed over from any browser: the bookmark opens "quillon-copy:copy",
-// and the desktop's generic opener must start the program with that address.
-void TestHandOver::xdgOpenHandsTheAddressToTheProgram()
+// and the desktop's openers must start the program with that address, from
+// whatever folder the shop installed it in.
+void TestHandOver::openersHandTheAddressToTheProgram_data()
 {
-    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (xdgOpen.isEmpty())
-        QSKIP("xdg-open is not installed (package xdg-utils)");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("folder");
+    for (const char *opener : {"xdg-open", "gio"}) {
+        QTest::addRow("%s, plain folder", opener) << QString::fromLatin1(opener) << QStringLiteral("shop");
+        QTest::addRow("%s, blank and Chinese", opener) << QString::fromLatin1(opener) << QStringLiteral("Quillon 网店");
+    }
+}
+
+void TestHandOver::openersHandTheAddressToTheProgram()
+{
+    QFETCH(QString, opener);
+    QFETCH(QString, folder);
+    const QString command = QStandardPaths::findExecutable(opener);
+    if (command.isEmpty())
+        QSKIP(qPrintable(opener + QStringLiteral(" is not installed")));
     // A stand-in for the program that notes the arguments it was started with.
-    const QString program = m_home->filePath(QStringLiteral("Quillon"));
+    QVERIFY(QDir(m_home->path()).mkpath(folder));
+    const QString program = m_home->filePath(folder + QStringLiteral("/Quillon"));
     const QString got = m_home->filePath(QStringLiteral("started-with"));
     QVERIFY(write(program, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(got).toUtf8()));
     QVERIFY(QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner));
@@ -262,10 +284,14 @@ void TestHandOver::xdgOpenHandsTheAddressToTheProgram()
     // of its own, and no browser to fall back on.
     env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
     env.insert(QStringLiteral("BROWSER"), QStringLiteral("false"));
+    // Only the entries of the temporary home: none of the machine's.
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), m_home->filePath(QStringLiteral("none")));
     open.setProcessEnvironment(env);
-    open.start(xdgOpen, {QStringLiteral("quillon-copy:copy")});
+    const QStringList args = opener == QStringLiteral("gio") ? QStringList{QStringLiteral("open"), QStringLiteral("quillon-copy:copy")}
+                                                             : QStringList{QStringLiteral("quillon-copy:copy")};
+    open.start(command, args);
     QVERIFY(open.waitForFinished(20000));
-    QCOMPARE(open.exitCode(), 0);
+    QVERIFY2(open.exitCode() == 0, open.readAllStandardError().constData());
     QTRY_COMPARE(read(got), QByteArray("quillon-copy:copy\n"));
 }
 

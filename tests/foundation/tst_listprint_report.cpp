@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include "tests/support/Bounded.h"
+#include "tests/support/PageImage.h"
 #include "tests/support/TestSupport.h"
 #include <QtTest>
 #include <cmath>
@@ -115,6 +116,8 @@ private slots:
     void listToPdf();
     void columnsFitThePage_data();
     void columnsFitThePage();
+    void valuesPrintWhole_data();
+    void valuesPrintWhole();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -535,6 +538,75 @@ void TstListPrintReport::columnsFitThePage()
     }
     if (narrowed)
         QVERIFY(total >= 700);   // the page is used, not just shrunk
+}
+
+void TstListPrintReport::valuesPrintWhole_data()
+{
+    // Columns as "label:type:display width:value" (s text, f number, d date).
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("number");   // a value whose every glyph must show
+    QTest::addColumn<bool>("room");        // the page holds every value whole on one line
+    QTest::newRow("cheque register: the page has room")
+        << QStringList{"种类:s:6:转账", "支票编号:s:14:ZP0099", "日期:d:10:2026-02-28", "收款人:s:30:杭州纸箱厂",
+                       "金额:f:12:100000005.07", "用途:s:20:", "附加信息:s:30:", "付款行名称:s:30:中国工商银行北京分行",
+                       "出票人账号:s:30:6222000011112222"}
+        << "100000005.07" << true;
+    QTest::newRow("supplier list: more than the page holds")
+        << QStringList{"供应商编号:s:4:GYS0001", "供应商名称:s:20:杭州某某纸制品有限公司第一分公司", "法人代表:s:3:张三丰",
+                       "联系人:s:3:李四", "联系电话:s:6:0571-88889999", "手机:s:6:13900001111",
+                       "地址:s:30:浙江省杭州市西湖区文三路某某大厦十八楼一八零八室", "邮编:s:3:310000",
+                       "网址:s:10:http://www.example-supplier.com.cn/shop/index.html",
+                       "备注:s:20:每月结算一次，货到付款，送货上门，节假日不送货"}
+        << "13900001111" << false;
+    QTest::newRow("an amount among long texts")
+        << QStringList{"说明:s:40:" + QString(60, QChar(0x8BF4)), "金额:f:3:123456789.12", "备注:s:40:" + QString(60, QChar(0x5907))}
+        << "123456789.12" << false;
+}
+
+// No value and no title is cut on the page: a column is as wide as its widest
+// value where the page has room; where it has not, text wraps and numbers
+// shrink in their cells. Checked on the rendered page.
+void TstListPrintReport::valuesPrintWhole()
+{
+    QFETCH(QStringList, columns);
+    QFETCH(QString, number);
+    QFETCH(bool, room);
+    MemTable rows;
+    QVariantList values;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QStringList parts = columns.at(i).split(QLatin1Char(':'));
+        const Field::Type type = parts.at(1) == QLatin1String("f") ? Field::Float
+            : parts.at(1) == QLatin1String("d")                      ? Field::DateTime
+                                                                     : Field::String;
+        Field &f = rows.addField(QStringLiteral("F%1").arg(i), type, type == Field::String ? 255 : 0);
+        f.displayLabel = parts.at(0);
+        f.displayWidth = parts.at(2).toInt();
+        const QString value = parts.mid(3).join(QLatin1Char(':'));
+        values << (type == Field::Float ? QVariant(value.toDouble())
+                   : type == Field::DateTime ? QVariant(QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd")))
+                                             : QVariant(value));
+    }
+    rows.createDataSet();
+    rows.appendRecord(values);
+    rows.appendRecord(values);
+    rows.first();
+
+    const ListPrintSource source = prepareListReport(Report, &rows, nullptr);
+    ReportEngine engine(source.design);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), &rows);
+    const PreparedReport r = engine.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(PageImage::cutTexts(r, 0), QStringList());
+
+    const PreparedItem *amount = PageImage::find(r, 0, number);
+    QVERIFY(amount);
+    const QImage page = PageImage::render(r, 0);
+    QCOMPARE(PageImage::glyphRuns(page, PageImage::cell(*amount)), int(number.size()));
+    if (room) {
+        for (const PreparedItem &item : r.pages.at(0).items)
+            if (item.object->frame && !item.text.isEmpty())
+                QVERIFY2(item.width >= oneLineTextWidth(item.object->font, item.text), qPrintable(item.text));
+    }
 }
 
 QTEST_MAIN(TstListPrintReport)

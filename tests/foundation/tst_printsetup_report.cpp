@@ -12,6 +12,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
+#include "tests/support/WhenModal.h"
 #include "tests/support/WindowFixture.h"
 #include <QAction>
 #include <QApplication>
@@ -32,31 +33,6 @@
 namespace {
 
 const QString Report = QStringLiteral("商品清单");
-
-// Runs `act` on the next modal window of type W once it is up, then closes it.
-template <class W> void whenModal(std::function<void(W *)> act, bool *seen)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    auto rounds = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, seen, rounds] {
-        // Only inside the window's own event loop: the preview is up, modal,
-        // while it still lays out the pages after the first.
-        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (w && QThread::currentThread()->loopLevel() > 0) {
-            timer->stop();
-            timer->deleteLater();
-            *seen = true;
-            act(w);
-            if (w->isVisible())
-                w->reject();
-        } else if (++*rounds > 500) {   // five seconds: give up, the test fails on `seen`
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
 
 QStringList columnTitles(const PreparedReport &r)
 {

@@ -4,6 +4,8 @@
 #include "masterdata/Fee.h"
 #include "platform/db/Dialect.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/os/ShellOpen.h"
+#include "platform/widgets/Dialogs.h"
 #include "tests/support/ProgramFolder.h"
 #include <QComboBox>
 #include <QDateEdit>
@@ -27,6 +29,7 @@ private slots:
     void typingANumberPicksTheType();
     void addAndSave();
     void exportProposesTheModuleName();
+    void exportNobodyOpensSaysWhereItIs();
 
 private:
     TfrmFee *open();
@@ -201,6 +204,29 @@ void TestFee::exportProposesTheModuleName()
     w.bbSaveAsClick();
     QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("经营费用登记.xlsx"));
     QCOMPARE(QFileInfo(proposed).absolutePath(), QFileInfo(TDM::GetSpecialFolder(0)).absoluteFilePath());
+}
+
+// 另存为 (Ctrl+E) writes the file; when no program on the desktop opens it, the
+// clerk is told where it was written, then that nothing opens it.
+void TestFee::exportNobodyOpensSaysWhereItIs()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("费用.xlsx"));
+    Prompt::ScriptedSaveName saveName([&](const QString &) { return path; });
+    ShellOpen::setHandler([](const QUrl &) { return false; });
+    ScriptedDialogs dialogs;
+    TfrmFee &w = *open();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_E, Qt::ControlModifier);
+    ShellOpen::setHandler(nullptr);
+    QVERIFY(QFileInfo(path).size() > 0);
+    QTRY_COMPARE(dialogs.shown().size(), 1);
+    const QString told = dialogs.lastText();
+    const qsizetype written = told.indexOf(QStringLiteral("已保存"));
+    const qsizetype where = told.indexOf(QDir::toNativeSeparators(path));
+    QVERIFY2(written >= 0 && where > written && told.indexOf(QStringLiteral("没有可以打开")) > where, qPrintable(told));
+    QVERIFY2(!told.startsWith(QStringLiteral("无法打开")), qPrintable(told));
 }
 
 QTEST_MAIN(TestFee)

@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/Prompt.h"
 #include "foundation/RarCompress.h"
 #include "orders/rules/forms/CJRule.h"
 #include "platform/db/DbError.h"
@@ -24,6 +25,7 @@ private slots:
     void init();
     void cleanup();
     void treeOfAnyDepth();
+    void firstRuleMadeByHand();
     void duplicateNamesAreRefused();
     void deletingRemovesTheWholeSubtree();
     void refreshAddsOnlyMissingFields();
@@ -57,9 +59,7 @@ void TestCJRule::cleanup()
 
 TfrmCJRule *TestCJRule::openForm()
 {
-    auto *f = m_fixture->open<TfrmCJRule>();
-    f->askText = [](const QString &, QString *) { return false; };
-    return f;
+    return m_fixture->open<TfrmCJRule>();
 }
 
 QStringList TestCJRule::dump(const QString &table)
@@ -99,12 +99,14 @@ void TestCJRule::treeOfAnyDepth()
 
     // "新增规则" on the nested rule makes a rule one level deeper.
     f->TreeView1->setCurrentItem(f->findNode(QStringLiteral("明细")));
-    f->askText = [](const QString &prompt, QString *text) {
-        [&] { QCOMPARE(prompt, QStringLiteral("请输入采集规则名称：")); QCOMPARE(*text, QStringLiteral("NewName")); }();
-        *text = QStringLiteral("第四层");
-        return true;
-    };
-    f->NewRExecute();
+    {
+        Prompt::ScriptedText answer([](const QString &prompt, QString *text) {
+            [&] { QCOMPARE(prompt, QStringLiteral("请输入采集规则名称：")); QCOMPARE(*text, QStringLiteral("NewName")); }();
+            *text = QStringLiteral("第四层");
+            return true;
+        });
+        f->NewRExecute();
+    }
     QTreeWidgetItem *deep = f->findNode(QStringLiteral("第四层"));
     QVERIFY(deep);
     QCOMPARE(deep->parent()->text(0), QStringLiteral("明细"));
@@ -118,9 +120,54 @@ void TestCJRule::treeOfAnyDepth()
     QVERIFY(f->NewReport->isEnabled() && f->AddGroup1->isEnabled() && !f->DelReport->isEnabled());
     QVERIFY(f->prepareContextMenu(deep));
     QVERIFY(!f->NewReport->isEnabled() && f->DelReport->isEnabled() && f->RenameReport->isEnabled());
-    f->askText = [](const QString &, QString *text) { text->clear(); return true; };
+    Prompt::ScriptedText empty([](const QString &, QString *text) { text->clear(); return true; });
     f->AddGroup1Click();
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM CJRule").toInt(), 5);
+}
+
+// A fresh database has no rules: 新增规则 asks for the name and puts the first
+// node (a group) at the top level, the next one under it; a rule's settings
+// take input only once it is opened.
+void TestCJRule::firstRuleMadeByHand()
+{
+    ScriptedDialogs dialogs(Dialogs::No);
+    TfrmCJRule *f = openForm();
+    QCOMPARE(f->TreeView1->topLevelItemCount(), 0);
+    QLineEdit *url = f->RzEdit1;
+    QTest::mouseClick(url, Qt::LeftButton);
+    QTest::keyClicks(url, QStringLiteral("list.htm"));
+    QVERIFY2(url->text().isEmpty(), "typed into the settings of no rule");
+
+    QStringList prompts;
+    QStringList names{QStringLiteral("订单"), QStringLiteral("订单列表")};
+    Prompt::ScriptedText answer([&](const QString &prompt, QString *text) {
+        prompts << prompt + QLatin1Char('|') + *text;
+        *text = names.takeFirst();
+        return true;
+    });
+    QWidget *newRule = f->dxBarManager1->widgetForAction(f->NewR);
+    QTest::mouseClick(newRule, Qt::LeftButton);
+    QTRY_VERIFY(f->findNode(QStringLiteral("订单")));
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT FatherId FROM CJRule WHERE Name='订单'").toInt(), 0);
+    // The new node is the current one: the next rule goes under it.
+    QCOMPARE(f->TreeView1->currentItem()->text(0), QStringLiteral("订单"));
+    QTest::mouseClick(newRule, Qt::LeftButton);
+    QTRY_VERIFY(f->findNode(QStringLiteral("订单列表")));
+    QCOMPARE(prompts, QStringList(2, QStringLiteral("请输入采集规则名称：|NewName")));
+    QTreeWidgetItem *rule = f->findNode(QStringLiteral("订单列表"));
+    QCOMPARE(rule->parent()->text(0), QStringLiteral("订单"));
+
+    // Opened by double click, the rule takes its address and keeps it on 保存.
+    f->TreeView1->expandAll();
+    const QPoint at = f->TreeView1->visualItemRect(rule).center();
+    QTest::mouseClick(f->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY(url->isEnabled());
+    QTest::mouseClick(url, Qt::LeftButton);
+    QTest::keyClicks(url, QStringLiteral("list.htm"));
+    QTest::mouseClick(f->dxBarManager1->widgetForAction(f->Save), Qt::LeftButton);
+    QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT URL FROM CJRule WHERE Name='订单列表'").toString(), QStringLiteral("list.htm"));
+    QVERIFY(dialogs.shown().isEmpty());
 }
 
 void TestCJRule::duplicateNamesAreRefused()
@@ -128,7 +175,7 @@ void TestCJRule::duplicateNamesAreRefused()
     seedRules();
     ScriptedDialogs dialogs;
     TfrmCJRule *f = openForm();
-    f->askText = [](const QString &, QString *text) { *text = QStringLiteral("明细"); return true; };
+    Prompt::ScriptedText answer([](const QString &, QString *text) { *text = QStringLiteral("明细"); return true; });
     f->AddGroup1Click();
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM CJRule WHERE Name='明细'").toInt(), 1);
     QCOMPARE(dialogs.shown().size(), 1);

@@ -7,6 +7,8 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/support/WindowFixture.h"
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSqlRecord>
 #include <QtTest>
 #include <memory>
@@ -25,6 +27,8 @@ private slots:
     void pastedAddressesAreOrdersOfTheirOwn();
     void failingWriteLeavesNothing();
     void orderWindowCommandAndCollectionRun();
+    void commandWithoutPostageRulesSaysSo_data();
+    void commandWithoutPostageRulesSaysSo();
     void flagColumnTakesOnlyFlagNames_data();
     void flagColumnTakesOnlyFlagNames();
 
@@ -215,6 +219,50 @@ void TestExpressChoice::orderWindowCommandAndCollectionRun()
     QCOMPARE(result("H-2"), QStringLiteral("圆通|5|1"));
     QVERIFY(w->AdoItem->locate("OrderNO", {"H-2"}));
     QCOMPARE(w->AdoItem->fieldByName("Express").asString(), QStringLiteral("圆通"));
+}
+
+void TestExpressChoice::commandWithoutPostageRulesSaysSo_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("express");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("no postage rules") << QStringList{"DELETE FROM Postage"} << QString() << true;
+    QTest::newRow("postage rules") << QStringList() << QStringLiteral("圆通") << false;
+    // A flag naming its company needs no postage rule.
+    QTest::newRow("flag names the company")
+        << QStringList{"DELETE FROM Postage", "INSERT INTO ChooseExpress (SellTag, SerialNo, SellTag_Name, Express) VALUES (0, 0, '灰', '中通')"}
+        << QStringLiteral("中通") << false;
+}
+
+// 计算邮资、选用快递 from the list's pop-up menu: where the choice needs postage
+// rules and there are none, the clerk is told where to set them.
+void TestExpressChoice::commandWithoutPostageRulesSaysSo()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, express);
+    QFETCH(bool, warned);
+    m_f->exec(setup);
+    line("K-1", "K", 0, 1, 0.5);
+    auto *w = m_f->open<TfrmOrder>();
+    QVERIFY(QTest::qWaitFor([w] { return w->AdoItem->isActive() && w->AdoItem->recordCount() == 1; }, 5000));
+    ScriptedDialogs dialogs;
+    DataGrid *grid = w->DBGrid1;
+    const QPoint at = grid->visualRect(grid->model()->index(0, 0)).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    QTRY_VERIFY(w->PopupMenu1->isVisible());
+    QTest::mouseClick(w->PopupMenu1, Qt::LeftButton, {}, w->PopupMenu1->actionGeometry(w->bbPostage).center());
+    QTRY_COMPARE(result("K-1").section(QLatin1Char('|'), 0, 0), express);
+    QTest::qWait(50);
+    if (!warned) {
+        QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
+        return;
+    }
+    QCOMPARE(dialogs.shown().size(), 1);
+    QCOMPARE(dialogs.shown().first().icon, Dialogs::Warning);
+    QVERIFY2(dialogs.lastText().contains(QStringLiteral("邮资设定")), qPrintable(dialogs.lastText()));
 }
 
 void TestExpressChoice::flagColumnTakesOnlyFlagNames_data()

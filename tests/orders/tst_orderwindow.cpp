@@ -40,6 +40,7 @@ private slots:
     void operatorSeesOnlyHisLines();
     void manualOrdersAreOrdersOfTheirOwn();
     void moneyAndAddressFollowTheTyping();
+    void escapeCancelsTheLineEdit();
     void nonNumericQuantityIsRefused();
     void tickingAndSelectAll();
     void copyDown();
@@ -369,6 +370,31 @@ void TestOrderWindow::moneyAndAddressFollowTheTyping()
     QCOMPARE(column(id, "RecNO").toInt(), key);
     QCOMPARE(DM->GetAddressId(QStringLiteral("浙江 杭州 西湖区 文三路1号"), QStringLiteral("王五")), key);
     QCOMPARE(w->RzPageControl1->currentWidget(), w->TabSheet1);
+}
+
+// 修改, a name typed on 订单详情, then Esc while the edit has the focus: the
+// line is as it was, and the window out of editing, as after 取消.
+void TestOrderWindow::escapeCancelsTheLineEdit()
+{
+    const int id = insertLine({{"OrderNO", "E1"}, {"EmployeeName", "王五"}});
+    TfrmOrder *w = open();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::mouseClick(w->dxBarManager1->widgetForAction(w->bbEdit), Qt::LeftButton);
+    QTRY_COMPARE(w->RzPageControl1->currentWidget(), w->TabSheet2);
+    auto *name = w->findChild<QLineEdit *>(QStringLiteral("Detail_EmployeeName"));
+    QVERIFY(name);
+    QTRY_VERIFY(name->isVisible());
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, QStringLiteral("Li Si"));
+    QCOMPARE(name->text(), QStringLiteral("Li Si"));
+    QTest::keyClick(name, Qt::Key_Escape);
+    QTRY_COMPARE(w->AdoItem->state(), DataSet::Browse);
+    QCOMPARE(name->text(), QStringLiteral("王五"));
+    QVERIFY(!w->bbCancel->isEnabled());
+    QCOMPARE(column(id, "EmployeeName").toString(), QStringLiteral("王五"));
 }
 
 void TestOrderWindow::nonNumericQuantityIsRefused()

@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/Prompt.h"
 #include "foundation/Postage.h"
 #include "orders/postage/forms/Postage.h"
 #include "platform/widgets/DataGrid.h"
@@ -190,11 +191,11 @@ void TestPostage::windowTriesARule()
     ScriptedDialogs dialogs;
     QStringList answers{"广东省", "abc"};
     QStringList prompts;
-    w->askText = [&](const QString &prompt, QString *text) {
+    auto text = std::make_unique<Prompt::ScriptedText>([&](const QString &prompt, QString *text) {
         prompts << prompt;
         *text = answers.takeFirst();
         return true;
-    };
+    });
     w->bbCalu->trigger();
     QCOMPARE(prompts, (QStringList{"请输入快递目的地:", "请输入货品重量(KG):"}));
     QCOMPARE(dialogs.shown().size(), 1);
@@ -223,10 +224,11 @@ void TestPostage::windowTriesARule()
     QCOMPARE(w->DBGrid2->model()->index(0, price).data().toDouble(), 13.0);
 
     // Cancel at the second question: nothing is calculated.
-    w->askText = [&](const QString &prompt, QString *text) {
+    text.reset();
+    text = std::make_unique<Prompt::ScriptedText>([&](const QString &prompt, QString *text) {
         *text = QStringLiteral("广西");
         return prompt.contains(QStringLiteral("目的地"));
-    };
+    });
     w->bbCalu->trigger();
     QCOMPARE(dialogs.shown().size(), 2);
 }

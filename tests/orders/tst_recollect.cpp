@@ -87,6 +87,35 @@ void installListRule()
     addField(rule, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
 }
 
+// Goods of a trade with a paid total, as "title,colour,size,price,qty" each.
+QString paidTrade(const QString &no, const QString &fee, const QString &paid, const QStringList &goods)
+{
+    QString lines;
+    for (const QString &g : goods) {
+        const QStringList v = g.split(QLatin1Char(','));
+        lines += QStringLiteral("<tr class=\"item\"><td class=\"title\">%1</td><td class=\"color\">%2</td><td class=\"size\">%3</td>"
+                                "<td class=\"price\">%4</td><td class=\"qty\">%5</td></tr>")
+                     .arg(v.value(0), v.value(1), v.value(2), v.value(3), v.value(4));
+    }
+    return QStringLiteral("<tbody class=\"trade\"><tr><td class=\"no\">订单编号：%1</td><td class=\"fee\">%2</td>"
+                          "<td class=\"paid\">%3</td></tr>%4</tbody>")
+        .arg(no, fee, paid, lines);
+}
+
+// One record per trade with its paid total spread over the lines, the goods by title, colour and size.
+void installPaidRule()
+{
+    const int rule = addRule({{"URL", "list_sold_items.htm"}, {"CycSign1", "<TBODY class=trade>"}, {"CycSign", "<TR class=item>"}});
+    addField(rule, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
+    addField(rule, "ExpressFee", {{"Begin1", "<TD class=fee>"}, {"End1", "<"}, {"OneTimes", 1}});
+    addField(rule, "Bank", {{"Begin1", "<TD class=paid>"}, {"End1", "<"}, {"Dispose", "挤出折扣"}});
+    addField(rule, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Color", {{"Begin1", "<TD class=color>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Spec", {{"Begin1", "<TD class=size>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
+}
+
 // The detail page of a trade: its items between the login marks and the completion sign.
 QString detailPage(const QString &no, const QList<Item> &items)
 {
@@ -105,6 +134,8 @@ private slots:
     void cleanup();
     void itemCountChanged_data();
     void itemCountChanged();
+    void recollectByGoods_data();
+    void recollectByGoods();
     void collectedLinesComplete();
     void savedPageEncodings_data();
     void savedPageEncodings();
@@ -185,11 +216,12 @@ void TestRecollect::itemCountChanged_data()
     QTest::addColumn<QStringList>("lines");       // OrderNO after the second
     QTest::addColumn<QString>("keptTrades");      // named by the run's message; empty: no message
 
-    QTest::newRow("nothing printed") << "" << QStringList{"1001-1", "1001-2", "1007"} << "";
+    // A line found again keeps its key; a new one takes the next number.
+    QTest::newRow("nothing printed") << "" << QStringList{"1001", "1001-2", "1007-1"} << "";
     QTest::newRow("the one line printed")
-        << "UPDATE [Order] SET isPrint=1 WHERE OrderNO='1001'" << QStringList{"1001", "1001-1", "1001-2", "1007"} << "1001";
+        << "UPDATE [Order] SET isPrint=1 WHERE OrderNO='1001'" << QStringList{"1001", "1001-2", "1007-1"} << "";
     QTest::newRow("a line gone from the page already shipped")
-        << "UPDATE [Order] SET isOut=1 WHERE OrderNO='1007-2'" << QStringList{"1001-1", "1001-2", "1007", "1007-2"} << "1007";
+        << "UPDATE [Order] SET isOut=1 WHERE OrderNO='1007-2'" << QStringList{"1001", "1001-2", "1007-1", "1007-2"} << "1007";
 }
 
 void TestRecollect::itemCountChanged()
@@ -217,10 +249,11 @@ void TestRecollect::itemCountChanged()
     collectSavedPage(w, Gbk::fromUnicode(savedListPage({trade("1001", {{"纯棉T恤", "34.00", "2"}, {"短裤", "20.00", "1"}}),
                                        trade("1007", {{"围巾", "45.00", "1"}})})));
     QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), lines);
-    // Lines new to the trade are collected lines like any other, money included.
+    // A line new to the trade is a collected line like any other; the lines found
+    // again stay unticked in their batch; the money of both is completed.
     QCOMPARE(rows("SELECT OrderNO, IsGet, CjBatch <> '" + firstBatch + "', Money FROM [Order] "
-                  "WHERE OrderNO IN ('1001-1', '1001-2', '1007') ORDER BY OrderNO"),
-             (QStringList{"1001-1|True|1|68", "1001-2|True|1|20", "1007|True|1|45"}));
+                  "WHERE OrderNO IN ('1001', '1001-2', '1007-1') ORDER BY OrderNO"),
+             (QStringList{"1001|False|0|68", "1001-2|True|1|20", "1007-1|False|0|45"}));
     QStringList warnings;
     for (const Dialogs::Shown &s : Dialogs::history())
         warnings << s.text;
@@ -230,6 +263,138 @@ void TestRecollect::itemCountChanged()
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings.first().endsWith("\r\n" + keptTrades), qPrintable(warnings.first()));
     }
+}
+
+void TestRecollect::recollectByGoods_data()
+{
+    QTest::addColumn<QString>("trade");
+    QTest::addColumn<QString>("first");         // the page of the first collection
+    QTest::addColumn<QString>("marked");        // run between the two collections
+    QTest::addColumn<QString>("second");        // the page collected again with "刷新已采数据"
+    QTest::addColumn<double>("paid");           // the second page's paid total
+    // Every line of the trade after the second collection:
+    // OrderNO|ProductText|Color|Spec|Qty|Price|isPrint|isOut|PrintBatch|HMoney|Money
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("kept");      // lines gone from the page, kept as they were
+    QTest::addColumn<QString>("keptMessage");   // the trade the run names for them
+    QTest::addColumn<QString>("noPriceMessage"); // the trade the run names for a line without a price
+
+    const QString three = paidTrade("6001", "0.00", "74.00", {"三行之一,,,11.00,1", "三行之二,,,12.00,2", "三行之三,,,13.00,3"});
+    QTest::newRow("printed middle line left the page")
+        << "6001" << three << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6001-2'"
+        << paidTrade("6001", "0.00", "50.00", {"三行之一,,,11.00,1", "三行之三,,,13.00,3"}) << 50.0
+        << QStringList{"6001-1|三行之一|||1|11|False|False||11|11", "6001-2|三行之二|||2|12|True|False|P1|24|24",
+                       "6001-3|三行之三|||3|13|False|False||39|39"}
+        << QStringList{"6001-2"} << "6001" << "";
+    QTest::newRow("printed first line left the page")
+        << "6001" << three << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6001-1'"
+        << paidTrade("6001", "0.00", "63.00", {"三行之二,,,12.00,2", "三行之三,,,13.00,3"}) << 63.0
+        << QStringList{"6001-1|三行之一|||1|11|True|False|P1|11|11", "6001-2|三行之二|||2|12|False|False||24|24",
+                       "6001-3|三行之三|||3|13|False|False||39|39"}
+        << QStringList{"6001-1"} << "6001" << "";
+    QTest::newRow("printed single line, an item added")
+        << "6004" << paidTrade("6004", "0.00", "20.00", {"单品,,,20.00,1"})
+        << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6004'"
+        << paidTrade("6004", "0.00", "30.00", {"单品,,,20.00,1", "新品,,,15.00,1"}) << 30.0
+        << QStringList{"6004|单品|||1|20|True|False|P1|20|20", "6004-2|新品|||1|15|False|False||10|10"}
+        << QStringList() << "" << "";
+    const QString noPrice = paidTrade("6005", "0.00", "100.00", {"甲,,,60.00,1", "乙,,,,1"});
+    QTest::newRow("a line without a price")
+        << "6005" << noPrice << "" << noPrice << 100.0
+        << QStringList{"6005-1|甲|||1|60|False|False||60|60", "6005-2|乙|||1||False|False||40|40"}
+        << QStringList() << "" << "6005";
+    QTest::newRow("goods reordered, the first printed")
+        << "6002" << paidTrade("6002", "8.00", "58.00", {"短袖,红,L,10.00,1", "长裤,黑,XL,20.00,2"})
+        << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6002-1'"
+        << paidTrade("6002", "8.00", "58.00", {"长裤,黑,XL,20.00,2", "短袖,红,L,10.00,1"}) << 58.0
+        << QStringList{"6002-1|短袖|红|L|1|10|True|False|P1|10|10", "6002-2|长裤|黑|XL|2|20|False|False||40|48"}
+        << QStringList() << "" << "";
+    QTest::newRow("same title in two colours, swapped")
+        << "6003" << paidTrade("6003", "0.00", "30.00", {"短袖,红,L,10.00,1", "短袖,白,L,20.00,1"})
+        << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6003-2'"
+        << paidTrade("6003", "0.00", "30.00", {"短袖,白,L,20.00,1", "短袖,红,L,10.00,1"}) << 30.0
+        << QStringList{"6003-1|短袖|红|L|1|10|False|False||10|10", "6003-2|短袖|白|L|1|20|True|False|P1|20|20"}
+        << QStringList() << "" << "";
+    QTest::newRow("two identical lines, the printed one stays")
+        << "6006" << paidTrade("6006", "0.00", "40.00", {"袜子,白,均码,5.00,1", "袜子,白,均码,5.00,1", "围巾,,,30.00,1"})
+        << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6006-2'"
+        << paidTrade("6006", "0.00", "35.00", {"袜子,白,均码,5.00,1", "围巾,,,30.00,1"}) << 35.0
+        << QStringList{"6006-2|袜子|白|均码|1|5|True|False|P1|5|5", "6006-3|围巾|||1|30|False|False||30|30"}
+        << QStringList() << "" << "";
+    QTest::newRow("price changed on a printed line")
+        << "6007" << paidTrade("6007", "0.00", "30.00", {"帽子,,,10.00,1", "手套,,,20.00,1"})
+        << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6007-1'"
+        << paidTrade("6007", "0.00", "32.00", {"帽子,,,12.00,1", "手套,,,20.00,1"}) << 32.0
+        << QStringList{"6007-1|帽子|||1|12|True|False|P1|12|12", "6007-2|手套|||1|20|False|False||20|20"}
+        << QStringList() << "" << "";
+    QTest::newRow("discounted trade, an item added")
+        << "6009" << paidTrade("6009", "0.00", "25.00", {"帽子,,,10.00,1", "手套,,,20.00,1"}) << ""
+        << paidTrade("6009", "0.00", "40.00", {"帽子,,,10.00,1", "手套,,,20.00,1", "围巾,,,15.00,1"}) << 40.0
+        << QStringList{"6009-1|帽子|||1|10|False|False||10|10", "6009-2|手套|||1|20|False|False||20|20",
+                       "6009-3|围巾|||1|15|False|False||10|10"}
+        << QStringList() << "" << "";
+    QTest::newRow("shipped line left the page")
+        << "6008" << paidTrade("6008", "0.00", "30.00", {"帽子,,,10.00,1", "手套,,,20.00,1"})
+        << "UPDATE [Order] SET isOut=1 WHERE OrderNO='6008-2'"
+        << paidTrade("6008", "0.00", "10.00", {"帽子,,,10.00,1"}) << 10.0
+        << QStringList{"6008-1|帽子|||1|10|False|False||10|10", "6008-2|手套|||1|20|False|True||20|20"}
+        << QStringList{"6008-2"} << "6008" << "";
+}
+
+void TestRecollect::recollectByGoods()
+{
+    QFETCH(QString, trade);
+    QFETCH(QString, first);
+    QFETCH(QString, marked);
+    QFETCH(QString, second);
+    QFETCH(double, paid);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, kept);
+    QFETCH(QString, keptMessage);
+    QFETCH(QString, noPriceMessage);
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installPaidRule();
+    QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
+    QVERIFY(w->WebShop->RzCheckBox8->isChecked());
+
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage({first})));
+    if (!marked.isEmpty())
+        m_fx->exec({marked});
+    // Whole rows, but for the tick and the mark a run sets on every line of a trade it collects.
+    const auto keptRows = [&kept] {
+        QStringList out;
+        for (const QString &r : rows("SELECT * FROM [Order] WHERE OrderNO IN ('" + kept.join("','") + "') ORDER BY OrderNO")) {
+            QStringList v = r.split('|');
+            v[1] = v[3] = QString();   // IsGet, isRepeat
+            out << v.join('|');
+        }
+        return out;
+    };
+    const QStringList keptBefore = keptRows();
+    Dialogs::clearHistory();
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage({second})));
+
+    QCOMPARE(rows("SELECT OrderNO, ProductText, Color, Spec, Qty, Price, isPrint, isOut, PrintBatch, HMoney, Money "
+                  "FROM [Order] ORDER BY OrderNO"),
+             lines);
+    QCOMPARE(keptRows(), keptBefore);
+    // The lines on the page hold the page's paid total.
+    const double money = DM->ADOConnection1
+                             .scalar("SELECT SUM(Money) FROM [Order] WHERE ListNO = '" + trade + "' AND OrderNO NOT IN ('"
+                                     + kept.join("','") + "')")
+                             .toDouble();
+    QCOMPARE(money, paid);
+
+    QStringList warnings;
+    for (const Dialogs::Shown &s : Dialogs::history())
+        warnings << s.text;
+    QStringList expected;
+    if (!keptMessage.isEmpty())
+        expected << QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n") + keptMessage;
+    if (!noPriceMessage.isEmpty())
+        expected << QStringLiteral("下列订单的宝贝没有单价，已按0计算金额，请核对：\r\n") + noPriceMessage;
+    QCOMPARE(warnings, expected);
 }
 
 void TestRecollect::collectedLinesComplete()

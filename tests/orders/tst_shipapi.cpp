@@ -41,6 +41,7 @@ private:
     std::unique_ptr<FakeGateway> m_gw;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     ApiShipper m_api;
+    ShipRun m_run;
 };
 
 void TestShipApi::init()
@@ -82,8 +83,8 @@ void TestShipApi::addAccount(const QString &seller, const QString &appKey)
 int TestShipApi::runAll()
 {
     auto list = tickedTrades();
-    ShipRun run;
-    return run.run(*list, [this](DataSet &trade) { return m_api.ship(trade); }, {});
+    m_run = ShipRun();
+    return m_run.run(*list, [this](DataSet &trade) { return m_api.ship(trade); }, {});
 }
 
 void TestShipApi::requestPerCompany_data()
@@ -204,10 +205,13 @@ void TestShipApi::unreachableGatewayEndsTheRun()
 
     runAll();
 
-    QCOMPARE(Dialogs::history().size(), 1);
+    // The run tells it once, at its end, with both trades as not sent.
+    QVERIFY(Dialogs::history().isEmpty());
+    const QString told = m_run.stopReport();
+    QVERIFY2(told.startsWith(QStringLiteral("网络出错")) && told.contains(QStringLiteral("21、22")), qPrintable(told));
     QCOMPARE(value(QStringLiteral("21"), QStringLiteral("FH_Error")).toString(), QStringLiteral("发货请求失败，未能连接平台接口"));
     QCOMPARE(value(QStringLiteral("21"), QStringLiteral("OrderStateNO")).toInt(), 2);
-    QVERIFY(value(QStringLiteral("22"), QStringLiteral("FH_Error")).isNull());
+    QCOMPARE(value(QStringLiteral("22"), QStringLiteral("FH_Error")).toString(), ShipRun::notSentText());
 }
 
 void TestShipApi::silentGatewayMayHaveShipped()
@@ -221,17 +225,18 @@ void TestShipApi::silentGatewayMayHaveShipped()
     runAll();
 
     QCOMPARE(m_gw->requests().size(), 1);
-    QCOMPARE(Dialogs::history().size(), 1);
-    const QString told = Dialogs::history().first().text;
+    const QString told = m_run.stopReport();
     QVERIFY2(told.contains(QStringLiteral("31")) && told.contains(QStringLiteral("没有在规定时间内应答"))
                  && told.contains(QStringLiteral("可能已在平台发货")),
              qPrintable(told));
     QVERIFY(!told.contains(QStringLiteral("网络出错")));
     QCOMPARE(value(QStringLiteral("31"), QStringLiteral("FH_Error")).toString(),
              QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货"));
-    // Not marked shipped: that is for the user to find out; the run went no further.
+    // Not marked shipped: that is for the user to find out; the run went no
+    // further, and the trade after it says it was not sent.
     QCOMPARE(value(QStringLiteral("31"), QStringLiteral("OrderStateNO")).toInt(), 2);
-    QVERIFY(value(QStringLiteral("32"), QStringLiteral("FH_Error")).isNull());
+    QVERIFY2(!told.contains(QStringLiteral("31、")) && told.contains(QStringLiteral("以下1个订单未发送：\n32")), qPrintable(told));
+    QCOMPARE(value(QStringLiteral("32"), QStringLiteral("FH_Error")).toString(), ShipRun::notSentText());
 }
 
 QTEST_MAIN(TestShipApi)

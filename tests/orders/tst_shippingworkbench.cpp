@@ -9,14 +9,20 @@
 #include "platform/web/Browser.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
+#include "foundation/Api.h"
+#include "orders/shipping/ShipRun.h"
+#include "tests/fakes/FakeGateway.h"
 #include "tests/orders/ImportFixture.h"
 #include "tests/orders/ShippingFixture.h"
 #include "tests/support/WindowFixture.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QLabel>
 #include <QtTest>
 #include <QProgressBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <memory>
 
 using namespace ShippingFixture;
@@ -41,6 +47,7 @@ private slots:
     void importNeedsEveryColumn();
     void markTickedShipped();
     void incompleteTradesNeedNoBrowser();
+    void networkFailureStopsTheRunAndSaysSo();
 
 private:
     TfrmSaleZTC *open();
@@ -114,6 +121,10 @@ void TestShippingWorkbench::oneRowPerTrade()
     QVERIFY(value("Z", "IsGet1").toBool());
     QVERIFY(w->StatusPanel0->text().contains("2"));
     QCOMPARE(w->RzComboBox1->currentText(), QStringLiteral("等待发货"));
+    // The product number filter is hidden, and its label with it.
+    QTRY_VERIFY(w->RzEdit1->isVisible());
+    for (const QLabel *label : w->findChildren<QLabel *>())
+        QVERIFY2(!(label->isVisible() && label->text() == QStringLiteral("货号：")), "a label without its field");
 }
 
 void TestShippingWorkbench::tradesWithoutListNO()
@@ -372,6 +383,57 @@ void TestShippingWorkbench::incompleteTradesNeedNoBrowser()
         QCOMPARE(value(no, "FH_Error").toString(), QStringLiteral("未能执行发货，物流信息不完整"));
     QVERIFY(w->FCanClose);
     QVERIFY(w->bbStart->isEnabled());
+}
+
+// 发货 (F9) on the API tab over five trades, the gateway silent for the second:
+// the run stops, says so and names the three trades it did not send, whose
+// 提示信息 says so too; a second F9 sends them.
+void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
+{
+    FakeGateway gw;
+    QVERIFY(gw.listen());
+    gw.setSecret(QStringLiteral("s3cret"));
+    gw.loadRecordedAnswers();
+    IniFile(SettingFilePath()).writeString(SettingKeys::UserSection, ApiSettings::GatewayKey, gw.url().toString());
+    m_fx->exec({"INSERT INTO [Account] (AccountType, UserName, AppKey, AppSecret, SessionKey) "
+                "VALUES ('淘宝', '店A', 'keyA', 's3cret', 'session')"});
+    const QStringList trades{"T41", "T42", "T43", "T44", "T45"};
+    for (int i = 0; i < trades.size(); ++i)
+        insert({trades[i], trades[i], "圆通", QStringLiteral("Y%1").arg(i), QStringLiteral("店A"), i + 1});
+    gw.setStallWhen([](const FakeGateway::Request &r) { return r.field(QStringLiteral("tid")) == QLatin1String("T42"); });
+
+    TfrmSaleZTC *w = open();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->apiShipper().timeoutMs = 300;
+    QTabBar *tabs = w->RzPageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTRY_COMPARE(w->RzPageControl1->currentIndex(), 1);
+    tick(w, trades);
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F9);
+    QTRY_VERIFY(w->bbStart->isEnabled());
+
+    QCOMPARE(gw.requests().size(), 2);
+    QCOMPARE(Dialogs::history().size(), 1);
+    const QString told = Dialogs::history().first().text;
+    QVERIFY2(told.contains(QStringLiteral("T42")) && told.contains(QStringLiteral("发货已中止"))
+                 && told.contains(QStringLiteral("以下3个订单未发送")) && told.contains(QStringLiteral("T43、T44、T45")),
+             qPrintable(told));
+    QCOMPARE(value("T41", "OrderStateNO").toInt(), 3);
+    QCOMPARE(value("T42", "OrderStateNO").toInt(), 2);
+    for (const char *no : {"T43", "T44", "T45"}) {
+        QCOMPARE(value(no, "FH_Error").toString(), ShipRun::notSentText());
+        QCOMPARE(value(no, "OrderStateNO").toInt(), 2);
+    }
+
+    gw.setStallWhen({});
+    Dialogs::clearHistory();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F9);
+    QTRY_VERIFY(w->bbStart->isEnabled());
+    QVERIFY2(Dialogs::history().isEmpty(), qPrintable(Dialogs::history().value(0).text));
+    for (const QString &no : trades)
+        QCOMPARE(value(no, "OrderStateNO").toInt(), 3);
+    QCOMPARE(value("T45", "FH_Error").toString(), QStringLiteral("Api发货成功"));
 }
 
 QTEST_MAIN(TestShippingWorkbench)

@@ -3,7 +3,9 @@
 #include "orders/printing/WaybillTemplates.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
+#include "platform/report/ReportEngine.h"
 #include "tests/orders/PrintFixture.h"
+#include "tests/support/PageImage.h"
 #include <QtTest>
 
 // Waybill and packing-list runs on a program folder, printed to PDF and read back.
@@ -22,6 +24,8 @@ private slots:
     void templateWithoutPage1IsRefused();
     void courierOfTheTemplate_data();
     void courierOfTheTemplate();
+    void lineWithoutItsPartsIsNamed();
+    void packingListOrderNumberStaysInItsCell();
 };
 
 void TestWaybillPrint::lineTexts_data()
@@ -306,6 +310,60 @@ void TestWaybillPrint::courierOfTheTemplate()
     QCOMPARE(run.run(ids, templateName, pdf), PrintRun::Printed);
     QCOMPARE(f.column("SELECT Express FROM [Order] ORDER BY OrderID"), (QStringList{express, express}));
     QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1").toInt(), 2);
+}
+
+// With the usual switches (code, colour, size, quantity) a line whose item has
+// none of them is named by its title, not printed as "2: 2件".
+void TestWaybillPrint::lineWithoutItsPartsIsNamed()
+{
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    SysParams.isP_ProductNO = SysParams.isP_Color = SysParams.isP_Spec = SysParams.isP_Qty = true;
+    DM->ADOConnection1.exec("INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')");
+    const QString ids = PrintFixture::ids(
+        {f.addLine({{"OrderNO", "W1-1"}, {"ListNO", "W1"}, {"ProductNO", "A1"}, {"Color", "红"}, {"Qty", 1}}),
+         f.addLine({{"OrderNO", "W1-2"}, {"ListNO", "W1"}, {"ProductText", "裤子"}, {"Qty", 2}})});
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    PdfWaybillPrinter pdf(f.path() + "w.pdf");
+    QCOMPARE(run.run(ids, ShippedTemplates::waybillName(), pdf), PrintRun::Printed);
+    QCOMPARE(run.printRows().fieldByName("产品").asString(), QString("1:A1 红 1件\r2:裤子 2件\r"));
+}
+
+namespace {
+// Lays each print out and keeps what its rendered first page cut.
+class CheckedPrinter : public PdfWaybillPrinter {
+public:
+    using PdfWaybillPrinter::PdfWaybillPrinter;
+    PrintJob print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks) override
+    {
+        ReportEngine engine(design);
+        for (const auto &[name, data] : sources)
+            engine.addDataSet(name, data);
+        const PreparedReport page = engine.prepare();
+        cut = PageImage::cutTexts(page, 0);
+        for (const PreparedItem &item : page.pages.at(0).items)
+            texts << item.text;
+        return PdfWaybillPrinter::print(design, sources, hooks);
+    }
+    QStringList cut, texts;
+};
+} // namespace
+
+// An order number of a trade's first line ("...-1") stays in its column of the
+// packing list instead of running into the receiver's.
+void TestWaybillPrint::packingListOrderNumberStaysInItsCell()
+{
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    SysParams.isP_ProductText1 = true;
+    DM->ADOConnection1.exec("INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')");
+    const QString no = QStringLiteral("2951234567890123456-1");
+    const qint64 a = f.addLine({{"OrderNO", no}, {"ListNO", "2951234567890123456"}, {"EmployeeName", "欧阳娜娜"}});
+    PrintRun run(*DM, SysParams, PrintRun::PackingList);
+    CheckedPrinter printer(f.path() + "list.pdf");
+    QCOMPARE(run.run(PrintFixture::ids({a}), ShippedTemplates::packingListName(), printer), PrintRun::Printed);
+    QVERIFY2(printer.texts.contains(no), qPrintable(printer.texts.join('|')));
+    QCOMPARE(printer.cut, QStringList());
 }
 
 QTEST_MAIN(TestWaybillPrint)

@@ -1,8 +1,13 @@
+#include "platform/db/Dialect.h"
 #include "platform/db/MemTable.h"
+#include "platform/widgets/DateEdit.h"
+#include "platform/widgets/Dialogs.h"
 #include "platform/widgets/EnterMovesFocus.h"
 #include "platform/widgets/FieldBinding.h"
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/UiError.h"
+#include "tests/support/TypeText.h"
+#include "tests/support/WhenModal.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -43,6 +48,12 @@ void fillTypes(MemTable &t)
     t.appendRecord({2, QString::fromUtf8("电费")});
 }
 
+// A table whose text columns count as SQL Server's do: GBK bytes.
+class ServerTable : public MemTable {
+public:
+    const Dialect &dialect() const override { return Dialect::sqlServer(); }
+};
+
 } // namespace
 
 class TestDataEditors : public QObject {
@@ -63,6 +74,10 @@ private slots:
     void lookupComboWritesKey();
     void enterMovesToNextControl();
     void toolBarCommandsByName();
+    void textKeptToItsColumn_data();
+    void textKeptToItsColumn();
+    void dateBoxReadsTypedText_data();
+    void dateBoxReadsTypedText();
 
 private:
     int m_errors = 0;
@@ -435,6 +450,134 @@ void TestDataEditors::toolBarCommandsByName()
     other->setFocus();
     QTest::keyClick(other, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 1);
+}
+
+void TestDataEditors::textKeptToItsColumn_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("editor");   // line, combo or plain
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    // Column Name is varchar(6).
+    QTest::newRow("SQLite counts characters") << false << "line" << "" << 0 << "中文abcdef" << "中文abcd";
+    QTest::newRow("SQL Server counts GBK bytes") << true << "line" << "" << 0 << "中文abcdef" << "中文ab";
+    QTest::newRow("no half of a Chinese character") << true << "line" << "" << 0 << "abc中文" << "abc中";
+    QTest::newRow("typed into a full box: the text stays") << false << "line" << "abcdef" << 2 << "XY" << "abcdef";
+    QTest::newRow("editable combo box") << true << "combo" << "" << 0 << "中文abcdef" << "中文ab";
+    QTest::newRow("plain text") << true << "plain" << "ab" << 2 << "中文abcdef" << "ab中文";
+}
+
+// An editor of a text field never holds more than the field's column, counted
+// as its database counts; what was there stays, what is typed beyond is left out.
+void TestDataEditors::textKeptToItsColumn()
+{
+    QFETCH(bool, server);
+    QFETCH(QString, editor);
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    ServerTable serverTable;
+    MemTable sqliteTable;
+    MemTable &t = server ? serverTable : sqliteTable;
+    t.addField("Name", Field::String, 6);
+    t.createDataSet();
+    t.appendRecord({before});
+    t.first();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    QWidget *box = nullptr;
+    if (editor == "combo") {
+        auto *c = new QComboBox;
+        c->setEditable(true);
+        box = c;
+    } else if (editor == "plain") {
+        box = new QPlainTextEdit;
+    } else {
+        box = new QLineEdit;
+    }
+    layout->addWidget(box);
+    FieldBinding::bind(box, &t, "Name");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    if (auto *p = qobject_cast<QPlainTextEdit *>(box)) {
+        QTextCursor c = p->textCursor();
+        c.setPosition(cursor);
+        p->setTextCursor(c);
+        typeText(p, typed);
+        QCOMPARE(p->toPlainText(), kept);
+        return;
+    }
+    QLineEdit *line = editor == "combo" ? static_cast<QComboBox *>(box)->lineEdit() : static_cast<QLineEdit *>(box);
+    line->setCursorPosition(cursor);
+    typeText(line, typed);
+    QCOMPARE(line->text(), kept);
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(t.fieldByName("Name").asString(), kept);
+}
+
+void TestDataEditors::dateBoxReadsTypedText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("leave");   // tab, return or click
+    QTest::addColumn<QDate>("stored");    // invalid: refused, the value stays
+    QTest::newRow("a date") << "2026-02-28" << "tab" << QDate(2026, 2, 28);
+    QTest::newRow("without leading zeros") << "2026-2-8" << "return" << QDate(2026, 2, 8);
+    QTest::newRow("with slashes") << "2026/03/01" << "click" << QDate(2026, 3, 1);
+    QTest::newRow("30 February, Tab") << "2026-02-30" << "tab" << QDate();
+    QTest::newRow("month 13, Enter") << "2026-13-01" << "return" << QDate();
+    QTest::newRow("no date at all, a click elsewhere") << "abc" << "click" << QDate();
+}
+
+// A date box takes the date as it is typed; a text that is no date is refused
+// with the grid's message and the focus stays, the value unchanged.
+void TestDataEditors::dateBoxReadsTypedText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    QFETCH(QDate, stored);
+    MemTable t;
+    fill(t);
+    QWidget window;
+    // The message is a modal window that takes the focus while it is up.
+    ModalMessages messages(&window);
+    const QStringList &told = messages.told;
+    auto *layout = new QVBoxLayout(&window);
+    auto *date = new DateEdit;
+    auto *other = new QLineEdit;
+    layout->addWidget(date);
+    layout->addWidget(other);
+    FieldBinding::bind(date, &t, "Day");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(8, date->height() / 2));
+    QTRY_VERIFY(date->hasFocus());
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, typed);
+    QCOMPARE(date->text(), typed);
+    if (leave == "tab")
+        QTest::keyClick(date, Qt::Key_Tab);
+    else if (leave == "return")
+        QTest::keyClick(date, Qt::Key_Return);
+    else
+        QTest::mouseClick(other, Qt::LeftButton);
+    if (stored.isValid()) {
+        QCOMPARE(t.fieldByName("Day").asDateTime(), QDateTime(stored, QTime(9, 30)));
+        QVERIFY2(told.isEmpty(), qPrintable(told.join('|')));
+        return;
+    }
+    QTRY_COMPARE(told.size(), 1);
+    QCOMPARE(told.first(), DateEntry::refusal(typed));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(date->hasFocus());
+    QCOMPARE(date->text(), typed);
+    QCOMPARE(t.state(), DataSet::Browse);
+    QCOMPARE(t.fieldByName("Day").asDateTime(), QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+    QCOMPARE(told.size(), 1);
 }
 
 QTEST_MAIN(TestDataEditors)

@@ -3,8 +3,10 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
+#include "tests/support/TypeText.h"
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -151,6 +153,8 @@ private slots:
     void focusBackAfterRefusedValue();
     void longTitlesWrap();
     void numbersInPlainDigits();
+    void cellTakesWhatItsColumnHolds();
+    void impossibleDateIsRefused();
 
 private:
     int m_errors = 0;
@@ -956,6 +960,56 @@ void TestDataGrid::numbersInPlainDigits()
         QTRY_COMPARE(m_errors, errors + 1);
         QCOMPARE(f.table.fieldByName(field).asFloat(), before);
     }
+}
+
+// A cell of a text column takes no more than the column holds: typed past it,
+// the rest is left out.
+void TestDataGrid::cellTakesWhatItsColumnHolds()
+{
+    Fixture f;
+    f.grid.setCurrentIndex(f.grid.model()->index(0, f.grid.column("Name").section()));
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QLineEdit *editor = cellEditor(f.grid);
+    QVERIFY(editor);
+    editor->selectAll();
+    typeText(editor, QString(30, QChar(u'梨')));
+    QCOMPARE(editor->text(), QString(20, QChar(u'梨')));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(f.table.fieldByName("Name").asString(), QString(20, QChar(u'梨')));
+
+    // An older value longer than its column is not cut by merely passing through its cell.
+    f.table.post();
+    f.table.setRecNo(2);
+    f.table.edit();
+    f.table.fieldByName("Name").setValue(QString(25, QChar(u'桃')));
+    f.table.post();
+    f.grid.setCurrentIndex(f.grid.model()->index(1, f.grid.column("Name").section()));
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    editor = cellEditor(f.grid);
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!cellEditor(f.grid));
+    QCOMPARE(f.table.state(), DataSet::Browse);
+    QCOMPARE(f.table.valueAt(1, f.table.fieldByName("Name").index()).toString(), QString(25, QChar(u'桃')));
+}
+
+// A date cell refuses a date that does not exist, as every date box does, and
+// keeps its value.
+void TestDataGrid::impossibleDateIsRefused()
+{
+    ScriptedDialogs dialogs;
+    Fixture f;
+    f.grid.setCurrentIndex(f.grid.model()->index(0, f.grid.column("Made").section()));
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QLineEdit *editor = cellEditor(f.grid);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "2026-02-30");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(dialogs.shown().size(), 1);
+    QCOMPARE(dialogs.lastText(), DateEntry::refusal("2026-02-30"));
+    QVERIFY(f.table.locate("ID", {1}));
+    QCOMPARE(f.table.fieldByName("Made").asDateTime(), QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
 }
 
 QTEST_MAIN(TestDataGrid)

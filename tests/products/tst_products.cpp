@@ -6,7 +6,9 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FieldBinding.h"
+#include "platform/widgets/ListToolBar.h"
 #include "tests/support/WindowFixture.h"
+#include "tests/support/TypeText.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -22,7 +24,9 @@ private slots:
     void init();
     void cleanup();
     void opensOnTheSecondNode();
-    void noTypesLeavesTheListClosed();
+    void noTypesOpensReadyToUse();
+    void refreshReadsNewTypes();
+    void titleTakesWhatItsColumnHolds();
     void saveChecks_data();
     void saveChecks();
     void closeWithYesRunsTheChecks();
@@ -94,16 +98,77 @@ void TestProducts::opensOnTheSecondNode()
     QVERIFY(!w->bbAdd->isEnabled());
 }
 
-void TestProducts::noTypesLeavesTheListClosed()
+// A fresh database has no type: the window opens with its product columns,
+// 新增 says where types are made, and types made meanwhile come with 刷新.
+void TestProducts::noTypesOpensReadyToUse()
 {
     m_fixture->exec({"INSERT INTO Product (ProductID, ProductText, ProductNO, TypeID) VALUES (1, 'x', 'x', 0)"});
+    ScriptedDialogs dialogs;
     auto *w = open();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY(!w->TreeView1->currentItem());
-    QVERIFY(!w->AdoItem->isActive());
-    w->bbRefreshClick();
-    QVERIFY(w->AdoItem->isActive());
-    QCOMPARE(w->AdoItem->recordCount(), 1);
-    QVERIFY(!w->bbAdd->isEnabled());
+    QStringList titles;
+    for (int i = 0; i < w->DBGrid1->model()->columnCount(); ++i)
+        if (!w->DBGrid1->isColumnHidden(i))
+            titles << w->DBGrid1->model()->headerData(i, Qt::Horizontal).toString();
+    QVERIFY2(titles.contains("宝贝标题") && titles.contains("商家编码") && !titles.contains("Type"), qPrintable(titles.join(',')));
+
+    QWidget *add = w->dxBarManager1->widgetForAction(w->bbAdd);
+    QVERIFY(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_COMPARE(dialogs.shown().size(), 1);
+    QVERIFY2(dialogs.lastText().contains("产品类别"), qPrintable(dialogs.lastText()));
+    QCOMPARE(w->AdoItem->state(), DataSet::Browse);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM Product").toInt(), 1);
+
+    m_fixture->exec({"INSERT INTO ProductType (TypeID, TypeNO, TypeName, ParentID) VALUES (1, 'A', '服装', 0), (2, 'A1', '上衣', 1)"});
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F5);
+    QTRY_COMPARE(w->TreeView1->topLevelItemCount(), 1);
+    QCOMPARE(w->TreeView1->currentItem()->text(0), QString("[A1] 上衣"));
+    QVERIFY(add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QTRY_COMPARE(w->AdoItem->state(), DataSet::Insert);
+    QCOMPARE(dialogs.shown().size(), 1);
+    QCOMPARE(w->AdoItem->fieldByName("TypeID").asInteger(), 2);
+}
+
+// Types added while the window is open come into its tree with 刷新; the chosen type stays chosen.
+void TestProducts::refreshReadsNewTypes()
+{
+    seed();
+    auto *w = open();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    m_fixture->exec({"INSERT INTO ProductType (TypeID, TypeNO, TypeName, ParentID) VALUES (4, 'B1', '凉鞋', 3)"});
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F5);
+    QTRY_VERIFY(TypeTree::find(w->TreeView1, 4));
+    QCOMPARE(TypeTree::find(w->TreeView1, 4)->parent(), TypeTree::find(w->TreeView1, 3));
+    QCOMPARE(w->TreeView1->currentItem()->text(0), QString("[A1] 上衣"));
+    QCOMPARE(w->AdoItem->recordCount(), 9);
+}
+
+// 新增 and 200 characters typed into 宝贝标题 (varchar(100)): the box takes
+// 100, and 100 are stored.
+void TestProducts::titleTakesWhatItsColumnHolds()
+{
+    seed();
+    auto *w = open();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTest::mouseClick(w->dxBarManager1->widgetForAction(w->bbAdd), Qt::LeftButton);
+    QTRY_COMPARE(w->PageControl1->currentIndex(), 1);
+    QTRY_VERIFY(w->edProductText->isVisible());
+    QTest::mouseClick(w->edProductText, Qt::LeftButton);
+    QString typed;
+    for (int i = 0; i < 200; ++i)
+        typed += QChar(i % 2 ? u'衣' : u'a');
+    typeText(w->edProductText, typed);
+    QCOMPARE(w->edProductText->text(), typed.left(100));
+    w->edProductNO->setFocus();
+    QTest::keyClicks(w->edProductNO, "P99");
+    QTest::mouseClick(w->dxBarManager1->widgetForAction(w->bbSave), Qt::LeftButton);
+    QTRY_COMPARE(w->AdoItem->state(), DataSet::Browse);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT ProductText FROM Product WHERE ProductNO = 'P99'").toString(), typed.left(100));
 }
 
 void TestProducts::saveChecks_data()

@@ -38,6 +38,7 @@ private slots:
     void refusedStatementRunsNothing();
     void badDefaultsAreNamed();
     void printsTheResult();
+    void refreshShowsReportsAddedSince();
 
 private:
     void select(int id);
@@ -239,6 +240,25 @@ void TestReportViewer::printsTheResult()
     QCOMPARE(DM->dsMaster.data(), m_form->FConditionData.get());
     const QString text = TestSupport::runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY2(text.contains(QStringLiteral("平台费")) && text.contains(QStringLiteral("电费")), qPrintable(text));
+}
+
+// A report added and granted while the viewer is open shows in its tree after
+// 刷新 (F5); the chosen report stays chosen.
+void TestReportViewer::refreshShowsReportsAddedSince()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    const QString role = DM->ADOConnection1.scalar(QStringLiteral("SELECT RoleID FROM Popedom WHERE UserID='clerk'")).toString();
+    m_fixture->exec({QStringLiteral("INSERT INTO ReportInfo (ID, Name, FatherId, frontSQL, lastSQL) VALUES "
+                                    "(6, '月度费用', 1, 'SELECT * FROM Fee', '')"),
+                     QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (%1, 6, 88, 1, '111')")
+                         .arg(role)});
+    QVERIFY(!node(6));
+    m_form->TreeView1->setFocus();
+    QTest::keyClick(m_form->TreeView1, Qt::Key_F5);
+    QTRY_VERIFY(node(6));
+    QCOMPARE(node(6)->parent(), node(1));
+    QCOMPARE(m_form->TreeView1->currentItem(), node(2));
+    QCOMPARE(m_form->FReportId, 2);
 }
 
 QTEST_MAIN(TestReportViewer)

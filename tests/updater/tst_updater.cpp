@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -116,6 +117,7 @@ private slots:
     void windowSaysNothingWasReplaced();
     void readOnlyFolderUpdatesNothing();
     void listShowsStampsAndStatesWhole();
+    void listGivesTheNamesTheRoom();
     void secondStartEnds();
 
 private:
@@ -431,6 +433,36 @@ void TestUpdater::listShowsStampsAndStatesWhole()
     QVERIFY2(shown <= list->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(shown).arg(list->viewport()->width())));
     const QStringList cut = ScreenRoom::cutOff(&window);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+// Long names of a newer version: the name column has the room the versions
+// do not need, and every name reads whole.
+void TestUpdater::listGivesTheNamesTheRoom()
+{
+    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\a_very_long_file_name.dat=2026-02-01 10:00:00",
+                              "WBQ\\PrintSet\\顺丰速运标准快递单.fr3=2026-02-01 10:00:00"});
+    Folder folder(m_server->baseUrl());
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QTreeWidget *list = window.ListView1;
+    QCOMPARE(list->topLevelItemCount(), 2);
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int row = 0; row < 2; ++row) {
+        const QString name = list->topLevelItem(row)->text(0);
+        QVERIFY2(list->fontMetrics().horizontalAdvance(name) + margin <= list->columnWidth(0),
+                 qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(name).arg(list->columnWidth(0))));
+        QCOMPARE(list->topLevelItem(row)->text(1), QStringLiteral("V3.23"));
+    }
+    // The versions take what their texts need, the names all the rest.
+    const int version = qMax(list->fontMetrics().horizontalAdvance(QStringLiteral("V3.23")),
+                             list->header()->fontMetrics().horizontalAdvance(QStringLiteral("版本")));
+    QVERIFY2(list->columnWidth(1) <= version + 4 * margin + 16, qPrintable(QString::number(list->columnWidth(1))));
+    int shown = 0;
+    for (int column = 0; column < 4; ++column)
+        shown += list->columnWidth(column);
+    QVERIFY2(shown >= list->viewport()->width(), qPrintable(QStringLiteral("%1 < %2").arg(shown).arg(list->viewport()->width())));
 }
 
 void TestUpdater::windowRetriesAfterFailedPass()

@@ -1,11 +1,11 @@
 #include "orders/postage/forms/Postage.h"
 #include "foundation/DataModule.h"
+#include "foundation/Prompt.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListToolBar.h"
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QScrollBar>
 #include <QSplitter>
 
@@ -64,13 +64,7 @@ void TfrmPostage::AdoItemAfterOpen()
 
 void TfrmPostage::bbCaluExecute()
 {
-    auto ask = [this](const QString &prompt, QString *text) {
-        if (askText)
-            return askText(prompt, text);
-        bool ok = false;
-        *text = QInputDialog::getText(this, QString(), prompt, QLineEdit::Normal, QString(), &ok);
-        return ok;
-    };
+    auto ask = [this](const QString &prompt, QString *text) { return Prompt::askText(windowTitle(), prompt, text); };
     QString province, weightText;
     if (!ask(QStringLiteral("请输入快递目的地:"), &province) || !ask(QStringLiteral("请输入货品重量(KG):"), &weightText))
         return;

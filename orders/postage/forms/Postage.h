@@ -17,8 +17,6 @@ public:
     void AdoItemAfterOpen() override;
     void bbCaluExecute();
 
-    // Test seam: an input box (false for Cancel).
-    std::function<bool(const QString &prompt, QString *text)> askText;
 
 private:
     void showCandidates();

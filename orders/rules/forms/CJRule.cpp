@@ -15,7 +15,6 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -47,7 +46,8 @@ TfrmCJRule::TfrmCJRule(QWidget *parent)
     buildTree();
     split->addWidget(TreeView1);
     auto *right = new QSplitter(Qt::Vertical, split);
-    right->addWidget(buildSettings());
+    m_settingsBox = buildSettings();
+    right->addWidget(m_settingsBox);
     DBGridEh1 = new DataGrid(right);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setMultiSelect(true);
@@ -82,6 +82,9 @@ TfrmCJRule::TfrmCJRule(QWidget *parent)
     connect(&ADOQuery1, &DataSet::layoutReset, this, [this] { Panel1->setText(QString::number(ADOQuery1.isActive() ? ADOQuery1.recordCount() : 0)); });
     connect(&ADOQuery1, &DataSet::rowInserted, this, [this] { Panel1->setText(QString::number(ADOQuery1.recordCount())); });
     connect(&ADOQuery1, &DataSet::rowRemoved, this, [this] { Panel1->setText(QString::number(ADOQuery1.recordCount())); });
+
+    // Settings and field rows are typed into a rule opened by double click, never into nothing.
+    setRuleOpen(false);
 
     // FormCreate: with two or more nodes the second in tree order is selected.
     LoadRuleTree();
@@ -231,6 +234,18 @@ QWidget *TfrmCJRule::buildSettings()
     return box;
 }
 
+void TfrmCJRule::setRuleOpen(bool open)
+{
+    if (!open) {
+        FRuleId = 0;
+        for (const auto &[column, e] : m_textSettings)
+            e->clear();
+        m_savedSettings = settingsText();
+    }
+    m_settingsBox->setEnabled(open);
+    DBGridEh1->setEnabled(open);
+}
+
 CJRuleStore TfrmCJRule::store() const
 {
     return CJRuleStore(DM->ADOConnection1);
@@ -276,13 +291,7 @@ bool TfrmCJRule::prepareContextMenu(QTreeWidgetItem *item)
 void TfrmCJRule::InsertRule(const QString &fatherId, const QString &prompt)
 {
     QString name = QStringLiteral("NewName");
-    const bool ok = askText ? askText(prompt, &name)
-                            : [&] {
-                                  bool accepted = false;
-                                  name = QInputDialog::getText(this, QString(), prompt, QLineEdit::Normal, name, &accepted);
-                                  return accepted;
-                              }();
-    if (!ok || name.isEmpty())
+    if (!Prompt::askText(windowTitle(), prompt, &name) || name.isEmpty())
         return;
     try {
         store().insertRule(fatherId.toLongLong(), name);
@@ -302,10 +311,8 @@ void TfrmCJRule::AddGroup1Click()
 
 void TfrmCJRule::NewRExecute()
 {
-    // Without a selected node there is no parent to put the rule under.
-    if (FCurrentNodeId.isEmpty())
-        return;
-    InsertRule(FCurrentNodeId, s("请输入采集规则名称："));
+    // Without a selected node (an empty tree) the rule goes to the top level.
+    InsertRule(FCurrentNodeId.isEmpty() ? QStringLiteral("0") : FCurrentNodeId, s("请输入采集规则名称："));
 }
 
 void TfrmCJRule::ReRExecute()
@@ -338,7 +345,7 @@ void TfrmCJRule::DelRExecute()
     store().deleteSubtree(FCurrentNodeId.toLongLong());
     ADOQuery1.close();
     if (FRuleId && !store().exists(FRuleId))
-        FRuleId = 0;
+        setRuleOpen(false);
     FCurrentNodeId.clear();
     LoadRuleTree();
 }
@@ -353,6 +360,7 @@ void TfrmCJRule::TreeView1DblClick(QTreeWidgetItem *item)
     if (rule.isEmpty())
         return;
     FRuleId = rule.fieldByName(QStringLiteral("ID")).asInteger();
+    setRuleOpen(true);
     for (const auto &[column, e] : m_textSettings)
         e->setText(rule.fieldByName(QString::fromLatin1(column)).asString());
     RzComboBox1->setCurrentIndex(int(rule.fieldByName(QStringLiteral("TableType")).asInteger()));
@@ -526,7 +534,7 @@ void TfrmCJRule::dxBarLargeButton5Click()
         return;
     }
     if (FRuleId && !store().exists(FRuleId))
-        FRuleId = 0;
+        setRuleOpen(false);
     LoadRuleTree();
     TreeView1->expandAll();
     Dialogs::information(s("采集规则设计信息导入成功！"), s("提示"), this);

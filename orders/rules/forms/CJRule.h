@@ -59,8 +59,7 @@ public:
     bool prepareContextMenu(QTreeWidgetItem *item);
     QTreeWidgetItem *findNode(const QString &name) const;
 
-    // Test seams: an input box (false for Cancel), the open and save dialogs (empty for Cancel).
-    std::function<bool(const QString &prompt, QString *text)> askText;
+    // Test seams: the open and save dialogs (empty for Cancel).
     std::function<QString(const QString &filter)> askOpenFile;
     std::function<QString(const QString &filter)> askSaveFile;
 
@@ -70,6 +69,8 @@ private:
     QWidget *buildSettings();
     void addNodes(QTreeWidgetItem *parent, const QList<CJRuleStore::Node> &nodes, int depth);
     void LoadRuleFields();
+    // Without an opened rule the settings and the field grid take no input and show nothing.
+    void setRuleOpen(bool open);
     void showSaveMarkerColumn();
     void writeFieldRows();
     void appendFieldRow(int orderId, const QString &name, bool saveM);
@@ -78,6 +79,7 @@ private:
     QString settingsText() const;
     bool hasPendingChanges() const;
     bool m_loading = false;
+    QWidget *m_settingsBox = nullptr;
     QString m_savedSettings;   // the opened rule's settings as last read or written
     QList<std::pair<const char *, QLineEdit *>> m_textSettings;
 };
