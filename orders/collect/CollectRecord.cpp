@@ -457,9 +457,7 @@ void TCollect::EditOrAppendLine(DataSet &target, const QString &wholeKey)
 QString TCollect::FittedKey(DataSet &target, const QString &key) const
 {
     // The key as the column holds it, so that the line is found again next time.
-    if (const int width = Column(target, m_keyField).size(); !m_targetIsList && width > 0)
-        return DM->dialect().fitText(key, width);
-    return key;
+    return m_targetIsList ? key : Column(target, m_keyField).fitText(key);
 }
 
 void TCollect::PostLine(DataSet &target)
@@ -588,9 +586,8 @@ void TCollect::SetColumn(DataSet &target, const QString &name, const QVariant &v
     try {
         // A text longer than its column: SQL Server refuses the whole record, and
         // the embedded database would keep what no other workstation can.
-        if (&target == m_targetQuery.get() && f.type() == Field::String && f.size() > 0
-            && value.typeId() == QMetaType::QString)
-            f.setValue(DM->dialect().fitText(value.toString(), f.size()));
+        if (&target == m_targetQuery.get() && value.typeId() == QMetaType::QString)
+            f.setValue(f.fitText(value.toString()));
         else
             f.setValue(value);
     } catch (const DbError &) {
