@@ -10,6 +10,36 @@
 
 namespace {
 
+// A request body that can be read once. QNetworkAccessManager sends a request
+// again by itself when the connection closes before the answer; for a body it
+// cannot rewind it gives up instead (ContentReSendError). A post may have
+// changed something on the server already, so it must never go out twice
+// unless the caller sends it again.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_pos >= m_data.size() && QIODevice::bytesAvailable() == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(m_data.size()) - m_pos);
+        if (n <= 0)
+            return m_pos >= m_data.size() ? -1 : 0;
+        memcpy(data, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
 QString statusText(int status, const QByteArray &reason)
 {
     QString t = QStringLiteral("服务器返回错误：%1").arg(status);
@@ -127,7 +157,17 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
     if (!contentType.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
 
-    QNetworkReply *reply = manager().sendCustomRequest(request, verb, body);
+    QNetworkReply *reply = nullptr;
+    if (verb == "GET") {
+        reply = manager().sendCustomRequest(request, verb, body);
+    } else {
+        // Unbuffered, so the manager keeps no copy to send again; the body lives as long as the reply.
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        auto *once = new OneShotBody(body);
+        reply = manager().sendCustomRequest(request, verb, once);
+        once->setParent(reply);
+    }
     QEventLoop loop;
     QTimer silence;
     silence.setSingleShot(true);

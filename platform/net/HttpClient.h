@@ -29,6 +29,9 @@ public:
         QByteArray reasonPhrase;                         // the status line's text
 
         bool ok() const { return error == NoError; }
+        // No byte of the request can have reached the server (no address, no
+        // connection). Any other failure may have come after the server took it.
+        bool neverSent() const { return error == InvalidUrl || error == HostNotFound || error == ConnectionRefused; }
         QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
     };
     using Form = QList<QPair<QString, QString>>;

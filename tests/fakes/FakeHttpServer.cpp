@@ -294,6 +294,10 @@ void FakeHttpServer::send(QTcpSocket *socket, const Response &response)
 {
     if (response.stall)
         return;
+    if (response.drop) {
+        socket->disconnectFromHost();
+        return;
+    }
     if (!response.raw.isEmpty()) {
         socket->write(response.raw);
         socket->disconnectFromHost();

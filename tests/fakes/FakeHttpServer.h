@@ -40,6 +40,7 @@ public:
         QByteArray body;
 
         bool stall = false;       // the request is read and logged, but never answered
+        bool drop = false;        // the request is read and logged, then the connection closes unanswered
         QByteArray raw;           // written as it stands instead of an HTTP answer
         int pieceBytes = 0;       // > 0: the body goes out in pieces of this size...
         int pieceDelayMs = 0;     // ...this far apart

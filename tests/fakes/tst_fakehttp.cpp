@@ -18,6 +18,8 @@ private slots:
     void cookiesTravelBack();
     void redirectsAreFollowed();
     void stallNeverAnswers();
+    void droppedPostIsNeverResent_data();
+    void droppedPostIsNeverResent();
     void slowBody_data();
     void slowBody();
     void partialBodyIsAnError();
@@ -145,6 +147,43 @@ void TestFakeHttp::stallNeverAnswers()
     QCOMPARE(got.error, HttpClient::Timeout);
     QCOMPARE(got.status, 0);
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+// A post that changes something on the server goes out once: a connection
+// closed before the answer is the caller's to judge, never a second request.
+void TestFakeHttp::droppedPostIsNeverResent_data()
+{
+    QTest::addColumn<bool>("form");
+    QTest::newRow("form") << true;
+    QTest::newRow("raw body") << false;
+}
+
+void TestFakeHttp::droppedPostIsNeverResent()
+{
+    QFETCH(bool, form);
+    m_server->route("/send", [](const Request &) {
+        Response r;
+        r.drop = true;
+        return r;
+    });
+    HttpClient http;
+    http.setTimeout(5000);
+    const HttpClient::Response got = form ? http.postForm(m_server->url("/send"), {{"tid", "1001"}})
+                                          : http.post(m_server->url("/send"), "tid=1001", "text/plain");
+    QVERIFY(!got.ok());
+    QVERIFY(got.error != HttpClient::Timeout);
+    QVERIFY(!got.neverSent());
+    // A retry would come at once; give it the time to arrive.
+    QTest::qWait(300);
+    QCOMPARE(m_server->requests().size(), 1);
+    QCOMPARE(m_server->lastRequest().body, QByteArray("tid=1001"));
+
+    // The same client posts again when told to, and is answered.
+    m_server->route("/send", [](const Request &) { return Response::text("ok", 200, "text/plain"); });
+    const HttpClient::Response again = http.postForm(m_server->url("/send"), {{"tid", "1001"}});
+    QVERIFY2(again.ok(), qPrintable(again.errorText));
+    QCOMPARE(again.body, QByteArray("ok"));
+    QCOMPARE(m_server->requests().size(), 2);
 }
 
 void TestFakeHttp::slowBody_data()
