@@ -17,12 +17,19 @@ void setText(DataSet &d, const char *field, const QString &value)
     d.fieldByName(QLatin1String(field)).setValue(value);
 }
 
-// What the user is told when the platform did not answer a trade's request in time.
-QString timeoutText(const QString &trade)
+// What the user is told when a trade's request went out and no answer came.
+QString mayHaveShippedText(const QString &trade, const QString &what)
 {
-    return QStringLiteral("订单%1的发货请求已发出，但平台接口没有在规定时间内应答。\n"
-                          "该订单可能已在平台发货，请先到平台核实，未发货时再重新发货！")
-        .arg(trade);
+    return QStringLiteral("订单%1的发货请求已发出，但%2。\n"
+                          "该订单可能已在平台发货，已取消勾选。请先到平台核实，未发货时再勾选重新发货！")
+        .arg(trade, what);
+}
+
+TradeResult mayHaveShipped(const QString &result, const QString &message)
+{
+    TradeResult r = TradeResult::stoppingFailure(result, message, false);
+    r.mayHaveShipped = true;
+    return r;
 }
 
 } // namespace
@@ -76,19 +83,22 @@ void ShipRun::write(DataSet &trade, const TradeResult &result)
         copyState = true;
         break;
     case TradeResult::AlreadyShipped:
-        // Only a trade we still hold as awaiting moves on; its state text stays.
-        if (text(trade, "OrderStateNO") != WaitShipStateNO)
-            return;
         trade.edit();
-        setText(trade, "OrderStateNO", ShippedStateNO);
-        setText(trade, "FH_Error", ShippingSql::FitResult(result.text));
-        copyState = true;
+        // Only a trade we still hold as awaiting moves on; its state text stays.
+        if (text(trade, "OrderStateNO") == WaitShipStateNO) {
+            setText(trade, "OrderStateNO", ShippedStateNO);
+            setText(trade, "FH_Error", ShippingSql::FitResult(result.text));
+            copyState = true;
+        }
         break;
     case TradeResult::Failed:
         trade.edit();
         setText(trade, "FH_Error", ShippingSql::FitResult(result.text));
         break;
     }
+    // Shipped on the platform, or perhaps: the next run must not send it again.
+    if (result.kind != TradeResult::Failed || result.mayHaveShipped)
+        trade.fieldByName(QStringLiteral("IsGet1")).setValue(false);
     trade.post();
     if (copyState && DM)
         ShippingSql::CopyStateToOrderLines(DM->ADOConnection1, ShippingSql::TradeKey(text(trade, "ListNO"), text(trade, "OrderNO")),
@@ -183,12 +193,15 @@ TradeResult ApiShipper::ship(DataSet &trade)
     api.setReportFailures(false);
     QString answer;
     api.Execute(answer);
-    // The run stops rather than tell the same per trade.
-    if (api.failure() == HttpClient::Timeout) {
-        // The request went out: the platform may have shipped the trade without our hearing of it.
-        return TradeResult::stoppingFailure(QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货"),
-                                            timeoutText(tid), false);
-    }
+    // The run stops rather than tell the same per trade. Once the request may
+    // have gone out, the platform may have shipped the trade without our
+    // hearing of it: it is not sent again by itself.
+    if (api.failure() == HttpClient::Timeout)
+        return mayHaveShipped(QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货"),
+                              mayHaveShippedText(tid, QStringLiteral("平台接口没有在规定时间内应答")));
+    if (api.failure() != HttpClient::NoError && !HttpClient::neverSent(api.failure()))
+        return mayHaveShipped(QStringLiteral("与平台接口的连接在应答前中断，可能已发货，请到平台核实后再发货"),
+                              mayHaveShippedText(tid, QStringLiteral("与平台接口的连接在应答前中断")));
     if (answer.isEmpty())
         return TradeResult::stoppingFailure(QStringLiteral("发货请求失败，未能连接平台接口"),
                                             QStringLiteral("网络出错，请检查互联网连接状况！"), true);

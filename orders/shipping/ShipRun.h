@@ -30,6 +30,10 @@ struct TradeResult {
     // one are marked as not sent. Empty: the shipper has said what it had to.
     QString stopMessage;
     bool unsent = false;    // the request never reached the platform
+    // The request went out and no answer came: the platform may have shipped
+    // the trade. Like a shipped trade it loses its tick, so that no later run
+    // sends it again before the clerk has checked the platform.
+    bool mayHaveShipped = false;
 };
 
 // The shipping run over the ticked trades of the workbench's list: each trade
@@ -53,7 +57,8 @@ public:
     int run(DataSet &list, const Ship &ship, const Host &host);
     // Whether the trade of the list's current row can be sent.
     static bool complete(const DataSet &trade);
-    // Writes a result into the current row (posted) and the trade's other lines.
+    // Writes a result into the current row (posted) and the trade's other lines;
+    // a trade shipped, or that may have shipped, is no longer ticked.
     static void write(DataSet &trade, const TradeResult &result);
 
     bool stopRequested = false;   // F10: the run ends before the next trade

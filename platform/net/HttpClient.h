@@ -31,12 +31,14 @@ public:
         bool ok() const { return error == NoError; }
         // No byte of the request can have reached the server (no address, no
         // connection). Any other failure may have come after the server took it.
-        bool neverSent() const { return error == InvalidUrl || error == HostNotFound || error == ConnectionRefused; }
+        bool neverSent() const { return HttpClient::neverSent(error); }
         QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
     };
     using Form = QList<QPair<QString, QString>>;
 
     static constexpr int DefaultTimeoutMs = 30000;
+    // The failure leaves no doubt that the server never saw the request.
+    static bool neverSent(Error e) { return e == InvalidUrl || e == HostNotFound || e == ConnectionRefused; }
 
     HttpClient();
     ~HttpClient();

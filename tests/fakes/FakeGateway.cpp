@@ -114,6 +114,7 @@ FakeHttpServer::Response FakeGateway::answerApi(const FakeHttpServer::Request &r
         ? soldTradesAnswer(r)
         : FakeHttpServer::Response::text(apiAnswer(r), m_apiStatus, "text/xml;charset=UTF-8");
     response.stall = response.stall || (m_stallWhen && m_stallWhen(r));
+    response.drop = m_dropWhen && m_dropWhen(r);
     return delivered(response);
 }
 
@@ -148,6 +149,15 @@ QList<int> FakeGateway::soldPagesRequested() const
         if (r.apiMethod == QLatin1String("taobao.trades.sold.get"))
             pages << r.field(QStringLiteral("page_no")).toInt();
     return pages;
+}
+
+QStringList FakeGateway::fieldOfRequests(const QString &name) const
+{
+    QStringList values;
+    for (const Request &r : m_requests)
+        if (!r.apiMethod.isEmpty())
+            values << r.field(name);
+    return values;
 }
 
 QList<FakeGateway::Request> FakeGateway::memoUpdates() const

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -56,6 +57,9 @@ public:
     void setStall(bool on) { m_stall = on; }
     // Only the API posts this says yes to are never answered (one trade of a run).
     void setStallWhen(std::function<bool(const Request &request)> when) { m_stallWhen = std::move(when); }
+    // Only the API posts this says yes to are read, recorded and left without an
+    // answer, their connection closed (a dropped connection).
+    void setDropWhen(std::function<bool(const Request &request)> when) { m_dropWhen = std::move(when); }
     // Written as it stands instead of an HTTP answer.
     void setRawReply(const QByteArray &bytes) { m_rawReply = bytes; }
 
@@ -75,6 +79,8 @@ public:
     QList<Request> memoUpdates() const;
 
     const QList<Request> &requests() const { return m_requests; }
+    // The form field `name` of every API request received, in order (a request sent twice shows twice).
+    QStringList fieldOfRequests(const QString &name) const;
     Request lastRequest() const { return m_requests.isEmpty() ? Request() : m_requests.last(); }
     void clearRequests() { m_requests.clear(); }
 
@@ -100,5 +106,6 @@ private:
     int m_apiStatus = 200;
     bool m_stall = false;
     std::function<bool(const Request &)> m_stallWhen;
+    std::function<bool(const Request &)> m_dropWhen;
     std::optional<SoldTrades> m_soldTrades;
 };

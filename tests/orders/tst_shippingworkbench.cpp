@@ -47,6 +47,7 @@ private slots:
     void importNeedsEveryColumn();
     void markTickedShipped();
     void incompleteTradesNeedNoBrowser();
+    void networkFailureStopsTheRunAndSaysSo_data();
     void networkFailureStopsTheRunAndSaysSo();
 
 private:
@@ -385,11 +386,23 @@ void TestShippingWorkbench::incompleteTradesNeedNoBrowser()
     QVERIFY(w->bbStart->isEnabled());
 }
 
-// 发货 (F9) on the API tab over five trades, the gateway silent for the second:
-// the run stops, says so and names the three trades it did not send, whose
-// 提示信息 says so too; a second F9 sends them.
+// 发货 (F9) on the API tab over five trades, the gateway silent for the second
+// or closing its connection unanswered: the request went out once and may have
+// shipped the trade. The run stops, says so and names the three trades it did
+// not send, whose 提示信息 says so too. The trades the run shipped, and the one
+// that may have shipped, lose their tick: a second F9 sends only the three.
+void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("silent") << false << QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货");
+    QTest::newRow("connection dropped") << true << QStringLiteral("与平台接口的连接在应答前中断，可能已发货，请到平台核实后再发货");
+}
+
 void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
 {
+    QFETCH(bool, drop);
+    QFETCH(QString, result);
     FakeGateway gw;
     QVERIFY(gw.listen());
     gw.setSecret(QStringLiteral("s3cret"));
@@ -400,11 +413,15 @@ void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
     const QStringList trades{"T41", "T42", "T43", "T44", "T45"};
     for (int i = 0; i < trades.size(); ++i)
         insert({trades[i], trades[i], "圆通", QStringLiteral("Y%1").arg(i), QStringLiteral("店A"), i + 1});
-    gw.setStallWhen([](const FakeGateway::Request &r) { return r.field(QStringLiteral("tid")) == QLatin1String("T42"); });
+    const auto second = [](const FakeGateway::Request &r) { return r.field(QStringLiteral("tid")) == QLatin1String("T42"); };
+    if (drop)
+        gw.setDropWhen(second);
+    else
+        gw.setStallWhen(second);
 
     TfrmSaleZTC *w = open();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->apiShipper().timeoutMs = 300;
+    w->apiShipper().timeoutMs = drop ? 10000 : 300;
     QTabBar *tabs = w->RzPageControl1->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     QTRY_COMPARE(w->RzPageControl1->currentIndex(), 1);
@@ -413,27 +430,39 @@ void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
     QTest::keyClick(w->DBGrid1, Qt::Key_F9);
     QTRY_VERIFY(w->bbStart->isEnabled());
 
-    QCOMPARE(gw.requests().size(), 2);
+    // A resent request would come at once: give it the time to arrive.
+    QTest::qWait(300);
+    QCOMPARE(gw.fieldOfRequests(QStringLiteral("tid")), (QStringList{"T41", "T42"}));
     QCOMPARE(Dialogs::history().size(), 1);
     const QString told = Dialogs::history().first().text;
-    QVERIFY2(told.contains(QStringLiteral("T42")) && told.contains(QStringLiteral("发货已中止"))
-                 && told.contains(QStringLiteral("以下3个订单未发送")) && told.contains(QStringLiteral("T43、T44、T45")),
+    QVERIFY2(told.contains(QStringLiteral("T42")) && told.contains(QStringLiteral("可能已在平台发货"))
+                 && told.contains(QStringLiteral("发货已中止")) && told.contains(QStringLiteral("以下3个订单未发送"))
+                 && told.contains(QStringLiteral("T43、T44、T45")) && !told.contains(QStringLiteral("网络出错")),
              qPrintable(told));
     QCOMPARE(value("T41", "OrderStateNO").toInt(), 3);
     QCOMPARE(value("T42", "OrderStateNO").toInt(), 2);
+    QCOMPARE(value("T42", "FH_Error").toString(), result);
     for (const char *no : {"T43", "T44", "T45"}) {
         QCOMPARE(value(no, "FH_Error").toString(), ShipRun::notSentText());
         QCOMPARE(value(no, "OrderStateNO").toInt(), 2);
     }
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] WHERE IsGet1<>0 ORDER BY OrderNO"),
+             (QStringList{"T43", "T44", "T45"}));
 
     gw.setStallWhen({});
+    gw.setDropWhen({});
+    gw.clearRequests();
     Dialogs::clearHistory();
     QTest::keyClick(w->DBGrid1, Qt::Key_F9);
     QTRY_VERIFY(w->bbStart->isEnabled());
     QVERIFY2(Dialogs::history().isEmpty(), qPrintable(Dialogs::history().value(0).text));
-    for (const QString &no : trades)
+    QCOMPARE(gw.fieldOfRequests(QStringLiteral("tid")), (QStringList{"T43", "T44", "T45"}));
+    for (const char *no : {"T43", "T44", "T45"})
         QCOMPARE(value(no, "OrderStateNO").toInt(), 3);
-    QCOMPARE(value("T45", "FH_Error").toString(), QStringLiteral("Api发货成功"));
+    QCOMPARE(value("T41", "FH_Error").toString(), QStringLiteral("Api发货成功"));
+    // The trade that may have shipped waits for the clerk, who has checked the platform.
+    QCOMPARE(value("T42", "OrderStateNO").toInt(), 2);
+    QCOMPARE(value("T42", "FH_Error").toString(), result);
 }
 
 QTEST_MAIN(TestShippingWorkbench)
