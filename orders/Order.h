@@ -241,6 +241,7 @@ private:
     bool dateRangeValid();
     void execInTransaction(const QStringList &statements);
     PrintRun::Outcome printRun(PrintRun::Kind kind, QAction *command);
+    void showRunLines(const QString &printWhere);
     void checkTemplateItem(QMenu *menu, const QString &name);
 
     QString FRights;

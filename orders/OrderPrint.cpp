@@ -1,5 +1,6 @@
 #include "foundation/DataModule.h"
 #include "foundation/ListPrint.h"
+#include "foundation/Prompt.h"
 #include "foundation/ReportDesigns.h"
 #include "foundation/forms/ReportDesigning.h"
 #include "foundation/forms/ListFormBase.h"
@@ -104,9 +105,24 @@ PrintRun::Outcome TfrmOrder::printRun(PrintRun::Kind kind, QAction *command)
                                           : bbIsPrintPreview->isChecked() ? std::make_unique<PreviewPrinter>(this)
                                                                           : std::make_unique<DialogPrinter>(this);
     const PrintRun::Outcome outcome = run.run(TickedIds, name, *printer);
-    if (run.printedOnce())
-        bbRefreshClick();
+    if (run.preparation() && run.preparation()->rekeyed())
+        showRunLines(run.preparation()->printWhere());
     return outcome;
+}
+
+void TfrmOrder::showRunLines(const QString &printWhere)
+{
+    // The run's lines by parcel, their ticks as they are, so the next run (the
+    // packing lists after the waybills) takes the same lines. The list's own
+    // query comes back with 刷新 or a search.
+    Prompt::Busy wait;
+    AdoItem->close();
+    AdoItem->setFiltered(false);
+    AdoItem->setSql(QStringLiteral("SELECT * FROM [Order]\n") + printWhere + QStringLiteral("\nORDER BY RecNO, OrderID"));
+    AdoItem->open();
+    ApplyPermissions(false);
+    RzPageControl1->setCurrentWidget(TabSheet1);
+    setSelectAll(false);
 }
 
 void TfrmOrder::bbPrintKDClick()

@@ -120,6 +120,7 @@ void PrintPreparation::rekeyParcels()
              {QStringLiteral("id"), lines.fieldByName(QStringLiteral("OrderID")).asInteger()}});
     }
     tx.commit();
+    m_rekeyed = true;
 }
 
 void PrintPreparation::buildWaybillData(MemTable &receivers, MemTable &sender) const

@@ -35,6 +35,7 @@ public:
 
     // Gives every line of the run its parcel key and its print texts; one transaction.
     void rekeyParcels();
+    bool rekeyed() const { return m_rekeyed; }
 
     // One receiver row per parcel (its lowest line) with the parcel's item list
     // and totals (产品, 数量, 金额), ordered by RecNO; the sender row beside it.
@@ -53,5 +54,6 @@ private:
     const TSysParams &m_params;
     QString m_ids;
     QString m_extra;
+    bool m_rekeyed = false;
     mutable QHash<int, QStringList> m_parcelLines;
 };

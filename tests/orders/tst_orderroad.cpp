@@ -115,6 +115,7 @@ private slots:
     void init();
     void cleanup();
     void importChooseFirstPrintAndShip();
+    void printRunsKeepTheirLinesTicked();
 
 private:
     TfrmOrder *openOrderWindow();
@@ -320,6 +321,67 @@ void TestOrderRoad::importChooseFirstPrintAndShip()
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
     QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 2);
+}
+
+// 批打快递 (Ctrl+K) of three ticked lines of five, then 批打清单 (Ctrl+P): the
+// list shows the three lines of the run, still ticked, so the packing lists
+// print for the same lines; 刷新 brings the list's own query back.
+void TestOrderRoad::printRunsKeepTheirLinesTicked()
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd 09:00:00"));
+    QStringList rows;
+    for (int i = 1; i <= 5; ++i)
+        rows << s("(2, 'P%1', '买家%1', '收件人%1', '广东省 广州市 天河区 花城路%1号', 1, 10, 10, '%2')").arg(i).arg(today);
+    m_fx->exec({s("INSERT INTO [Order] (OrderStateNO, OrderNO, TaobaoName, EmployeeName, Addr, Qty, Price, [Money], "
+                  "OrderDate) VALUES ")
+                + rows.join(QLatin1Char(','))});
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 5);
+    const QString folder = m_fx->folder().path();
+    w->makePrinter = [&](PrintRun::Kind kind) {
+        return std::make_unique<PdfWaybillPrinter>(folder + (kind == PrintRun::Waybill ? "kd.pdf" : "fh.pdf"));
+    };
+
+    // The second to fourth rows chosen with the mouse, ticked with Ctrl+G.
+    DataGrid *grid = w->DBGrid1;
+    const int col = grid->columnIndex(QStringLiteral("OrderNO"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, col)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      grid->visualRect(grid->model()->index(3, col)).center());
+    type(grid, Qt::Key_G, Qt::ControlModifier);
+    QTRY_COMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] WHERE IsGet<>0 ORDER BY OrderNO"),
+                 (QStringList{"P2", "P3", "P4"}));
+
+    type(grid, Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(QFile::exists(folder + "kd.pdf"));
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] WHERE isPrint<>0 ORDER BY OrderNO"),
+             (QStringList{"P2", "P3", "P4"}));
+    QStringList listed;
+    const Field &no = w->AdoItem->fieldByName(QStringLiteral("OrderNO"));
+    const Field &tick = w->AdoItem->fieldByName(QStringLiteral("IsGet"));
+    for (int r = 0; r < w->AdoItem->recordCount(); ++r)
+        listed << w->AdoItem->valueAt(r, no.index()).toString() + (w->AdoItem->valueAt(r, tick.index()).toBool() ? "*" : "");
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"P2*", "P3*", "P4*"}));
+
+    Dialogs::clearHistory();
+    type(grid, Qt::Key_P, Qt::ControlModifier);
+    for (const Dialogs::Shown &shown : m_dialogs->shown())
+        QVERIFY2(shown.text != s("请先勾选要打印的数据，然后再进行打印！"), "the packing lists found nothing ticked");
+    QVERIFY(QFile::exists(folder + "fh.pdf"));
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] WHERE isOut<>0 ORDER BY OrderNO"),
+             (QStringList{"P2", "P3", "P4"}));
+    const QString text = TestSupport::runTool(QStringLiteral("pdftotext"), {folder + "fh.pdf", QStringLiteral("-")});
+    for (const char *name : {"收件人2", "收件人3", "收件人4"})
+        QVERIFY2(text.contains(s(name)), name);
+    QVERIFY(!text.contains(s("收件人1")));
+
+    // 刷新: the list's own query again, the lines without a waybill.
+    type(grid, Qt::Key_F5);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 2);
+    QVERIFY(w->AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("P1")}));
+    QVERIFY(w->AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("P5")}));
 }
 
 QTEST_MAIN(TestOrderRoad)
