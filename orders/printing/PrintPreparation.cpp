@@ -70,7 +70,8 @@ bool PrintPreparation::buyerWithUnprintedOrders(QString &buyer) const
 {
     const QString sql = QStringLiteral(
                             "SELECT a.TaobaoName FROM [Order] a\n"
-                            "INNER JOIN (SELECT TaobaoName FROM [Order] WHERE (OrderID IN (%1)) GROUP BY TaobaoName) b\n"
+                            "INNER JOIN (SELECT TaobaoName FROM [Order] WHERE (OrderID IN (%1)) AND (TaobaoName <> '') "
+                            "GROUP BY TaobaoName) b\n"
                             "ON a.TaobaoName = b.TaobaoName\n"
                             "WHERE (a.OrderStateNO = %2) AND (a.OrderID NOT IN (%1))")
                             .arg(m_ids, waitShipNumber());
@@ -83,9 +84,11 @@ bool PrintPreparation::buyerWithUnprintedOrders(QString &buyer) const
 
 bool PrintPreparation::buyerWithSeveralAddresses(QString &buyer, int &count) const
 {
-    // A derived table instead of a scratch table: nothing is left behind after an error.
+    // A derived table instead of a scratch table: nothing is left behind after an
+    // error. Lines without a buyer name are no one buyer's: each is its own parcel.
     const QString sql = QStringLiteral("SELECT TaobaoName, Count(*) AS Num FROM\n"
-                                       "(SELECT TaobaoName, RecNO FROM [Order] %1 GROUP BY TaobaoName, RecNO) t\n"
+                                       "(SELECT TaobaoName, RecNO FROM [Order] %1 AND (TaobaoName <> '') "
+                                       "GROUP BY TaobaoName, RecNO) t\n"
                                        "GROUP BY TaobaoName Having Count(*)>1")
                             .arg(printWhere());
     const QList<QSqlRecord> rows = m_dm.ADOConnection1.rows(sql);
@@ -101,15 +104,20 @@ void PrintPreparation::rekeyParcels()
     Query lines(&m_dm.ADOConnection1);
     lines.setSql(QStringLiteral("SELECT * FROM [Order]\n") + printWhere());
     lines.open();
-    const QString keyField = m_params.UniteKind == 1   ? QStringLiteral("ListNO")
-                             : m_params.UniteKind == 2 ? QStringLiteral("OrderNO")
-                                                       : QStringLiteral("Addr");
     // Modes 1 and 2 key the address book by order number, as the shop's address
     // book has always been filled; parcels stay apart by receiver name as well.
+    // A line without an order number (a pasted address) is the parcel of its
+    // address: an empty number would put every such line into one parcel.
     Transaction tx(m_dm.ADOConnection1);
     for (lines.first(); !lines.eof(); lines.next()) {
-        const int recNO = m_dm.GetAddressId(lines.fieldByName(keyField).asString(),
-                                            lines.fieldByName(QStringLiteral("EmployeeName")).asString());
+        const QString addr = lines.fieldByName(QStringLiteral("Addr")).asString();
+        const QString orderNO = lines.fieldByName(QStringLiteral("OrderNO")).asString();
+        QString key = m_params.UniteKind == 1 ? TDM::TradeKey(orderNO, lines.fieldByName(QStringLiteral("ListNO")).asString())
+                      : m_params.UniteKind == 2 ? orderNO
+                                                : addr;
+        if (key.trimmed().isEmpty())
+            key = addr;
+        const int recNO = m_dm.GetAddressId(key, lines.fieldByName(QStringLiteral("EmployeeName")).asString());
         const LineTexts t = PrintTexts::compose(OrderLineValues::fromRecord(lines), m_params);
         m_dm.ADOConnection1.exec(
             QStringLiteral("UPDATE [Order] SET RecNO=:r, ProductTextAll=:a, Product=:p, MoneyText=:m WHERE OrderID=:id"),

@@ -30,15 +30,21 @@ ListQuery BuildShippingQuery(const Dialect &dialect, const Filters &f)
     q.where = w;
     // A line still without ListNO belongs to the trade its OrderNO begins with:
     // grouped on ListNO alone, all such lines would show as one trade.
-    const QString trade = QStringLiteral("CASE WHEN (ListNO IS NULL) OR (ListNO = '') THEN %1 ELSE ListNO END")
-                              .arg(dialect.textBefore(QStringLiteral("OrderNO"), QLatin1Char('-')));
+    const QString trade = dialect.isNull(QStringLiteral("CASE WHEN (ListNO IS NULL) OR (ListNO = '') THEN %1 ELSE ListNO END")
+                                             .arg(dialect.textBefore(QStringLiteral("OrderNO"), QLatin1Char('-'))),
+                                         QStringLiteral("''"));
+    // A line without any order number (a pasted address) is a trade of its own
+    // parcel, or of its own when it has no parcel key: never one with every
+    // other line that has no number.
+    const QString parcel = QStringLiteral("CASE WHEN ((ListNO IS NULL) OR (ListNO = '')) AND ((OrderNO IS NULL) OR (OrderNO = '')) "
+                                          "THEN CASE WHEN RecNO > 0 THEN RecNO ELSE -OrderID END ELSE 0 END");
     // The list's columns in the order the grid shows them; OrderID last, the key rows are written back by.
     q.sql = QStringLiteral("SELECT a.IsGet1, a.Express, a.ExpressNO, a.TaobaoName, a.PrintBatch, a.RecNO, a.EmployeeName, "
                            "a.Addr, a.OrderState, a.OrderStateNO, a.FH_Error, a.SellerID, a.ListNO, a.OrderNO, "
                            "a.OrderDate, a.ProductText, a.Qty, a.Price, a.OrderID "
                            "FROM [Order] a INNER JOIN (SELECT MIN(OrderID) AS OrderID FROM [Order] "
-                           "GROUP BY %1) b ON a.OrderID = b.OrderID")
-                .arg(trade)
+                           "GROUP BY %1, %2) b ON a.OrderID = b.OrderID")
+                .arg(trade, parcel)
         + w + QStringLiteral(" ORDER BY PrintBatch, RecNO, OrderNO");
     return q;
 }

@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QSqlRecord>
 #include <QTimer>
 #include <QtTest>
@@ -116,9 +118,12 @@ private slots:
     void cleanup();
     void importChooseFirstPrintAndShip();
     void printRunsKeepTheirLinesTicked();
+    void pastedAddressesAreParcelsOfTheirOwn();
 
 private:
     TfrmOrder *openOrderWindow();
+    void pasteAddresses(TfrmOrder *w, const QString &text, int rows);
+    void typeCell(DataGrid *grid, int row, const QString &field, const QString &text);
     void clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item);
 
     QTemporaryDir m_profile;
@@ -162,6 +167,37 @@ TfrmOrder *TestOrderRoad::openOrderWindow()
         return nullptr;
     w->DBGrid1->setFocus();
     return w;
+}
+
+// Ctrl+1 with `text` on the clipboard: 采集, then 保存 once the rows are parsed.
+void TestOrderRoad::pasteAddresses(TfrmOrder *w, const QString &text, int rows)
+{
+    QGuiApplication::clipboard()->setText(text);
+    onNextDialog([rows](QDialog *d) {
+        auto *paste = qobject_cast<TfrmGetAddr *>(d);
+        QVERIFY(paste);
+        QTest::mouseClick(paste->Button2, Qt::LeftButton);
+        QTRY_COMPARE(paste->cdsAddr.recordCount(), rows);
+        for (QAbstractButton *b : paste->RzDialogButtons1->buttons())
+            if (b->text() == s("保存"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    type(w->DBGrid1, Qt::Key_1, Qt::ControlModifier);
+}
+
+// A click into the cell, F2 a moment later as a clerk takes, the text, Enter.
+void TestOrderRoad::typeCell(DataGrid *grid, int row, const QString &field, const QString &text)
+{
+    const QModelIndex cell = grid->model()->index(row, grid->columnIndex(field));
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
 }
 
 void TestOrderRoad::clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item)
@@ -382,6 +418,62 @@ void TestOrderRoad::printRunsKeepTheirLinesTicked()
     QTRY_COMPARE(w->AdoItem->recordCount(), 2);
     QVERIFY(w->AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("P1")}));
     QVERIFY(w->AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("P5")}));
+}
+
+// Three addresses pasted, without order numbers or buyer names: three parcels
+// for 批打快递 with no question about one buyer's addresses, and three rows on
+// the shipping workbench, each taking the waybill number typed into it.
+void TestOrderRoad::pastedAddressesAreParcelsOfTheirOwn()
+{
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    pasteAddresses(w, s("王五，13800000000，，浙江省杭州市西湖区文三路1号，310012\n"
+                        "赵六，13700137000，，广东省 广州市 天河区 天河路4号，510000\n"
+                        "孙七，13600136000，0571-8888888，浙江省 宁波市 海曙区 中山路7号，315000"),
+                   3);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet<>0 AND OrderNO IS NULL").toInt(), 3);
+
+    const QString folder = m_fx->folder().path();
+    w->makePrinter = [&](PrintRun::Kind) { return std::make_unique<PdfWaybillPrinter>(folder + "kd.pdf"); };
+    Dialogs::clearHistory();
+    type(w->DBGrid1, Qt::Key_K, Qt::ControlModifier);
+    for (const Dialogs::Shown &shown : m_dialogs->shown())
+        QVERIFY2(!shown.text.contains(s("个不同的收货地址")), qPrintable(shown.text));
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(DISTINCT RecNO) FROM [Order] WHERE isPrint<>0").toInt(), 3);
+    const QString text = TestSupport::runTool(QStringLiteral("pdftotext"), {folder + "kd.pdf", QStringLiteral("-")});
+    for (const char *name : {"王五", "赵六", "孙七"})
+        QVERIFY2(text.contains(s(name)), name);
+
+    // The workbench shows lines of every state once its state filter is emptied.
+    auto *z = m_fx->open<TfrmSaleZTC>();
+    z->resize(1400, 800);
+    z->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(z));
+    z->RzComboBox1->setFocus();
+    QTRY_VERIFY(z->RzComboBox1->hasFocus());
+    z->RzComboBox1->lineEdit()->selectAll();
+    QTest::keyClick(z->RzComboBox1, Qt::Key_Delete);
+    QTest::keyClick(z->RzComboBox1, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(z->AdoItem->recordCount(), 3);
+    // On the API tab, where no consign page opens as the rows change.
+    QTabBar *tabs = z->RzPageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTRY_COMPARE(z->RzPageControl1->currentIndex(), 1);
+    const Field &name = z->AdoItem->fieldByName(QStringLiteral("EmployeeName"));
+    QStringList numbers;
+    for (int r = 0; r < 3; ++r) {
+        const QString number = QStringLiteral("YT%1").arg(501 + r);
+        numbers << z->AdoItem->valueAt(r, name.index()).toString() + QLatin1Char('=') + number;
+        typeCell(z->DBGrid1, r, QStringLiteral("ExpressNO"), number);
+        QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE ExpressNO=:n", {{":n", number}}).toInt(), 1);
+        // Enter moves on once the row is written.
+        QTRY_VERIFY(z->DBGrid1->currentIndex() != z->DBGrid1->model()->index(r, z->DBGrid1->columnIndex("ExpressNO")));
+    }
+    numbers.sort();
+    QTRY_COMPARE(DM->ADOConnection1.column("SELECT EmployeeName || '=' || ExpressNO FROM [Order] WHERE ExpressNO<>'' "
+                                           "ORDER BY EmployeeName"),
+                 numbers);
+    QCOMPARE(numbers.size(), 3);
 }
 
 QTEST_MAIN(TestOrderRoad)

@@ -134,8 +134,21 @@ void TestShippingWorkbench::tradesWithoutListNO()
     m_fx->exec({"INSERT INTO [Order] (OrderNO, ListNO, RecNO, OrderStateNO) VALUES "
                 "('W-1', NULL, 1, 2), ('W-2', NULL, 1, 2), ('V', NULL, 1, 2), ('U-1', '', 1, 2), ('U-2', '', 1, 2), "
                 "('X-1', 'X', 1, 2), ('X-2', 'X', 1, 2)"});
+    // Pasted addresses have no order number at all: each parcel is a row of its
+    // own, a line without a parcel key too.
+    m_fx->exec({"INSERT INTO [Order] (OrderNO, ListNO, RecNO, OrderStateNO, EmployeeName) VALUES "
+                "(NULL, NULL, 7, 2, 'P7'), ('', '', 8, 2, 'P8a'), (NULL, NULL, 8, 2, 'P8b'), "
+                "(NULL, NULL, NULL, 2, 'N1'), (NULL, NULL, 0, 2, 'N2')"});
     TfrmSaleZTC *w = open();
-    QCOMPARE(listedTrades(w), (QStringList{"U-1", "V", "W-1", "X-1"}));
+    QStringList trades = listedTrades(w);
+    trades.sort();
+    QCOMPARE(trades, (QStringList{"", "", "", "", "U-1", "V", "W-1", "X-1"}));
+    QStringList names;
+    for (int r = 0; r < w->AdoItem->recordCount(); ++r)
+        names << w->AdoItem->valueAt(r, w->AdoItem->fieldByName("EmployeeName").index()).toString();
+    names.removeAll(QString());
+    names.sort();
+    QCOMPARE(names, (QStringList{"N1", "N2", "P7", "P8a"}));
 }
 
 void TestShippingWorkbench::filterSql_data()

@@ -16,6 +16,8 @@ private slots:
     void lineTexts();
     void parcelsByMergeMode_data();
     void parcelsByMergeMode();
+    void linesWithoutNumberOrBuyerAreParcels_data();
+    void linesWithoutNumberOrBuyerAreParcels();
     void questionsLeaveOutDoubtfulLines();
     void buyerWithTwoAddressesIsNamed();
     void offsetsMoveThePrint();
@@ -127,6 +129,33 @@ void TestWaybillPrint::parcelsByMergeMode()
         QCOMPARE(f.value("SELECT COUNT(*) FROM [Address] WHERE Addr IN ('L1','L2')").toInt(), 2);
     }
     QCOMPARE(f.value("SELECT COUNT(DISTINCT RecNO) FROM [Order]").toInt(), parcels);
+}
+
+void TestWaybillPrint::linesWithoutNumberOrBuyerAreParcels_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("address") << 0;
+    QTest::newRow("order") << 1;
+    QTest::newRow("line") << 2;
+}
+
+// Pasted addresses: no order number, no buyer. Each is a parcel of its own in
+// every merge mode, and no one buyer is asked about.
+void TestWaybillPrint::linesWithoutNumberOrBuyerAreParcels()
+{
+    QFETCH(int, mode);
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    SysParams.UniteKind = mode;
+    const QString ids = PrintFixture::ids({f.addLine({{"TaobaoName", QVariant()}, {"EmployeeName", "王五"}, {"Addr", "杭州 文三路1号"}}),
+                                           f.addLine({{"TaobaoName", ""}, {"EmployeeName", "赵六"}, {"Addr", "广州 天河路4号"}}),
+                                           f.addLine({{"TaobaoName", QVariant()}, {"EmployeeName", "孙七"}, {"Addr", "宁波 中山路7号"}})});
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    PdfWaybillPrinter pdf(f.path() + "w.pdf");
+    QCOMPARE(run.run(ids, ShippedTemplates::waybillName(), pdf), PrintRun::Printed);
+    QCOMPARE(f.asked, QStringList());
+    QCOMPARE(pdf.pagesWritten(), 3);
+    QCOMPARE(f.value("SELECT COUNT(DISTINCT RecNO) FROM [Order] WHERE RecNO > 0").toInt(), 3);
 }
 
 void TestWaybillPrint::questionsLeaveOutDoubtfulLines()
