@@ -162,6 +162,11 @@ void defineEbayFields(MemTable &rows)
     rows.createDataSet();
 }
 
+bool isFivePartLine(const QString &line)
+{
+    return line.count(s("，")) == 4 && MatchLinePattern(line, s("，######"));
+}
+
 Leftover parseTaobao(const QString &text, MemTable &rows)
 {
     rows.emptyDataSet();
@@ -173,7 +178,7 @@ Leftover parseTaobao(const QString &text, MemTable &rows)
         const QString line = raw.trimmed();
         if (line.isEmpty())
             continue;
-        if (!MatchLinePattern(line, s("，######"))) {
+        if (!isFivePartLine(line)) {
             kept << line;
             continue;
         }
@@ -183,6 +188,7 @@ Leftover parseTaobao(const QString &text, MemTable &rows)
     }
     tx.commit();
     left.text = kept.join(QLatin1Char('\n'));
+    left.leftLines = kept;
     rows.first();
     return left;
 }

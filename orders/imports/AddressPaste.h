@@ -26,11 +26,16 @@ void defineEbayFields(MemTable &rows);
 
 // What a parse leaves: the lines or blocks it did not take.
 struct Leftover {
-    QString text;     // for the paste tab
-    int skipped = 0;  // eBay blocks too short for phone, country and city
+    QString text;            // for the paste tab
+    int skipped = 0;         // eBay blocks too short for phone, country and city
+    QStringList leftLines;   // platform lines not in the five-part form
 };
 
-// One row per line ending in "，" and six digits.
+// A line of the five-part form: name，mobile，telephone，address，post code,
+// exactly five parts between full-width commas (any may be empty but the
+// last), the last six digits. Other lines would land with parts shifted.
+bool isFivePartLine(const QString &line);
+// One row per line of the five-part form.
 Leftover parseTaobao(const QString &text, MemTable &rows);
 // One row per block of lines separated by blank lines.
 Leftover parseEbay(const QString &text, MemTable &rows);

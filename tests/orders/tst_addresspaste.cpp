@@ -5,6 +5,7 @@
 #include "orders/imports/AddressPaste.h"
 #include "orders/imports/forms/GetAddr.h"
 #include "platform/db/MemTable.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/orders/ImportFixture.h"
 #include "tests/support/ProgramFolder.h"
@@ -47,6 +48,8 @@ private slots:
     void shortEbayBlockIsSkippedAndKept();
     void savedRowsAreTickedLinesOfOneBatch();
     void pasteFromTheOrderWindow();
+    void lineOutsideTheFivePartFormIsNamed_data();
+    void lineOutsideTheFivePartFormIsNamed();
 
 private:
     std::unique_ptr<ProgramFolder> m_folder;
@@ -214,6 +217,7 @@ void TestAddressPaste::pasteFromTheOrderWindow()
     QVERIFY(w.bbAddrPaster1->isEnabled());
     QVERIFY(w.dxBarLargeButton2->isEnabled());
     QGuiApplication::clipboard()->setText(s("张三，138，，浙江省杭州市西湖区文三路1号，310000\n赵六，139，，某地，1"));
+    ScriptedDialogs dialogs;   // the line left out is named
     QString leftInMemo;
     w.showModal = [&](QDialog &dlg) {
         auto &paste = dynamic_cast<AddrPasteDialog &>(dlg);
@@ -228,6 +232,48 @@ void TestAddressPaste::pasteFromTheOrderWindow()
     QGuiApplication::clipboard()->setText(QString());
     w.dxBarLargeButton2->trigger();
     QCOMPARE(orderCount(), 1);
+}
+
+void TestAddressPaste::lineOutsideTheFivePartFormIsNamed_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("four parts, post code last") << s("韩梅梅，13700001111，广东省广州市天河区天河路1号，510000");
+    QTest::newRow("six parts") << s("李雷，13600001111，，广东省广州市，天河区天河路2号，510000");
+    QTest::newRow("five-digit post code") << s("李四，139，，某地，31000");
+}
+
+// Ctrl+1, 采集 and 保存: a line that is not name，mobile，telephone，address，post
+// code is named to the clerk, stays on the paste tab and is not stored.
+void TestAddressPaste::lineOutsideTheFivePartFormIsNamed()
+{
+    QFETCH(QString, line);
+    TfrmOrder w;
+    w.resize(1000, 700);
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.AdoItem->isActive(), 5000);
+    QGuiApplication::clipboard()->setText(s("张三，13800138000，，浙江省杭州市西湖区文三路1号，310000\n") + line);
+    ScriptedDialogs dialogs;
+    QString leftInMemo;
+    int parsed = -1;
+    w.showModal = [&](QDialog &dlg) {
+        auto &paste = dynamic_cast<AddrPasteDialog &>(dlg);
+        paste.show();
+        QTest::mouseClick(paste.Button2, Qt::LeftButton);
+        parsed = paste.cdsAddr.recordCount();
+        leftInMemo = paste.RzMemo1->toPlainText();
+        return int(QDialog::Accepted);
+    };
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.DBGrid1->setFocus();
+    QTRY_VERIFY(w.DBGrid1->hasFocus());
+    QTest::keyClick(w.DBGrid1, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(parsed, 1);
+    QCOMPARE(leftInMemo, line);
+    QCOMPARE(dialogs.shown().size(), 1);
+    QVERIFY2(dialogs.lastText().startsWith(s("以下1行不是“姓名，手机，电话，地址，邮编”的格式")) && dialogs.lastText().endsWith(line),
+             qPrintable(dialogs.lastText()));
+    QCOMPARE(column(s("EmployeeName")), (QVariantList{s("张三")}));
 }
 
 QTEST_MAIN(TestAddressPaste)

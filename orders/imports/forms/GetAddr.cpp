@@ -110,6 +110,18 @@ void AddrPasteDialog::bbRunExecute()
     if (left.skipped > 0)
         Dialogs::warning(s("有%1个地址的行数不足（缺少城市、国家或电话行），未采集，仍留在“贴入地址”页。").arg(left.skipped),
                          Dialogs::defaultCaption(), this);
+    if (!left.leftLines.isEmpty()) {
+        // Named, at most a screenful; all of them stay on the paste tab.
+        constexpr int Shown = 20;
+        QString lines = left.leftLines.mid(0, Shown).join(QLatin1Char('\n'));
+        if (left.leftLines.size() > Shown)
+            lines += s("\n……");
+        Dialogs::warning(s("以下%1行不是“姓名，手机，电话，地址，邮编”的格式（五段以全角逗号“，”分隔，末段为6位邮编），"
+                           "未采集，仍留在“贴入地址”页：\n")
+                                 .arg(left.leftLines.size())
+                             + lines,
+                         Dialogs::defaultCaption(), this);
+    }
 }
 
 TfrmGetAddr::TfrmGetAddr(QWidget *parent) : AddrPasteDialog(parent, s("淘宝地址采集器"))
