@@ -116,6 +116,8 @@ public:
     void ShowProgressBar(int max, int width = 200);
     void HideProgressBar();
     QString NewExternalOrderNO();
+    // The state numbers of lines without one, as 刷新 gives them; also after an
+    // import, a paste and a collection run, before their lines are shown.
     void AssignOrderStateNumbers();
     void AssignListNumbers();
     void LoadGridLayout();

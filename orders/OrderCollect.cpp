@@ -184,6 +184,7 @@ void TfrmOrder::CompleteCollectedOrders(bool api)
         where += QStringLiteral(" AND ") + collected;
     FListSQL = QStringLiteral("SELECT * FROM [Order]") + where;
     FListWhere = where;
+    AssignOrderStateNumbers();
     RequeryOrders(false);
     m_shownWhere = where;
     if (onlyCollected)

@@ -85,6 +85,7 @@ void TfrmOrder::bbIntroduce2Click()
                        Dialogs::defaultCaption(), this);
         return;
     }
+    AssignOrderStateNumbers();
     AdoItem->refresh();
     AdoItem->first();
     Dialogs::information(OrderImport::summary(result), Dialogs::defaultCaption(), this);
@@ -106,6 +107,7 @@ void TfrmOrder::bbIntroduce1Click()
         Dialogs::error(e.message(), Dialogs::defaultCaption(), this);
         return;
     }
+    AssignOrderStateNumbers();
     AdoItem->refresh();
     AdoItem->first();
     Dialogs::information(OrderImport::summary(result), Dialogs::defaultCaption(), this);
@@ -128,6 +130,7 @@ void pasteAddresses(TfrmOrder *w, int (*modal)(TfrmOrder *, QDialog &),
         ImportRun run(w);
         save(dlg.cdsAddr, batchStamp(), run.progress());
     }
+    w->AssignOrderStateNumbers();
     w->AdoItem->refresh();
     w->AdoItem->first();
     w->AutoPrintAfterCollect();

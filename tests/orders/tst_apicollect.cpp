@@ -43,6 +43,7 @@ private slots:
     void unknownAppKeySendsNothing();
     void stopAfterTheCurrentPage();
     void apiSettingsOpensOneAccountForm();
+    void collectedLinesHaveTheirStateAtOnce();
 
 private:
     QString log(TfrmOrder &w) const { return w.ApiCollect->RzMemo1->toPlainText(); }
@@ -311,6 +312,26 @@ void TestApiCollect::apiSettingsOpensOneAccountForm()
     a.bbSaveClick();
     a.close();
     QTRY_VERIFY(w.ApiCollect->RzComboBoxTaoID->findText(QStringLiteral("新店")) >= 0);
+}
+
+// A rule that collects the state's text but not its number: the run's lines
+// carry the number when the list shows them, as 刷新 would give it.
+void TestApiCollect::collectedLinesHaveTheirStateAtOnce()
+{
+    const int rule = DM->ADOConnection1.scalar(QStringLiteral("SELECT MAX(ID) FROM CJRule")).toInt();
+    CollectFixture::addField(rule, "OrderState", {{"Begin1", "<status_text>"}, {"End1", "</status_text>"}});
+    m_gw->setAnswer(QStringLiteral("taobao.trades.sold.get"),
+                    QStringLiteral("<trades_sold_get_response><total_results>1</total_results><trades><trade>"
+                                   "<tid>3300000000000001</tid><buyer_nick>买家甲</buyer_nick>"
+                                   "<status_text>买家已付款，等待卖家发货</status_text>"
+                                   "<orders><order><title>宝贝</title><num>1</num><price>10.00</price></order></orders>"
+                                   "</trade></trades></trades_sold_get_response>")
+                        .toUtf8());
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
+    ApiFixture::collectFromApi(w);
+    QCOMPARE(rows(QStringLiteral("SELECT OrderNO, OrderState, OrderStateNO FROM [Order]")),
+             QStringList{QStringLiteral("3300000000000001|买家已付款，等待卖家发货|2")});
+    QCOMPARE(w.AdoItem->fieldByName(QStringLiteral("OrderStateNO")).asString(), QStringLiteral("2"));
 }
 
 QTEST_MAIN(TestApiCollect)

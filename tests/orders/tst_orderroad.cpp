@@ -119,9 +119,11 @@ private slots:
     void importChooseFirstPrintAndShip();
     void printRunsKeepTheirLinesTicked();
     void pastedAddressesAreParcelsOfTheirOwn();
+    void importedOrdersHaveTheirStateAtOnce();
 
 private:
     TfrmOrder *openOrderWindow();
+    void importPlatformFiles(TfrmOrder *w, const QString &orderFile, const QString &itemFile);
     void pasteAddresses(TfrmOrder *w, const QString &text, int rows);
     void typeCell(DataGrid *grid, int row, const QString &field, const QString &text);
     void clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item);
@@ -167,6 +169,26 @@ TfrmOrder *TestOrderRoad::openOrderWindow()
         return nullptr;
     w->DBGrid1->setFocus();
     return w;
+}
+
+// 导入订单及宝贝 (Ctrl+I): both files chosen with their buttons, then 导入 (or 取消
+// when the dialog does not let the import start).
+void TestOrderRoad::importPlatformFiles(TfrmOrder *w, const QString &orderFile, const QString &itemFile)
+{
+    w->chooseImportFile = [orderFile, itemFile](const QString &caption, const QString &) {
+        return caption.contains(s("订单")) ? orderFile : itemFile;
+    };
+    onNextDialog([](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmGetExcel_Taobao *>(d);
+        QVERIFY(dlg);
+        QTest::mouseClick(dlg->Button1, Qt::LeftButton);
+        QTest::mouseClick(dlg->Button2, Qt::LeftButton);
+        if (dlg->BitBtn1->isEnabled())
+            QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+        else
+            QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
+    });
+    type(w->DBGrid1, Qt::Key_I, Qt::ControlModifier);
 }
 
 // Ctrl+1 with `text` on the clipboard: 采集, then 保存 once the rows are parsed.
@@ -233,22 +255,7 @@ void TestOrderRoad::importChooseFirstPrintAndShip()
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
     QString orderFile = folder + "damaged.csv";
-    w->chooseImportFile = [&](const QString &caption, const QString &) {
-        return caption.contains(s("订单")) ? orderFile : folder + "items.csv";
-    };
-    auto importWithButtons = [&] {
-        onNextDialog([](QDialog *d) {
-            auto *dlg = qobject_cast<TfrmGetExcel_Taobao *>(d);
-            QVERIFY(dlg);
-            QTest::mouseClick(dlg->Button1, Qt::LeftButton);
-            QTest::mouseClick(dlg->Button2, Qt::LeftButton);
-            if (dlg->BitBtn1->isEnabled())
-                QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
-            else
-                QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
-        });
-        type(w->DBGrid1, Qt::Key_I, Qt::ControlModifier);
-    };
+    auto importWithButtons = [&] { importPlatformFiles(w, orderFile, folder + "items.csv"); };
 
     // 1. A damaged export is refused whole, naming the file and the line.
     importWithButtons();
@@ -474,6 +481,29 @@ void TestOrderRoad::pastedAddressesAreParcelsOfTheirOwn()
                                            "ORDER BY EmployeeName"),
                  numbers);
     QCOMPARE(numbers.size(), 3);
+}
+
+// Orders imported with the platform's state text "买家已付款，等待卖家发货" carry
+// their state number at once: the shipping workbench, opening on its preset
+// filter 等待发货, lists them without a 刷新 in the order window.
+void TestOrderRoad::importedOrdersHaveTheirStateAtOnce()
+{
+    const QString folder = m_fx->folder().path();
+    TestFiles::write(folder + "orders.csv", gbkLines(QStringList{s(OrderTitles)} + orderRows()));
+    TestFiles::write(folder + "items.csv", gbkLines(QStringList{s(ItemTitles)} + itemRows()));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    importPlatformFiles(w, folder + "orders.csv", folder + "items.csv");
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE OrderStateNO=2").toInt(), 3);
+
+    auto *z = m_fx->open<TfrmSaleZTC>();
+    QTRY_VERIFY(z->AdoItem->isActive());
+    QCOMPARE(z->RzComboBox1->currentText(), s("等待发货"));
+    QStringList trades;
+    for (int r = 0; r < z->AdoItem->recordCount(); ++r)
+        trades << z->AdoItem->valueAt(r, z->AdoItem->fieldByName(QStringLiteral("ListNO")).index()).toString();
+    trades.sort();
+    QCOMPARE(trades, (QStringList{"8001", "8002"}));
 }
 
 QTEST_MAIN(TestOrderRoad)
