@@ -105,3 +105,14 @@ QStringList flagFilterItems()
 {
     return {QString(), s("灰"), s("红"), s("黄"), s("绿"), s("蓝"), s("紫")};
 }
+
+QString composedAddress(const QString &sheng, const QString &shi, const QString &qu, const QString &detail,
+                        const Field &addr)
+{
+    QString prefix;
+    for (const QString &part : {sheng, shi, qu})
+        if (!part.isEmpty())
+            prefix += part + QLatin1Char(' ');
+    // The parts' own columns are far narrower than the address's: only the detail is cut.
+    return addr.fitText(prefix + detail);
+}

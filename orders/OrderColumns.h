@@ -26,3 +26,9 @@ const QStringList &orderColumnsHiddenByDefault();
 QString flagColourName(int sellTag);
 // The flag filter's items: an empty item, then the six colour names.
 QStringList flagFilterItems();
+
+// The full address of a line from its parts: province, city and district each
+// followed by a blank when given, then the detail, fitted to `addr`'s column
+// (its size and database kind) by cutting the detail, never the parts before it.
+QString composedAddress(const QString &sheng, const QString &shi, const QString &qu, const QString &detail,
+                        const Field &addr);

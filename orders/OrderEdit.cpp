@@ -1,6 +1,7 @@
 // Editing the order lines: manual orders, the detail tab, money and address
 // kept consistent, deleting, ticking and copy-down.
 #include "orders/Order.h"
+#include "orders/OrderColumns.h"
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
 #include "foundation/forms/ListFormBase.h"
@@ -59,14 +60,9 @@ void TfrmOrder::composeAddress(const QString &typedField, const QString &typedTe
     auto part = [&](const QString &name) {
         return name == typedField ? typedText : AdoItem->fieldByName(name).asString();
     };
-    QString addr;
-    for (const QString &name : {QStringLiteral("Sheng"), QStringLiteral("Shi"), QStringLiteral("Qu")}) {
-        const QString p = part(name);
-        if (!p.isEmpty())
-            addr += p + QLatin1Char(' ');
-    }
-    addr += part(QStringLiteral("Addr1"));
-    AdoItem->fieldByName(QStringLiteral("Addr")).setValue(addr);
+    Field &addr = AdoItem->fieldByName(QStringLiteral("Addr"));
+    addr.setValue(composedAddress(part(QStringLiteral("Sheng")), part(QStringLiteral("Shi")), part(QStringLiteral("Qu")),
+                                  part(QStringLiteral("Addr1")), addr));
     AdoItem->fieldByName(typedField).setValue(typedText);
 }
 

@@ -3,6 +3,9 @@
 #include "foundation/forms/ListFormBase.h"
 #include "foundation/forms/WidgetPrompt.h"
 #include "orders/Order.h"
+#include "orders/OrderColumns.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/MemTable.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
@@ -11,6 +14,8 @@
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/RadioGroup.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/TypeText.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -40,6 +45,9 @@ private slots:
     void operatorSeesOnlyHisLines();
     void manualOrdersAreOrdersOfTheirOwn();
     void moneyAndAddressFollowTheTyping();
+    void composedAddressFitsItsColumn_data();
+    void composedAddressFitsItsColumn();
+    void editedAddressStaysWithinItsColumn();
     void escapeCancelsTheLineEdit();
     void nonNumericQuantityIsRefused();
     void tickingAndSelectAll();
@@ -370,6 +378,77 @@ void TestOrderWindow::moneyAndAddressFollowTheTyping()
     QCOMPARE(column(id, "RecNO").toInt(), key);
     QCOMPARE(DM->GetAddressId(QStringLiteral("浙江 杭州 西湖区 文三路1号"), QStringLiteral("王五")), key);
     QCOMPARE(w->RzPageControl1->currentWidget(), w->TabSheet1);
+}
+
+namespace {
+// An [Order] row as each database kind counts its text: SQLite by characters, SQL Server by GBK bytes.
+class OrderRowOf : public MemTable {
+public:
+    explicit OrderRowOf(const Dialect &d) : m_dialect(d)
+    {
+        addField(QStringLiteral("Addr"), Field::String, 160);
+        createDataSet();
+    }
+    const Dialect &dialect() const override { return m_dialect; }
+
+private:
+    const Dialect &m_dialect;
+};
+} // namespace
+
+void TestOrderWindow::composedAddressFitsItsColumn_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("address");
+    const QString prefix = QStringLiteral("广东省 广州市 天河区 ");
+    const QString longDetail = QStringLiteral("天河路").repeated(53) + QStringLiteral("1号");   // 161 characters
+    QTest::newRow("short, embedded") << false << QStringLiteral("天河路1号") << prefix + QStringLiteral("天河路1号");
+    QTest::newRow("160 characters, embedded") << false << longDetail << (prefix + longDetail).left(160);
+    // SQL Server's varchar(160) holds 160 GBK bytes: the parts and blanks take 21, 69 characters of the detail the rest.
+    QTest::newRow("160 characters, SQL Server") << true << longDetail << prefix + longDetail.left(69);
+    QTest::newRow("short, SQL Server") << true << QStringLiteral("天河路1号") << prefix + QStringLiteral("天河路1号");
+}
+
+void TestOrderWindow::composedAddressFitsItsColumn()
+{
+    QFETCH(bool, server);
+    QFETCH(QString, detail);
+    OrderRowOf row(server ? Dialect::sqlServer() : Dialect::sqlite());
+    const QString address = composedAddress(QStringLiteral("广东省"), QStringLiteral("广州市"), QStringLiteral("天河区"), detail,
+                                            row.fieldByName(QStringLiteral("Addr")));
+    QTEST(address, "address");
+    QVERIFY(address.startsWith(QStringLiteral("广东省 广州市 天河区 ")));
+}
+
+// 修改 (F7), a 160-character 详细地址 typed on 订单详情, Enter, 保存 (Ctrl+S): the address
+// keeps province, city and district and is cut to its column in the detail.
+void TestOrderWindow::editedAddressStaysWithinItsColumn()
+{
+    const int id = insertLine({{"OrderNO", "A1"}, {"EmployeeName", "王五"}, {"Sheng", "广东省"}, {"Shi", "广州市"},
+                               {"Qu", "天河区"}, {"Addr1", "天河路1号"}, {"Addr", "广东省 广州市 天河区 天河路1号"}});
+    TfrmOrder *w = open();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F7);
+    QTRY_COMPARE(w->RzPageControl1->currentWidget(), w->TabSheet2);
+    auto *detail = w->findChild<QLineEdit *>(QStringLiteral("Detail_Addr1"));
+    QVERIFY(detail);
+    QTRY_VERIFY(detail->isVisible());
+    QTest::mouseClick(detail, Qt::LeftButton);
+    QTest::keyClick(detail, Qt::Key_A, Qt::ControlModifier);
+    const QString typed = QStringLiteral("中山大道西").repeated(32);   // 160 characters
+    typeText(detail, typed);
+    QTest::keyClick(detail, Qt::Key_Return);   // on to the next box
+    QTRY_VERIFY(!detail->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(w->AdoItem->state(), DataSet::Browse);
+    QCOMPARE(column(id, "Addr1").toString(), typed);
+    const QString addr = column(id, "Addr").toString();
+    QCOMPARE(addr.size(), 160);
+    QCOMPARE(addr, (QStringLiteral("广东省 广州市 天河区 ") + typed).left(160));
 }
 
 // 修改, a name typed on 订单详情, then Esc while the edit has the focus: the
