@@ -207,16 +207,24 @@ void TestOrderRoad::pasteAddresses(TfrmOrder *w, const QString &text, int rows)
     type(w->DBGrid1, Qt::Key_1, Qt::ControlModifier);
 }
 
-// A click into the cell, F2 a moment later as a clerk takes, the text, Enter.
-void TestOrderRoad::typeCell(DataGrid *grid, int row, const QString &field, const QString &text)
+// A click into the cell and, a moment later as a clerk takes, F2 (or the click
+// already opened it): the cell's editor, nullptr when none opened.
+static QLineEdit *openCell(DataGrid *grid, int row, const QString &field)
 {
     const QModelIndex cell = grid->model()->index(row, grid->columnIndex(field));
     grid->setFocus();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QTest::qWaitFor([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; });
+    return qobject_cast<QLineEdit *>(QApplication::focusWidget());
+}
+
+// The cell's text replaced by `text`, then Enter.
+void TestOrderRoad::typeCell(DataGrid *grid, int row, const QString &field, const QString &text)
+{
+    QLineEdit *editor = openCell(grid, row, field);
+    QVERIFY(editor);
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
@@ -345,15 +353,9 @@ void TestOrderRoad::importChooseFirstPrintAndShip()
                                   s("宝贝标题"), s("数量"), s("单价")}));
     // Typing a waybill number, Ctrl+A selects the typed text and ticks nothing.
     DataGrid *grid = z->DBGrid1;
-    const QModelIndex cell = grid->model()->index(0, grid->columnIndex(QStringLiteral("ExpressNO")));
     const QString firstTrade = z->AdoItem->valueAt(0, z->AdoItem->fieldByName(QStringLiteral("OrderNO")).index()).toString();
-    grid->setFocus();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-    // A moment after the click, as a clerk takes, F2 opens the cell (or the click already did).
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QLineEdit *editor = openCell(grid, 0, QStringLiteral("ExpressNO"));
+    QVERIFY(editor);
     QTest::keyClicks(editor, QStringLiteral("YT1001"));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(editor->selectedText(), QStringLiteral("YT1001"));
