@@ -61,7 +61,9 @@ QString TDM::ListNOFromOrderNO(const QString &orderNO)
 
 QString TDM::TradeKey(const QString &orderNO, const QString &listNO)
 {
-    return listNO.isEmpty() ? ListNOFromOrderNO(orderNO) : listNO;
+    // Blanks around a key typed or imported are not part of the trade.
+    const QString key = listNO.trimmed();
+    return key.isEmpty() ? ListNOFromOrderNO(orderNO).trimmed() : key;
 }
 
 bool TDM::IsMainOrderNO(const QString &orderNO, const QString &listNO)

@@ -226,7 +226,7 @@ bool ConsignPage::FillConsignPage(bool noLogistics, const QString &express, cons
 
 TradeResult ConsignPage::ship(DataSet &trade)
 {
-    const QString key = ShippingSql::TradeKey(text(trade, "ListNO"), text(trade, "OrderNO"));
+    const QString key = TDM::TradeKey(text(trade, "OrderNO"), text(trade, "ListNO"));
     const QString express = text(trade, "Express").trimmed();
     const bool noLogistics = CompanyCodes::isNoLogistics(express);
 

@@ -423,8 +423,8 @@ QString TfrmSaleZTC::currentTradeKey() const
 {
     if (!AdoItem->isActive() || AdoItem->isEmpty())
         return {};
-    return ShippingSql::TradeKey(AdoItem->fieldByName(QStringLiteral("ListNO")).asString(),
-                                 AdoItem->fieldByName(QStringLiteral("OrderNO")).asString());
+    return TDM::TradeKey(AdoItem->fieldByName(QStringLiteral("OrderNO")).asString(),
+                         AdoItem->fieldByName(QStringLiteral("ListNO")).asString());
 }
 
 void TfrmSaleZTC::openCurrentConsignPage()
@@ -591,7 +591,7 @@ void TfrmSaleZTC::FillWaybillNumbers(int mode, int step, const QString &lastNO, 
             const QList<QSqlRecord> found = DM->ADOConnection1.rows(
                 QStringLiteral("SELECT Express, ExpressNO FROM [Order] WHERE ListNO=:key AND OrderNO<>:no "
                                "AND ExpressNO IS NOT NULL AND ExpressNO<>'' ORDER BY OrderID"),
-                {{QStringLiteral("key"), ShippingSql::TradeKey(listNO, orderNO)}, {QStringLiteral("no"), orderNO}});
+                {{QStringLiteral("key"), TDM::TradeKey(orderNO, listNO)}, {QStringLiteral("no"), orderNO}});
             if (!found.isEmpty()) {
                 AdoItem->edit();
                 AdoItem->fieldByName(QStringLiteral("Express")).setValue(found.first().value(0));
@@ -720,7 +720,7 @@ void TfrmSaleZTC::N4Click()
             continue;
         const QString no = AdoItem->valueAt(r, orderNO.index()).toString();
         trades.append({AdoItem->valueAt(r, id.index()).toLongLong(), no,
-                       ShippingSql::TradeKey(AdoItem->valueAt(r, listNO.index()).toString(), no)});
+                       TDM::TradeKey(no, AdoItem->valueAt(r, listNO.index()).toString())});
     }
     ShippingSql::MarkShipped(DM->ADOConnection1, trades, ShippedStateNO, s("设为已发货"));
     RequeryOrders();

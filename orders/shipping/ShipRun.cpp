@@ -101,7 +101,7 @@ void ShipRun::write(DataSet &trade, const TradeResult &result)
         trade.fieldByName(QStringLiteral("IsGet1")).setValue(false);
     trade.post();
     if (copyState && DM)
-        ShippingSql::CopyStateToOrderLines(DM->ADOConnection1, ShippingSql::TradeKey(text(trade, "ListNO"), text(trade, "OrderNO")),
+        ShippingSql::CopyStateToOrderLines(DM->ADOConnection1, TDM::TradeKey(text(trade, "OrderNO"), text(trade, "ListNO")),
                                            text(trade, "OrderNO"), text(trade, "OrderStateNO"), text(trade, "OrderState"));
 }
 
@@ -114,13 +114,13 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
     for (list.first(); !list.eof(); list.next()) {
         if (!stoppedBecause.isEmpty()) {
             // A failure stopped the run: what is left is told, never lost silently.
-            notSent << ShippingSql::TradeKey(text(list, "ListNO"), text(list, "OrderNO"));
+            notSent << TDM::TradeKey(text(list, "OrderNO"), text(list, "ListNO"));
             write(list, {TradeResult::Failed, notSentText()});
             continue;
         }
         if (stopRequested)
             break;
-        const QString trade = ShippingSql::TradeKey(text(list, "ListNO"), text(list, "OrderNO"));
+        const QString trade = TDM::TradeKey(text(list, "OrderNO"), text(list, "ListNO"));
         if (host.status)
             host.status(QStringLiteral("正在发货:") + trade);
         TradeResult result;
@@ -165,7 +165,7 @@ bool ApiShipper::ParseShipResponse(const QString &answer, QString &errorText)
 TradeResult ApiShipper::ship(DataSet &trade)
 {
     const QString tid = text(trade, "ListNO").trimmed().isEmpty()
-        ? ShippingSql::TradeKey(QString(), text(trade, "OrderNO"))
+        ? TDM::TradeKey(text(trade, "OrderNO"), QString())
         : text(trade, "ListNO").trimmed();
     const QString seller = text(trade, "SellerID");
     // Other windows open keys on the same dataset: the open keys must still be this seller's.

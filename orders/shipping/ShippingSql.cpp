@@ -49,15 +49,6 @@ ListQuery BuildShippingQuery(const Dialect &dialect, const Filters &f)
     return q;
 }
 
-QString TradeKey(const QString &listNO, const QString &orderNO)
-{
-    const QString key = listNO.trimmed();
-    if (!key.isEmpty())
-        return key;
-    const int dash = orderNO.indexOf(QLatin1Char('-'));
-    return (dash < 0 ? orderNO : orderNO.left(dash)).trimmed();
-}
-
 int CopyStateToOrderLines(Connection &c, const QString &tradeKey, const QString &orderNO, const QString &stateNO,
                           const QString &state)
 {

@@ -31,9 +31,6 @@ struct ListQuery {
 };
 ListQuery BuildShippingQuery(const Dialect &dialect, const Filters &filters);
 
-// The trade a line belongs to: ListNO, or OrderNO before its first "-" while ListNO is empty.
-QString TradeKey(const QString &listNO, const QString &orderNO);
-
 // The trade's other lines take the state of line `orderNO`. Returns the lines changed.
 int CopyStateToOrderLines(Connection &c, const QString &tradeKey, const QString &orderNO, const QString &stateNO,
                           const QString &state);
