@@ -254,6 +254,10 @@ void TCollect::CheckRuleColumns(FieldFilter tableFilter)
         throw CollectError(QStringLiteral("采集规则“%1”的数据表“%2”不存在！").arg(m_ruleName, m_tableName));
     m_tableName = table;
     m_tableColumns = DM->ADOConnection1.columns(table);
+    m_tableDefaults.clear();
+    const QVariantHash defaults = DM->ADOConnection1.columnDefaults(table);
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        m_tableDefaults.insert(it.key().toLower(), it.value());
     auto known = [this](const QString &name) { return m_tableColumns.contains(name, Qt::CaseInsensitive); };
     if (!known(m_keyField))
         throw unknown(QStringLiteral("关键字"), m_keyField);

@@ -139,12 +139,18 @@ private:
     // the trade does not use, a stored line that left the page goes unless printed
     // or shipped (kept, and the trade named at the run's end).
     void WriteRecollectedLines(DataSet &target, const QList<GbkString> &parts,
-                               const std::vector<const FieldRule *> &lineFields);
+                               const std::vector<const FieldRule *> &lineFields, FieldFilter filter);
     void EditOrAppendLine(DataSet &target, const QString &lineKey);
     QString FittedKey(DataSet &target, const QString &key) const;
     // A trade collected again holds exactly the page's lines: its lines other than
     // `staying` go, unless printed or shipped (kept, and the trade named at the run's end).
     void RemoveLinesGoneFromPage(DataSet &target, const QStringList &staying);
+    // The columns a fresh line of the record would get from the rule: its fields
+    // that can hold a value, what their operations derive, the inherited names.
+    QStringList CollectedColumns(FieldFilter filter) const;
+    // A line written before, written again: the columns the rule collects start as
+    // on a fresh line, so that a value the page no longer gives is gone.
+    void ResetCollectedColumns(DataSet &target);
     void SetNewRecordDefaults(DataSet &target, const QString &fieldsSet);
     void ApplySubValues(DataSet &target, const QString &subValues);
     void MoneyStep(DataSet &target, bool lastLine);
@@ -156,6 +162,15 @@ private:
     double Number(const QString &text, const QString &field) const;
 
     // Operations (CollectOperations.cpp, CollectLookups.cpp)
+    // What an operation writes under other names, whatever the page holds, and
+    // whether its field keeps a value of its own. Columns that other commands fill
+    // as well (product names, express, service account) are not listed: a page
+    // that no longer gives them does not take them from the line.
+    struct OperationOutputs {
+        QStringList derived;
+        bool keepsValue = true;
+    };
+    static OperationOutputs Outputs(const QString &operation);
     void KeepDerived(const QString &name, const QString &value, bool toValueSet);
     QString DerivedOrColumn(const QString &name, bool toValueSet) const;
     void QueuePicture(const QString &fileName, const QString &url);
@@ -196,6 +211,7 @@ private:
     GbkString m_loopSign;
     std::vector<FieldRule> m_fields;
     QStringList m_tableColumns;
+    QVariantHash m_tableDefaults;   // what a new row holds in its columns with defaults
 
     // The record being written
     QList<ValueRow> m_values;
@@ -212,7 +228,7 @@ private:
     QString m_recordKey;            // the record's own key; empty when only its lines have keys
     int m_linePart = -1;            // the part being extracted
     QStringList m_partKeys;         // the key each part was written under; empty when skipped
-    QStringList m_oneTimesTaken;    // once-only values the record's first line took
+    QStringList m_collected;        // with refresh: the columns a line written again starts without
     QStringList *m_writtenColumns = nullptr;   // columns set while a part is extracted
     bool m_linesPriced = false;     // the rule collects a Price
     bool m_lineWithoutPrice = false;
