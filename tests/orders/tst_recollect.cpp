@@ -5,6 +5,7 @@
 // pages as the platform describes them (sold-items list, detail pages with a
 // completion sign and the login marks), collected through the order window.
 #include "foundation/DataModule.h"
+#include "foundation/forms/ListFormBase.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "orders/OrderModules.h"
@@ -15,11 +16,13 @@
 #include "platform/web/Browser.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RadioGroup.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/orders/CollectFixture.h"
 #include "tests/support/WindowFixture.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -182,6 +185,8 @@ private slots:
     void recollectByGoods();
     void refreshedLineEqualsFresh_data();
     void refreshedLineEqualsFresh();
+    void listAfterCollection_data();
+    void listAfterCollection();
     void collectedLinesComplete();
     void savedPageEncodings_data();
     void savedPageEncodings();
@@ -212,6 +217,7 @@ void TestRecollect::init()
 {
     m_server.clearRequests();
     CollectRun = TCollectRun();
+    SysParams.ViewKindAfterCJ = 0;
     m_dialogs = std::make_unique<ScriptedDialogs>();
     Dialogs::clearHistory();
 }
@@ -549,6 +555,56 @@ void TestRecollect::refreshedLineEqualsFresh()
         fresh[0] = v.join('|');
     }
     QCOMPARE(refreshedTrades, fresh);
+}
+
+void TestRecollect::listAfterCollection_data()
+{
+    QTest::addColumn<int>("viewKind");           // 采集后显示: 0 全部订单, 1 本次采集的订单
+    QTest::addColumn<QString>("printFilter");    // the print-state item clicked first; empty: as the window opens
+    QTest::addColumn<QStringList>("listed");
+
+    // 5000 was printed, 5001 was not; the run brings 5002.
+    QTest::newRow("all orders, 未打快递 as the window opens") << 0 << "" << QStringList{"5001", "5002"};
+    QTest::newRow("all orders, 全部") << 0 << "全部" << QStringList{"5000", "5001", "5002"};
+    QTest::newRow("all orders, 已打快递") << 0 << "已打快递" << QStringList{"5000"};
+    QTest::newRow("this run's orders, 未打快递") << 1 << "" << QStringList{"5002"};
+}
+
+// After a run the list holds what its filter boxes say.
+void TestRecollect::listAfterCollection()
+{
+    QFETCH(int, viewKind);
+    QFETCH(QString, printFilter);
+    QFETCH(QStringList, listed);
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installListRule();
+    SysParams.ViewKindAfterCJ = viewKind;
+    m_fx->exec({"INSERT INTO [Order] (OrderNO, ListNO, ProductText, isPrint) VALUES ('5000', '5000', '旧宝贝', 1)",
+                "INSERT INTO [Order] (OrderNO, ListNO, ProductText, isPrint) VALUES ('5001', '5001', '旧宝贝', 0)"});
+    const QString shown = printFilter.isEmpty() ? QStringLiteral("未打快递") : printFilter;
+    if (!printFilter.isEmpty()) {
+        w->RzPageControl1->setCurrentWidget(w->TabSheet1);
+        QRadioButton *item = nullptr;
+        for (QRadioButton *b : w->RadioGroup1->findChildren<QRadioButton *>())
+            if (b->text() == printFilter)
+                item = b;
+        QVERIFY(item);
+        QTest::mouseClick(item, Qt::LeftButton);
+        QTRY_COMPARE(w->RadioGroup1->items().value(w->RadioGroup1->itemIndex()), printFilter);
+        w->RzPageControl1->setCurrentWidget(w->TabSheet3);
+    }
+
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage({trade("5002", {{"纯棉T恤", "34.00", "2"}})})));
+    QTRY_COMPARE(w->RzPageControl1->currentWidget(), w->TabSheet1);
+    QCOMPARE(w->RadioGroup1->items().value(w->RadioGroup1->itemIndex()), shown);
+    QStringList inList;
+    for (w->AdoItem->first(); !w->AdoItem->eof(); w->AdoItem->next())
+        inList << w->AdoItem->fieldByName("OrderNO").asString();
+    inList.sort();
+    QCOMPARE(inList, listed);
+    // The collected line stays ticked for the next command.
+    QCOMPARE(rows("SELECT IsGet FROM [Order] WHERE OrderNO = '5002'"), QStringList{"True"});
 }
 
 void TestRecollect::collectedLinesComplete()
