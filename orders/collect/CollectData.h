@@ -106,6 +106,10 @@ private:
 
     // Rule and fields (CollectData.cpp)
     void RunPage();
+    // The first part of the rule that did not match this page; kept for the run
+    // when the page gives no record at all.
+    void Missed(const QString &reason);
+    QString SignsMissed(const GbkString &text) const;
     // Lets events through, at most every CommitIntervalMs, after committing the
     // records written; within another transaction (a nested run) it does neither.
     void Pump();
@@ -241,6 +245,8 @@ private:
 
     QString m_cache;
     int m_noRuleCount = 0;
+    bool m_pageGaveRecord = false;   // a record of this page was written, found or rejected by its rule
+    QString m_missReason;
     std::unique_ptr<Query> m_targetQuery;   // for orders in batch mode: a record's lines go in together
     std::unique_ptr<Transaction> m_batch;   // records written and not yet committed
     QElapsedTimer m_sincePump;

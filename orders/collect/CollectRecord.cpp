@@ -91,7 +91,9 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
             // The record's lines go in together or not at all.
             Savepoint record(DM->ADOConnection1);
             ended = WriteRecord(target, recordText, filter);
-            m_targetQuery->applyUpdates();
+            // A record dropped before its rows were looked up has nothing to write.
+            if (m_targetQuery->isActive())
+                m_targetQuery->applyUpdates();
             record.commit();
             count();
             if (!m_pendingFlags.isEmpty()) {
@@ -132,10 +134,14 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
     }
 
     const bool hasLines = hasLoopSign && !FieldRows(filter, Rows::All, 1).empty();
+    if (m_skip)
+        m_pageGaveRecord = true;   // the rule itself passes it over
     if (hasLines) {
         if (m_skip)
             return true;
         const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs, true);
+        if (parts.isEmpty())
+            Missed(QStringLiteral("采集规则“%1”的循环标识“%2”在页面中没有找到，未采集到记录！").arg(m_ruleName, m_loopSign.toUnicode()));
         const auto lineKeyRows = FieldRows(filter, Rows::Key, 1);
         const auto lineFields = FieldRows(filter, Rows::NotKey, 1);
         // A trade's lines without keys of their own are told apart by their goods
@@ -391,8 +397,16 @@ bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const 
                             int loop)
 {
     const QString keyValue = ExtractField(keyRow, m_skip, text, m_targetIsList, false);
-    if (keyValue.isEmpty())
+    if (keyValue.isEmpty()) {
+        if (m_skip)
+            m_pageGaveRecord = true;   // its exception list passes it over
+        else if (!keyRow.Begin1.isEmpty() && !text.contains(keyRow.Begin1))
+            Missed(QStringLiteral("采集规则“%1”的关键字“%2”的开始标识“%3”在页面中没有找到，未采集到记录！")
+                       .arg(m_ruleName, keyRow.FieldName, keyRow.Begin1.toUnicode()));
+        else
+            Missed(QStringLiteral("采集规则“%1”的关键字“%2”在页面中的值为空，未采集到记录！").arg(m_ruleName, keyRow.FieldName));
         return false;
+    }
     m_keyValue = keyValue;
     QString extra;
     if (!m_keyField1.isEmpty()) {
@@ -404,6 +418,8 @@ bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const 
             extra = QStringLiteral(" AND (%1 = %2)").arg(Sql::identifier(m_keyField1), Sql::quote(m_keyValue1));
     }
     const bool found = FindExistingRecord(m_keyField, keyValue, m_refresh, extra);
+    if (found)
+        m_pageGaveRecord = true;
     // Only a record key stands for all of its trade's lines; a line's own key, only for itself.
     m_tradeFound = found && loop != 1;
     if (found && !m_refresh) {
@@ -487,6 +503,7 @@ QString TCollect::FittedKey(DataSet &target, const QString &key) const
 void TCollect::PostLine(DataSet &target)
 {
     target.post();
+    m_pageGaveRecord = true;
     m_writtenKeys << m_lineKey;
 }
 
@@ -531,8 +548,10 @@ QStringList TCollect::CollectedColumns(FieldFilter filter) const
             if (f->isGG)
                 rows.push_back(f);
     for (const FieldRule *f : rows) {
-        // An exception list empties every value it tests: such a field holds its default or nothing.
-        if (!f->ExceptValue.isEmpty() && f->DefaultValue.trimmed().isEmpty())
+        // A field without a begin mark, or with an exception list (which empties
+        // every value it tests), holds its default or nothing: without a default
+        // it never writes, and takes nothing from the line either.
+        if ((f->Begin1.isEmpty() || !f->ExceptValue.isEmpty()) && f->DefaultValue.trimmed().isEmpty())
             continue;
         const OperationOutputs first = Outputs(f->Dispose), second = Outputs(f->Dispose1);
         if (first.keepsValue && second.keepsValue)

@@ -161,6 +161,9 @@ void installFullRule(bool lineKeys)
     addField(rule, "Spec", {{"Begin1", "<TD class=size>"}, {"End1", "<"}, {"isCyc", 1}, {"isAdd", 1}});
     addField(rule, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
     addField(rule, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
+    // Rows as 刷新字段 leaves them, without marks: they collect nothing.
+    addField(rule, "ExpressNO", {});
+    addField(rule, "Memo", {{"isCyc", 1}});
 }
 
 // The detail page of a trade: its items between the login marks and the completion sign.
@@ -535,8 +538,11 @@ void TestRecollect::refreshedLineEqualsFresh()
     collectSavedPage(w, Gbk::fromUnicode(savedListPage(first)));
     if (!marked.isEmpty())
         m_fx->exec({marked});
+    // What other commands wrote stays where the rule collects nothing.
+    m_fx->exec({"UPDATE [Order] SET ExpressNO='YT1', Memo='已核对'"});
     Dialogs::clearHistory();
     collectSavedPage(w, Gbk::fromUnicode(savedListPage(second)));
+    QCOMPARE(rows("SELECT DISTINCT ExpressNO, Memo FROM [Order]"), QStringList{"YT1|已核对"});
     const QStringList refreshed = pageLines();
     const QStringList refreshedTrades = perTrade();
     const QStringList refreshedWarnings = warnings();
