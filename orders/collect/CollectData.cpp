@@ -120,6 +120,7 @@ void TCollect::RunPage()
     }
     m_values.clear();
     m_moneyOn = false;
+    m_listRowsCounted = -1;
     // Order lines are written a record at a time; product rows take their number
     // from the table as each is posted.
     m_targetQuery->close();

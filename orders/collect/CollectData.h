@@ -2,6 +2,7 @@
 #include "orders/collect/CollectOperationNames.h"
 #include "orders/collect/CollectRun.h"
 #include "platform/db/Query.h"
+#include <QHash>
 #include "platform/text/GbkString.h"
 #include <QElapsedTimer>
 #include <QList>
@@ -145,6 +146,9 @@ private:
     void WriteRecollectedLines(DataSet &target, const QList<GbkString> &parts,
                                const std::vector<const FieldRule *> &lineFields, FieldFilter filter);
     void EditOrAppendLine(DataSet &target, const QString &lineKey);
+    // The list row of a key, found by the engine's own index of the list: a page
+    // of thousands of records does not search the list once per record.
+    bool LocateListRow(DataSet &list, const QString &key);
     QString FittedKey(DataSet &target, const QString &key) const;
     // A trade collected again holds exactly the page's lines: its lines other than
     // `staying` go, unless printed or shipped (kept, and the trade named at the run's end).
@@ -242,6 +246,9 @@ private:
     bool m_recordCounted = false;
     int m_pendingRepeats = 0;
     QList<PendingFlag> m_pendingFlags;
+
+    QHash<QString, DataSet::Bookmark> m_listRows;   // list rows by their case-folded key
+    int m_listRowsCounted = -1;                    // rows the index was made of; -1: to be made
 
     QString m_cache;
     int m_noRuleCount = 0;

@@ -460,6 +460,11 @@ bool TCollect::FindExistingRecord(const QString &keyField, const QString &keyVal
     // row needs no table rows at all when there are none.
     if (!candidates && (m_targetIsList || (q.isActive() && m_targetReusable && q.recordCount() < 500)))
         return false;
+    if (m_targetIsList && extra.isEmpty()) {
+        m_run.CollectDataChanged = true;
+        m_run.RecordFound = true;
+        return true;
+    }
     // The record's lines found by keys of their own are edited one by one: those
     // written so far go into the table before the query moves on.
     if (q.isActive() && q.changeCount() > 0)
@@ -481,8 +486,10 @@ void TCollect::EditOrAppendLine(DataSet &target, const QString &wholeKey)
     const QString lineKey = FittedKey(target, wholeKey);
     // Rows of other records may share the query; a new line's key is none of theirs.
     const bool ownLine = m_writtenKeys.contains(lineKey, Qt::CaseInsensitive);
-    const bool mayExist = m_targetIsList || m_run.RecordFound || ownLine;
-    m_lineIsNew = !(mayExist && target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive));
+    if (m_targetIsList)
+        m_lineIsNew = !LocateListRow(target, lineKey);
+    else
+        m_lineIsNew = !((m_run.RecordFound || ownLine) && target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive));
     if (m_lineIsNew) {
         target.append();
     } else {
@@ -492,6 +499,23 @@ void TCollect::EditOrAppendLine(DataSet &target, const QString &wholeKey)
     }
     SetColumn(target, m_keyField, lineKey);
     m_lineKey = lineKey;
+}
+
+bool TCollect::LocateListRow(DataSet &list, const QString &key)
+{
+    // Made afresh when the list is not as this engine left it (another page's list).
+    if (m_listRowsCounted != list.recordCount()) {
+        m_listRows.clear();
+        const Field &k = Column(list, m_keyField);
+        for (list.first(); !list.eof(); list.next()) {
+            const QString folded = k.asString().toCaseFolded();
+            if (!m_listRows.contains(folded))   // the first of a key, as a search finds it
+                m_listRows.insert(folded, list.bookmark());
+        }
+        m_listRowsCounted = list.recordCount();
+    }
+    const auto row = m_listRows.constFind(key.toCaseFolded());
+    return row != m_listRows.cend() && list.gotoBookmark(*row);
 }
 
 QString TCollect::FittedKey(DataSet &target, const QString &key) const
@@ -504,6 +528,12 @@ void TCollect::PostLine(DataSet &target)
 {
     target.post();
     m_pageGaveRecord = true;
+    if (m_targetIsList && m_listRowsCounted >= 0) {
+        const QString key = Column(target, m_keyField).asString().toCaseFolded();
+        if (!m_listRows.contains(key))
+            m_listRows.insert(key, target.bookmark());
+        m_listRowsCounted = target.recordCount();
+    }
     m_writtenKeys << m_lineKey;
 }
 
