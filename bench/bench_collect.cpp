@@ -64,20 +64,24 @@ void insert(const QString &table, const QVariantMap &values)
                             values);
 }
 
+// A field row of a rule, in the order of the calls; Long1 60 unless given.
+void addField(int rule, const QString &name, QVariantMap v)
+{
+    static int order = 0;
+    v.insert("GroupID", rule);
+    v.insert("FieldName", name);
+    v.insert("OrderID", ++order);
+    if (!v.contains("Long1"))
+        v.insert("Long1", 60);
+    insert(QStringLiteral("CJRuleConfig"), v);
+}
+
 void addRule()
 {
     insert(QStringLiteral("CJRule"), {{"ID", 1}, {"Name", "已卖出的宝贝"}, {"FatherId", 0}, {"URL", "itemlist.htm"},
                                       {"TableName", "[Order]"}, {"TableType", 0}, {"KeyWordName", "OrderNO"},
                                       {"CycSign1", "<TBODY class=rec>"}, {"CycSign", "<TR class=item>"}});
-    int order = 0;
-    auto field = [&](const QString &name, QVariantMap v) {
-        v.insert("GroupID", 1);
-        v.insert("FieldName", name);
-        v.insert("OrderID", ++order);
-        if (!v.contains("Long1"))
-            v.insert("Long1", 60);
-        insert(QStringLiteral("CJRuleConfig"), v);
-    };
+    const auto field = [](const QString &name, const QVariantMap &v) { addField(1, name, v); };
     field("FH_Error", {{"Begin1", "<TD class=st>"}, {"End1", "</TD>"}, {"ExceptValue", "/交易关闭/"}});
     field("OrderNO", {{"Begin1", "订单号："}, {"End1", "</TD>"}});
     field("OrderState", {{"Begin1", "<TD class=st>"}, {"End1", "</TD>"}, {"Dispose", "订单状态归类"}});
@@ -98,15 +102,7 @@ void addListRule()
     insert(QStringLiteral("CJRule"), {{"ID", 2}, {"Name", "已卖出的宝贝列表"}, {"FatherId", 0}, {"URL", "list_sold.htm"},
                                       {"TableName", "[Order]"}, {"TableType", 0}, {"KeyWordName", "OrderNO"},
                                       {"isMaster", 1}, {"CycSign1", "<TBODY class=trade>"}});
-    int order = 100;
-    auto field = [&](const QString &name, QVariantMap v) {
-        v.insert("GroupID", 2);
-        v.insert("FieldName", name);
-        v.insert("OrderID", ++order);
-        if (!v.contains("Long1"))
-            v.insert("Long1", 60);
-        insert(QStringLiteral("CJRuleConfig"), v);
-    };
+    const auto field = [](const QString &name, const QVariantMap &v) { addField(2, name, v); };
     field("OrderNO", {{"Begin1", "订单编号："}, {"End1", "</TD>"}});
     field("SellTag", {{"Begin1", "flag="}, {"End1", ";"}});
     field("Detail_URL", {{"Begin1", "<A href=\""}, {"End1", "\""}, {"Long1", 200}});
@@ -319,23 +315,33 @@ struct Figure {
 };
 
 // Collects the page `runs` times from the same state, each run's floor beside it;
-// the least of each. The page's lines stay.
-Figure measure(const QString &text, int orders, int runs)
+// the least of each. `collected` says whether the run wrote what the page holds.
+// The page's lines stay.
+Figure measureWith(const QString &text, int runs, const std::function<void()> &collected,
+                   double (*floor)(const BenchOrders::Mark &))
 {
     Figure f;
     for (int r = 0; r < runs; ++r) {
         const BenchOrders::Mark before = BenchOrders::mark(DM->ADOConnection1);
         CollectRun.CollectedCount = 0;
+        DM->ClientDataSet1.close();
         const double ms = collect(text);
-        if (CollectRun.CollectedCount != orders)
-            qFatal("collected %d orders, expected %d", CollectRun.CollectedCount, orders);
-        const double floorMs = floorOf(before);
+        collected();
+        const double floorMs = floor(before);
         f.ms = r == 0 ? ms : std::min(f.ms, ms);
         f.floorMs = r == 0 ? floorMs : std::min(f.floorMs, floorMs);
         if (r + 1 < runs)
             BenchOrders::undo(DM->ADOConnection1, before);
     }
     return f;
+}
+
+Figure measure(const QString &text, int orders, int runs)
+{
+    return measureWith(text, runs, [orders] {
+        if (CollectRun.CollectedCount != orders)
+            qFatal("collected %d orders, expected %d", CollectRun.CollectedCount, orders);
+    }, floorOf);
 }
 
 // The floor of a list page's run that started at `before` and has just ended:
@@ -400,24 +406,12 @@ double listFloorOf(const BenchOrders::Mark &before)
     return ms;
 }
 
-// A list page collected `runs` times from the same state, each run's floor beside
-// it; the least of each. The page's rows stay.
 Figure measureList(const QString &text, int records, int runs)
 {
-    Figure f;
-    for (int r = 0; r < runs; ++r) {
-        const BenchOrders::Mark before = BenchOrders::mark(DM->ADOConnection1);
-        DM->ClientDataSet1.close();
-        const double ms = collect(text);
+    return measureWith(text, runs, [records] {
         if (DM->ClientDataSet1.recordCount() != records)
             qFatal("the list holds %d records, expected %d", DM->ClientDataSet1.recordCount(), records);
-        const double floorMs = listFloorOf(before);
-        f.ms = r == 0 ? ms : std::min(f.ms, ms);
-        f.floorMs = r == 0 ? floorMs : std::min(f.floorMs, floorMs);
-        if (r + 1 < runs)
-            BenchOrders::undo(DM->ADOConnection1, before);
-    }
-    return f;
+    }, listFloorOf);
 }
 
 // One list page of 1,000 records and one of 8,000: their figures and the growth
