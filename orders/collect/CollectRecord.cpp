@@ -460,7 +460,8 @@ bool TCollect::FindExistingRecord(const QString &keyField, const QString &keyVal
     // row needs no table rows at all when there are none.
     if (!candidates && (m_targetIsList || (q.isActive() && m_targetReusable && q.recordCount() < 500)))
         return false;
-    if (m_targetIsList && extra.isEmpty()) {
+    // The order's own lines are there: a list row needs to know no more.
+    if (m_targetIsList && m_tableType == 0 && extra.isEmpty()) {
         m_run.CollectDataChanged = true;
         m_run.RecordFound = true;
         return true;
