@@ -156,6 +156,8 @@ inline bool report(const char *name, double ms, double floorMs, double limitMs, 
     if (maxRatio > 0)
         std::snprintf(target + std::strlen(target), sizeof target - std::strlen(target), "%sratio <= %.1f",
                       limitMs > 0 ? ", " : "", maxRatio);
+    if (!*target)
+        std::snprintf(target, sizeof target, "none");
     std::printf("%-40s %9.1f ms  floor %8.1f ms  ratio %5.2f  (target %s)  %s\n", name, ms, floorMs, ratio, target,
                 ok ? "ok" : "MISSED");
     return ok;

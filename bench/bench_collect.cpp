@@ -8,6 +8,11 @@
 // wrote. Beside them: the parts of the time, each measured alone on the same
 // amount of work (cutting, operations, duplicate search, writing through a query,
 // savepoints and commits, and what is left of the whole).
+// Then the growth with the number of records: a sold-items list read by a list
+// rule (each record kept in the in-memory list of detail pages and, with its saved
+// fields, written as a row), one page of 1,000 and one of 8,000 records. Target:
+// the cost per record of the larger within 1.3x that of the smaller, beside the
+// floor's own growth.
 // Then the clerk's whole command on the order window (open a saved page, Alt+O):
 // the run's reset, the collection, the completion and the list reread, with the
 // same page into an empty table and into one already holding 1,000,000 printed
@@ -22,6 +27,7 @@
 #include "orders/Order.h"
 #include "orders/collect/CollectData.h"
 #include "orders/web/WebShopTab.h"
+#include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/text/GbkString.h"
 #include "platform/web/Browser.h"
@@ -58,20 +64,24 @@ void insert(const QString &table, const QVariantMap &values)
                             values);
 }
 
+// A field row of a rule, in the order of the calls; Long1 60 unless given.
+void addField(int rule, const QString &name, QVariantMap v)
+{
+    static int order = 0;
+    v.insert("GroupID", rule);
+    v.insert("FieldName", name);
+    v.insert("OrderID", ++order);
+    if (!v.contains("Long1"))
+        v.insert("Long1", 60);
+    insert(QStringLiteral("CJRuleConfig"), v);
+}
+
 void addRule()
 {
     insert(QStringLiteral("CJRule"), {{"ID", 1}, {"Name", "已卖出的宝贝"}, {"FatherId", 0}, {"URL", "itemlist.htm"},
                                       {"TableName", "[Order]"}, {"TableType", 0}, {"KeyWordName", "OrderNO"},
                                       {"CycSign1", "<TBODY class=rec>"}, {"CycSign", "<TR class=item>"}});
-    int order = 0;
-    auto field = [&](const QString &name, QVariantMap v) {
-        v.insert("GroupID", 1);
-        v.insert("FieldName", name);
-        v.insert("OrderID", ++order);
-        if (!v.contains("Long1"))
-            v.insert("Long1", 60);
-        insert(QStringLiteral("CJRuleConfig"), v);
-    };
+    const auto field = [](const QString &name, const QVariantMap &v) { addField(1, name, v); };
     field("FH_Error", {{"Begin1", "<TD class=st>"}, {"End1", "</TD>"}, {"ExceptValue", "/交易关闭/"}});
     field("OrderNO", {{"Begin1", "订单号："}, {"End1", "</TD>"}});
     field("OrderState", {{"Begin1", "<TD class=st>"}, {"End1", "</TD>"}, {"Dispose", "订单状态归类"}});
@@ -83,6 +93,35 @@ void addRule()
     field("ProductName", {{"Begin1", "<TD class=t>"}, {"End1", "</TD>"}, {"isCyc", 1}, {"Dispose", "替换处理&nbsp;->"}});
     field("Price", {{"Begin1", "<TD class=p>"}, {"End1", "</TD>"}, {"isCyc", 1}});
     field("Qty", {{"Begin1", "<TD class=q>"}, {"End1", "</TD>"}, {"isCyc", 1}});
+}
+
+// The sold-items list as a list rule reads it: per order its number, flag and
+// detail link for the list of detail pages, its buyer and state saved as a row.
+void addListRule()
+{
+    insert(QStringLiteral("CJRule"), {{"ID", 2}, {"Name", "已卖出的宝贝列表"}, {"FatherId", 0}, {"URL", "list_sold.htm"},
+                                      {"TableName", "[Order]"}, {"TableType", 0}, {"KeyWordName", "OrderNO"},
+                                      {"isMaster", 1}, {"CycSign1", "<TBODY class=trade>"}});
+    const auto field = [](const QString &name, const QVariantMap &v) { addField(2, name, v); };
+    field("OrderNO", {{"Begin1", "订单编号："}, {"End1", "</TD>"}});
+    field("SellTag", {{"Begin1", "flag="}, {"End1", ";"}});
+    field("Detail_URL", {{"Begin1", "<A href=\""}, {"End1", "\""}, {"Long1", 200}});
+    field("TaobaoName", {{"Begin1", "买家："}, {"End1", "</TD>"}, {"isSaveM", 1}});
+    field("OrderState", {{"Begin1", "<TD class=st>"}, {"End1", "</TD>"}, {"isSaveM", 1}});
+}
+
+QString listPage(qint64 firstNo, int records)
+{
+    QString s = QStringLiteral("http://trade.example.com/trade/list_sold.htm?page=1<DIV class=head>卖家：示例小店</DIV>"
+                               "<TABLE class=orders>\n");
+    for (int i = 0; i < records; ++i)
+        s += QStringLiteral("<TBODY class=trade><TR><TD class=no>订单编号：%1</TD><TD class=buyer>买家：buyer_%2</TD>"
+                            "<TD class=st>买家已付款</TD><TD>flag=%3;</TD><TD><A href=\"http://trade.example.com/"
+                            "detail.htm?bizOrderId=%1\" target=_blank>详情</A></TD></TR></TBODY>\n")
+                 .arg(firstNo + i)
+                 .arg((firstNo + i) % 997)
+                 .arg(i % 6);
+    return s + QStringLiteral("</TABLE>");
 }
 
 // An order of three lines in the IE form, padded with the markup a real list carries.
@@ -276,23 +315,121 @@ struct Figure {
 };
 
 // Collects the page `runs` times from the same state, each run's floor beside it;
-// the least of each. The page's lines stay.
-Figure measure(const QString &text, int orders, int runs)
+// the least of each. `collected` says whether the run wrote what the page holds.
+// The page's lines stay.
+Figure measureWith(const QString &text, int runs, const std::function<void()> &collected,
+                   double (*floor)(const BenchOrders::Mark &))
 {
     Figure f;
     for (int r = 0; r < runs; ++r) {
         const BenchOrders::Mark before = BenchOrders::mark(DM->ADOConnection1);
         CollectRun.CollectedCount = 0;
+        DM->ClientDataSet1.close();
         const double ms = collect(text);
-        if (CollectRun.CollectedCount != orders)
-            qFatal("collected %d orders, expected %d", CollectRun.CollectedCount, orders);
-        const double floorMs = floorOf(before);
+        collected();
+        const double floorMs = floor(before);
         f.ms = r == 0 ? ms : std::min(f.ms, ms);
         f.floorMs = r == 0 ? floorMs : std::min(f.floorMs, floorMs);
         if (r + 1 < runs)
             BenchOrders::undo(DM->ADOConnection1, before);
     }
     return f;
+}
+
+Figure measure(const QString &text, int orders, int runs)
+{
+    return measureWith(text, runs, [orders] {
+        if (CollectRun.CollectedCount != orders)
+            qFatal("collected %d orders, expected %d", CollectRun.CollectedCount, orders);
+    }, floorOf);
+}
+
+// The floor of a list page's run that started at `before` and has just ended:
+// per record the list pass's duplicate probe and its row in an in-memory list,
+// then the table pass's probe and its row with the values the engine wrote,
+// committed as the engine commits. Fatal unless it leaves what the engine left.
+double listFloorOf(const BenchOrders::Mark &before)
+{
+    sqlite3 *db = BenchFloor::handleOf(DM->ADOConnection1);
+    MemTable &list = DM->ClientDataSet1;
+    QList<QStringList> listRows;
+    for (list.first(); !list.eof(); list.next())
+        listRows.append({list.fieldByName(QStringLiteral("OrderNO")).asString(), list.fieldByName(QStringLiteral("SellTag")).asString(),
+                         list.fieldByName(QStringLiteral("Detail_URL")).asString()});
+    const QStringList columns = orderColumns(db);
+    const QString select = QStringLiteral("SELECT %1 FROM [Order] WHERE OrderID > %2 ORDER BY ")
+                               .arg(columns.join(QLatin1Char(',')))
+                               .arg(before.order);
+    const BenchFloor::Captured rows(db, select + QStringLiteral("OrderID"));
+    if (rows.rows() != listRows.size())
+        qFatal("the list rule wrote %d rows for %d records", rows.rows(), int(listRows.size()));
+    const QString engineLeft = BenchFloor::signature(db, select + QStringLiteral("OrderNO"));
+    BenchOrders::undo(DM->ADOConnection1, before);
+    auto bindText = [](sqlite3_stmt *st, int i, const QString &v) {
+        const QByteArray utf8 = v.toUtf8();
+        sqlite3_bind_text(st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    };
+    QStringList marks;
+    for (int i = 1; i <= columns.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i);
+
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *probe = BenchFloor::prepare(
+        db, QStringLiteral("SELECT 1 FROM [Order] WHERE ((OrderNO = ?1) OR (OrderNO > ?2 AND OrderNO < ?3)) LIMIT 1"));
+    sqlite3_stmt *insert = BenchFloor::prepare(db, QStringLiteral("INSERT INTO [Order] (%1) VALUES (%2)")
+                                                       .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    auto probeFor = [&](const QString &no) {
+        bindText(probe, 1, no);
+        bindText(probe, 2, no + QLatin1Char('-'));
+        bindText(probe, 3, no + QLatin1Char('.'));
+        BenchFloor::step(db, probe);
+    };
+    std::vector<QStringList> kept;
+    for (const QStringList &row : std::as_const(listRows)) {
+        probeFor(row.first());
+        kept.push_back(row);
+    }
+    EngineCommits commits;
+    for (int r = 0; r < rows.rows(); ++r)
+        commits.record([&] {
+            probeFor(listRows.at(r).first());
+            rows.bind(insert, r);
+            BenchFloor::step(db, insert);
+        });
+    commits.finish();
+    const double ms = BenchFloor::msSince(t);
+    for (sqlite3_stmt *st : {probe, insert})
+        sqlite3_finalize(st);
+    if (BenchFloor::signature(db, select + QStringLiteral("OrderNO")) != engineLeft || kept.size() != size_t(rows.rows()))
+        qFatal("the floor left other order lines than the engine");
+    return ms;
+}
+
+Figure measureList(const QString &text, int records, int runs)
+{
+    return measureWith(text, runs, [records] {
+        if (DM->ClientDataSet1.recordCount() != records)
+            qFatal("the list holds %d records, expected %d", DM->ClientDataSet1.recordCount(), records);
+    }, listFloorOf);
+}
+
+// One list page of 1,000 records and one of 8,000: their figures and the growth
+// of the cost per record.
+bool recordGrowth()
+{
+    addListRule();
+    constexpr int small = 1000, large = 8000;
+    const Figure s = measureList(listPage(7000000, small), small, 3);
+    const Figure l = measureList(listPage(7100000, large), large, 3);
+    bool ok = BenchFloor::report("list page, 1,000 records", s.ms, s.floorMs, 0, 0);
+    ok = BenchFloor::report("list page, 8,000 records", l.ms, l.floorMs, 0, 0) && ok;
+    const double growth = (l.ms / large) / (s.ms / small);
+    const double floorGrowth = (l.floorMs / large) / (s.floorMs / small);
+    const bool linear = growth <= 1.3;
+    std::printf("%-40s per record at 8000 / at 1000: %5.2f  floor %5.2f  (target <= 1.30)  %s\n", "collection growth (records)",
+                growth, floorGrowth, linear ? "ok" : "MISSED");
+    return linear && ok;
 }
 
 // [Order] filled, untimed, through the C API in one transaction with `rows` lines
@@ -585,6 +722,7 @@ bool engineFigures(bool wal)
     ok = BenchFloor::reportGrowth("collection growth (MB)", smallMb, small.ms, small.floorMs, largeMb, large.ms,
                                   large.floorMs)
         && ok;
+    ok = recordGrowth() && ok;
     delete DM;
     DM = nullptr;
     return ok;

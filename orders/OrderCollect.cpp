@@ -175,20 +175,19 @@ void TfrmOrder::CompleteCollectedOrders(bool api)
         LinkCollectedProducts(api);
     if (ChooseExpressAndPostage)
         ChooseExpressAndPostage();
-    const QString collected = TDM::CollectedLinesCondition();
-    const QString operatorOnly = OrderQuery::operatorClause(CurrentUserIsKDPrint, CurrentUserId);
+    // The list holds what the filter boxes show, narrowed to the run's lines when
+    // the settings say so; an operator's restriction stays.
+    const QString collected = QStringLiteral(" AND ") + TDM::CollectedLinesCondition();
     const bool onlyCollected = SysParams.ViewKindAfterCJ == 1;
-    // An operator's restriction stays; the collected lines are one parenthesised term.
-    QString where = QStringLiteral(" WHERE 1=1") + operatorOnly;
-    if (onlyCollected)
-        where += QStringLiteral(" AND ") + collected;
-    FListSQL = QStringLiteral("SELECT * FROM [Order]") + where;
-    FListWhere = where;
+    const OrderListQuery list = OrderQuery::quickQuery(queryPanel(), OrderQuery::operatorClause(CurrentUserIsKDPrint, CurrentUserId),
+                                                       DM->dialect(), onlyCollected ? collected : QString());
+    FListSQL = list.listSql;
+    FListWhere = list.where;
     AssignOrderStateNumbers();
     RequeryOrders(false);
-    m_shownWhere = where;
+    m_shownWhere = list.where;
     if (onlyCollected)
-        FExtraWhere = QStringLiteral(" AND ") + collected;
+        FExtraWhere = collected;
     FillFilterLists();
     RzPageControl1->setCurrentWidget(TabSheet1);
 }

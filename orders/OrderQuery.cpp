@@ -21,7 +21,8 @@ QString printStateFilter(int printState, const Dialect &dialect)
     }
 }
 
-OrderListQuery quickQuery(const OrderQueryPanel &p, const QString &operatorClause, const Dialect &dialect)
+OrderListQuery quickQuery(const OrderQueryPanel &p, const QString &operatorClause, const Dialect &dialect,
+                          const QString &extra)
 {
     QString where = QStringLiteral(" WHERE 1=1") + operatorClause;
     if (p.dateRange)
@@ -47,7 +48,7 @@ OrderListQuery quickQuery(const OrderQueryPanel &p, const QString &operatorClaus
     case 5: where += QStringLiteral(" AND (isHK = ") + dialect.trueLiteral() + QStringLiteral(") "); break;
     default: break;
     }
-    where += printStateFilter(p.printState, dialect);
+    where += printStateFilter(p.printState, dialect) + extra;
     return {QStringLiteral("SELECT * FROM [Order]") + where + QStringLiteral(" ORDER BY SellerID, OrderDate DESC, OrderNO"), where};
 }
 

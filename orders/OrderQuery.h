@@ -37,8 +37,10 @@ QString operatorClause(bool isKDPrint, const QString &userId);
 
 QString printStateFilter(int printState, const Dialect &dialect);
 
-// Throws DbError when the state number is not a number.
-OrderListQuery quickQuery(const OrderQueryPanel &panel, const QString &operatorClause, const Dialect &dialect);
+// Throws DbError when the state number is not a number. `extra` (" AND ...")
+// narrows the list further.
+OrderListQuery quickQuery(const OrderQueryPanel &panel, const QString &operatorClause, const Dialect &dialect,
+                          const QString &extra = {});
 
 // The combined query: the search dialog's condition ("Where ...") kept whole in
 // parentheses, the operator's restriction and the print-state filter; no order.

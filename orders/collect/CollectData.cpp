@@ -70,8 +70,12 @@ void TCollect::Setup(Query *fieldQuery, const QString &pageText, const QString &
 
 void TCollect::Run()
 {
+    m_pageGaveRecord = false;
+    m_missReason.clear();
     try {
         RunPage();
+        if (!m_pageGaveRecord && !m_missReason.isEmpty() && m_run.NothingFoundReason.isEmpty())
+            m_run.NothingFoundReason = m_missReason;
     } catch (...) {
         // The records before the one that failed stay, unless the failure ended the
         // whole transaction (a full disk): then its own message tells why.
@@ -116,6 +120,7 @@ void TCollect::RunPage()
     }
     m_values.clear();
     m_moneyOn = false;
+    m_listRowsCounted = -1;
     // Order lines are written a record at a time; product rows take their number
     // from the table as each is posted.
     m_targetQuery->close();
@@ -153,6 +158,8 @@ void TCollect::RunPage()
     // even if the engine is set up again while events are processed.
     const GbkString page = m_page;
     const QList<GbkString> records = SplitRecords(page, GbkString(), m_signs, true);
+    if (records.isEmpty())
+        Missed(SignsMissed(page));
     if (m_isMaster && m_keepList) {
         MemTable &list = DM->ClientDataSet1;
         if (!list.isActive())
@@ -169,6 +176,35 @@ void TCollect::RunPage()
             m_services.progress(int(records.size()), i + 1);
         Pump();
     }
+}
+
+void TCollect::Missed(const QString &reason)
+{
+    if (m_missReason.isEmpty())
+        m_missReason = reason;
+}
+
+QString TCollect::SignsMissed(const GbkString &text) const
+{
+    auto quoted = [](const QList<GbkString> &marks) {
+        QStringList q;
+        for (const GbkString &m : marks)
+            if (!m.trimmed().isEmpty())
+                q << QStringLiteral("“%1”").arg(m.toUnicode());
+        return q.join(QStringLiteral("、"));
+    };
+    QList<GbkString> signs;
+    bool signFound = false;
+    for (const GbkString &s : m_signs.sign)
+        if (!s.isEmpty()) {
+            signs << s;
+            signFound = signFound || text.contains(s);
+        }
+    // The record markers are there: the anchors end every record before it starts.
+    if (signFound)
+        return QStringLiteral("采集规则“%1”的特定标识%2在页面中没有找到，未采集到记录！")
+            .arg(m_ruleName, quoted({m_signs.anchor, m_signs.anchor1}));
+    return QStringLiteral("采集规则“%1”的分段标识%2在页面中没有找到，未采集到记录！").arg(m_ruleName, quoted(signs));
 }
 
 bool TCollect::LoadRule()
@@ -254,6 +290,10 @@ void TCollect::CheckRuleColumns(FieldFilter tableFilter)
         throw CollectError(QStringLiteral("采集规则“%1”的数据表“%2”不存在！").arg(m_ruleName, m_tableName));
     m_tableName = table;
     m_tableColumns = DM->ADOConnection1.columns(table);
+    m_tableDefaults.clear();
+    const QVariantHash defaults = DM->ADOConnection1.columnDefaults(table);
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        m_tableDefaults.insert(it.key().toLower(), it.value());
     auto known = [this](const QString &name) { return m_tableColumns.contains(name, Qt::CaseInsensitive); };
     if (!known(m_keyField))
         throw unknown(QStringLiteral("关键字"), m_keyField);

@@ -2,6 +2,7 @@
 #include "orders/collect/CollectOperationNames.h"
 #include "orders/collect/CollectRun.h"
 #include "platform/db/Query.h"
+#include <QHash>
 #include "platform/text/GbkString.h"
 #include <QElapsedTimer>
 #include <QList>
@@ -106,6 +107,10 @@ private:
 
     // Rule and fields (CollectData.cpp)
     void RunPage();
+    // The first part of the rule that did not match this page; kept for the run
+    // when the page gives no record at all.
+    void Missed(const QString &reason);
+    QString SignsMissed(const GbkString &text) const;
     // Lets events through, at most every CommitIntervalMs, after committing the
     // records written; within another transaction (a nested run) it does neither.
     void Pump();
@@ -139,12 +144,21 @@ private:
     // the trade does not use, a stored line that left the page goes unless printed
     // or shipped (kept, and the trade named at the run's end).
     void WriteRecollectedLines(DataSet &target, const QList<GbkString> &parts,
-                               const std::vector<const FieldRule *> &lineFields);
+                               const std::vector<const FieldRule *> &lineFields, FieldFilter filter);
     void EditOrAppendLine(DataSet &target, const QString &lineKey);
+    // The list row of a key, found by the engine's own index of the list: a page
+    // of thousands of records does not search the list once per record.
+    bool LocateListRow(DataSet &list, const QString &key);
     QString FittedKey(DataSet &target, const QString &key) const;
     // A trade collected again holds exactly the page's lines: its lines other than
     // `staying` go, unless printed or shipped (kept, and the trade named at the run's end).
     void RemoveLinesGoneFromPage(DataSet &target, const QStringList &staying);
+    // The columns a fresh line of the record would get from the rule: its fields
+    // that can hold a value, what their operations derive, the inherited names.
+    QStringList CollectedColumns(FieldFilter filter) const;
+    // A line written before, written again: the columns the rule collects start as
+    // on a fresh line, so that a value the page no longer gives is gone.
+    void ResetCollectedColumns(DataSet &target);
     void SetNewRecordDefaults(DataSet &target, const QString &fieldsSet);
     void ApplySubValues(DataSet &target, const QString &subValues);
     void MoneyStep(DataSet &target, bool lastLine);
@@ -156,6 +170,15 @@ private:
     double Number(const QString &text, const QString &field) const;
 
     // Operations (CollectOperations.cpp, CollectLookups.cpp)
+    // What an operation writes under other names, whatever the page holds, and
+    // whether its field keeps a value of its own. Columns that other commands fill
+    // as well (product names, express, service account) are not listed: a page
+    // that no longer gives them does not take them from the line.
+    struct OperationOutputs {
+        QStringList derived;
+        bool keepsValue = true;
+    };
+    static OperationOutputs Outputs(const QString &operation);
     void KeepDerived(const QString &name, const QString &value, bool toValueSet);
     QString DerivedOrColumn(const QString &name, bool toValueSet) const;
     void QueuePicture(const QString &fileName, const QString &url);
@@ -196,6 +219,7 @@ private:
     GbkString m_loopSign;
     std::vector<FieldRule> m_fields;
     QStringList m_tableColumns;
+    QVariantHash m_tableDefaults;   // what a new row holds in its columns with defaults
 
     // The record being written
     QList<ValueRow> m_values;
@@ -212,7 +236,7 @@ private:
     QString m_recordKey;            // the record's own key; empty when only its lines have keys
     int m_linePart = -1;            // the part being extracted
     QStringList m_partKeys;         // the key each part was written under; empty when skipped
-    QStringList m_oneTimesTaken;    // once-only values the record's first line took
+    QStringList m_collected;        // with refresh: the columns a line written again starts without
     QStringList *m_writtenColumns = nullptr;   // columns set while a part is extracted
     bool m_linesPriced = false;     // the rule collects a Price
     bool m_lineWithoutPrice = false;
@@ -223,8 +247,13 @@ private:
     int m_pendingRepeats = 0;
     QList<PendingFlag> m_pendingFlags;
 
+    QHash<QString, DataSet::Bookmark> m_listRows;   // list rows by their case-folded key
+    int m_listRowsCounted = -1;                    // rows the index was made of; -1: to be made
+
     QString m_cache;
     int m_noRuleCount = 0;
+    bool m_pageGaveRecord = false;   // a record of this page was written, found or rejected by its rule
+    QString m_missReason;
     std::unique_ptr<Query> m_targetQuery;   // for orders in batch mode: a record's lines go in together
     std::unique_ptr<Transaction> m_batch;   // records written and not yet committed
     QElapsedTimer m_sincePump;

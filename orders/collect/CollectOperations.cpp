@@ -177,6 +177,39 @@ void TCollect::ApplyOperation(QString &value, const QString &operation, bool toV
     }
 }
 
+TCollect::OperationOutputs TCollect::Outputs(const QString &operation)
+{
+    switch (MatchCollectOperation(operation).op) {
+    case CollectOp::TaobaoPicture:
+    case CollectOp::PaipaiPicture:
+        return {{QStringLiteral("BigPic_ID")}, true};
+    case CollectOp::SpecFromItemPage:
+    case CollectOp::SpecFromApi:
+    case CollectOp::SpecFromOnSaleRow:
+    case CollectOp::ColorAliasFromCache:
+        return {{QStringLiteral("Color"), QStringLiteral("Spec")}, false};
+    case CollectOp::ItemProps:
+        return {{QStringLiteral("Color")}, true};
+    case CollectOp::OrderStateMatch:
+    case CollectOp::TradeStatusTranslate:
+        return {{QStringLiteral("OrderStateNO")}, true};
+    case CollectOp::AddressSplit:
+        return {{QStringLiteral("EmployeeName"), QStringLiteral("Tel"), QStringLiteral("Mobile"), QStringLiteral("Addr"),
+                 QStringLiteral("PostCode"), QStringLiteral("RecNO"), QStringLiteral("Sheng"), QStringLiteral("Shi"),
+                 QStringLiteral("Qu"), QStringLiteral("Addr1")},
+                false};
+    case CollectOp::FullAddress:
+        return {{QStringLiteral("Addr")}, true};
+    case CollectOp::PaidTotal:
+        return {{QStringLiteral("Rebate")}, false};
+    case CollectOp::CacheValue:
+    case CollectOp::Flag:   // the memo page's answer, written after the record
+        return {{}, false};
+    default:
+        return {};
+    }
+}
+
 void TCollect::KeepDerived(const QString &name, const QString &value, bool toValueSet)
 {
     StoreValue(name, value, false, false, false, toValueSet, false);

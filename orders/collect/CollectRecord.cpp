@@ -55,7 +55,6 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
     m_writtenKeys.clear();
     m_pendingFlags.clear();
     m_partKeys.clear();
-    m_oneTimesTaken.clear();
     m_lineWithoutPrice = false;
     m_linesPriced = NamedRow(QStringLiteral("Price"), filter, -1) != nullptr;
     m_tradeFound = false;
@@ -63,6 +62,7 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
     m_pendingRepeats = 0;
     m_target = &target;
     m_targetIsList = &target != m_targetQuery.get();
+    m_collected = m_refresh && !m_targetIsList ? CollectedColumns(filter) : QStringList();
     if (FieldRows(filter, Rows::All, -1).empty())
         return;
     // A list rule's table pass writes its saved fields; with none, no row at all
@@ -91,7 +91,9 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
             // The record's lines go in together or not at all.
             Savepoint record(DM->ADOConnection1);
             ended = WriteRecord(target, recordText, filter);
-            m_targetQuery->applyUpdates();
+            // A record dropped before its rows were looked up has nothing to write.
+            if (m_targetQuery->isActive())
+                m_targetQuery->applyUpdates();
             record.commit();
             count();
             if (!m_pendingFlags.isEmpty()) {
@@ -132,16 +134,20 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
     }
 
     const bool hasLines = hasLoopSign && !FieldRows(filter, Rows::All, 1).empty();
+    if (m_skip)
+        m_pageGaveRecord = true;   // the rule itself passes it over
     if (hasLines) {
         if (m_skip)
             return true;
         const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs, true);
+        if (parts.isEmpty())
+            Missed(QStringLiteral("采集规则“%1”的循环标识“%2”在页面中没有找到，未采集到记录！").arg(m_ruleName, m_loopSign.toUnicode()));
         const auto lineKeyRows = FieldRows(filter, Rows::Key, 1);
         const auto lineFields = FieldRows(filter, Rows::NotKey, 1);
         // A trade's lines without keys of their own are told apart by their goods
         // once the trade is in the table: their numbers are only where they stood.
         if (lineKeyRows.empty() && m_tradeFound && !m_targetIsList && m_tableType == 0 && !m_isMaster) {
-            WriteRecollectedLines(target, parts, lineFields);
+            WriteRecollectedLines(target, parts, lineFields, filter);
             return true;
         }
         m_partKeys = QStringList(parts.size(), QString());
@@ -243,7 +249,7 @@ int lineNumber(const QString &key, const QString &trade)
 } // namespace
 
 void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &parts,
-                                     const std::vector<const FieldRule *> &lineFields)
+                                     const std::vector<const FieldRule *> &lineFields, FieldFilter filter)
 {
     struct Stored {
         DataSet::Bookmark mark;
@@ -330,6 +336,29 @@ void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &pa
     }
     if (page.empty())
         return;
+    // The order's amounts sit on its first line. Kept off the page (printed or
+    // shipped), it holds the once-only values the page gives now, the page's lines none.
+    const auto keptFirst = std::find_if(stored.cbegin(), stored.cend(),
+                                        [](const Stored &s) { return !s.taken && s.marked && s.number == 1; });
+    if (keptFirst != stored.cend()) {
+        target.gotoBookmark(keptFirst->mark);
+        target.edit();
+        for (const FieldRule *f : FieldRows(filter, Rows::NotKey, 0))
+            if (f->OneTimes && m_collected.contains(f->FieldName, Qt::CaseInsensitive))
+                SetColumn(target, f->FieldName, m_tableDefaults.value(f->FieldName.toLower()));
+        for (auto it = m_values.begin(); it != m_values.end();) {
+            if (!it->oneTimes) {
+                ++it;
+                continue;
+            }
+            SetColumn(target, it->name, it->value);
+            it = m_values.erase(it);
+        }
+        // Its postage is part of the paid total the page's lines share.
+        if (m_moneyOn)
+            m_run.PaidRemainder -= Column(target, QStringLiteral("ExpressFee")).asFloat();
+        target.post();
+    }
     RemoveLinesGoneFromPage(target, staying);
 
     for (const OnPage &line : page) {
@@ -341,15 +370,7 @@ void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &pa
             target.edit();
             m_lineIsNew = false;
             lineKey = s.key;
-            // What the engine itself wrote there last time goes, as on a new line:
-            // the order's once-only values now on another line, the spread paid total.
-            for (const QString &name : std::as_const(m_oneTimesTaken))
-                if (!listedName(line.fieldsSet, name))
-                    SetColumn(target, name, QVariant());
-            if (m_moneyOn && std::none_of(line.values.begin(), line.values.end(), [](const auto &v) {
-                    return v.first.compare(QLatin1String("Rebate"), Qt::CaseInsensitive) == 0;
-                }))
-                SetColumn(target, QStringLiteral("Rebate"), QVariant());
+            ResetCollectedColumns(target);
         } else {
             // A number no line of the trade holds: its place on the page when free, else the next.
             int number = line.position;
@@ -376,8 +397,16 @@ bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const 
                             int loop)
 {
     const QString keyValue = ExtractField(keyRow, m_skip, text, m_targetIsList, false);
-    if (keyValue.isEmpty())
+    if (keyValue.isEmpty()) {
+        if (m_skip)
+            m_pageGaveRecord = true;   // its exception list passes it over
+        else if (!keyRow.Begin1.isEmpty() && !text.contains(keyRow.Begin1))
+            Missed(QStringLiteral("采集规则“%1”的关键字“%2”的开始标识“%3”在页面中没有找到，未采集到记录！")
+                       .arg(m_ruleName, keyRow.FieldName, keyRow.Begin1.toUnicode()));
+        else
+            Missed(QStringLiteral("采集规则“%1”的关键字“%2”在页面中的值为空，未采集到记录！").arg(m_ruleName, keyRow.FieldName));
         return false;
+    }
     m_keyValue = keyValue;
     QString extra;
     if (!m_keyField1.isEmpty()) {
@@ -389,6 +418,8 @@ bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const 
             extra = QStringLiteral(" AND (%1 = %2)").arg(Sql::identifier(m_keyField1), Sql::quote(m_keyValue1));
     }
     const bool found = FindExistingRecord(m_keyField, keyValue, m_refresh, extra);
+    if (found)
+        m_pageGaveRecord = true;
     // Only a record key stands for all of its trade's lines; a line's own key, only for itself.
     m_tradeFound = found && loop != 1;
     if (found && !m_refresh) {
@@ -425,9 +456,20 @@ bool TCollect::FindExistingRecord(const QString &keyField, const QString &keyVal
     }
     Query &q = *m_targetQuery;
     // A new record is only appended to: the query stays open on the rows written
-    // before instead of being opened afresh for each record of the page.
-    if (!candidates && q.isActive() && m_targetReusable && q.recordCount() < 500)
+    // before instead of being opened afresh for each record of the page. A list
+    // row needs no table rows at all when there are none.
+    if (!candidates && (m_targetIsList || (q.isActive() && m_targetReusable && q.recordCount() < 500)))
         return false;
+    // The order's own lines are there: a list row needs to know no more.
+    if (m_targetIsList && m_tableType == 0 && extra.isEmpty()) {
+        m_run.CollectDataChanged = true;
+        m_run.RecordFound = true;
+        return true;
+    }
+    // The record's lines found by keys of their own are edited one by one: those
+    // written so far go into the table before the query moves on.
+    if (q.isActive() && q.changeCount() > 0)
+        q.applyUpdates();
     q.close();
     q.setSql(QStringLiteral("SELECT * FROM %1 WHERE (%2)%3").arg(table, where, extra));
     q.open();
@@ -444,14 +486,37 @@ void TCollect::EditOrAppendLine(DataSet &target, const QString &wholeKey)
 {
     const QString lineKey = FittedKey(target, wholeKey);
     // Rows of other records may share the query; a new line's key is none of theirs.
-    const bool mayExist = m_targetIsList || m_run.RecordFound || m_writtenKeys.contains(lineKey, Qt::CaseInsensitive);
-    m_lineIsNew = !(mayExist && target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive));
-    if (m_lineIsNew)
-        target.append();
+    const bool ownLine = m_writtenKeys.contains(lineKey, Qt::CaseInsensitive);
+    if (m_targetIsList)
+        m_lineIsNew = !LocateListRow(target, lineKey);
     else
+        m_lineIsNew = !((m_run.RecordFound || ownLine) && target.locate(m_keyField, {lineKey}, DataSet::CaseInsensitive));
+    if (m_lineIsNew) {
+        target.append();
+    } else {
         target.edit();
+        if (!ownLine)
+            ResetCollectedColumns(target);
+    }
     SetColumn(target, m_keyField, lineKey);
     m_lineKey = lineKey;
+}
+
+bool TCollect::LocateListRow(DataSet &list, const QString &key)
+{
+    // Made afresh when the list is not as this engine left it (another page's list).
+    if (m_listRowsCounted != list.recordCount()) {
+        m_listRows.clear();
+        const Field &k = Column(list, m_keyField);
+        for (list.first(); !list.eof(); list.next()) {
+            const QString folded = k.asString().toCaseFolded();
+            if (!m_listRows.contains(folded))   // the first of a key, as a search finds it
+                m_listRows.insert(folded, list.bookmark());
+        }
+        m_listRowsCounted = list.recordCount();
+    }
+    const auto row = m_listRows.constFind(key.toCaseFolded());
+    return row != m_listRows.cend() && list.gotoBookmark(*row);
 }
 
 QString TCollect::FittedKey(DataSet &target, const QString &key) const
@@ -463,6 +528,13 @@ QString TCollect::FittedKey(DataSet &target, const QString &key) const
 void TCollect::PostLine(DataSet &target)
 {
     target.post();
+    m_pageGaveRecord = true;
+    if (m_targetIsList && m_listRowsCounted >= 0) {
+        const QString key = Column(target, m_keyField).asString().toCaseFolded();
+        if (!m_listRows.contains(key))
+            m_listRows.insert(key, target.bookmark());
+        m_listRowsCounted = target.recordCount();
+    }
     m_writtenKeys << m_lineKey;
 }
 
@@ -491,6 +563,46 @@ void TCollect::RemoveLinesGoneFromPage(DataSet &target, const QStringList &stayi
         m_run.KeptLineTrades << m_keyValue;
 }
 
+QStringList TCollect::CollectedColumns(FieldFilter filter) const
+{
+    QStringList names;
+    const auto add = [&](const QString &name) {
+        const bool key = name.compare(m_keyField, Qt::CaseInsensitive) == 0
+            || (!m_keyField1.isEmpty() && name.compare(m_keyField1, Qt::CaseInsensitive) == 0);
+        if (!key && m_tableColumns.contains(name, Qt::CaseInsensitive) && !names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    };
+    std::vector<const FieldRule *> rows = FieldRows(filter, Rows::NotKey, -1);
+    // The page's global values reach the lines of every pass.
+    if (filter != FieldFilter::All)
+        for (const FieldRule *f : FieldRows(FieldFilter::All, Rows::NotKey, -1))
+            if (f->isGG)
+                rows.push_back(f);
+    for (const FieldRule *f : rows) {
+        // A field without a begin mark, or with an exception list (which empties
+        // every value it tests), holds its default or nothing: without a default
+        // it never writes, and takes nothing from the line either.
+        if ((f->Begin1.isEmpty() || !f->ExceptValue.isEmpty()) && f->DefaultValue.trimmed().isEmpty())
+            continue;
+        const OperationOutputs first = Outputs(f->Dispose), second = Outputs(f->Dispose1);
+        if (first.keepsValue && second.keepsValue)
+            add(f->FieldName);
+        for (const QString &name : first.derived + second.derived)
+            add(name);
+    }
+    // Inherited values fill what the line's own fields leave empty.
+    const QStringList pieces = m_subValues.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        add(pieces.at(i).section(QLatin1Char('='), 0, 0).trimmed());
+    return names;
+}
+
+void TCollect::ResetCollectedColumns(DataSet &target)
+{
+    for (const QString &name : std::as_const(m_collected))
+        SetColumn(target, name, m_tableDefaults.value(name.toLower()));
+}
+
 void TCollect::SetNewRecordDefaults(DataSet &target, const QString &fieldsSet)
 {
     // Decided per line: a trade collected again may have gained lines.
@@ -512,10 +624,8 @@ void TCollect::SetNewRecordDefaults(DataSet &target, const QString &fieldsSet)
             SetColumn(target, QStringLiteral("toSub"),
                       toSub.asString().trimmed() + it->name + QLatin1Char('=') + it->value + QLatin1Char('|'));
         }
-        if (it->oneTimes) {
-            m_oneTimesTaken << it->name;
+        if (it->oneTimes)
             it = m_values.erase(it);
-        }
         else
             ++it;
     }

@@ -14,6 +14,7 @@ void TCollectRun::resetCounters()
     RecordFound = false;
     KeptLineTrades.clear();
     NoPriceTrades.clear();
+    NothingFoundReason.clear();
     StopCollect = false;
 }
 

@@ -27,6 +27,9 @@ struct TCollectRun {
     QStringList KeptLineTrades;
     // Trades with a line collected without a price (counted 0 in its money).
     QStringList NoPriceTrades;
+    // Why the first page of the run that gave no record gave none: which part of
+    // its rule did not match. The run tells it when it collected nothing.
+    QString NothingFoundReason;
 
     // Engine working values
     QString CurrentFieldValue;

@@ -6,6 +6,8 @@
 #include "platform/db/Sql.h"
 #include <QHash>
 #include <QSqlRecord>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -135,9 +137,32 @@ void PrintPreparation::buildWaybillData(MemTable &receivers, MemTable &sender) c
 {
     QHash<int, Parcel> parcels;
     m_parcelLines.clear();
-    for (const QSqlRecord &r :
-         m_dm.ADOConnection1.rows(QStringLiteral("SELECT RecNO, Qty, [Money], ProductTextAll, OrderID FROM [Order]\n")
-                                  + printWhere() + QStringLiteral("\nORDER BY RecNO, OrderID"))) {
+    QList<QSqlRecord> lines = m_dm.ADOConnection1.rows(
+        QStringLiteral("SELECT RecNO, Qty, [Money], ProductTextAll, OrderID, OrderNO, ListNO FROM [Order]\n") + printWhere()
+        + QStringLiteral("\nORDER BY RecNO, OrderID"));
+    // A parcel lists its goods in line order: its trades as they came, each
+    // trade's lines by their numbers, wherever the table holds a line put back.
+    const auto tradeOf = [](const QSqlRecord &r) { return TDM::TradeKey(r.value(5).toString(), r.value(6).toString()); };
+    const auto parcelTrade = [&tradeOf](const QSqlRecord &r) { return r.value(0).toString() + QLatin1Char('|') + tradeOf(r); };
+    QHash<QString, int> tradeRank;
+    for (const QSqlRecord &r : std::as_const(lines))
+        if (const QString key = parcelTrade(r); !tradeRank.contains(key))
+            tradeRank.insert(key, int(tradeRank.size()));
+    const auto lineNumber = [&tradeOf](const QSqlRecord &r) {
+        const QString no = r.value(5).toString(), prefix = tradeOf(r) + QLatin1Char('-');
+        if (!no.startsWith(prefix))
+            return 1;
+        bool ok = false;
+        const int n = no.mid(prefix.size()).toInt(&ok);
+        return ok ? n : std::numeric_limits<int>::max();
+    };
+    std::stable_sort(lines.begin(), lines.end(), [&](const QSqlRecord &a, const QSqlRecord &b) {
+        if (a.value(0).toInt() != b.value(0).toInt())
+            return a.value(0).toInt() < b.value(0).toInt();
+        const int tradeA = tradeRank.value(parcelTrade(a)), tradeB = tradeRank.value(parcelTrade(b));
+        return tradeA != tradeB ? tradeA < tradeB : lineNumber(a) < lineNumber(b);
+    });
+    for (const QSqlRecord &r : std::as_const(lines)) {
         m_parcelLines[r.value(0).toInt()] << QString::number(r.value(4).toLongLong());
         Parcel &p = parcels[r.value(0).toInt()];
         ++p.lines;

@@ -178,7 +178,7 @@ void PageCollector::CollectFromPages(const QString &startText)
         error = QString::fromUtf8(e.what());
     }
     m_followed = nullptr;
-    endRun();
+    endRun(false, !error.isEmpty());
     if (!error.isEmpty())
         Dialogs::error(error);
 }
@@ -203,7 +203,7 @@ void PageCollector::beginRun()
     DM->ADOConnection1.exec(TDM::UntickCollectedSql());
 }
 
-void PageCollector::endRun(bool apiRun)
+void PageCollector::endRun(bool apiRun, bool failed)
 {
     TCollectRun &run = CollectRun;
     if (m_refreshCollected)
@@ -222,9 +222,15 @@ void PageCollector::endRun(bool apiRun)
             if (run.CollectedCount > 0 && host.autoPrint)
                 host.autoPrint();
         }
-        // The open-API run says nothing when nothing came.
-        if (!apiRun && run.CollectedCount == 0 && run.RepeatCount == 0 && !m_listRowsSeen && host.reportNoFlaggedOrders)
-            host.reportNoFlaggedOrders();
+        // The open-API run says nothing when nothing came; a failed run, only its failure.
+        if (!apiRun && !failed && run.CollectedCount == 0 && run.RepeatCount == 0) {
+            if (!m_listRowsSeen) {
+                if (host.reportNoFlaggedOrders)
+                    host.reportNoFlaggedOrders();
+            } else if (!run.NothingFoundReason.isEmpty()) {
+                Dialogs::warning(run.NothingFoundReason, QStringLiteral("提示"));
+            }
+        }
         if (!m_incompleteOrders.isEmpty())
             Dialogs::warning(QStringLiteral("下列订单的详情页未能完整打开，均未采集，请稍后重新采集：\r\n")
                                  + m_incompleteOrders.join(QStringLiteral("，")),

@@ -57,9 +57,10 @@ public:
     void CollectPage(const QString &text);
     // The start and end steps of a run (the end also after a failure); the
     // open-API run pages on its own between them and shows no message when
-    // nothing was collected.
+    // nothing was collected. A run that collected nothing and did not fail
+    // says why: the flags, or the part of the rule the page did not match.
     void beginRun();
-    void endRun(bool apiRun = false);
+    void endRun(bool apiRun = false, bool failed = false);
     QString CheckedFlagList() const;
     static bool IsLoggedInPage(const QString &text);
     bool GotoNextPage();

@@ -365,6 +365,29 @@ QStringList Connection::columns(const QString &table)
     return out;
 }
 
+QVariantHash Connection::columnDefaults(const QString &table)
+{
+    const QSqlRecord r = database().record(Sql::unbracket(table));
+    QVariantHash out;
+    for (int i = 0; i < r.count(); ++i) {
+        // SQL Server wraps a default in parentheses: ((0)), ('x').
+        QString text = r.field(i).defaultValue().toString().trimmed();
+        while (text.size() >= 2 && text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
+            text = text.mid(1, text.size() - 2).trimmed();
+        if (text.startsWith(QLatin1Char('N')) && text.size() >= 3 && text.at(1) == QLatin1Char('\''))
+            text.remove(0, 1);
+        if (text.size() >= 2 && text.startsWith(QLatin1Char('\'')) && text.endsWith(QLatin1Char('\''))) {
+            out.insert(r.fieldName(i), text.mid(1, text.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")));
+            continue;
+        }
+        bool number = false;
+        const double v = text.toDouble(&number);
+        if (number)
+            out.insert(r.fieldName(i), v);
+    }
+    return out;
+}
+
 void Connection::beginTransaction()
 {
     if (m_txDepth++ > 0)

@@ -73,6 +73,9 @@ public:
     QStringList tables();                  // user tables, as stored
     bool tableExists(const QString &name); // brackets ignored, case-insensitive
     QStringList columns(const QString &table); // names in table order
+    // The value a new row takes in each column whose default is a plain number or
+    // text (what an INSERT that leaves the column out stores); other columns are absent.
+    QVariantHash columnDefaults(const QString &table);
 
     void beginTransaction();
     void commit();

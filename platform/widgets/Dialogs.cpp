@@ -22,6 +22,8 @@ Dialogs::Button Dialogs::message(const QString &text, const QString &caption, Ic
     }
     QMessageBox box(parent);
     box.setWindowTitle(caption);
+    // Messages name marks, paths and values as they stand: "<SPAN ..." is text.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case Information: box.setIcon(QMessageBox::Information); break;

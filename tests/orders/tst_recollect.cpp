@@ -5,6 +5,7 @@
 // pages as the platform describes them (sold-items list, detail pages with a
 // completion sign and the login marks), collected through the order window.
 #include "foundation/DataModule.h"
+#include "foundation/forms/ListFormBase.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "orders/OrderModules.h"
@@ -15,11 +16,13 @@
 #include "platform/web/Browser.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RadioGroup.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/orders/CollectFixture.h"
 #include "tests/support/WindowFixture.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -116,6 +119,53 @@ void installPaidRule()
     addField(rule, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
 }
 
+// A trade of the sold-items list as a seller's page may give it: the buyer's
+// message and the consignee only when `memo` and `consignee` are not empty, the
+// goods as "title,colour,size,price,qty" each (an empty cell gives no value),
+// followed by ",sub-order number" where the lines have numbers of their own.
+QString fullTrade(const QString &no, const QString &memo, const QString &consignee, const QString &fee, const QString &paid,
+                  const QStringList &goods)
+{
+    QString lines;
+    for (const QString &g : goods) {
+        const QStringList v = g.split(QLatin1Char(','));
+        const QString sub = v.size() > 5 ? QStringLiteral("<td class=\"sub\">子订单：%1</td>").arg(v.at(5)) : QString();
+        lines += QStringLiteral("<tr class=\"item\">%6<td class=\"title\">%1</td><td class=\"color\">%2</td><td class=\"size\">%3</td>"
+                                "<td class=\"price\">%4</td><td class=\"qty\">%5</td></tr>")
+                     .arg(v.value(0), v.value(1), v.value(2), v.value(3), v.value(4), sub);
+    }
+    const QString memoCell = memo.isEmpty() ? QString() : QStringLiteral("<td class=\"memo\">买家留言：%1</td>").arg(memo);
+    const QString consigneeCell = consignee.isEmpty() ? QString() : QStringLiteral("<td class=\"consignee\">%1</td>").arg(consignee);
+    return QStringLiteral("<tbody class=\"trade\"><tr><td class=\"no\">订单编号：%1</td>%2%3<td class=\"fee\">%4</td>"
+                          "<td class=\"paid\">%5</td></tr>%6</tbody>")
+        .arg(no, memoCell, consigneeCell, fee, paid, lines);
+}
+
+// Every kind of field a rule collects: a record's text, the split address, a
+// once-only postage, a paid total spread over the lines, and per line the goods
+// with an appended size. With `lineKeys` each line is found by its sub-order number.
+void installFullRule(bool lineKeys)
+{
+    const int rule = addRule({{"URL", "list_sold_items.htm"}, {"CycSign1", "<TBODY class=trade>"}, {"CycSign", "<TR class=item>"}});
+    if (lineKeys)
+        addField(rule, "OrderNO", {{"Begin1", "子订单："}, {"End1", "<"}, {"isCyc", 1}});
+    else
+        addField(rule, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
+    addField(rule, "BuyMemo", {{"Begin1", "买家留言："}, {"End1", "<"}, {"Long1", 200}});
+    addField(rule, "Addr", {{"Begin1", "<TD class=consignee>"}, {"End1", "</TD>"}, {"Long1", 200},
+                            {"Dispose", "地址分解/EmployeeName/Mobile/Tel/Addr/PostCode/"}});
+    addField(rule, "ExpressFee", {{"Begin1", "<TD class=fee>"}, {"End1", "<"}, {"OneTimes", 1}});
+    addField(rule, "Bank", {{"Begin1", "<TD class=paid>"}, {"End1", "<"}, {"Dispose", "挤出折扣"}});
+    addField(rule, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Color", {{"Begin1", "<TD class=color>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Spec", {{"Begin1", "<TD class=size>"}, {"End1", "<"}, {"isCyc", 1}, {"isAdd", 1}});
+    addField(rule, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
+    // Rows as 刷新字段 leaves them, without marks: they collect nothing.
+    addField(rule, "ExpressNO", {});
+    addField(rule, "Memo", {{"isCyc", 1}});
+}
+
 // The detail page of a trade: its items between the login marks and the completion sign.
 QString detailPage(const QString &no, const QList<Item> &items)
 {
@@ -136,6 +186,10 @@ private slots:
     void itemCountChanged();
     void recollectByGoods_data();
     void recollectByGoods();
+    void refreshedLineEqualsFresh_data();
+    void refreshedLineEqualsFresh();
+    void listAfterCollection_data();
+    void listAfterCollection();
     void collectedLinesComplete();
     void savedPageEncodings_data();
     void savedPageEncodings();
@@ -166,6 +220,7 @@ void TestRecollect::init()
 {
     m_server.clearRequests();
     CollectRun = TCollectRun();
+    SysParams.ViewKindAfterCJ = 0;
     m_dialogs = std::make_unique<ScriptedDialogs>();
     Dialogs::clearHistory();
 }
@@ -395,6 +450,167 @@ void TestRecollect::recollectByGoods()
     if (!noPriceMessage.isEmpty())
         expected << QStringLiteral("下列订单的宝贝没有单价，已按0计算金额，请核对：\r\n") + noPriceMessage;
     QCOMPARE(warnings, expected);
+}
+
+void TestRecollect::refreshedLineEqualsFresh_data()
+{
+    QTest::addColumn<QStringList>("first");    // the trades of the first collection
+    QTest::addColumn<QString>("marked");       // run between the two collections
+    QTest::addColumn<QStringList>("second");   // the trades collected again with "刷新已采数据"
+    QTest::addColumn<QString>("kept");         // the goods of a line kept off the page; empty: none
+    QTest::addColumn<bool>("lineKeys");        // the lines have numbers of their own
+
+    const QString memo = QStringLiteral("请开发票，抬头：某某公司；周六不收货");
+    const QString withTel = QStringLiteral("陈十 ，13800000001 ，0571-7008 ，浙江省 杭州市 西湖区 文三路1号 ，310000");
+    const QString withoutTel = QStringLiteral("陈十 ，13800000001 ， ，浙江省 杭州市 西湖区 文三路1号 ，310000");
+    const QStringList two{"T恤,白,L,30.00,5", "短裤,黑,M,20.00,1"};
+    QTest::newRow("the same page again")
+        << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", two)} << ""
+        << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", two)} << "" << false;
+    QTest::newRow("the buyer's message withdrawn")
+        << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", two)} << ""
+        << QStringList{fullTrade("7000", "", withTel, "6.00", "196.00", two)} << "" << false;
+    QTest::newRow("the landline emptied")
+        << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", two)} << ""
+        << QStringList{fullTrade("7000", memo, withoutTel, "6.00", "196.00", two)} << "" << false;
+    QTest::newRow("the consignee gone from the page")
+        << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", two)} << ""
+        << QStringList{fullTrade("7000", memo, "", "6.00", "196.00", two)} << "" << false;
+    // The paid total stays: the line without a price counts 0, the rebate takes the rest.
+    QTest::newRow("a price removed, another trade without one already")
+        << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", two),
+                       fullTrade("7002", "", withTel, "0.00", "10.00", {"袜子,,,,1"})}
+        << "" << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", {"T恤,白,L,,5", "短裤,黑,M,20.00,1"}),
+                             fullTrade("7002", "", withTel, "0.00", "10.00", {"袜子,,,,1"})} << "" << false;
+    QTest::newRow("a quantity removed")
+        << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", two)} << ""
+        << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", {"T恤,白,L,30.00,", "短裤,黑,M,20.00,1"})} << "" << false;
+    QTest::newRow("the printed first line left the page, the postage stays")
+        << QStringList{fullTrade("7001", memo, withTel, "6.00", "66.00", {"甲,,,10.00,1", "乙,,,20.00,1", "丙,,,30.00,1"})}
+        << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='7001-1'"
+        << QStringList{fullTrade("7001", memo, withTel, "6.00", "56.00", {"乙,,,20.00,1", "丙,,,30.00,1"})} << "甲" << false;
+    QTest::newRow("the printed first line left the page, the postage changed")
+        << QStringList{fullTrade("7001", memo, withTel, "6.00", "66.00", {"甲,,,10.00,1", "乙,,,20.00,1", "丙,,,30.00,1"})}
+        << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='7001-1'"
+        << QStringList{fullTrade("7001", memo, withTel, "8.00", "58.00", {"乙,,,20.00,1", "丙,,,30.00,1"})} << "甲" << false;
+    // Lines found by their own numbers are edited where they stand.
+    const QStringList keyed{"T恤,白,L,30.00,5,7003001", "短裤,黑,M,20.00,1,7003002"};
+    QTest::newRow("lines by their numbers, the same page again")
+        << QStringList{fullTrade("7003", memo, withTel, "6.00", "196.00", keyed)} << ""
+        << QStringList{fullTrade("7003", memo, withTel, "6.00", "196.00", keyed)} << "" << true;
+    QTest::newRow("lines by their numbers, a quantity and the message removed")
+        << QStringList{fullTrade("7003", memo, withTel, "6.00", "196.00", keyed)} << ""
+        << QStringList{fullTrade("7003", "", withTel, "6.00", "196.00", {"T恤,白,L,30.00,,7003001", "短裤,黑,M,20.00,1,7003002"})}
+        << "" << true;
+}
+
+// A line collected again holds what the page holds now: it equals the line the
+// same page gives into an empty table, but for its number, its print marks and
+// the postage, which a kept first line holds for its trade.
+void TestRecollect::refreshedLineEqualsFresh()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QString, marked);
+    QFETCH(QStringList, second);
+    QFETCH(QString, kept);
+    QFETCH(bool, lineKeys);
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installFullRule(lineKeys);
+    QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
+    QVERIFY(w->WebShop->RzCheckBox8->isChecked());
+
+    const QString lineColumns = QStringLiteral(
+        "ListNO, ProductText, Color, Spec, Qty, Price, Rebate, HMoney, BuyMemo, EmployeeName, Mobile, Tel, Addr, PostCode, RecNO, Sheng, Addr1");
+    const auto pageLines = [&] {
+        return rows("SELECT " + lineColumns + " FROM [Order] WHERE ProductText <> '" + kept + "' ORDER BY ListNO, ProductText");
+    };
+    const auto perTrade = [] { return rows("SELECT ListNO, SUM(ExpressFee), SUM([Money]) FROM [Order] GROUP BY ListNO ORDER BY ListNO"); };
+    const auto warnings = [] {
+        QStringList texts;
+        for (const Dialogs::Shown &s : Dialogs::history())
+            if (!s.text.contains(QStringLiteral("原订单行未删除")))   // the kept line's own message
+                texts << s.text;
+        Dialogs::clearHistory();
+        return texts;
+    };
+
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage(first)));
+    if (!marked.isEmpty())
+        m_fx->exec({marked});
+    // What other commands wrote stays where the rule collects nothing.
+    m_fx->exec({"UPDATE [Order] SET ExpressNO='YT1', Memo='已核对'"});
+    Dialogs::clearHistory();
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage(second)));
+    QCOMPARE(rows("SELECT DISTINCT ExpressNO, Memo FROM [Order]"), QStringList{"YT1|已核对"});
+    const QStringList refreshed = pageLines();
+    const QStringList refreshedTrades = perTrade();
+    const QStringList refreshedWarnings = warnings();
+    const double keptGoods = kept.isEmpty() ? 0 : DM->ADOConnection1.scalar("SELECT HMoney FROM [Order] WHERE ProductText='" + kept + "'").toDouble();
+
+    m_fx->exec({"DELETE FROM [Order]"});
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage(second)));
+    QCOMPARE(refreshed, pageLines());
+    QCOMPARE(refreshedWarnings, warnings());
+    // The postage once per trade, and the money of the page and of a kept line's goods.
+    QStringList fresh = perTrade();
+    if (!kept.isEmpty()) {
+        QCOMPARE(fresh.size(), 1);
+        QStringList v = fresh.first().split('|');
+        v[2] = QString::number(v[2].toDouble() + keptGoods);
+        fresh[0] = v.join('|');
+    }
+    QCOMPARE(refreshedTrades, fresh);
+}
+
+void TestRecollect::listAfterCollection_data()
+{
+    QTest::addColumn<int>("viewKind");           // 采集后显示: 0 全部订单, 1 本次采集的订单
+    QTest::addColumn<QString>("printFilter");    // the print-state item clicked first; empty: as the window opens
+    QTest::addColumn<QStringList>("listed");
+
+    // 5000 was printed, 5001 was not; the run brings 5002.
+    QTest::newRow("all orders, 未打快递 as the window opens") << 0 << "" << QStringList{"5001", "5002"};
+    QTest::newRow("all orders, 全部") << 0 << "全部" << QStringList{"5000", "5001", "5002"};
+    QTest::newRow("all orders, 已打快递") << 0 << "已打快递" << QStringList{"5000"};
+    QTest::newRow("this run's orders, 未打快递") << 1 << "" << QStringList{"5002"};
+}
+
+// After a run the list holds what its filter boxes say.
+void TestRecollect::listAfterCollection()
+{
+    QFETCH(int, viewKind);
+    QFETCH(QString, printFilter);
+    QFETCH(QStringList, listed);
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installListRule();
+    SysParams.ViewKindAfterCJ = viewKind;
+    m_fx->exec({"INSERT INTO [Order] (OrderNO, ListNO, ProductText, isPrint) VALUES ('5000', '5000', '旧宝贝', 1)",
+                "INSERT INTO [Order] (OrderNO, ListNO, ProductText, isPrint) VALUES ('5001', '5001', '旧宝贝', 0)"});
+    const QString shown = printFilter.isEmpty() ? QStringLiteral("未打快递") : printFilter;
+    if (!printFilter.isEmpty()) {
+        w->RzPageControl1->setCurrentWidget(w->TabSheet1);
+        QRadioButton *item = nullptr;
+        for (QRadioButton *b : w->RadioGroup1->findChildren<QRadioButton *>())
+            if (b->text() == printFilter)
+                item = b;
+        QVERIFY(item);
+        QTest::mouseClick(item, Qt::LeftButton);
+        QTRY_COMPARE(w->RadioGroup1->items().value(w->RadioGroup1->itemIndex()), printFilter);
+        w->RzPageControl1->setCurrentWidget(w->TabSheet3);
+    }
+
+    collectSavedPage(w, Gbk::fromUnicode(savedListPage({trade("5002", {{"纯棉T恤", "34.00", "2"}})})));
+    QTRY_COMPARE(w->RzPageControl1->currentWidget(), w->TabSheet1);
+    QCOMPARE(w->RadioGroup1->items().value(w->RadioGroup1->itemIndex()), shown);
+    QStringList inList;
+    for (w->AdoItem->first(); !w->AdoItem->eof(); w->AdoItem->next())
+        inList << w->AdoItem->fieldByName("OrderNO").asString();
+    inList.sort();
+    QCOMPARE(inList, listed);
+    // The collected line stays ticked for the next command.
+    QCOMPARE(rows("SELECT IsGet FROM [Order] WHERE OrderNO = '5002'"), QStringList{"True"});
 }
 
 void TestRecollect::collectedLinesComplete()

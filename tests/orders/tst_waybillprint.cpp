@@ -28,6 +28,8 @@ private slots:
     void courierOfTheTemplate();
     void lineWithoutItsPartsIsNamed();
     void packingListOrderNumberStaysInItsCell();
+    void parcelGoodsInLineOrder_data();
+    void parcelGoodsInLineOrder();
 };
 
 void TestWaybillPrint::lineTexts_data()
@@ -393,6 +395,40 @@ void TestWaybillPrint::packingListOrderNumberStaysInItsCell()
     QCOMPARE(run.run(PrintFixture::ids({a}), ShippedTemplates::packingListName(), printer), PrintRun::Printed);
     QVERIFY2(printer.texts.contains(no), qPrintable(printer.texts.join('|')));
     QCOMPARE(printer.cut, QStringList());
+}
+
+void TestWaybillPrint::parcelGoodsInLineOrder_data()
+{
+    // The lines of one parcel as the table holds them: OrderNO and title each.
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("goods");
+    // A collection put the second line back after the third had been written.
+    QTest::newRow("a line re-added") << QStringList{"6001-1 三行之一", "6001-3 三行之三", "6001-2 三行之二"}
+                                     << "1:三行之一\r2:三行之二\r3:三行之三\r";
+    QTest::newRow("ten lines") << QStringList{"7001-10 十", "7001-2 二", "7001-1 一", "7001-9 九"}
+                               << "1:一\r2:二\r3:九\r4:十\r";
+    QTest::newRow("two trades, each in its place") << QStringList{"L2 帽子", "L1-2 裤子", "L1-1 衬衫"}
+                                                   << "1:帽子\r2:衬衫\r3:裤子\r";
+}
+
+void TestWaybillPrint::parcelGoodsInLineOrder()
+{
+    QFETCH(QStringList, lines);
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    SysParams.UniteKind = 0;
+    SysParams.isP_ProductText = true;
+    DM->ADOConnection1.exec("INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')");
+    QList<qint64> ids;
+    for (const QString &line : lines) {
+        const QString no = line.section(' ', 0, 0);
+        ids << f.addLine({{"OrderNO", no}, {"ListNO", no.section('-', 0, 0)}, {"ProductText", line.section(' ', 1)}});
+    }
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    PdfWaybillPrinter pdf(f.path() + "w.pdf");
+    QCOMPARE(run.run(PrintFixture::ids(ids), ShippedTemplates::waybillName(), pdf), PrintRun::Printed);
+    QCOMPARE(run.printRows().recordCount(), 1);
+    QTEST(run.printRows().fieldByName("产品").asString(), "goods");
 }
 
 QTEST_MAIN(TestWaybillPrint)
