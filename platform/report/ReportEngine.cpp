@@ -306,8 +306,12 @@ private:
             }
             if (m_events.beforePrint && !m_counting)
                 m_events.beforePrint(item);
-            if (o.autoWidth && !m_counting)
-                item.width = qMax(item.width, textWidth(o, item.text));
+            if (o.autoWidth && !m_counting) {
+                // A self-sizing text grows with its text up to the margin; the
+                // rest of it shrinks within that, as in any box.
+                const Mm room = m_design.page.width() - m_design.page.rightMargin - item.left;
+                item.width = qMax(item.width, qMin(textWidth(o, item.text), room));
+            }
             bool wraps = false;
             if (band.stretch && o.type == ReportObject::Text && !item.text.isEmpty())
                 if (const std::optional<Mm> needed = wrappedTextHeight(o, item.width, item.text)) {
