@@ -52,6 +52,7 @@ private slots:
     void detailShowsTheAccountAtOnce();
     void bankAccountsKeepNoEmptyRow();
     void printedListShowsEveryValueWhole();
+    void printedChequeKeepsEveryDigit();
     void impossibleDateIsRefused();
 
 private:
@@ -429,6 +430,43 @@ void TestCheques::printedListShowsEveryValueWhole()
     QCOMPARE(amountGlyphs, 12);
     QCOMPARE(cut, QStringList());
     QCOMPARE(missing, QStringList());
+}
+
+// The toolbar's print button prints the cheque of a 19-digit drawer's account:
+// every digit on the page, no value smaller than 6 pt or past its box, and
+// the stub's amount as the register shows it.
+void TestCheques::printedChequeKeepsEveryDigit()
+{
+    const QString account = QStringLiteral("6222021202041234567");
+    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('中国工商银行北京分行', '%1')").arg(account),
+                QStringLiteral("UPDATE [Check] SET AccountNO = '%1'").arg(account)});
+    TfrmChecks &w = *open();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.bbIsPrintPreview->isChecked());
+    QStringList unreadable, shown;
+    int accountGlyphs = -1;
+    bool seen = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        const PreparedReport &page = p->report();
+        if (page.pages.isEmpty())
+            return;
+        unreadable = PageImage::unreadable(page, 0);
+        for (const PreparedItem &item : page.pages.at(0).items)
+            shown << item.text;
+        if (const PreparedItem *a = PageImage::find(page, 0, account))
+            accountGlyphs = PageImage::glyphRuns(PageImage::render(page, 0), PageImage::cell(*a));
+    }, &seen);
+    QWidget *print = nullptr;
+    for (QToolBar *bar : w.findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(w.bbPrints))
+            print = button;
+    QVERIFY(print);
+    // The button's own face, not its menu arrow.
+    QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(print->height() / 2, print->height() / 2));
+    QTRY_VERIFY(seen);
+    QCOMPARE(unreadable, QStringList());
+    QCOMPARE(accountGlyphs, int(account.size()));
+    QVERIFY2(shown.contains(QStringLiteral("1234.50")), qPrintable(shown.join(QLatin1Char('|'))));
 }
 
 // 修改 → 出票日期, 2026-02-30, Tab: refused as every date box refuses it; the
