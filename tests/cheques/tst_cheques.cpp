@@ -395,16 +395,18 @@ void TestCheques::bankAccountsKeepNoEmptyRow()
     QTRY_COMPARE(grid->model()->rowCount(), 1);
 }
 
-// Ctrl+P on the register prints the list: cheque ZP0099 of 100000005.07 shows
-// every glyph of its amount, its kind and its bank inside their cells, and no
-// title is cut, on the page as rendered.
+// Ctrl+P on the register prints the list: cheque ZP0099 of 100000005.07 on a
+// 28-digit account shows every glyph of its amount, its kind and its bank
+// inside their cells, no value smaller than 6 pt, and no title is cut, on the
+// page as rendered.
 void TestCheques::printedListShowsEveryValueWhole()
 {
     installListPrinting();
-    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('中国工商银行北京分行', '0200001234567890123')"),
+    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('中国工商银行北京分行', "
+                               "'0200001234567890123456789012')"),
                 QStringLiteral("INSERT INTO [Check] (CheckType, BillNO, [Date], Payee, AccountNO, [Money]) VALUES "
-                               "('转账', 'ZP0099', '2026-02-28 00:00:00', '北京某某贸易有限公司', '0200001234567890123', "
-                               "100000005.07)")});
+                               "('转账', 'ZP0099', '2026-02-28 00:00:00', '北京某某贸易有限公司', "
+                               "'0200001234567890123456789012', 100000005.07)")});
     TfrmChecks &w = *open();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.bbIsPrintPreview->isChecked());
@@ -419,8 +421,9 @@ void TestCheques::printedListShowsEveryValueWhole()
             return;
         if (const PreparedItem *amount = PageImage::find(page, 0, QStringLiteral("100000005.07")))
             amountGlyphs = PageImage::glyphRuns(PageImage::render(page, 0), PageImage::cell(*amount));
-        cut = PageImage::cutTexts(page, 0);
-        for (const QString &text : {QStringLiteral("种类"), QStringLiteral("转账"), QStringLiteral("中国工商银行北京分行")})
+        cut = PageImage::unreadable(page, 0);
+        for (const QString &text : {QStringLiteral("种类"), QStringLiteral("转账"), QStringLiteral("中国工商银行北京分行"),
+                                    QStringLiteral("0200001234567890123456789012")})
             if (!PageImage::find(page, 0, text))
                 missing << text;
     }, &seen);

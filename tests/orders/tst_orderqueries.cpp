@@ -10,6 +10,10 @@
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/support/WindowFixture.h"
+#include "foundation/forms/ListPrintRun.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "tests/support/PageImage.h"
+#include "tests/support/WhenModal.h"
 #include "platform/widgets/DataGridColumn.h"
 #include <QScrollBar>
 #include <QToolBar>
@@ -37,6 +41,7 @@ private slots:
     void filtersRememberedOverReopening();
     void commissions();
     void purchaseDatesShowWhole();
+    void printedTotalsAreTheFooters();
     void customerAnalysis();
     void exportWritesEachParcelOnce();
     void orderLinesShowTheirProfit();
@@ -318,6 +323,45 @@ void TestOrderQueries::purchaseDatesShowWhole()
     QTRY_COMPARE(grid->model()->rowCount(), shown.size());
     QCOMPARE(bar->value(), 0);
     QVERIFY(grid->visualRect(grid->model()->index(0, dates)).left() >= 0);
+}
+
+// Ctrl+P on 客服业绩统计 without print settings: under the printed list stands
+// what the grid's footer shows, 合计 and each sum as the list shows it, and
+// every value of the page is readable.
+void TestOrderQueries::printedTotalsAreTheFooters()
+{
+    installListPrinting();
+    TfrmSellTotal &w = *m_fx->open<TfrmSellTotal>();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.bbIsPrintPreview->setChecked(true);
+    DataGrid *grid = w.DBGrid1;
+    QStringList footers;
+    for (const DataGridColumn *c : grid->visualColumns())
+        if (c->isVisible())
+            footers << grid->footerValue(grid->columnIndex(c->fieldName()));
+    QVERIFY(footers.contains(QStringLiteral("合计")));
+    QStringList printed, unreadable;
+    bool seen = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        const PreparedReport &r = p->report();
+        if (r.pages.isEmpty())
+            return;
+        const int last = int(r.pages.size()) - 1;
+        // The totals are the lowest row of framed cells on the last page.
+        Mm bottom;
+        for (const PreparedItem &item : r.pages.at(last).items)
+            if (item.object->frame)
+                bottom = qMax(bottom, item.top);
+        for (const PreparedItem &item : r.pages.at(last).items)
+            if (item.object->frame && item.top == bottom)
+                printed << item.text;
+        unreadable = PageImage::unreadable(r, last);
+    }, &seen);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY(seen);
+    QCOMPARE(printed, footers);
+    QCOMPARE(unreadable, QStringList());
 }
 
 void TestOrderQueries::customerAnalysis()
