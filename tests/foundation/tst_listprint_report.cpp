@@ -64,9 +64,8 @@ std::unique_ptr<MemTable> goods(int rows)
     return t;
 }
 
-// The print column list as a list window fills it: name, quantity (with a
-// grid footer) and the Boolean column.
-std::unique_ptr<MemTable> printFields(const QString &qtyExpr, const QString &nameExpr = {})
+// An empty print column list.
+std::unique_ptr<MemTable> printColumnList()
 {
     auto t = std::make_unique<MemTable>();
     t->addField(QStringLiteral("FieldName"), Field::String, 20);
@@ -77,6 +76,14 @@ std::unique_ptr<MemTable> printFields(const QString &qtyExpr, const QString &nam
     t->addField(QStringLiteral("Wrap"), Field::String, 10);
     t->addField(QStringLiteral("Expr"), Field::String, 30);
     t->createDataSet();
+    return t;
+}
+
+// The print column list as a list window fills it: name, quantity (with a
+// grid footer) and the Boolean column.
+std::unique_ptr<MemTable> printFields(const QString &qtyExpr, const QString &nameExpr = {})
+{
+    auto t = printColumnList();
     t->appendRecord({QStringLiteral("Name"), QStringLiteral("名称"), 140, 0, QStringLiteral("左对齐"), QStringLiteral("记录换行"), nameExpr});
     t->appendRecord({QStringLiteral("Qty"), QStringLiteral("数量"), 70, 1, QStringLiteral("右对齐"), QStringLiteral("不换行"), qtyExpr});
     t->appendRecord({QStringLiteral("Done"), QStringLiteral("完成"), 56, 3, QStringLiteral("居中"), QStringLiteral("不换行"), QStringLiteral("/,√")});
@@ -620,15 +627,8 @@ void TstListPrintReport::valuesPrintWhole()
     QFETCH(QStringList, printed);
     QFETCH(bool, room);
     MemTable data;
-    MemTable fields;   // the print column list, as the window's grid fills it
-    fields.addField(QStringLiteral("FieldName"), Field::String, 20);
-    fields.addField(QStringLiteral("DispName"), Field::String, 50);
-    fields.addField(QStringLiteral("Width"), Field::Integer);
-    fields.addField(QStringLiteral("Kind"), Field::Integer);
-    fields.addField(QStringLiteral("Align"), Field::String, 10);
-    fields.addField(QStringLiteral("Wrap"), Field::String, 10);
-    fields.addField(QStringLiteral("Expr"), Field::String, 30);
-    fields.createDataSet();
+    const auto list = printColumnList();   // as the window's grid fills it
+    MemTable &fields = *list;
     QVariantList values;
     QStringList titles, empty;
     bool anySum = false;
