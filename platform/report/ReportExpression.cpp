@@ -355,10 +355,8 @@ QString plainText(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        return QString::number(d, 'g', 15);
-    }
+    case QMetaType::Float:
+        return FieldValue::numberText(v.toDouble());   // as a list shows it
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDate:

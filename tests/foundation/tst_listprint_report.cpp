@@ -610,6 +610,9 @@ void TstListPrintReport::valuesPrintWhole_data()
                        "购买日期|t|17|2026-12-02 01:01:07", "宝贝标题|s|20|2026新款春装女装连衣裙修身显瘦中长款",
                        "数量|f|7|1", "单价|f|6|99.5"}
         << 40 << QStringList{"3100000000123456789", "YT7508123456789", "tb_8823190_2026"} << false;
+    // 199 commissions of 9.95 add up to what the grid's footer shows.
+    QTest::newRow("a sum as the grid adds it")
+        << QStringList{"产品名称|s|20|连衣裙", "佣金|fΣ|10|9.95"} << 199 << QStringList{"1980.05"} << true;
     // What the list shows in its money column and its footer.
     QTest::newRow("money column and its footer total")
         << QStringList{"收款人|s|30|杭州纸箱厂", "日期|dyyyy-MM-dd|10|2026-02-28", "金额|f0.00Σ|12|1234.5"}
