@@ -190,12 +190,11 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
     }
     if (rows) {
         // Every value as its cell prints it; only the longest few of a column
-        // are measured. Sums are added up to measure the totals they print.
+        // are measured, and the totals the sums print.
         constexpr int Candidates = 5;
         QList<QList<QString>> longest(n);
         QStringList cells;
         QList<const Field *> summed;
-        QList<double> sums(n, 0.0);
         for (int i = 0; i < n; ++i) {
             cells.append(cellText(columns.at(i)));
             summed.append(functions.at(i).compare(QLatin1String("SUM"), Qt::CaseInsensitive) == 0
@@ -208,8 +207,6 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
         detail->disableControls();
         for (detail->first(); !detail->eof(); detail->next()) {
             for (int i = 0; i < n; ++i) {
-                if (summed.at(i))
-                    sums[i] += summed.at(i)->asFloat();
                 const QString text = context.expand(cells.at(i), formats.at(i));
                 QList<QString> &top = longest[i];
                 const int length = roughLength(text);
@@ -228,8 +225,9 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
             const DisplayFormat::Kind kind = formatKind(columns.at(i).kind);
             for (const QString &text : std::as_const(longest.at(i)))
                 measured[i].value(fonts.data, text, kind);
-            if (summed.at(i))
-                measured[i].value(fonts.sum, formatReportValue(sums.at(i), formats.at(i)), DisplayFormat::Number);
+            if (summed.at(i))   // the total as the engine adds it up
+                measured[i].value(fonts.sum, formatReportValue(detail->sumOf(summed.at(i)->index()), formats.at(i)),
+                                  DisplayFormat::Number);
             else if (functions.at(i).compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0)
                 measured[i].value(fonts.sum, QString::number(detail->recordCount()), DisplayFormat::Number);
         }
