@@ -58,12 +58,14 @@ double pointsOf(const QFont &font)
     return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
 }
 
-// `font` at `factor` of its size, no smaller than `floor` points (nor than it was).
+// `font` at `factor` of its size, no smaller than `floor` points (nor than it
+// was). Sizes go in quarter points: a few sizes serve a whole list, and each
+// new size costs the font engine a set of glyphs.
 QFont scaled(const QFont &font, double factor, double floor = SmallestPoints)
 {
     QFont f(font);
     const double points = pointsOf(font);
-    f.setPointSizeF(std::max(std::min(floor, points), points * factor));
+    f.setPointSizeF(std::max(std::min(floor, points), std::floor(points * factor * 4) / 4));
     return f;
 }
 
@@ -151,17 +153,22 @@ Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const
         }
         // Past that it breaks: a date and time at its blank, each part as large
         // as the box holds it; anything else wherever it must, still readable.
-        QString widestPart;
-        double widest = 0;
-        for (const QString &part : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const double w = measure(part, o.font, box.width(), false, device).width;
-            if (w > widest) {
-                widest = w;
-                widestPart = part;
+        s.font = smaller;
+        const QStringList parts = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() > 1) {
+            QString widestPart;
+            double widest = 0;
+            for (const QString &part : parts) {
+                const double w = measure(part, o.font, box.width(), false, device).width;
+                if (w > widest) {
+                    widest = w;
+                    widestPart = part;
+                }
             }
+            s.font = widest > box.width() + Slack
+                ? shrunkToWidth(widestPart, o.font, box.width(), device, widest, ReadablePoints)
+                : o.font;
         }
-        if (widest > box.width() + Slack)
-            s.font = shrunkToWidth(widestPart, o.font, box.width(), device, widest, ReadablePoints);
     }
     s.height = measure(t, s.font, box.width(), true, device).height;
     if (mayGrow || s.height <= box.height() + Slack)
