@@ -44,12 +44,12 @@ ReportDesign listDesign(DataSet *rows)
     s.printExpr = true;
     s.footer.lines = {QStringLiteral("SPACE(300)+{[第]+PAGE+[页]}")};
     const QList<ListColumn> columns{
-        {QStringLiteral("订单编号"), QStringLiteral("OrderNO"), QStringLiteral("左对齐"), {}, QStringLiteral("[合计]"), 120, 0},
-        {QStringLiteral("买家"), QStringLiteral("Buyer"), QStringLiteral("居中"), {}, {}, 90, 0},
-        {QStringLiteral("商品"), QStringLiteral("Goods"), QStringLiteral("左对齐"), {}, {}, 200, 0},
-        {QStringLiteral("数量"), QStringLiteral("Qty"), QStringLiteral("右对齐"), {}, QStringLiteral("SUM"), 60, 1},
-        {QStringLiteral("单价"), QStringLiteral("Price"), QStringLiteral("右对齐"), {}, QStringLiteral("/2"), 80, 1},
-        {QStringLiteral("金额"), QStringLiteral("Money"), QStringLiteral("右对齐"), {}, QStringLiteral("SUM/2"), 90, 1}};
+        {QStringLiteral("订单编号"), QStringLiteral("OrderNO"), QStringLiteral("左对齐"), {}, QStringLiteral("[合计]"), 120, 0, {}},
+        {QStringLiteral("买家"), QStringLiteral("Buyer"), QStringLiteral("居中"), {}, {}, 90, 0, {}},
+        {QStringLiteral("商品"), QStringLiteral("Goods"), QStringLiteral("左对齐"), {}, {}, 200, 0, {}},
+        {QStringLiteral("数量"), QStringLiteral("Qty"), QStringLiteral("右对齐"), {}, QStringLiteral("SUM"), 60, 1, {}},
+        {QStringLiteral("单价"), QStringLiteral("Price"), QStringLiteral("右对齐"), {}, QStringLiteral("/2"), 80, 1, {}},
+        {QStringLiteral("金额"), QStringLiteral("Money"), QStringLiteral("右对齐"), {}, QStringLiteral("SUM/2"), 90, 1, {}}};
     ReportDesign d;
     ListReportBuilder builder(d, ListReportBuilder::Fonts(), QStringLiteral("示例商店"));
     builder.build(QStringLiteral("订单清单"), s, columns, rows);

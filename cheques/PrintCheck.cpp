@@ -2,6 +2,7 @@
 #include "cheques/ChequeLayout.h"
 #include "foundation/DataModule.h"
 #include "foundation/ListPrint.h"
+#include "platform/db/DataSet.h"
 #include "platform/ini/IniFile.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/report/ui/ReportPrinting.h"
@@ -18,6 +19,13 @@ void TfrmPrintCheck::QuickRep1BeforePrint()
 {
     const IniFile settings(AppPath + PrintDir + m_module + QStringLiteral(".dat"));
     m_design = ChequeLayout::design(ChequeLayout::pageFromSettings(settings, m_module));
+    // The stub's amount prints as the register shows it (1234.50, not 1234.5).
+    const QString prefix = QStringLiteral("[frxDBDetail.\"");
+    for (ReportBand &band : m_design.bands())
+        for (ReportObject &o : band.objects)
+            if (o.text.startsWith(prefix) && o.text.endsWith(QStringLiteral("\"]")) && o.format.format.isEmpty())
+                if (const Field *f = m_cheques ? m_cheques->findField(o.text.mid(prefix.size(), o.text.size() - prefix.size() - 2)) : nullptr)
+                    o.format = listDisplayFormat(*f);
 }
 
 PreparedReport TfrmPrintCheck::prepare()

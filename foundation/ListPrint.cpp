@@ -4,6 +4,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportExpression.h"
+#include "platform/report/TextFit.h"
 #include "platform/report/Units.h"
 #include <QDateTime>
 #include <QFile>
@@ -93,12 +94,6 @@ TotalExpr splitExpr(const QString &expr, int kind)
     return t;
 }
 
-// What a column's data cell prints.
-QString cellText(const ListColumn &c)
-{
-    return QStringLiteral("[frxDBDetail.\"%1\"]").arg(c.fieldName);
-}
-
 } // namespace
 
 FieldPrintRule fieldPrintRule(const Field &field)
@@ -124,6 +119,14 @@ int fieldPrintWidth(const Field &field)
     if (chars <= 0)
         chars = field.type() == Field::String && field.size() > 0 ? field.size() : 10;
     return chars * 7;
+}
+
+DisplayFormat listDisplayFormat(const Field &field)
+{
+    const bool number = field.type() == Field::Integer || field.type() == Field::Float || field.type() == Field::AutoInc;
+    if (!number || field.displayFormat.isEmpty())
+        return {};
+    return {DisplayFormat::Number, field.displayFormat};
 }
 
 QFont ListReportBuilder::Fonts::font(const QString &name, int size)
@@ -264,6 +267,7 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
                                  ReportBand *pageTotals, ReportBand *grandTotals)
 {
     const TotalExpr total = splitExpr(c.expr, c.kind);
+    const DisplayFormat format = cellFormat(c);
     const Qt::Alignment align = horizontalAlignment(c.align);
     if (titles) {
         ReportObject &t = titles->addText(nextName("Memo"), ru(x), Mm(), ru(c.width), ru(titleHeight()), c.title);
@@ -277,16 +281,14 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
     d.wordWrap = dataWraps(c.wrap);
     d.frame = ReportObject::AllSides;
     d.font = m_fonts.data;
-    if (total.hasFormat)
-        d.format = total.format;
+    d.format = format;
     data.stretch = data.stretch || d.wordWrap;
 
     const auto totalCell = [&](ReportBand &band, int height, bool pageTotal) {
         ReportObject &o = band.addText(nextName("Memo"), ru(x), Mm(), ru(c.width), ru(height), QString());
         o.frame = ReportObject::AllSides;
         o.font = m_fonts.sum;
-        if (total.hasFormat)
-            o.format = total.format;
+        o.format = format;
         if (total.function.isEmpty())
             return;
         if (total.function.startsWith(QLatin1Char('['))) {
@@ -312,11 +314,15 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
 void ListReportBuilder::placeColumns(QList<ListColumn> &columns, int room, DataSet *detail, ReportBand *titles,
                                      ReportBand &data, ReportBand *pageTotals, ReportBand *grandTotals, int x)
 {
-    const QList<int> needs = neededWidths(columns, m_fonts, detail);
+    // Numbers print as the list shows them, unless the total expression says otherwise.
+    for (ListColumn &c : columns)
+        if (const Field *f = detail && c.kind == 1 ? detail->findField(c.fieldName) : nullptr)
+            c.displayFormat = listDisplayFormat(*f).format;
+    const QList<ColumnNeed> needs = neededWidths(columns, m_fonts, detail);
     fitColumns(columns, room, needs);
     for (int i = 0; i < columns.size(); ++i) {
         // A title or value wider than its column wraps, and its row grows with it.
-        if (columns.at(i).width < needs.at(i)) {
+        if (columns.at(i).width < needs.at(i).full) {
             data.stretch = true;
             if (titles)
                 titles->stretch = true;
@@ -372,134 +378,28 @@ void ListReportBuilder::build(const QString &reportName, const PrintSettings &s,
     placeColumns(fitted, columnRoom(page), detail, &titles, data, pageTotals, grandTotals, ColumnsLeft);
 }
 
+QString ListReportBuilder::cellText(const ListColumn &c)
+{
+    return QStringLiteral("[frxDBDetail.\"%1\"]").arg(c.fieldName);
+}
+
+DisplayFormat ListReportBuilder::cellFormat(const ListColumn &c)
+{
+    const TotalExpr total = splitExpr(c.expr, c.kind);
+    if (total.hasFormat || c.displayFormat.isEmpty())
+        return total.format;
+    return {DisplayFormat::Number, c.displayFormat};
+}
+
+QString ListReportBuilder::totalFunction(const ListColumn &c)
+{
+    return splitExpr(c.expr, c.kind).function;
+}
+
 int ListReportBuilder::columnRoom(const ReportPage &page)
 {
     const Mm room = page.width() - page.leftMargin - page.rightMargin;
     return int(std::floor(Units::toReportUnits(room))) - ColumnsLeft;
-}
-
-namespace {
-
-int unitsFor(const QFont &font, const QString &text)
-{
-    return int(std::ceil(Units::toReportUnits(oneLineTextWidth(font, text))));
-}
-
-// How long a text is likely to print: a Chinese character takes about two others.
-int roughLength(const QString &text)
-{
-    int n = 0;
-    for (const QChar c : text)
-        n += c.unicode() >= 0x2E80 ? 2 : 1;
-    return n;
-}
-
-} // namespace
-
-QList<int> ListReportBuilder::neededWidths(const QList<ListColumn> &columns, const Fonts &fonts, DataSet *detail)
-{
-    // A date cut to its display width prints "-12-01 10:0": without rows to
-    // measure, a date column gets the room of its text as the format or the
-    // engine's own date-time form writes it.
-    const QDateTime sample(QDate(2000, 12, 28), QTime(20, 58, 58));
-    const bool rows = detail && detail->isActive() && !detail->isEmpty();
-    QList<int> needs;
-    for (const ListColumn &c : columns) {
-        int need = unitsFor(fonts.title, c.title);
-        if (c.kind == 2 && !rows) {
-            const TotalExpr total = splitExpr(c.expr, c.kind);
-            const QString text = total.hasFormat && !total.format.format.isEmpty()
-                ? formatReportDate(sample, total.format.format)
-                : sample.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-            need = std::max(need, unitsFor(fonts.data, text));
-        }
-        needs.append(need);
-    }
-    if (!rows)
-        return needs;
-
-    // Every value as its cell prints it; only the longest few of a column are measured.
-    constexpr int Candidates = 5;
-    QList<QList<QString>> longest(columns.size());
-    QList<DisplayFormat> formats;
-    QStringList cells;
-    for (const ListColumn &c : columns) {
-        formats.append(splitExpr(c.expr, c.kind).format);
-        cells.append(cellText(c));
-    }
-    ExpressionContext context;
-    context.addDataSet(QStringLiteral("frxDBDetail"), detail);
-    const DataSet::Bookmark mark = detail->bookmark();
-    detail->disableControls();
-    for (detail->first(); !detail->eof(); detail->next()) {
-        for (int i = 0; i < columns.size(); ++i) {
-            const QString text = context.expand(cells.at(i), formats.at(i));
-            QList<QString> &top = longest[i];
-            const int length = roughLength(text);
-            if (top.size() == Candidates && length <= roughLength(top.last()))
-                continue;
-            auto at = std::find_if(top.begin(), top.end(), [length](const QString &t) { return roughLength(t) < length; });
-            top.insert(at, text);
-            if (top.size() > Candidates)
-                top.removeLast();
-        }
-    }
-    if (detail->bookmarkValid(mark))
-        detail->gotoBookmark(mark);
-    detail->enableControls();
-    for (int i = 0; i < columns.size(); ++i)
-        for (const QString &text : std::as_const(longest.at(i)))
-            needs[i] = std::max(needs[i], unitsFor(fonts.data, text));
-    return needs;
-}
-
-bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const QList<int> &needs)
-{
-    const int n = int(columns.size());
-    QList<int> want(n);
-    qint64 wanted = 0, needed = 0;
-    for (int i = 0; i < n; ++i) {
-        const int need = std::max(needs.value(i), 0);
-        want[i] = std::max(columns.at(i).width, need);
-        wanted += want[i];
-        needed += need;
-    }
-    if (room <= 0 || wanted <= room) {
-        for (int i = 0; i < n; ++i)
-            columns[i].width = want[i];
-        return false;
-    }
-    if (needed <= room) {
-        // Every value fits whole; what is left goes to the columns set wider
-        // than their values, in proportion to what they were set beyond that.
-        const qint64 spare = room - needed;
-        const qint64 beyond = wanted - needed;
-        int used = 0, last = -1;
-        for (int i = 0; i < n; ++i) {
-            const int need = std::max(needs.value(i), 0);
-            const qint64 extra = want[i] - need;
-            columns[i].width = need + int(beyond > 0 ? extra * spare / beyond : 0);
-            used += columns[i].width;
-            if (extra > 0)
-                last = i;
-        }
-        if (last >= 0)
-            columns[last].width += room - used;   // what rounding left
-        return true;
-    }
-    // Not even the values fit: each column gets what it needs up to one share
-    // for all, and the widest texts wrap (numbers shrink) in their cells.
-    QList<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return needs.value(a) < needs.value(b); });
-    qint64 left = room;
-    for (int k = 0; k < n; ++k) {
-        const int i = order.at(k);
-        const qint64 share = left / (n - k);
-        columns[i].width = int(std::min<qint64>(std::max(needs.value(i), 0), share));
-        left -= columns[i].width;
-    }
-    return true;
 }
 
 QList<ListColumn> columnsFromPrintFields(DataSet &pf)
@@ -527,7 +427,7 @@ QList<ListColumn> columnsFromSettings(const PrintSettings &s)
     QList<ListColumn> out;
     for (const PrintColumnSettings &p : s.columns)
         if (p.isPrint)
-            out.append({p.dispName, p.fieldName, p.align, p.wrap, p.expr, p.width, p.kind});
+            out.append({p.dispName, p.fieldName, p.align, p.wrap, p.expr, p.width, p.kind, {}});
     return out;
 }
 
@@ -608,8 +508,8 @@ ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, Da
     }
     const QString file = base + (PrintUseTempSettings ? QStringLiteral(".tmp") : QStringLiteral(".dat"));
     QString error;
-    const PrintSettings settings =
-        PrintSettings::read(IniFile(file), reportName, PrintSettings::ForPrint, SysParams.CompanyName, &error);
+    const IniFile ini(file);
+    PrintSettings settings = PrintSettings::read(ini, reportName, PrintSettings::ForPrint, SysParams.CompanyName, &error);
     if (!error.isEmpty())
         throw ListPrintError(error);
 
@@ -623,6 +523,15 @@ ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, Da
         columns = columnsFromSettings(settings);
     else if (detail && detail->isActive())
         columns = columnsFromFields(*detail);
+
+    // The totals a list shows under its columns print under them too, until
+    // the print setup has said whether they should.
+    const auto aggregate = [](const ListColumn &c) {
+        const QString function = ListReportBuilder::totalFunction(c);
+        return !function.isEmpty() && !function.startsWith(QLatin1Char('['));
+    };
+    if (!ini.valueExists(reportName, QStringLiteral("IsPrintExpr")) && std::any_of(columns.begin(), columns.end(), aggregate))
+        settings.printExpr = true;
 
     ListReportBuilder builder(source.design, fonts, SysParams.CompanyName);
     builder.build(reportName, settings, columns, detail);

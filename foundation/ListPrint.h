@@ -34,12 +34,16 @@ struct FieldPrintRule {
 };
 FieldPrintRule fieldPrintRule(const Field &field);
 int fieldPrintWidth(const Field &field);   // display width × 7, report units
+// How a printed text shows a field's values as the list shows them: a number
+// in the field's display format ("0.00"); nothing for other fields.
+DisplayFormat listDisplayFormat(const Field &field);
 
 // One printed column, as the print column list and the settings file give it.
 struct ListColumn {
     QString title, fieldName, align, wrap, expr;
     int width = 0;   // report units
     int kind = 0;
+    QString displayFormat;   // the list's own number format, where the total expression gives none
 };
 
 // Builds the banded list report of a print run in code. Positions are report
@@ -82,15 +86,31 @@ public:
     void placeColumns(QList<ListColumn> &columns, int room, DataSet *detail, ReportBand *titles, ReportBand &data,
                       ReportBand *pageTotals, ReportBand *grandTotals, int x);
 
-    // What each column needs so that nothing of it is cut: its title, its
-    // widest value in `detail` as printed, a date's text (report units).
-    static QList<int> neededWidths(const QList<ListColumn> &columns, const Fonts &fonts, DataSet *detail);
-    // The columns as they are printed within `room` (report units): each at
-    // least as wide as it needs where the page has room, the room left shared
-    // by those set wider; where even the needs do not fit, each gets its need
-    // up to a share alike for all and wider texts wrap or shrink in their
-    // cells. Returns whether the set widths had to be narrowed.
-    static bool fitColumns(QList<ListColumn> &columns, int room, const QList<int> &needs);
+    // What a column needs on the page (report units).
+    struct ColumnNeed {
+        int full = 0;     // its title and every value on one line, at their fonts
+        int kept = 0;     // numbers, codes and dates whole at their font; text and the title wrapped
+        int least = 0;    // numbers, codes and dates on one line no smaller than readable (a date
+                          // and time may break at its blank instead); text and the title wrapped
+        int broken = 0;   // past that, numbers and codes broken across lines too
+        bool wraps = true;   // its widest values are text, which wraps between words
+    };
+    // What each column needs: its title, its widest values in `detail` as
+    // printed, its total, a date's text.
+    static QList<ColumnNeed> neededWidths(const QList<ListColumn> &columns, const Fonts &fonts, DataSet *detail);
+    // The columns as they are printed within `room` (report units). Where the
+    // needs fit, each gets its set width but at least its need, the room left
+    // shared by those set wider. Where they do not, text wraps first, over a
+    // few lines, while numbers, codes and dates keep their size; then these
+    // shrink down to a readable size while text wraps further; past that they
+    // break too. The room left at each step goes to the columns that gave way,
+    // at one level. Returns whether the set widths had to be narrowed.
+    static bool fitColumns(QList<ListColumn> &columns, int room, const QList<ColumnNeed> &needs);
+    // A column's data cell text, the display format of its data and total
+    // cells, and the function part of its total expression.
+    static QString cellText(const ListColumn &column);
+    static DisplayFormat cellFormat(const ListColumn &column);
+    static QString totalFunction(const ListColumn &column);
     // The width the columns have on a page: the paper less its margins and the
     // columns' left offset, in report units.
     static int columnRoom(const ReportPage &page);

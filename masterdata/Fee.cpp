@@ -19,7 +19,7 @@ TfrmFee::TfrmFee(QWidget *parent)
     edMemo = bar->addEdit(QStringLiteral("备注："));
 
     setFieldDisplay(QStringLiteral("ID"), QString(), 0, false);
-    setFieldDisplay(QStringLiteral("Create_Date"), QStringLiteral("日期"), 10, true, QStringLiteral("yyyy-M-d"));
+    setFieldDisplay(QStringLiteral("Create_Date"), QStringLiteral("日期"), 10, true, QStringLiteral("yyyy-MM-dd"));
     setFieldDisplay(QStringLiteral("Type"), QStringLiteral("费用类型"), 16);
     setFieldDisplay(QStringLiteral("Money"), QStringLiteral("金额"), 12);
     setFieldDisplay(QStringLiteral("Memo"), QStringLiteral("备注"), 40);

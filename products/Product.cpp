@@ -73,7 +73,7 @@ TfrmProduct::TfrmProduct(QWidget *parent)
     setFieldDisplay(QStringLiteral("StockAddr"), QStringLiteral("库位"), 10);
     setFieldDisplay(QStringLiteral("Memo"), QStringLiteral("备注"), 20);
     setFieldDisplay(QStringLiteral("State"), QString(), 0, false);
-    setFieldDisplay(QStringLiteral("Create_Date"), QStringLiteral("创建日期"), 10, false, QStringLiteral("yyyy-M-d"));
+    setFieldDisplay(QStringLiteral("Create_Date"), QStringLiteral("创建日期"), 10, false, QStringLiteral("yyyy-MM-dd"));
     for (const char *hidden : {"ListNO", "Recoll", "Num_iid", "Cid", "Pic_ID", "BigPic_ID"})
         setFieldDisplay(QString::fromLatin1(hidden), QString(), 0, false);
     setFieldDisplay(QStringLiteral("seller_nick"), QStringLiteral("卖家ID"), 12, false);

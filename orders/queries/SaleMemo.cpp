@@ -75,7 +75,7 @@ TfrmSaleMemo::TfrmSaleMemo(QWidget *parent)
         const QString field = QString::fromUtf8(c.field);
         const bool dated = c.kind == 'd';
         const bool shortDate = field == QLatin1String("Create_Date") || field == QLatin1String("RePostDate");
-        setFieldDisplay(field, QString::fromUtf8(c.label), c.width, true, shortDate ? QStringLiteral("yyyy-M-d") : QString());
+        setFieldDisplay(field, QString::fromUtf8(c.label), c.width, true, shortDate ? QStringLiteral("yyyy-MM-dd") : QString());
         QWidget *editor = nullptr;
         if (dated) {
             auto *d = new DateEdit;

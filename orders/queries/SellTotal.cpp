@@ -57,7 +57,7 @@ TfrmSellTotal::TfrmSellTotal(QWidget *parent)
                              {"KFRate", "提成率", 0}, {"TC", "提成", 0}, {"BuyMemo", "买家留言", 200},
                              {"Memo", "卖家备忘", 200}})
         setFieldDisplay(QString::fromUtf8(d.field), QString::fromUtf8(d.label), d.width);
-    setFieldDisplay(QStringLiteral("OrderDate"), QStringLiteral("购买日期"), 0, true, QStringLiteral("yyyy-M-d"));
+    setFieldDisplay(QStringLiteral("OrderDate"), QStringLiteral("购买日期"), 0, true, QStringLiteral("yyyy-MM-dd"));
     setFieldDisplay(QStringLiteral("SType"), QString(), 0, false);
 }
 

@@ -5,13 +5,16 @@
 #include <QImage>
 #include <QScopeGuard>
 #include <QSet>
+#include <cmath>
 #include <limits>
 #include <optional>
 
 namespace {
 
 struct Accumulator {
-    double sum = 0;
+    // Added with compensation, as a grid's footer adds them: 199 × 9.95 is
+    // 1980.05 there and must print so, not 1980.05000000001.
+    double sum = 0, carry = 0;
     double min = std::numeric_limits<double>::max();
     double max = std::numeric_limits<double>::lowest();
     int count = 0;
@@ -21,7 +24,9 @@ struct Accumulator {
         if (!v.isValid() || v.isNull())
             return;
         const double d = v.toDouble();
-        sum += d;
+        const double t = sum + d;
+        carry += std::abs(sum) >= std::abs(d) ? (sum - t) + d : (d - t) + sum;
+        sum = t;
         min = qMin(min, d);
         max = qMax(max, d);
         ++count;
@@ -34,12 +39,12 @@ struct Accumulator {
         if (count == 0)
             return 0.0;
         if (function == QLatin1String("SUM"))
-            return sum;
+            return sum + carry;
         if (function == QLatin1String("MIN"))
             return min;
         if (function == QLatin1String("MAX"))
             return max;
-        return sum / count;   // AVG
+        return (sum + carry) / count;   // AVG
     }
 };
 
@@ -306,8 +311,12 @@ private:
             }
             if (m_events.beforePrint && !m_counting)
                 m_events.beforePrint(item);
-            if (o.autoWidth && !m_counting)
-                item.width = qMax(item.width, textWidth(o, item.text));
+            if (o.autoWidth && !m_counting) {
+                // A self-sizing text grows with its text up to the margin; the
+                // rest of it shrinks within that, as in any box.
+                const Mm room = m_design.page.width() - m_design.page.rightMargin - item.left;
+                item.width = qMax(item.width, qMin(textWidth(o, item.text), room));
+            }
             bool wraps = false;
             if (band.stretch && o.type == ReportObject::Text && !item.text.isEmpty())
                 if (const std::optional<Mm> needed = wrappedTextHeight(o, item.width, item.text)) {

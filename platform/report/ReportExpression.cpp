@@ -1,5 +1,6 @@
 #include "platform/report/ReportExpression.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/FieldValue.h"
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -354,10 +355,8 @@ QString plainText(const QVariant &v)
 {
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        return QString::number(d, 'g', 15);
-    }
+    case QMetaType::Float:
+        return FieldValue::numberText(v.toDouble());   // as a list shows it
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDate:
@@ -373,9 +372,12 @@ QString plainText(const QVariant &v)
 }
 
 // "%[-][width][.precision](d|f|e|g|n|m)" with text around it, read by us: the
-// pattern comes from a design and never reaches printf.
+// pattern comes from a design and never reaches printf. A pattern without "%"
+// is a list's own display format ("0.00", "#,##0.00"), shown as the list shows it.
 QString formatNumber(double d, const QString &pattern)
 {
+    if (!pattern.contains(QLatin1Char('%')))
+        return FieldValue::formatNumber(d, pattern);
     static const QRegularExpression spec(QStringLiteral("%(-?)(\\d*)(?:\\.(\\d+))?([dfegnmDFEGNM])"));
     const QRegularExpressionMatch m = spec.match(pattern);
     if (!m.hasMatch())

@@ -10,10 +10,8 @@ namespace {
 
 // Measuring on one device and drawing on another may differ by a hair.
 constexpr double Slack = 0.5;
-// Smaller than this no text is set; a token shrinks at most to this share of
-// its size before it is broken instead.
+// Smaller than this no text is set, not even in a box that cannot grow.
 constexpr double SmallestPoints = 3;
-constexpr double TokenShrinkLimit = 0.5;
 
 // A carriage return or line feed starts a new line, as the designs mean it.
 QString withLineBreaks(const QString &text)
@@ -55,19 +53,25 @@ Laid measure(const QString &text, const QFont &font, double width, bool wrap, co
     return layOut(layout, width, wrap, Qt::AlignLeft);
 }
 
-QFont scaled(const QFont &font, double factor)
+double pointsOf(const QFont &font)
+{
+    return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+}
+
+// `font` at `factor` of its size, no smaller than `floor` points (nor than it
+// was). Sizes go in quarter points: a few sizes serve a whole list, and each
+// new size costs the font engine a set of glyphs.
+QFont scaled(const QFont &font, double factor, double floor = SmallestPoints)
 {
     QFont f(font);
-    if (font.pointSizeF() > 0)
-        f.setPointSizeF(std::max(SmallestPoints, font.pointSizeF() * factor));
-    else if (font.pixelSize() > 0)
-        f.setPixelSize(std::max(4, int(std::floor(font.pixelSize() * factor))));
+    const double points = pointsOf(font);
+    f.setPointSizeF(std::max(std::min(floor, points), std::floor(points * factor * 4) / 4));
     return f;
 }
 
-bool atSmallest(const QFont &font)
+bool atFloor(const QFont &font, const QFont &original, double floor)
 {
-    return font.pointSizeF() > 0 ? font.pointSizeF() <= SmallestPoints : font.pixelSize() <= 4;
+    return pointsOf(font) <= std::min(floor, pointsOf(original)) + 0.01;
 }
 
 bool looksLikeNumber(const QString &text)
@@ -90,12 +94,13 @@ bool isToken(const QString &text)
     return true;
 }
 
-// The font at which one line of `text` is as wide as `width`.
-QFont shrunkToWidth(const QString &text, const QFont &font, double width, const QPaintDevice *device, double naturalWidth)
+// The font at which one line of `text` is as wide as `width`, no smaller than `floor`.
+QFont shrunkToWidth(const QString &text, const QFont &font, double width, const QPaintDevice *device, double naturalWidth,
+                    double floor)
 {
-    QFont f = scaled(font, width / naturalWidth);
-    for (int i = 0; i < 8 && !atSmallest(f) && measure(text, f, width, false, device).width > width + Slack; ++i)
-        f = scaled(f, 0.95);
+    QFont f = scaled(font, width / naturalWidth, floor);
+    for (int i = 0; i < 8 && !atFloor(f, font, floor) && measure(text, f, width, false, device).width > width + Slack; ++i)
+        f = scaled(f, 0.95, floor);
     return f;
 }
 
@@ -103,9 +108,17 @@ QFont shrunkToWidth(const QString &text, const QFont &font, double width, const 
 
 namespace TextFit {
 
-bool shrinksRatherThanWraps(const ReportObject &o, const QString &text)
+bool keepsWhole(const QString &text, DisplayFormat::Kind kind)
 {
-    return o.format.kind == DisplayFormat::Number || isToken(text);
+    if (kind == DisplayFormat::Number || kind == DisplayFormat::DateTime || isToken(text))
+        return true;
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return !parts.isEmpty() && std::all_of(parts.begin(), parts.end(), [](const QString &p) { return looksLikeNumber(p); });
+}
+
+QFont readableFloor(const QFont &font)
+{
+    return scaled(font, 0, ReadablePoints);
 }
 
 Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const QPaintDevice *device, bool mayGrow)
@@ -127,33 +140,62 @@ Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const
     if (natural.width <= box.width() + Slack)
         return s;
 
-    // One line too wide: numbers shrink, any other single token only so far.
-    if (natural.lines == 1 && shrinksRatherThanWraps(o, text)) {
-        const double factor = box.width() / natural.width;
-        if (looksLikeNumber(text) || o.format.kind == DisplayFormat::Number || factor >= TokenShrinkLimit) {
-            s.font = shrunkToWidth(t, o.font, box.width(), device, natural.width);
+    s.wrap = true;
+    if (natural.lines == 1 && keepsWhole(text, o.format.kind)) {
+        // A number, code or date shrinks on its line as far as it stays readable.
+        const QFont smaller = shrunkToWidth(t, o.font, box.width(), device, natural.width, ReadablePoints);
+        const Laid line = measure(t, smaller, box.width(), false, device);
+        if (line.width <= box.width() + Slack) {
+            s.font = smaller;
             s.wrap = false;
-            s.height = measure(t, s.font, box.width(), false, device).height;
+            s.height = line.height;
             return s;
         }
+        // Past that it breaks: a date and time at its blank, each part as large
+        // as the box holds it; anything else wherever it must, still readable.
+        s.font = smaller;
+        const QStringList parts = t.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() > 1) {
+            QString widestPart;
+            double widest = 0;
+            for (const QString &part : parts) {
+                const double w = measure(part, o.font, box.width(), false, device).width;
+                if (w > widest) {
+                    widest = w;
+                    widestPart = part;
+                }
+            }
+            s.font = widest > box.width() + Slack
+                ? shrunkToWidth(widestPart, o.font, box.width(), device, widest, ReadablePoints)
+                : o.font;
+        }
     }
-
-    s.wrap = true;
-    s.height = measure(t, o.font, box.width(), true, device).height;
+    s.height = measure(t, s.font, box.width(), true, device).height;
     if (mayGrow || s.height <= box.height() + Slack)
         return s;
     // A box that cannot grow: the smallest shrink at which the wrapped text fits.
+    const QFont base = s.font;
     double lo = 0, hi = 1;
     for (int i = 0; i < 10; ++i) {
         const double mid = (lo + hi) / 2;
-        const QFont f = scaled(o.font, mid);
+        const QFont f = scaled(base, mid);
         if (measure(t, f, box.width(), true, device).height <= box.height() + Slack)
             lo = mid;
         else
             hi = mid;
     }
-    s.font = scaled(o.font, std::max(lo, 0.01));
+    s.font = scaled(base, std::max(lo, 0.01));
     s.height = measure(t, s.font, box.width(), true, device).height;
+    // A number or code kept on one line may stay larger than broken and shrunk.
+    if (natural.lines == 1 && keepsWhole(text, o.format.kind)) {
+        const QFont line = shrunkToWidth(t, o.font, box.width(), device, natural.width, SmallestPoints);
+        const Laid laid = measure(t, line, box.width(), false, device);
+        if (pointsOf(line) > pointsOf(s.font) && laid.height <= box.height() + Slack) {
+            s.font = line;
+            s.wrap = false;
+            s.height = laid.height;
+        }
+    }
     return s;
 }
 

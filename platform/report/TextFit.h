@@ -7,12 +7,16 @@ class QPainter;
 class QPaintDevice;
 
 // How a text object's text is set in its box so that none of it is cut: as it
-// stands when it fits; a number, or any text without a place to break (a code,
-// an order number), shrunk to the width of the box; other text wrapped, and
-// shrunk when even wrapped it is taller than a box that cannot grow. The engine
-// measures a stretching band with it and the renderer draws with it, so the two
-// agree. Lengths are in units of the device the text is measured on.
+// stands when it fits; a number, a code or a date shrunk to the width of the
+// box down to a readable size, and past that broken across lines (a date and
+// time at its blank); other text wrapped between words or Chinese characters.
+// A box that cannot grow shrinks what is still too tall for it. The engine
+// measures a stretching band with it and the renderer draws with it, so the
+// two agree. Lengths are in units of the device the text is measured on.
 namespace TextFit {
+
+// No number, code or date is set smaller to make it fit on one line.
+inline constexpr double ReadablePoints = 6;
 
 struct Setting {
     QFont font;          // the object's, or a smaller one
@@ -25,7 +29,11 @@ struct Setting {
 Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const QPaintDevice *device, bool mayGrow);
 // Draws `text` as `s` sets it, aligned in `box` as the object says.
 void draw(QPainter &painter, const ReportObject &o, const QString &text, const QRectF &box, const Setting &s);
-// A text that is shrunk rather than broken: a number, or one token without blanks.
-bool shrinksRatherThanWraps(const ReportObject &o, const QString &text);
+// A text that shrinks before it breaks: a number or a date by its format, a
+// code (no blank and no Chinese, whatever letters it holds), or numbers
+// between blanks such as a date and time.
+bool keepsWhole(const QString &text, DisplayFormat::Kind kind);
+// The font no smaller than readable: `font` itself when it is smaller already.
+QFont readableFloor(const QFont &font);
 
 } // namespace TextFit

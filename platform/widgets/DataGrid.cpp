@@ -697,7 +697,11 @@ void DataGrid::followDataSet(int row)
     if (section < 0)
         return;
     m_syncingCurrent = true;
+    // The row comes into view; the columns stay where the user left them, so
+    // a new query does not push the first column half out of sight.
+    const int x = horizontalScrollBar()->value();
     selectionModel()->setCurrentIndex(m_model->index(row, section),
                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    horizontalScrollBar()->setValue(x);
     m_syncingCurrent = false;
 }

@@ -52,6 +52,7 @@ private slots:
     void detailShowsTheAccountAtOnce();
     void bankAccountsKeepNoEmptyRow();
     void printedListShowsEveryValueWhole();
+    void printedChequeKeepsEveryDigit();
     void impossibleDateIsRefused();
 
 private:
@@ -394,16 +395,18 @@ void TestCheques::bankAccountsKeepNoEmptyRow()
     QTRY_COMPARE(grid->model()->rowCount(), 1);
 }
 
-// Ctrl+P on the register prints the list: cheque ZP0099 of 100000005.07 shows
-// every glyph of its amount, its kind and its bank inside their cells, and no
-// title is cut, on the page as rendered.
+// Ctrl+P on the register prints the list: cheque ZP0099 of 100000005.07 on a
+// 28-digit account shows every glyph of its amount, its kind and its bank
+// inside their cells, no value smaller than 6 pt, and no title is cut, on the
+// page as rendered.
 void TestCheques::printedListShowsEveryValueWhole()
 {
     installListPrinting();
-    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('中国工商银行北京分行', '0200001234567890123')"),
+    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('中国工商银行北京分行', "
+                               "'0200001234567890123456789012')"),
                 QStringLiteral("INSERT INTO [Check] (CheckType, BillNO, [Date], Payee, AccountNO, [Money]) VALUES "
-                               "('转账', 'ZP0099', '2026-02-28 00:00:00', '北京某某贸易有限公司', '0200001234567890123', "
-                               "100000005.07)")});
+                               "('转账', 'ZP0099', '2026-02-28 00:00:00', '北京某某贸易有限公司', "
+                               "'0200001234567890123456789012', 100000005.07)")});
     TfrmChecks &w = *open();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.bbIsPrintPreview->isChecked());
@@ -418,8 +421,9 @@ void TestCheques::printedListShowsEveryValueWhole()
             return;
         if (const PreparedItem *amount = PageImage::find(page, 0, QStringLiteral("100000005.07")))
             amountGlyphs = PageImage::glyphRuns(PageImage::render(page, 0), PageImage::cell(*amount));
-        cut = PageImage::cutTexts(page, 0);
-        for (const QString &text : {QStringLiteral("种类"), QStringLiteral("转账"), QStringLiteral("中国工商银行北京分行")})
+        cut = PageImage::unreadable(page, 0);
+        for (const QString &text : {QStringLiteral("种类"), QStringLiteral("转账"), QStringLiteral("中国工商银行北京分行"),
+                                    QStringLiteral("0200001234567890123456789012")})
             if (!PageImage::find(page, 0, text))
                 missing << text;
     }, &seen);
@@ -429,6 +433,43 @@ void TestCheques::printedListShowsEveryValueWhole()
     QCOMPARE(amountGlyphs, 12);
     QCOMPARE(cut, QStringList());
     QCOMPARE(missing, QStringList());
+}
+
+// The toolbar's print button prints the cheque of a 19-digit drawer's account:
+// every digit on the page, no value smaller than 6 pt or past its box, and
+// the stub's amount as the register shows it.
+void TestCheques::printedChequeKeepsEveryDigit()
+{
+    const QString account = QStringLiteral("6222021202041234567");
+    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('中国工商银行北京分行', '%1')").arg(account),
+                QStringLiteral("UPDATE [Check] SET AccountNO = '%1'").arg(account)});
+    TfrmChecks &w = *open();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.bbIsPrintPreview->isChecked());
+    QStringList unreadable, shown;
+    int accountGlyphs = -1;
+    bool seen = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        const PreparedReport &page = p->report();
+        if (page.pages.isEmpty())
+            return;
+        unreadable = PageImage::unreadable(page, 0);
+        for (const PreparedItem &item : page.pages.at(0).items)
+            shown << item.text;
+        if (const PreparedItem *a = PageImage::find(page, 0, account))
+            accountGlyphs = PageImage::glyphRuns(PageImage::render(page, 0), PageImage::cell(*a));
+    }, &seen);
+    QWidget *print = nullptr;
+    for (QToolBar *bar : w.findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(w.bbPrints))
+            print = button;
+    QVERIFY(print);
+    // The button's own face, not its menu arrow.
+    QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(print->height() / 2, print->height() / 2));
+    QTRY_VERIFY(seen);
+    QCOMPARE(unreadable, QStringList());
+    QCOMPARE(accountGlyphs, int(account.size()));
+    QVERIFY2(shown.contains(QStringLiteral("1234.50")), qPrintable(shown.join(QLatin1Char('|'))));
 }
 
 // 修改 → 出票日期, 2026-02-30, Tab: refused as every date box refuses it; the

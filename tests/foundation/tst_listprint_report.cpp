@@ -2,6 +2,7 @@
 // settings file and the print column list, and a list printed to PDF.
 #include "foundation/DataModule.h"
 #include "foundation/ListPrint.h"
+#include "platform/db/FieldValue.h"
 #include "platform/db/MemTable.h"
 #include "platform/ini/IniFile.h"
 #include "platform/report/ReportEngine.h"
@@ -63,9 +64,8 @@ std::unique_ptr<MemTable> goods(int rows)
     return t;
 }
 
-// The print column list as a list window fills it: name, quantity (with a
-// grid footer) and the Boolean column.
-std::unique_ptr<MemTable> printFields(const QString &qtyExpr, const QString &nameExpr = {})
+// An empty print column list.
+std::unique_ptr<MemTable> printColumnList()
 {
     auto t = std::make_unique<MemTable>();
     t->addField(QStringLiteral("FieldName"), Field::String, 20);
@@ -76,6 +76,14 @@ std::unique_ptr<MemTable> printFields(const QString &qtyExpr, const QString &nam
     t->addField(QStringLiteral("Wrap"), Field::String, 10);
     t->addField(QStringLiteral("Expr"), Field::String, 30);
     t->createDataSet();
+    return t;
+}
+
+// The print column list as a list window fills it: name, quantity (with a
+// grid footer) and the Boolean column.
+std::unique_ptr<MemTable> printFields(const QString &qtyExpr, const QString &nameExpr = {})
+{
+    auto t = printColumnList();
     t->appendRecord({QStringLiteral("Name"), QStringLiteral("名称"), 140, 0, QStringLiteral("左对齐"), QStringLiteral("记录换行"), nameExpr});
     t->appendRecord({QStringLiteral("Qty"), QStringLiteral("数量"), 70, 1, QStringLiteral("右对齐"), QStringLiteral("不换行"), qtyExpr});
     t->appendRecord({QStringLiteral("Done"), QStringLiteral("完成"), 56, 3, QStringLiteral("居中"), QStringLiteral("不换行"), QStringLiteral("/,√")});
@@ -201,7 +209,8 @@ void TstListPrintReport::malformedTitleLine()
 }
 
 // No settings file and no design: company title at 255, report name at 310,
-// the window's columns framed from x = 5, no totals.
+// the window's columns framed from x = 5, no page totals, and the total the
+// list shows under its quantities.
 void TstListPrintReport::defaultReport()
 {
     auto items = goods(3);
@@ -227,7 +236,8 @@ void TstListPrintReport::defaultReport()
     QVERIFY(!d.firstBand(ReportBand::ColumnHeader)->objects[0].wordWrap);
     QCOMPARE(units(data.height), 20);
     QVERIFY(!d.firstBand(ReportBand::ColumnFooter));
-    QVERIFY(!d.firstBand(ReportBand::ReportSummary));
+    QCOMPARE(texts(d.firstBand(ReportBand::ReportSummary)),
+             (QStringList{"", "[Sum(<frxDBDetail.\"Qty\">)]", ""}));
     QCOMPARE(units(d.firstBand(ReportBand::PageFooter)->height), 5);
     QCOMPARE(d.page.leftMargin.value, 8.0);
 }
@@ -247,6 +257,16 @@ void TstListPrintReport::totals_data()
     QTest::newRow("page totals: the first static text says 页计")
         << QStringList{"IsPrintExpr=1", "isColumnFooter=1"} << QStringLiteral("[合计]") << QStringLiteral("Sum")
         << QStringList{"页计", sum, ""} << QStringList{"合计", sum, ""} << QString();
+    // A list that shows a total under a column prints it, until the print
+    // setup says otherwise; a list without one prints none.
+    QTest::newRow("no settings: the grid's total prints")
+        << QStringList() << QStringLiteral("[合计]") << QStringLiteral("Sum") << QStringList{}
+        << QStringList{"合计", sum, ""} << QString();
+    QTest::newRow("no settings, no total in the grid")
+        << QStringList() << QStringLiteral("[合计]") << QString() << QStringList{} << QStringList{} << QString();
+    QTest::newRow("grand totals switched off in the print setup")
+        << QStringList{"IsPrintExpr=0"} << QStringLiteral("[合计]") << QStringLiteral("Sum") << QStringList{}
+        << QStringList{} << QString();
     QTest::newRow("decimals from the format")
         << QStringList{"IsPrintExpr=1"} << QString() << QStringLiteral("SUM/2") << QStringList{}
         << QStringList{"", "[SUM(<frxDBDetail.\"Qty\">)]", ""} << QStringLiteral("%2.2f");
@@ -266,8 +286,9 @@ void TstListPrintReport::totals()
     const ReportDesign d = prepareListReport(Report, items.get(), fields.get()).design;
     QCOMPARE(texts(d.firstBand(ReportBand::ColumnFooter)), pageTotals);
     QCOMPARE(texts(d.firstBand(ReportBand::ReportSummary)), grandTotals);
-    for (const ReportObject &o : d.firstBand(ReportBand::ReportSummary)->objects)
-        QCOMPARE(o.frame, int(ReportObject::AllSides));
+    if (const ReportBand *summary = d.firstBand(ReportBand::ReportSummary))
+        for (const ReportObject &o : summary->objects)
+            QCOMPARE(o.frame, int(ReportObject::AllSides));
     QCOMPARE(d.firstBand(ReportBand::MasterData)->objects[1].format.format, qtyFormat);
     if (!qtyFormat.isEmpty())
         QCOMPARE(d.firstBand(ReportBand::ReportSummary)->objects[1].format.format, qtyFormat);
@@ -542,71 +563,161 @@ void TstListPrintReport::columnsFitThePage()
 
 void TstListPrintReport::valuesPrintWhole_data()
 {
-    // Columns as "label:type:display width:value" (s text, f number, d date).
+    // Columns as a list window shows them, "title|type|display width|value":
+    // type s text, i integer, f number, d date, t date and time, then the
+    // grid's display format, and "Σ" for a sum in the grid's footer.
     QTest::addColumn<QStringList>("columns");
-    QTest::addColumn<QString>("number");   // a value whose every glyph must show
-    QTest::addColumn<bool>("room");        // the page holds every value whole on one line
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("printed");   // texts the page must show as they are
+    QTest::addColumn<bool>("room");             // every value fits whole on one line
     QTest::newRow("cheque register: the page has room")
-        << QStringList{"种类:s:6:转账", "支票编号:s:14:ZP0099", "日期:d:10:2026-02-28", "收款人:s:30:杭州纸箱厂",
-                       "金额:f:12:100000005.07", "用途:s:20:", "附加信息:s:30:", "付款行名称:s:30:中国工商银行北京分行",
-                       "出票人账号:s:30:6222000011112222"}
-        << "100000005.07" << true;
+        << QStringList{"种类|s|6|转账", "支票编号|s|14|ZP0099", "日期|dyyyy-MM-dd|10|2026-02-28", "收款人|s|30|杭州纸箱厂",
+                       "金额|f0.00|12|100000005.07", "用途|s|20|", "付款行名称|s|30|中国工商银行北京分行",
+                       "出票人账号|s|30|6222000011112222"}
+        << 2 << QStringList{"100000005.07"} << true;
     QTest::newRow("supplier list: more than the page holds")
-        << QStringList{"供应商编号:s:4:GYS0001", "供应商名称:s:20:杭州某某纸制品有限公司第一分公司", "法人代表:s:3:张三丰",
-                       "联系人:s:3:李四", "联系电话:s:6:0571-88889999", "手机:s:6:13900001111",
-                       "地址:s:30:浙江省杭州市西湖区文三路某某大厦十八楼一八零八室", "邮编:s:3:310000",
-                       "网址:s:10:http://www.example-supplier.com.cn/shop/index.html",
-                       "备注:s:20:每月结算一次，货到付款，送货上门，节假日不送货"}
-        << "13900001111" << false;
+        << QStringList{"供应商编号|s|4|GYS0001", "供应商名称|s|20|杭州某某纸制品有限公司第一分公司", "法人代表|s|3|张三丰",
+                       "联系人|s|3|李四", "联系电话|s|6|0571-88889999", "手机|s|6|13900001111",
+                       "地址|s|30|浙江省杭州市西湖区文三路某某大厦十八楼一八零八室", "邮编|s|3|310000",
+                       "网址|s|10|http://www.example-supplier.com.cn/shop/index.html",
+                       "备注|s|20|每月结算一次，货到付款，送货上门，节假日不送货"}
+        << 2 << QStringList{"13900001111"} << false;
     QTest::newRow("an amount among long texts")
-        << QStringList{"说明:s:40:" + QString(60, QChar(0x8BF4)), "金额:f:3:123456789.12", "备注:s:40:" + QString(60, QChar(0x5907))}
-        << "123456789.12" << false;
+        << QStringList{"说明|s|40|" + QString(60, QChar(0x8BF4)), "金额|f|3|123456789.12", "备注|s|40|" + QString(60, QChar(0x5907))}
+        << 2 << QStringList{"123456789.12"} << false;
+    // 供应商资料 as the window shows it, every field of one supplier filled.
+    QTest::newRow("supplier list, every field filled, A4 portrait")
+        << QStringList{"供应商编号|i0000|10|1", "供应商名称|s|24|杭州西湖某某纸制品包装材料有限公司",
+                       "地址|s|30|浙江省杭州市西湖区文三路478号华星时代广场A座1808室", "法人代表|s|10|欧阳某某",
+                       "联系人|s|10|司马某某", "手机|s|12|13957112345", "电话1|s|12|0571-88889999",
+                       "电话2|s|12|0571-88886666", "传真|s|12|0571-88887777", "网址|s|20|http://www.hzpaper-example.com",
+                       "EMail|s|20|sales@hzpaper-example.com", "开户银行|s|20|中国工商银行杭州文三路支行",
+                       "银行帐号|s|20|6222021202041234567", "税号|s|12|91654004MA78XXX", "备注说明|s|30|"}
+        << 2 << QStringList{"0001", "13957112345", "6222021202041234567", "91654004MA78XXX"} << false;
+    // 支票管理's list: a 28-digit drawer's account beside an empty note.
+    QTest::newRow("cheque list, 28-digit account, empty note")
+        << QStringList{"种类|s|6|转账", "支票编号|s|14|00099", "日期|dyyyy-MM-dd|10|2026-02-28",
+                       "收款人|s|30|北京某某贸易有限公司", "金额|f0.00Σ|12|1234.5", "用途|s|20|货款", "附加信息|s|30|",
+                       "付款行名称|s|30|中国工商银行北京分行", "出票人账号|s|30|6222000011112222333344445555"}
+        << 2 << QStringList{"6222000011112222333344445555", "1234.50", "2469.00"} << false;
+    // 发货直通车: trades with 19-digit order numbers, long addresses and
+    // purchase times.
+    QTest::newRow("shipping workbench, 19-digit order numbers")
+        << QStringList{"快递公司|s|10|圆通速递", "快递单号|s|14|YT7508123456789", "买家ID|s|10|tb_8823190_2026",
+                       "打印批次|s|13|260212010107", "地址ID|i|7|123456", "姓名|s|8|欧阳娜娜",
+                       "地址|s|30|浙江省 杭州市 西湖区 文三路90号东部软件园科技大厦18楼1808室",
+                       "订单状态|s|22|等待发货", "提示信息|s|14|", "卖家ID|s|12|某某旗舰店", "订单号|s|16|3100000000123456789",
+                       "购买日期|t|17|2026-12-02 01:01:07", "宝贝标题|s|20|2026新款春装女装连衣裙修身显瘦中长款",
+                       "数量|f|7|1", "单价|f|6|99.5"}
+        << 40 << QStringList{"3100000000123456789", "YT7508123456789", "tb_8823190_2026"} << false;
+    // 199 commissions of 9.95 add up to what the grid's footer shows.
+    QTest::newRow("a sum as the grid adds it")
+        << QStringList{"产品名称|s|20|连衣裙", "佣金|fΣ|10|9.95"} << 199 << QStringList{"1980.05"} << true;
+    // What the list shows in its money column and its footer.
+    QTest::newRow("money column and its footer total")
+        << QStringList{"收款人|s|30|杭州纸箱厂", "日期|dyyyy-MM-dd|10|2026-02-28", "金额|f0.00Σ|12|1234.5"}
+        << 2 << QStringList{"1234.50", "2469.00"} << true;
 }
 
-// No value and no title is cut on the page: a column is as wide as its widest
-// value where the page has room; where it has not, text wraps and numbers
-// shrink in their cells. Checked on the rendered page.
+// Every value of a printed list is readable on the page as rendered: none cut
+// or past the page, none smaller than 6 pt, a date and time broken only at its
+// blank, an empty column no wider than its title; numbers and totals as the
+// list shows them. Where the page has room every value is whole on one line.
 void TstListPrintReport::valuesPrintWhole()
 {
     QFETCH(QStringList, columns);
-    QFETCH(QString, number);
+    QFETCH(int, rows);
+    QFETCH(QStringList, printed);
     QFETCH(bool, room);
-    MemTable rows;
+    MemTable data;
+    const auto list = printColumnList();   // as the window's grid fills it
+    MemTable &fields = *list;
     QVariantList values;
+    QStringList titles, empty;
+    bool anySum = false;
     for (int i = 0; i < columns.size(); ++i) {
-        const QStringList parts = columns.at(i).split(QLatin1Char(':'));
-        const Field::Type type = parts.at(1) == QLatin1String("f") ? Field::Float
-            : parts.at(1) == QLatin1String("d")                      ? Field::DateTime
-                                                                     : Field::String;
-        Field &f = rows.addField(QStringLiteral("F%1").arg(i), type, type == Field::String ? 255 : 0);
+        const QStringList parts = columns.at(i).split(QLatin1Char('|'));
+        QString type = parts.at(1);
+        const bool sum = type.endsWith(QChar(0x03A3));
+        anySum = anySum || sum;
+        if (sum)
+            type.chop(1);
+        const QChar kind = type.at(0);
+        const Field::Type fieldType = kind == QLatin1Char('f') ? Field::Float
+            : kind == QLatin1Char('i')                         ? Field::Integer
+            : kind == QLatin1Char('d') || kind == QLatin1Char('t') ? Field::DateTime
+                                                               : Field::String;
+        Field &f = data.addField(QStringLiteral("F%1").arg(i), fieldType, fieldType == Field::String ? 255 : 0);
         f.displayLabel = parts.at(0);
         f.displayWidth = parts.at(2).toInt();
-        const QString value = parts.mid(3).join(QLatin1Char(':'));
-        values << (type == Field::Float ? QVariant(value.toDouble())
-                   : type == Field::DateTime ? QVariant(QDateTime::fromString(value, QStringLiteral("yyyy-MM-dd")))
-                                             : QVariant(value));
+        f.displayFormat = type.mid(1);
+        const QString value = parts.at(3);
+        values << (value.isEmpty() ? QVariant()
+                   : fieldType == Field::String ? QVariant(value)
+                   : fieldType == Field::DateTime ? QVariant(FieldValue::parseDateTime(value))
+                                                  : QVariant(value.toDouble()));
+        titles << parts.at(0);
+        if (value.isEmpty())
+            empty << parts.at(0);
+        const FieldPrintRule rule = fieldPrintRule(f);
+        fields.appendRecord({f.fieldName(), parts.at(0), fieldPrintWidth(f), rule.kind, rule.align,
+                             QStringLiteral("不换行"), sum ? QStringLiteral("Sum") : QString()});
     }
-    rows.createDataSet();
-    rows.appendRecord(values);
-    rows.appendRecord(values);
-    rows.first();
+    if (anySum) {   // the grid's footer says 合计 under its first column
+        fields.first();
+        fields.edit();
+        fields.fieldByName(QStringLiteral("Expr")).setValue(QStringLiteral("[合计]"));
+        fields.post();
+    }
+    data.createDataSet();
+    for (int i = 0; i < rows; ++i)
+        data.appendRecord(values);
+    data.first();
+    PrintFieldsReportName = Report;
 
-    const ListPrintSource source = prepareListReport(Report, &rows, nullptr);
+    const ListPrintSource source = prepareListReport(Report, &data, &fields);
     ReportEngine engine(source.design);
-    engine.addDataSet(QStringLiteral("frxDBDetail"), &rows);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), &data);
     const PreparedReport r = engine.prepare();
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
-    QCOMPARE(PageImage::cutTexts(r, 0), QStringList());
-
-    const PreparedItem *amount = PageImage::find(r, 0, number);
-    QVERIFY(amount);
-    const QImage page = PageImage::render(r, 0);
-    QCOMPARE(PageImage::glyphRuns(page, PageImage::cell(*amount)), int(number.size()));
-    if (room) {
-        for (const PreparedItem &item : r.pages.at(0).items)
-            if (item.object->frame && !item.text.isEmpty())
-                QVERIFY2(item.width >= oneLineTextWidth(item.object->font, item.text), qPrintable(item.text));
+    const int last = int(r.pages.size()) - 1;
+    for (int page : QSet<int>{0, last}) {   // the last page holds the totals
+        const QStringList unreadable = PageImage::unreadable(r, page);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
     }
+
+    const ReportPage &paper = r.page;
+    const Mm right = paper.width() - paper.rightMargin + Mm(0.01);
+    const QImage image = PageImage::render(r, 0);
+    static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    for (const PreparedItem &item : r.pages.at(0).items) {
+        if (!item.object->frame)
+            continue;
+        QVERIFY2(item.left + item.width <= right, qPrintable(item.text));
+        const QRect cell = PageImage::cell(item);
+        if (dateTime.match(item.text).hasMatch()) {
+            const QList<int> runs = PageImage::glyphRunsPerLine(image, cell);
+            QVERIFY2(runs == QList<int>{18} || runs == (QList<int>{10, 8}), qPrintable(item.text));
+        }
+        // A number or code breaks across lines only once it is down to 6 pt.
+        const bool code = !item.text.isEmpty()
+            && std::all_of(item.text.begin(), item.text.end(), [](QChar c) { return !c.isSpace() && c.unicode() < 0x2E80; });
+        if (code && PageImage::inkLines(image, cell).size() > 1)
+            QVERIFY2(PageImage::printedPoints(image, item) < 6.5, qPrintable(item.text));
+        if (room)
+            QVERIFY2(item.width >= oneLineTextWidth(item.object->font, item.text), qPrintable(item.text));
+    }
+    // Where the page has no room to spare, an empty column takes no more than its title.
+    const ReportBand &titleBand = *source.design.firstBand(ReportBand::ColumnHeader);
+    const ReportBand &dataBand = *source.design.firstBand(ReportBand::MasterData);
+    for (const QString &title : room ? QStringList() : empty) {
+        const int at = int(titles.indexOf(title));
+        const ReportObject &t = titleBand.objects.at(at);
+        // (widths are whole report units)
+        QVERIFY2(dataBand.objects.at(at).width <= oneLineTextWidth(t.font, title) + Units::fromReportUnits(1), qPrintable(title));
+    }
+    for (const QString &text : std::as_const(printed))
+        QVERIFY2(PageImage::find(r, 0, text) || PageImage::find(r, last, text), qPrintable(text));
 }
 
 QTEST_MAIN(TstListPrintReport)

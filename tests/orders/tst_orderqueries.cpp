@@ -10,6 +10,13 @@
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/support/WindowFixture.h"
+#include "foundation/forms/ListPrintRun.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "tests/support/PageImage.h"
+#include "tests/support/WhenModal.h"
+#include "platform/widgets/DataGridColumn.h"
+#include <QScrollBar>
+#include <QToolBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -33,6 +40,8 @@ private slots:
     void summaryAddsUpVariants();
     void filtersRememberedOverReopening();
     void commissions();
+    void purchaseDatesShowWhole();
+    void printedTotalsAreTheFooters();
     void customerAnalysis();
     void exportWritesEachParcelOnce();
     void orderLinesShowTheirProfit();
@@ -269,6 +278,90 @@ void TestOrderQueries::commissions()
     w.bbFindClick();
     QVERIFY(at(QStringLiteral("帽子"), 1));
     QVERIFY(qAbs(ds.fieldByName(QStringLiteral("YJ")).asFloat() - 10.0) < 1e-9);
+}
+
+// 客服业绩统计 shows a purchase day whole, as yyyy-MM-dd; a new query made
+// while a cell at the right end is current leaves the dates in sight.
+void TestOrderQueries::purchaseDatesShowWhole()
+{
+    QDate day = QDate::currentDate();
+    while (day.day() > 9)
+        day = day.addDays(-1);
+    m_fx->exec({QStringLiteral("INSERT INTO [Order] (RecNO, ListNO, OrderNO, TaobaoName, ProductText, Qty, Price, HMoney, "
+                               "[Money], SellerID, SalesMan, OrderDate) VALUES (3, 'T9', 'T9', 'buyerC', '围巾', 1, 5, 5, 5, "
+                               "'shopA', 'kf1', '%1 09:30:00')")
+                    .arg(day.toString(QStringLiteral("yyyy-MM-dd")))});
+    TfrmSellTotal &w = *m_fx->open<TfrmSellTotal>();
+    w.resize(640, 480);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DataGrid *grid = w.DBGrid1;
+    QAbstractItemModel *model = grid->model();
+    const int dates = grid->column(QStringLiteral("OrderDate")).section();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->index(row, dates).data().toString();
+    QVERIFY2(shown.contains(day.toString(QStringLiteral("yyyy-MM-dd"))), qPrintable(shown.join(QLatin1Char(' '))));
+
+    // The last column's cell by the mouse, then back to the dates by the scroll bar.
+    QScrollBar *bar = grid->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    int last = -1;
+    for (int v = grid->horizontalHeader()->count() - 1; v >= 0 && last < 0; --v)
+        if (!grid->isColumnHidden(grid->horizontalHeader()->logicalIndex(v)))
+            last = grid->horizontalHeader()->logicalIndex(v);
+    const QRect cell = grid->visualRect(model->index(1, last));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_COMPARE(grid->currentIndex().column(), last);
+    bar->setValue(0);
+    QWidget *find = nullptr;
+    for (QToolBar *toolBar : w.findChildren<QToolBar *>())
+        if (QWidget *button = toolBar->widgetForAction(w.bbFind))
+            find = button;
+    QVERIFY(find);
+    QTest::mouseClick(find, Qt::LeftButton);
+    QTRY_COMPARE(grid->model()->rowCount(), shown.size());
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(grid->visualRect(grid->model()->index(0, dates)).left() >= 0);
+}
+
+// Ctrl+P on 客服业绩统计 without print settings: under the printed list stands
+// what the grid's footer shows, 合计 and each sum as the list shows it, and
+// every value of the page is readable.
+void TestOrderQueries::printedTotalsAreTheFooters()
+{
+    installListPrinting();
+    TfrmSellTotal &w = *m_fx->open<TfrmSellTotal>();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.bbIsPrintPreview->setChecked(true);
+    DataGrid *grid = w.DBGrid1;
+    QStringList footers;
+    for (const DataGridColumn *c : grid->visualColumns())
+        if (c->isVisible())
+            footers << grid->footerValue(grid->columnIndex(c->fieldName()));
+    QVERIFY(footers.contains(QStringLiteral("合计")));
+    QStringList printed, unreadable;
+    bool seen = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        const PreparedReport &r = p->report();
+        if (r.pages.isEmpty())
+            return;
+        const int last = int(r.pages.size()) - 1;
+        // The totals are the lowest row of framed cells on the last page.
+        Mm bottom;
+        for (const PreparedItem &item : r.pages.at(last).items)
+            if (item.object->frame)
+                bottom = qMax(bottom, item.top);
+        for (const PreparedItem &item : r.pages.at(last).items)
+            if (item.object->frame && item.top == bottom)
+                printed << item.text;
+        unreadable = PageImage::unreadable(r, last);
+    }, &seen);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY(seen);
+    QCOMPARE(printed, footers);
+    QCOMPARE(unreadable, QStringList());
 }
 
 void TestOrderQueries::customerAnalysis()

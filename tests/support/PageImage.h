@@ -5,6 +5,8 @@
 // PDF's text layer, which holds the whole string even where the page cuts it.
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -73,12 +75,44 @@ inline bool cutAtTheSides(const QImage &image, const QRect &cell)
     return false;
 }
 
-// Separate runs of ink across the cell: one per glyph of digits and points.
-inline int glyphRuns(const QImage &image, const QRect &cell)
+// The lines of text in a cell: the first and last row of each band of ink
+// rows between the frame lines. A glyph may have a blank row of its own
+// (备 between its parts); lines lie further apart than that.
+inline QList<std::pair<int, int>> inkLines(const QImage &image, const QRect &cell)
 {
+    const int frame = frameWidth();
+    const int last = cell.bottom() - frame;
+    QList<std::pair<int, int>> lines;
+    int start = -1;
+    for (int y = cell.top() + frame; y <= last; ++y) {
+        bool any = false;
+        for (int x = cell.left() + frame; x <= cell.right() - frame && !any; ++x)
+            any = x >= 0 && y >= 0 && x < image.width() && y < image.height() && ink(image, x, y);
+        if (any && start < 0) {
+            start = y;
+            if (!lines.isEmpty() && start - lines.last().second <= 4)
+                start = lines.takeLast().first;
+        }
+        if (!any && start >= 0) {
+            lines.append({start, y - 1});
+            start = -1;
+        }
+    }
+    if (start >= 0)
+        lines.append({start, last});
+    return lines;
+}
+
+// Separate runs of ink across the cell (or across rows `top` to `bottom` of
+// it): one per glyph of digits and points.
+inline int glyphRuns(const QImage &image, const QRect &cell, int top = -1, int bottom = -1)
+{
+    QRect area = cell;
+    if (top >= 0)
+        area = QRect(QPoint(cell.left(), top - frameWidth()), QPoint(cell.right(), bottom + frameWidth()));
     int runs = 0;
     bool in = false;
-    for (bool column : inkColumns(image, cell)) {
+    for (bool column : inkColumns(image, area)) {
         if (column && !in)
             ++runs;
         in = column;
@@ -86,26 +120,114 @@ inline int glyphRuns(const QImage &image, const QRect &cell)
     return runs;
 }
 
+// Glyph runs line by line.
+inline QList<int> glyphRunsPerLine(const QImage &image, const QRect &cell)
+{
+    QList<int> out;
+    for (const auto &[top, bottom] : inkLines(image, cell))
+        out << glyphRuns(image, cell, top, bottom);
+    return out;
+}
+
+// Dark pixels in a cell between its frame lines.
+inline qint64 inkArea(const QImage &image, const QRect &cell)
+{
+    const int frame = frameWidth();
+    qint64 area = 0;
+    for (int y = std::max(0, cell.top() + frame); y <= std::min(image.height() - 1, cell.bottom() - frame); ++y)
+        for (int x = std::max(0, cell.left() + frame); x <= std::min(image.width() - 1, cell.right() - frame); ++x)
+            area += ink(image, x, y) ? 1 : 0;
+    return area;
+}
+
+// The ink of `text` set on one line in `font` at `points`.
+inline qint64 inkAreaAt(const QFont &font, const QString &text, double points)
+{
+    static QHash<QString, qint64> known;
+    const QString key = font.families().join(QLatin1Char(',')) + QLatin1Char('/') + QString::number(points)
+        + QLatin1Char('/') + text;
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    QFont f(font);
+    f.setPointSizeF(points);
+    QImage probe(1, 1, QImage::Format_RGB32);
+    probe.setDotsPerMeterX(int(std::lround(Dpi / 0.0254)));
+    probe.setDotsPerMeterY(int(std::lround(Dpi / 0.0254)));
+    const QFontMetricsF metrics(f, &probe);
+    QImage image(int(metrics.horizontalAdvance(text) + metrics.height() * 2), int(metrics.height() * 3),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(probe.dotsPerMeterX());
+    image.setDotsPerMeterY(probe.dotsPerMeterY());
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(image.rect(), Qt::AlignCenter, text);
+    p.end();
+    return known[key] = inkArea(image, image.rect());
+}
+
+// The size a cell's text printed at, in points: its ink grows with the square
+// of the size, however the text wrapped and whatever its glyphs look like.
+inline double printedPoints(const QImage &image, const PreparedItem &item)
+{
+    const qint64 at6 = inkAreaAt(item.object->font, QString(item.text).replace(QLatin1Char('\n'), QLatin1Char(' ')), 6);
+    return at6 > 0 ? 6 * std::sqrt(double(inkArea(image, cell(item))) / double(at6)) : 0;
+}
+
 // Digits and the marks between them print as one glyph each.
 inline bool digitsOnly(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9.:/-]+$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9.:/ -]+$"));
     return digits.match(text).hasMatch();
 }
 
 // The texts on a page whose framed cells cut them: ink against the frame, or
 // a number with glyphs missing (a glyph cut away whole leaves no ink there).
-inline QStringList cutTexts(const PreparedReport &report, int page)
+inline QStringList cutTexts(const QImage &image, const PreparedReport &report, int page)
 {
-    const QImage image = render(report, page);
     QStringList out;
     for (const PreparedItem &item : report.pages.at(page).items) {
         if (item.object->type != ReportObject::Text || item.object->frame != ReportObject::AllSides || item.text.isEmpty())
             continue;
-        if (cutAtTheSides(image, cell(item))
-            || (digitsOnly(item.text) && glyphRuns(image, cell(item)) != item.text.size()))
+        QString glyphs = item.text;
+        glyphs.remove(QLatin1Char(' '));
+        int runs = 0;
+        for (int n : glyphRunsPerLine(image, cell(item)))
+            runs += n;
+        if (cutAtTheSides(image, cell(item)) || (digitsOnly(item.text) && runs != glyphs.size()))
             out << item.text;
     }
+    return out;
+}
+
+inline QStringList cutTexts(const PreparedReport &report, int page)
+{
+    return cutTexts(render(report, page), report, page);
+}
+
+// What a reader could not read on a page, one text each: a text past the
+// paper, printed smaller than `points`, run against the edge of its box (cut
+// there), a number with glyphs missing.
+inline QStringList unreadable(const PreparedReport &report, int page, double points = 6)
+{
+    const QImage image = render(report, page);
+    QStringList out;
+    for (const PreparedItem &item : report.pages.at(page).items) {
+        if (item.object->type != ReportObject::Text || item.text.isEmpty())
+            continue;
+        const QRect c = cell(item);
+        if (c.left() < 0 || c.top() < 0 || c.right() >= image.width() || c.bottom() >= image.height())
+            out << item.text + QStringLiteral(": past the page");
+        // Sizes measured this way come within a twentieth of a point for
+        // lines of a few glyphs; a quarter of a point is left for that.
+        if (const double size = printedPoints(image, item); size < points - 0.25)
+            out << item.text + QStringLiteral(": printed at %1 pt").arg(size, 0, 'f', 1);
+        if (item.object->frame != ReportObject::AllSides && cutAtTheSides(image, c))
+            out << item.text + QStringLiteral(": cut");
+    }
+    for (const QString &text : cutTexts(image, report, page))
+        out << text + QStringLiteral(": cut");
     return out;
 }
 

@@ -1,0 +1,332 @@
+// How wide the columns of a built list print: what each needs by its title
+// and values, and how a page too narrow for all of them is shared.
+#include "foundation/ListPrint.h"
+#include "platform/db/DataSet.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportExpression.h"
+#include "platform/report/TextFit.h"
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using ColumnNeed = ListReportBuilder::ColumnNeed;
+
+int unitsFor(const QFont &font, const QString &text)
+{
+    return int(std::ceil(Units::toReportUnits(oneLineTextWidth(font, text))));
+}
+
+// How long a text is likely to print: a Chinese character takes about two others.
+int roughLength(const QString &text)
+{
+    int n = 0;
+    for (const QChar c : text)
+        n += c.unicode() >= 0x2E80 ? 2 : 1;
+    return n;
+}
+
+bool isChinese(QChar c)
+{
+    return c.unicode() >= 0x2E80;
+}
+
+// The widest piece of a text that a line cannot break: a word, a run of
+// letters and digits between Chinese characters, or one Chinese character.
+int widestPiece(const QFont &font, const QString &text)
+{
+    int widest = 0;
+    QString piece;
+    const auto close = [&] {
+        if (!piece.isEmpty())
+            widest = std::max(widest, unitsFor(font, piece));
+        piece.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            close();
+        } else if (isChinese(c)) {
+            close();
+            piece = c;
+            close();
+        } else {
+            piece += c;
+        }
+    }
+    close();
+    return widest;
+}
+
+DisplayFormat::Kind formatKind(int kind)
+{
+    return kind == 1 ? DisplayFormat::Number : kind == 2 ? DisplayFormat::DateTime : DisplayFormat::Text;
+}
+
+// What the texts of one column need, kept apart by how they give way.
+struct Measured {
+    int titleFull = 0, titleLeast = 0;
+    int textFull = 0, textLeast = 0;
+    int wholeFull = 0, wholeLeast = 0, wholeBroken = 0;   // numbers, codes and dates
+
+    // A title wraps at its characters: it needs its widest character.
+    void title(const QFont &font, const QString &title)
+    {
+        titleFull = std::max(titleFull, unitsFor(font, title));
+        for (const QChar c : title)
+            if (!c.isSpace())
+                titleLeast = std::max(titleLeast, unitsFor(font, QString(c)));
+    }
+
+    void value(const QFont &font, const QString &text, DisplayFormat::Kind kind)
+    {
+        if (text.trimmed().isEmpty())
+            return;
+        const int full = unitsFor(font, text);
+        if (!TextFit::keepsWhole(text, kind)) {
+            // Text wraps; it keeps room for two Chinese characters a line, and a
+            // word wider than four breaks rather than widen its column.
+            const int two = unitsFor(font, QStringLiteral("中文")), four = unitsFor(font, QStringLiteral("中文中文"));
+            textFull = std::max(textFull, full);
+            textLeast = std::max(textLeast, std::min(full, std::max(two, std::min(four, widestPiece(font, text)))));
+            return;
+        }
+        const QFont readable = TextFit::readableFloor(font);
+        const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        int least = unitsFor(readable, text);
+        int broken = std::min(least, unitsFor(readable, QStringLiteral("00000000")));
+        if (parts.size() > 1) {   // a date and time breaks at its blank
+            int widestPart = 0, widestSmall = 0;
+            for (const QString &part : parts) {
+                widestPart = std::max(widestPart, unitsFor(font, part));
+                widestSmall = std::max(widestSmall, unitsFor(readable, part));
+            }
+            least = std::min(least, widestPart);
+            broken = widestSmall;
+        }
+        wholeFull = std::max(wholeFull, full);
+        wholeLeast = std::max(wholeLeast, least);
+        wholeBroken = std::max(wholeBroken, broken);
+    }
+
+    ColumnNeed need() const
+    {
+        ColumnNeed n;
+        const int wrapped = std::max(titleLeast, textLeast);
+        n.full = std::max({titleFull, textFull, wholeFull});
+        n.kept = std::max(wrapped, wholeFull);
+        n.least = std::max(wrapped, wholeLeast);
+        n.broken = std::max(wrapped, wholeBroken);
+        n.wraps = textFull >= wholeFull;
+        return n;
+    }
+};
+
+// The widths between `floor` and `cap` that fill `room`: every column at one
+// level where its floor and cap allow, so that the narrow stay as they are and
+// the wide give way alike. Where even the caps leave room, each gets its cap.
+void levelFill(QList<ListColumn> &columns, const QList<int> &floor, const QList<int> &cap, int room)
+{
+    const int n = int(columns.size());
+    const auto width = [&](int i, int level) { return std::clamp(level, floor.at(i), std::max(floor.at(i), cap.at(i))); };
+    const auto total = [&](int level) {
+        qint64 sum = 0;
+        for (int i = 0; i < n; ++i)
+            sum += width(i, level);
+        return sum;
+    };
+    int lo = 0, hi = n ? *std::max_element(cap.begin(), cap.end()) : 0;
+    while (lo < hi) {   // the highest level that fits
+        const int mid = (lo + hi + 1) / 2;
+        if (total(mid) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    qint64 left = room - total(lo);
+    for (int i = 0; i < n; ++i) {
+        const int w = width(i, lo);
+        const int more = w == lo && w < cap.at(i) && left > 0 ? 1 : 0;   // what rounding left
+        columns[i].width = w + more;
+        left -= more;
+    }
+}
+
+qint64 sum(const QList<int> &values)
+{
+    qint64 s = 0;
+    for (int v : values)
+        s += v;
+    return s;
+}
+
+} // namespace
+
+QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &columns, const Fonts &fonts, DataSet *detail)
+{
+    // A date cut to its display width prints "-12-01 10:0": without rows to
+    // measure, a date column gets the room of its text as the format or the
+    // engine's own date-time form writes it.
+    const QDateTime sample(QDate(2000, 12, 28), QTime(20, 58, 58));
+    const bool rows = detail && detail->isActive() && !detail->isEmpty();
+    const int n = int(columns.size());
+    QList<Measured> measured(n);
+    QList<DisplayFormat> formats;
+    QStringList functions;
+    for (int i = 0; i < n; ++i) {
+        const ListColumn &c = columns.at(i);
+        formats.append(cellFormat(c));
+        functions.append(totalFunction(c));
+        measured[i].title(fonts.title, c.title);
+        if (functions.last().startsWith(QLatin1Char('[')))
+            measured[i].value(fonts.sum, functions.last().mid(1, functions.last().size() - 2), DisplayFormat::Text);
+        if (c.kind == 2 && !rows) {
+            const DisplayFormat &f = formats.last();
+            const QString text = f.kind == DisplayFormat::DateTime && !f.format.isEmpty()
+                ? formatReportDate(sample, f.format)
+                : sample.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            measured[i].value(fonts.data, text, DisplayFormat::DateTime);
+        }
+    }
+    if (rows) {
+        // Every value as its cell prints it; only the longest few of a column
+        // are measured, and the totals the sums print.
+        constexpr int Candidates = 5;
+        QList<QList<QString>> longest(n);
+        QStringList cells;
+        QList<const Field *> summed;
+        for (int i = 0; i < n; ++i) {
+            cells.append(cellText(columns.at(i)));
+            summed.append(functions.at(i).compare(QLatin1String("SUM"), Qt::CaseInsensitive) == 0
+                              ? detail->findField(columns.at(i).fieldName)
+                              : nullptr);
+        }
+        ExpressionContext context;
+        context.addDataSet(QStringLiteral("frxDBDetail"), detail);
+        const DataSet::Bookmark mark = detail->bookmark();
+        detail->disableControls();
+        for (detail->first(); !detail->eof(); detail->next()) {
+            for (int i = 0; i < n; ++i) {
+                const QString text = context.expand(cells.at(i), formats.at(i));
+                QList<QString> &top = longest[i];
+                const int length = roughLength(text);
+                if (top.size() == Candidates && length <= roughLength(top.last()))
+                    continue;
+                auto at = std::find_if(top.begin(), top.end(), [length](const QString &t) { return roughLength(t) < length; });
+                top.insert(at, text);
+                if (top.size() > Candidates)
+                    top.removeLast();
+            }
+        }
+        if (detail->bookmarkValid(mark))
+            detail->gotoBookmark(mark);
+        detail->enableControls();
+        for (int i = 0; i < n; ++i) {
+            const DisplayFormat::Kind kind = formatKind(columns.at(i).kind);
+            for (const QString &text : std::as_const(longest.at(i)))
+                measured[i].value(fonts.data, text, kind);
+            if (summed.at(i))   // the total as the engine adds it up
+                measured[i].value(fonts.sum, formatReportValue(detail->sumOf(summed.at(i)->index()), formats.at(i)),
+                                  DisplayFormat::Number);
+            else if (functions.at(i).compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0)
+                measured[i].value(fonts.sum, QString::number(detail->recordCount()), DisplayFormat::Number);
+        }
+    }
+    QList<ColumnNeed> needs;
+    for (const Measured &m : std::as_const(measured))
+        needs.append(m.need());
+    return needs;
+}
+
+bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const QList<ColumnNeed> &needs)
+{
+    const int n = int(columns.size());
+    QList<int> want(n), full(n), kept(n), least(n), broken(n);
+    for (int i = 0; i < n; ++i) {
+        const ColumnNeed need = needs.value(i);
+        full[i] = std::max(need.full, 0);
+        kept[i] = std::clamp(need.kept, 0, full.at(i));
+        least[i] = std::clamp(need.least, 0, kept.at(i));
+        broken[i] = std::clamp(need.broken, 0, least.at(i));
+        want[i] = std::max(columns.at(i).width, full.at(i));
+    }
+    const qint64 wanted = sum(want), needed = sum(full);
+    if (room <= 0 || wanted <= room) {
+        for (int i = 0; i < n; ++i)
+            columns[i].width = want[i];
+        return false;
+    }
+    if (needed <= room) {
+        // Every value fits whole; what is left goes to the columns set wider
+        // than their values, in proportion to what they were set beyond that.
+        const qint64 spare = room - needed;
+        const qint64 beyond = wanted - needed;
+        int used = 0, last = -1;
+        for (int i = 0; i < n; ++i) {
+            const qint64 extra = want[i] - full[i];
+            columns[i].width = full[i] + int(beyond > 0 ? extra * spare / beyond : 0);
+            used += columns[i].width;
+            if (extra > 0)
+                last = i;
+        }
+        if (last >= 0)
+            columns[last].width += room - used;   // what rounding left
+        return true;
+    }
+
+    // Text over `lines` lines: its longest value a line at a time, with what
+    // wrapping between words wastes.
+    const auto wrapped = [&](int lines) {
+        QList<int> w(n);
+        for (int i = 0; i < n; ++i)
+            w[i] = needs.value(i).wraps ? std::clamp(int(full.at(i) * 1.1 / lines) + 10, least.at(i), full.at(i)) : 0;
+        return w;
+    };
+    const auto pick = [&](const QList<int> &text, const QList<int> &others) {
+        QList<int> w(n);
+        for (int i = 0; i < n; ++i)
+            w[i] = needs.value(i).wraps ? text.at(i) : others.at(i);
+        return w;
+    };
+    // The room left first to the columns that gave way most, then to all.
+    const auto fill = [&](const QList<int> &floor, const QList<int> &cap) {
+        if (sum(cap) >= room)
+            levelFill(columns, floor, cap, room);
+        else
+            levelFill(columns, cap, full, room);
+    };
+    // Text wraps first, over up to three lines, while numbers, codes and dates keep their size.
+    constexpr int TextFirst = 3, MostLines = 60;
+    for (int lines = 2; lines <= TextFirst; ++lines) {
+        const QList<int> floor = pick(wrapped(lines), kept);
+        if (sum(floor) <= room) {
+            levelFill(columns, floor, full, room);
+            return true;
+        }
+    }
+    // Then these shrink down to readable, and text wraps further.
+    for (int lines = 2; lines <= MostLines; ++lines) {
+        const QList<int> text = wrapped(lines);
+        const QList<int> floor = pick(text, least);
+        if (sum(floor) <= room) {
+            fill(floor, pick(text, kept));
+            return true;
+        }
+    }
+    // Then numbers and codes break across lines too.
+    const QList<int> floor = pick(least, broken);
+    if (sum(floor) <= room) {
+        fill(floor, least);
+        return true;
+    }
+    // Not even that fits: every column narrower alike, and what is too wide breaks.
+    const qint64 all = std::max<qint64>(sum(floor), 1);
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+        columns[i].width = int(qint64(floor.at(i)) * room / all);
+        used += columns[i].width;
+    }
+    if (n > 0)
+        columns[n - 1].width += room - used;
+    return true;
+}
