@@ -4,28 +4,28 @@
 #include "platform/sheet/WorkbookPackage.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/text/ByteSearch.h"
+#include "platform/text/XmlReader.h"
 #include <QFile>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <zip.h>
 
 namespace {
 
 const char *const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-QString columnName(int col)
-{
-    QString name;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        name.prepend(QChar(u'A' + (c - 1) % 26));
-    return name;
-}
-
-QString cellRef(int row, int col) { return columnName(col) + QString::number(row + 1); }
+QString cellRef(int row, int col) { return WorkbookReader::columnName(col) + QString::number(row + 1); }
 
 [[noreturn]] void damaged()
 {
     throw SheetError(QStringLiteral("工作簿已损坏：模板的结构无法识别"));
+}
+
+// A part the XML reader refused (a document type, nesting beyond any workbook's)
+// is damaged, whatever else is in it.
+void checkRefused(const XmlReader &r)
+{
+    if (r.error() == QXmlStreamReader::CustomError)
+        throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
 }
 
 // Inserts `what` before the last `tag` of `xml`; a part without it is damaged.
@@ -46,7 +46,7 @@ QByteArray escaped(const QString &text)
 QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
 {
     QString rid;
-    QXmlStreamReader r(workbook);
+    XmlReader r(workbook);
     while (!r.atEnd() && rid.isEmpty()) {
         r.readNext();
         if (r.isStartElement() && r.name() == QLatin1String("sheet"))
@@ -54,7 +54,8 @@ QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
                 if (a.name() == QLatin1String("id"))
                     rid = a.value().toString();
     }
-    QXmlStreamReader rr(rels);
+    checkRefused(r);
+    XmlReader rr(rels);
     while (!rr.atEnd()) {
         rr.readNext();
         if (rr.isStartElement() && rr.name() == QLatin1String("Relationship")
@@ -63,6 +64,7 @@ QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
             return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
         }
     }
+    checkRefused(rr);
     return QStringLiteral("xl/worksheets/sheet1.xml");
 }
 
@@ -143,7 +145,7 @@ double WorkbookPatch::columnWidth(int col) const
 {
     double fallback = 8.43;
     if (const auto p = m_parts.find(m_sheet); p != m_parts.end()) {
-        QXmlStreamReader r(p->second);
+        XmlReader r(p->second);
         while (!r.atEnd()) {
             r.readNext();
             if (!r.isStartElement())
@@ -244,9 +246,9 @@ QByteArray WorkbookPatch::buildSheetData()
     };
     QMap<int, Row> rows;
     const int start = sheet.indexOf("<sheetData");
-    // Offsets of the reader count characters of the decoded text.
+    // Offsets of the reader count characters of the decoded text (the part is UTF-8).
     const QString text = QString::fromUtf8(sheet);
-    QXmlStreamReader r(text);
+    XmlReader r(sheet);
     int rowIndex = -1;
     int nextCol = 0;
     qint64 before = 0;
@@ -284,6 +286,7 @@ QByteArray WorkbookPatch::buildSheetData()
             row.cells[col] = text.mid(cellStart, r.characterOffset() - cellStart).toUtf8();
         }
     }
+    checkRefused(r);
     if (r.hasError() && start >= 0)
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
     for (auto it = m_values.begin(); it != m_values.end(); ++it) {
@@ -316,7 +319,7 @@ void WorkbookPatch::addPictureParts()
     const QRegularExpression existing(QStringLiteral("<drawing [^>]*r:id=\"([^\"]+)\""));
     const auto m = existing.match(QString::fromUtf8(sheet));
     if (m.hasMatch()) {
-        QXmlStreamReader r(sheetRels);
+        XmlReader r(sheetRels);
         while (!r.atEnd()) {
             r.readNext();
             if (r.isStartElement() && r.name() == QLatin1String("Relationship")
@@ -326,6 +329,7 @@ void WorkbookPatch::addPictureParts()
                                                               : QStringLiteral("xl/drawings/") + target.section(QLatin1Char('/'), -1);
             }
         }
+        checkRefused(r);
     }
     if (drawing.isEmpty() || !hasPart(drawing)) {
         drawing = QStringLiteral("xl/drawings/qn_drawing1.xml");

@@ -22,6 +22,8 @@ public:
     // "A1" style column letters to a 0-based index; -1 when there are none, and
     // SheetRows::MaxColumns when they name a column beyond the spreadsheet's limits.
     static int columnIndex(const QString &cellRef);
+    // A 0-based column index to its letters: 0 "A", 26 "AA".
+    static QString columnName(int col);
     // The 0-based index of a row from its "r" attribute; the one after `previous`
     // without it; -1 when it lies beyond the spreadsheet's limits.
     static int rowIndex(QStringView rAttribute, int previous);

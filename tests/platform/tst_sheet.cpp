@@ -14,6 +14,7 @@
 #include <QtTest>
 #include <unistd.h>
 #include <unzip.h>
+#include <zip.h>
 
 namespace {
 
@@ -41,6 +42,90 @@ QByteArray zipPart(const QString &path, const char *name)
     return out;
 }
 
+// A workbook of the given parts, with a workbook part, its relations and the
+// content types where they are not given: one sheet, xl/worksheets/sheet1.xml.
+void writeParts(const QString &path, QMap<QString, QByteArray> parts)
+{
+    parts.insert(QStringLiteral("[Content_Types].xml"),
+                 parts.value(QStringLiteral("[Content_Types].xml"),
+                             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"></Types>"));
+    parts.insert(QStringLiteral("xl/workbook.xml"),
+                 parts.value(QStringLiteral("xl/workbook.xml"),
+                             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                             "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"));
+    parts.insert(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                 parts.value(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                             "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"));
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    QVERIFY(zip);
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+        zip_fileinfo info{};
+        QCOMPARE(zipOpenNewFileInZip64(zip, it.key().toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       1, 1),
+                 ZIP_OK);
+        QCOMPARE(zipWriteInFileInZip(zip, it.value().constData(), unsigned(it.value().size())), ZIP_OK);
+        QCOMPARE(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
+}
+
+QByteArray sheetOf(const QByteArray &rows)
+{
+    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows
+        + "</sheetData></worksheet>";
+}
+
+// Workbooks made in the test that broke the readers as the files of
+// tests/data/hostile/ did, too large to keep there. Each puts its trick in the
+// named part; the sheet holds one cell.
+QByteArray generatedPart(const QString &kind)
+{
+    if (kind == QLatin1String("nested shared strings")) {
+        // 20 million levels deep, below the part limit.
+        return "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si>" + QByteArray("<a>").repeated(20'000'000);
+    }
+    if (kind == QLatin1String("attributes")) {
+        QByteArray attributes;
+        for (int i = 0; i < 1'000'000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        return sheetOf("<row r=\"1\"" + attributes + "><c r=\"A1\"><v>1</v></c></row>");
+    }
+    if (kind == QLatin1String("entities")) {
+        // One entity of 4,000 characters, a million times: 4 billion.
+        return "<!DOCTYPE worksheet [<!ENTITY a \"" + QByteArray(4000, 'A') + "\">]>"
+            + sheetOf("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray("&a;").repeated(1'000'000)
+                      + "</t></is></c></row>");
+    }
+    if (kind == QLatin1String("row past the last"))
+        return sheetOf("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row><row><c><v>2</v></c></row>");
+    if (kind == QLatin1String("cell past the last"))
+        return sheetOf("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>");
+    return {};
+}
+
+QString partOf(const QString &kind)
+{
+    return kind == QLatin1String("nested shared strings") ? QStringLiteral("xl/sharedStrings.xml")
+                                                           : QStringLiteral("xl/worksheets/sheet1.xml");
+}
+
+// The file of a hostile row: one of tests/data/hostile/, or one made for it in `dir`.
+QString hostileFile(const QString &row, const QTemporaryDir &dir)
+{
+    if (!row.startsWith(QLatin1String("made:")))
+        return hostile(row);
+    const QString kind = row.mid(5);
+    const QString path = dir.filePath(QStringLiteral("made.xlsx"));
+    QMap<QString, QByteArray> parts{{partOf(kind), generatedPart(kind)}};
+    if (!parts.contains(QStringLiteral("xl/worksheets/sheet1.xml")))
+        parts.insert(QStringLiteral("xl/worksheets/sheet1.xml"), sheetOf("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"));
+    writeParts(path, parts);
+    return path;
+}
+
 } // namespace
 
 class TestSheet : public QObject {
@@ -57,6 +142,8 @@ private slots:
     void columnLetters();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
+    void sharedStringIndexes_data();
+    void sharedStringIndexes();
     void laidOutSizeIsBounded();
     void hostileTemplates_data();
     void hostileTemplates();
@@ -214,17 +301,30 @@ void TestSheet::hostileWorkbooks_data()
     QTest::newRow("date-huge.xlsx") << "sheet-xlsx/date-huge.xlsx" << "工作簿已损坏：日期 1e300 超出工作表的日历";
     // 131 KB whose sheet inflates to 128 MB.
     QTest::newRow("xlsx-bomb-128mb.xlsx") << "sheet-xlsx/xlsx-bomb-128mb.xlsx" << "工作表太大";
+    // A sheet part 22 million levels deep, a shared string of entities a billion
+    // characters long, shared strings that are not in the table.
+    QTest::newRow("x1-deep-nest-sheet.xlsx") << "sheet-xlsx/x1-deep-nest-sheet.xlsx" << "工作簿已损坏：元素嵌套超过 256 层";
+    QTest::newRow("x3-entity-quadratic.xlsx") << "sheet-xlsx/x3-entity-quadratic.xlsx" << "工作簿已损坏：含有文档类型声明";
+    QTest::newRow("x4-sst-index.xlsx") << "sheet-xlsx/x4-sst-index.xlsx" << "工作簿已损坏：单元格 B1 的共享字符串序号 2 无效";
+    QTest::newRow("shared strings 20 million levels deep") << "made:nested shared strings" << "工作簿已损坏：元素嵌套超过 256 层";
+    QTest::newRow("a row of a million attributes") << "made:attributes" << "工作簿已损坏：一个元素的属性超过 100 个";
+    QTest::newRow("a sheet of entities") << "made:entities" << "工作簿已损坏：含有文档类型声明";
+    // Rows and cells without a number or reference are named by where they stand.
+    QTest::newRow("unnumbered row past the last") << "made:row past the last" << "工作簿已损坏：行号 1048577 超出工作表的范围";
+    QTest::newRow("unreferenced cell past the last") << "made:cell past the last" << "工作簿已损坏：单元格 XFE1 超出工作表的范围";
 }
 
 void TestSheet::hostileWorkbooks()
 {
     QFETCH(QString, file);
     QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = hostileFile(file, dir);
     QString why;
     QVERIFY2(Bounded::passes(
                  [&] {
                      try {
-                         SheetFile book(hostile(file));
+                         SheetFile book(path);
                          book.rows(0);
                          QFAIL("read without an error");
                      } catch (const SheetError &e) {
@@ -233,6 +333,43 @@ void TestSheet::hostileWorkbooks()
                  },
                  &why),
              qPrintable(why));
+}
+
+// A shared string is named by its number in the table: anything else is damage,
+// never another cell's text.
+void TestSheet::sharedStringIndexes_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QString>("text");   // empty: damaged
+    QTest::newRow("first") << QByteArray("0") << "FIRST";
+    QTest::newRow("second, blanks around") << QByteArray(" 1 ") << "second";
+    QTest::newRow("beyond the table") << QByteArray("2") << "";
+    QTest::newRow("negative") << QByteArray("-1") << "";
+    QTest::newRow("beyond int") << QByteArray("4294967296") << "";
+    QTest::newRow("far beyond int") << QByteArray("99999999999999999999") << "";
+    QTest::newRow("a fraction") << QByteArray("1.5") << "";
+    QTest::newRow("none") << QByteArray("") << "";
+}
+
+void TestSheet::sharedStringIndexes()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.xlsx"));
+    writeParts(path, {{QStringLiteral("xl/sharedStrings.xml"),
+                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>FIRST</t></si>"
+                       "<si><t>second</t></si></sst>"},
+                      {QStringLiteral("xl/worksheets/sheet1.xml"),
+                       sheetOf("<row r=\"1\"><c r=\"C1\" t=\"s\"><v>" + index + "</v></c></row>")}});
+    try {
+        const QList<QVariantList> rows = SheetFile(path).rows(0);
+        QVERIFY2(!text.isEmpty(), "read");
+        QCOMPARE(rows, (QList<QVariantList>{{QVariant(), QVariant(), text}}));
+    } catch (const SheetError &e) {
+        QVERIFY2(text.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("单元格 C1 的共享字符串序号")), qPrintable(e.message()));
+    }
 }
 
 // A few cells far apart would lay out into more empty cells than memory holds.
@@ -265,6 +402,9 @@ void TestSheet::hostileTemplates_data()
     QTest::addColumn<QString>("error");   // empty: filled
     QTest::newRow("plain-openpyxl.xlsx") << "sheet-workbookpatch/plain-openpyxl.xlsx" << "";
     QTest::newRow("xlsx-bomb-128mb.xlsx") << "sheet-xlsx/xlsx-bomb-128mb.xlsx" << "工作表太大";
+    QTest::newRow("x1-deep-nest-sheet.xlsx") << "sheet-xlsx/x1-deep-nest-sheet.xlsx" << "工作簿已损坏：元素嵌套超过 256 层";
+    QTest::newRow("a sheet of entities") << "made:entities" << "工作簿已损坏：含有文档类型声明";
+    QTest::newRow("a row of a million attributes") << "made:attributes" << "工作簿已损坏：一个元素的属性超过 100 个";
 }
 
 void TestSheet::hostileTemplates()
@@ -278,12 +418,13 @@ void TestSheet::hostileTemplates()
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     QTemporaryDir dir;
+    const QString path = hostileFile(file, dir);
     const QString out = dir.filePath(QStringLiteral("filled.xlsx"));
     QString why;
     QVERIFY2(Bounded::passes(
                  [&] {
                      try {
-                         WorkbookPatch patch(hostile(file));
+                         WorkbookPatch patch(path);
                          patch.set(1, 0, QStringLiteral("订单"));
                          patch.insertPicture(1, 5, png, 40, 30);
                          patch.save(out);
@@ -315,6 +456,8 @@ void TestSheet::hostileXls_data()
     QTest::addColumn<QString>("error");   // empty: read
     QTest::newRow("freexl-iconv-overread.xls") << "sheet-xls/freexl-iconv-overread.xls" << "工作簿已损坏";
     QTest::newRow("xls-max-dims.xls") << "sheet-xls/xls-max-dims.xls" << "";
+    // The workbook stream's sector chain leads back to itself: no sheet at all.
+    QTest::newRow("l2-xls-stream-loop.xls") << "sheet-xls/l2-xls-stream-loop.xls" << "工作簿已损坏";
 }
 
 void TestSheet::hostileXls()
@@ -414,6 +557,7 @@ void TestSheet::xlsStreams_data()
         far += cell(row, 16383, 0);
     QTest::newRow("laid out past the limit") << far + '\0' + "END!" << "工作表太大";
     QTest::newRow("protected") << QByteArray("QNXL\x01\x02", 6) << "密码保护";
+    QTest::newRow("no sheet") << QByteArray("QNXL\x01\x00", 6) + u32(0) + "END!" << "工作簿已损坏";
 }
 
 void TestSheet::xlsStreams()
