@@ -37,7 +37,7 @@ SheetFile::SheetFile(const QString &path, const QStringList &expectedTitles)
     f.close();
     if (magic.startsWith("PK")) {
         m_kind = Xlsx;
-        m_names = WorkbookReader(path).sheetNames();
+        m_names = WorkbookReader::sheetNamesOf(path);
         if (m_names.isEmpty())
             m_names << QStringLiteral("Sheet1");
     } else if (magic.startsWith(QByteArray::fromHex("D0CF11E0"))) {

@@ -168,7 +168,7 @@ QDateTime WorkbookReader::dateFromSerial(double serial)
     return base.addMSecs(ms);
 }
 
-int WorkbookReader::columnIndex(const QString &cellRef)
+int WorkbookReader::columnIndex(QStringView cellRef)
 {
     int col = 0;
     int letters = 0;
@@ -184,13 +184,32 @@ int WorkbookReader::columnIndex(const QString &cellRef)
     return letters ? col - 1 : -1;
 }
 
-WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
+namespace {
+
+// The sheet list of the workbook part; throws SheetError when there is none.
+QList<QPair<QString, QString>> readBook(WorkbookPackage &zip, const QString &path)
 {
-    WorkbookPackage zip(path);
     const QByteArray book = zip.read(QStringLiteral("xl/workbook.xml"));
     if (book.isNull())
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
-    const auto sheets = readSheetList(book);
+    return readSheetList(book);
+}
+
+} // namespace
+
+QStringList WorkbookReader::sheetNamesOf(const QString &path)
+{
+    WorkbookPackage zip(path);
+    QStringList names;
+    for (const auto &s : readBook(zip, path))
+        names << s.first;
+    return names;
+}
+
+WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
+{
+    WorkbookPackage zip(path);
+    const auto sheets = readBook(zip, path);
     for (const auto &s : sheets)
         m_sheetNames << s.first;
 
@@ -227,17 +246,18 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
             rows.touchRow(rowIndex);
             nextCol = 0;
         } else if (r.name() == QLatin1String("c") && rowIndex >= 0) {
+            // Views into the attributes: a sheet may hold millions of cells.
             const auto attrs = r.attributes();
-            const QString ref = attrs.value(QLatin1String("r")).toString();
+            const QStringView ref = attrs.value(QLatin1String("r"));
             int col = columnIndex(ref);
             if (col < 0)
                 col = nextCol;
             // A cell without a reference is named by where it stands.
-            const QString named = ref.isEmpty() ? columnName(col) + QString::number(rowIndex + 1) : ref.left(20);
+            const auto named = [&] { return ref.isEmpty() ? columnName(col) + QString::number(rowIndex + 1) : ref.left(20).toString(); };
             if (col >= SheetRows::MaxColumns)
-                throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 超出工作表的范围").arg(named));
+                throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 超出工作表的范围").arg(named()));
             nextCol = col + 1;
-            const QString type = attrs.value(QLatin1String("t")).toString();
+            const QStringView type = attrs.value(QLatin1String("t"));
             const int style = attrs.value(QLatin1String("s")).toInt();
             QString raw;
             bool hasValue = false;
@@ -256,7 +276,7 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
                 bool ok = false;
                 const int i = raw.trimmed().toInt(&ok);
                 if (!ok || i < 0 || i >= shared.size())
-                    throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 的共享字符串序号 %2 无效").arg(named, raw.left(20)));
+                    throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 的共享字符串序号 %2 无效").arg(named(), raw.left(20)));
                 v = shared.at(i);
             } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")
                        || type == QLatin1String("e")) {

@@ -1,5 +1,6 @@
 #include "platform/text/XmlReader.h"
 #include <QBuffer>
+#include <cstring>
 
 namespace {
 
@@ -31,6 +32,14 @@ protected:
         if (got <= 0)
             return got;
         for (qint64 i = 0; i < got; ++i) {
+            // Text and quoted values are most of a document: in bytes, jump to what ends them.
+            if (m_seen == 4 && m_width == 1 && (m_state == Text || m_state == Quoted)) {
+                const auto *at = static_cast<const char *>(
+                    std::memchr(data + i, m_state == Text ? '<' : int(m_quote), size_t(got - i)));
+                if (!at)
+                    break;
+                i = at - data;
+            }
             if (!take(quint8(data[i])))
                 return i;   // the reader gets the document up to the unit that refused it
         }

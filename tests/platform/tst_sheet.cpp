@@ -99,6 +99,12 @@ QByteArray generatedPart(const QString &kind)
             + sheetOf("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray("&a;").repeated(1'000'000)
                       + "</t></is></c></row>");
     }
+    if (kind == QLatin1String("cells")) {
+        // 4 million empty cells in 16 MB, row 2 among them.
+        return sheetOf(("<row>" + QByteArray("<c/>").repeated(16000) + "</row>").repeated(260));
+    }
+    if (kind == QLatin1String("rows out of order"))
+        return sheetOf("<row r=\"3\"><c r=\"A3\"><v>3</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     if (kind == QLatin1String("row past the last"))
         return sheetOf("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row><row><c><v>2</v></c></row>");
     if (kind == QLatin1String("cell past the last"))
@@ -147,6 +153,7 @@ private slots:
     void laidOutSizeIsBounded();
     void hostileTemplates_data();
     void hostileTemplates();
+    void templateCellsKeptAsWritten();
     void hostileXls_data();
     void hostileXls();
     void xlsReaderFaultsStayOutside_data();
@@ -405,6 +412,8 @@ void TestSheet::hostileTemplates_data()
     QTest::newRow("x1-deep-nest-sheet.xlsx") << "sheet-xlsx/x1-deep-nest-sheet.xlsx" << "工作簿已损坏：元素嵌套超过 256 层";
     QTest::newRow("a sheet of entities") << "made:entities" << "工作簿已损坏：含有文档类型声明";
     QTest::newRow("a row of a million attributes") << "made:attributes" << "工作簿已损坏：一个元素的属性超过 100 个";
+    QTest::newRow("a template of 4 million cells") << "made:cells" << "";
+    QTest::newRow("rows out of order") << "made:rows out of order" << "工作簿已损坏：模板的结构无法识别";
 }
 
 void TestSheet::hostileTemplates()
@@ -446,6 +455,35 @@ void TestSheet::hostileTemplates()
     QCOMPARE(zipPart(out, "xl/media/qn_image1.png"), png);
     QVERIFY(zipPart(out, "[Content_Types].xml").contains("Extension=\"png\""));
     QCOMPARE(WorkbookReader(out).cell(1, 0).toString(), QStringLiteral("订单"));
+}
+
+// Filling keeps every cell it does not fill as the template wrote it, line ends
+// and all, and the row's own attributes; filled cells keep their style.
+void TestSheet::templateCellsKeptAsWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xlsx"));
+    writeParts(path, {{QStringLiteral("xl/worksheets/sheet1.xml"),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">\r\n<sheetData>\r\n"
+                       "<row r=\"1\" ht=\"30\" customHeight=\"1\">\r\n"
+                       "  <c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">第一行\r\n第二行 &amp; 😀</t></is></c>\r\n"
+                       "  <c r=\"B1\" s=\"0\"><v>5</v></c>\r\n</row>\r\n"
+                       "<row r=\"3\"><c r=\"C3\" t=\"inlineStr\"><is><t>三</t></is></c></row>\r\n"
+                       "</sheetData>\r\n</worksheet>\r\n"}});
+    WorkbookPatch patch(path);
+    patch.set(0, 1, QStringLiteral("填"));
+    patch.set(1, 0, 2.5);
+    patch.set(2, 3, QStringLiteral("D3"));
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    patch.save(out);
+    WorkbookReader filled(out);
+    QCOMPARE(filled.rows(), (QList<QVariantList>{{QStringLiteral("第一行\n第二行 & 😀"), QStringLiteral("填")},
+                                                 {2.5},
+                                                 {QVariant(), QVariant(), QStringLiteral("三"), QStringLiteral("D3")}}));
+    const QByteArray sheet = zipPart(out, "xl/worksheets/sheet1.xml");
+    QVERIFY2(sheet.contains("<row r=\"1\" ht=\"30\" customHeight=\"1\">"), sheet.constData());
+    QVERIFY2(sheet.contains("<c r=\"B1\" s=\"0\" t=\"inlineStr\">"), sheet.constData());
 }
 
 // .xls workbooks that make the library read past a buffer, or lay out a sheet by
