@@ -1,3 +1,4 @@
+#include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
 #include "platform/sheet/WorkbookPatch.h"
@@ -5,6 +6,7 @@
 #include "platform/sheet/WorkbookWriter.h"
 #include "platform/sheet/XlsDump.h"
 #include "platform/sheet/XlsStream.h"
+#include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -154,6 +156,10 @@ private slots:
     void hostileTemplates_data();
     void hostileTemplates();
     void templateCellsKeptAsWritten();
+    void textReadInPieces_data();
+    void textReadInPieces();
+    void hostileTextFiles_data();
+    void hostileTextFiles();
     void hostileXls_data();
     void hostileXls();
     void xlsReaderFaultsStayOutside_data();
@@ -484,6 +490,111 @@ void TestSheet::templateCellsKeptAsWritten()
     const QByteArray sheet = zipPart(out, "xl/worksheets/sheet1.xml");
     QVERIFY2(sheet.contains("<row r=\"1\" ht=\"30\" customHeight=\"1\">"), sheet.constData());
     QVERIFY2(sheet.contains("<c r=\"B1\" s=\"0\" t=\"inlineStr\">"), sheet.constData());
+}
+
+// A file is read a megabyte at a time: whatever falls on the seam between two
+// pieces (a character of two or more bytes, a carriage return and its line feed,
+// a doubled quote) reads as it does in the whole text. The seam is put at every
+// byte of a record that holds all of them.
+void TestSheet::textReadInPieces_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("GBK") << "GBK" << QStringList{"订单编号"};
+    QTest::newRow("UTF-8 by its titles") << "UTF-8" << QStringList{"订单编号"};
+    QTest::newRow("UTF-8 with a mark") << "UTF-8 mark" << QStringList();
+    QTest::newRow("UTF-16 with a mark") << "UTF-16 mark" << QStringList();
+    // The titles read as UTF-8, a later record does not: the file is GBK.
+    QTest::newRow("UTF-8 titles, GBK after the seam") << "UTF-8 then GBK" << QStringList{"订单编号"};
+}
+
+void TestSheet::textReadInPieces()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QStringList, titles);
+    const auto encoded = [&](const QString &text) {
+        if (encoding == QLatin1String("GBK"))
+            return Gbk::fromUnicode(text);
+        if (encoding == QLatin1String("UTF-16 mark"))
+            return QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
+        return text.toUtf8();
+    };
+    const QByteArray mark = encoding == QLatin1String("UTF-8 mark") ? QByteArray("\xEF\xBB\xBF")
+        : encoding == QLatin1String("UTF-16 mark")                  ? QByteArray("\xFF\xFE")
+                                                                    : QByteArray();
+    const QByteArray head = mark + encoded(QStringLiteral("订单编号,收货地址\r\n"));
+    const QByteArray record = encoded(QStringLiteral("2,\"浙江省\"\"杭州\"\"\r\n中中中\"\r\n"));
+    const QByteArray tail = encoding == QLatin1String("UTF-8 then GBK") ? Gbk::fromUnicode(QStringLiteral("订单,完\r\n"))
+                                                                        : encoded(QStringLiteral("订单,完\r\n"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orders.csv"));
+    for (qsizetype seam = 0; seam <= record.size(); seam += encoding == QLatin1String("UTF-16 mark") ? 2 : 1) {
+        // A padding record puts the seam `seam` bytes into the record.
+        const qsizetype padding = (1 << 20) - seam - head.size() - encoded(QStringLiteral("x,\r\n")).size();
+        const QByteArray bytes = head + encoded(QStringLiteral("x,") + QString(padding / encoded(QStringLiteral("a")).size(), QLatin1Char('a'))
+                                                 + QStringLiteral("\r\n"))
+            + record + tail;
+        QCOMPARE(bytes.indexOf(record), (1 << 20) - seam);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        const QList<QVariantList> whole = DelimitedText::parse(DelimitedText::decode(bytes, titles));
+        QCOMPARE(whole.size(), 4);
+        QCOMPARE(whole.last(), (QVariantList{QStringLiteral("订单"), QStringLiteral("完")}));
+        if (encoding != QLatin1String("UTF-8 then GBK")) {
+            QCOMPARE(whole.first(), (QVariantList{QStringLiteral("订单编号"), QStringLiteral("收货地址")}));
+            QCOMPARE(whole.at(2), (QVariantList{QStringLiteral("2"), QStringLiteral("浙江省\"杭州\"\r\n中中中")}));
+        }
+        SheetFile file(path, titles);
+        QVERIFY2(file.rows(0) == whole, qPrintable(QStringLiteral("seam at byte %1").arg(seam)));
+    }
+}
+
+// Order files of nothing but separators or line ends, tens of megabytes of them,
+// made here: refused at the line where they pass the limits of a sheet, naming
+// the file, within the time and memory of any other file.
+void TestSheet::hostileTextFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("piece");   // the file is 1 MB of it, again and again
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("100 MB of line ends") << "订单.csv" << QByteArray("\r\n") << 100 << "第1048577行：超过 1048576 行";
+    QTest::newRow("50 MB of commas") << "订单.csv" << QByteArray(",") << 50 << "第1行：超过 16384 列";
+    QTest::newRow("50 MB of tabs") << "宝贝.txt" << QByteArray("\t") << 50 << "第1行：超过 16384 列";
+    QTest::newRow("20 MB of one-letter cells") << "订单.csv" << QByteArray("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\n") << 20
+                                               << "内容超过 256 MB";
+}
+
+void TestSheet::hostileTextFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, piece);
+    QFETCH(int, megabytes);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray block = piece.repeated((1 << 20) / piece.size());
+        for (int i = 0; i < megabytes; ++i)
+            QCOMPARE(f.write(block), block.size());
+    }
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     try {
+                         SheetFile(path).rows(0);
+                         QFAIL("read");
+                     } catch (const SheetError &e) {
+                         QVERIFY2(e.message().contains(error) && e.message().contains(name), qPrintable(e.message()));
+                     }
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 // .xls workbooks that make the library read past a buffer, or lay out a sheet by
