@@ -282,8 +282,17 @@ QString decode(const QByteArray &bytes, const QStringList &expectedTitles)
 QList<QVariantList> read(QIODevice &file, const QStringList &expectedTitles)
 {
     const qint64 start = file.pos();
+    // The first piece decides the encoding, however the device hands it out.
+    QByteArray head;
+    while (head.size() < kPiece) {
+        const QByteArray more = file.read(kPiece - head.size());
+        if (more.isEmpty())
+            break;
+        head += more;
+    }
     qsizetype mark = 0;
-    const Encoding chosen = encodingOf(file.peek(kPiece), expectedTitles, &mark);
+    const Encoding chosen = encodingOf(head, expectedTitles, &mark);
+    head.clear();
     const auto pieces = [&](const auto &take) {
         for (;;) {
             const QByteArray piece = file.read(kPiece);
