@@ -3,7 +3,6 @@
 #include "platform/db/Dialect.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/TestFiles.h"
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
