@@ -234,6 +234,12 @@ Encoding encodingOf(const QByteArray &head, const QStringList &expectedTitles, q
 }
 
 // Decodes pieces in one encoding; UTF-8 remembers whether any piece was not.
+// Each piece goes to the decoders up to a point where no character can be cut
+// (after a byte below 0x40 in GBK and UTF-8, which is a character of its own;
+// between two whole units in UTF-16, not inside a surrogate pair) and the rest
+// waits for the next: malformed bytes on a seam then read as they do in the
+// whole text, where a decoder left in the middle of them would drop the
+// character after them.
 class Decoder {
 public:
     explicit Decoder(Encoding e)
@@ -245,14 +251,37 @@ public:
     }
     QString decode(QByteArrayView piece, bool last)
     {
-        if (m_encoding == Encoding::Gbk)
-            return m_gbk.decode(piece, last);
-        return m_utf(piece);
+        m_held += piece;
+        const qsizetype cut = last ? m_held.size() : wholeUpTo();
+        QString out = m_encoding == Encoding::Gbk ? m_gbk.decode(QByteArrayView(m_held).first(cut), last)
+                                                  : m_utf(QByteArrayView(m_held).first(cut));
+        m_held.remove(0, cut);
+        return out;
     }
     bool hasError() const { return m_encoding != Encoding::Gbk && m_utf.hasError(); }
 
 private:
+    qsizetype wholeUpTo() const
+    {
+        const qsizetype n = m_held.size();
+        if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
+            qsizetype cut = n - n % 2;
+            if (cut >= 2) {
+                const auto hi = uchar(m_held.at(cut - (m_encoding == Encoding::Utf16LE ? 1 : 2)));
+                if (hi >= 0xD8 && hi <= 0xDB)
+                    cut -= 2;   // the first half of a pair
+            }
+            return cut;
+        }
+        for (qsizetype i = n; i > 0; --i)
+            if (uchar(m_held.at(i - 1)) < 0x40)
+                return i;
+        // A megabyte without one is no text: it goes as it is.
+        return n > (qsizetype(1) << 20) ? n : 0;
+    }
+
     Encoding m_encoding;
+    QByteArray m_held;
     Gbk::Decoder m_gbk;
     QStringDecoder m_utf;
 };
@@ -282,25 +311,23 @@ QString decode(const QByteArray &bytes, const QStringList &expectedTitles)
 QList<QVariantList> read(QIODevice &file, const QStringList &expectedTitles)
 {
     const qint64 start = file.pos();
+    // One buffer for every piece: a device may hand out a few bytes at a time.
+    QByteArray buffer(kPiece, Qt::Uninitialized);
     // The first piece decides the encoding, however the device hands it out.
-    QByteArray head;
-    while (head.size() < kPiece) {
-        const QByteArray more = file.read(kPiece - head.size());
-        if (more.isEmpty())
+    qint64 headSize = 0;
+    for (qint64 got = 0; headSize < kPiece; headSize += got) {
+        got = file.read(buffer.data() + headSize, kPiece - headSize);
+        if (got <= 0)
             break;
-        head += more;
     }
     qsizetype mark = 0;
-    const Encoding chosen = encodingOf(head, expectedTitles, &mark);
-    head.clear();
+    const Encoding chosen = encodingOf(buffer.left(headSize), expectedTitles, &mark);
     const auto pieces = [&](const auto &take) {
         for (;;) {
-            const QByteArray piece = file.read(kPiece);
-            if (piece.isEmpty() && !file.atEnd())
+            const qint64 got = file.read(buffer.data(), kPiece);
+            if (got < 0 || (got == 0 && !file.atEnd()))
                 throw SheetError(file.errorString());
-            if (!take(piece, piece.isEmpty()))
-                return;
-            if (piece.isEmpty())
+            if (!take(QByteArrayView(buffer.constData(), got), got == 0) || got == 0)
                 return;
         }
     };
@@ -311,7 +338,7 @@ QList<QVariantList> read(QIODevice &file, const QStringList &expectedTitles)
         Parser p;
         bool notUtf8 = false;
         try {
-            pieces([&](const QByteArray &piece, bool last) {
+            pieces([&](QByteArrayView piece, bool last) {
                 p.feed(d.decode(piece, last));
                 notUtf8 = chosen == Encoding::Utf8OrGbk && d.hasError();
                 return !notUtf8;
@@ -322,7 +349,7 @@ QList<QVariantList> read(QIODevice &file, const QStringList &expectedTitles)
             // Refused as UTF-8: the rest of the file tells whether it is UTF-8 at all.
             if (chosen != Encoding::Utf8OrGbk || d.hasError())
                 throw;
-            pieces([&](const QByteArray &piece, bool last) {
+            pieces([&](QByteArrayView piece, bool last) {
                 d.decode(piece, last);
                 return !d.hasError();
             });
