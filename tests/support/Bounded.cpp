@@ -148,20 +148,22 @@ bool Bounded::passes(const std::function<void()> &check, QString *why, int secon
                    .arg(usage.ru_maxrss >> 10);
         return false;
     }
+    // A program the check started may have met a limit of its own: what it used says so.
+    const QString usedNote = QStringLiteral(" (%1 s of CPU time used)").arg(used);
     switch (report.isEmpty() ? 0 : report.at(0)) {
     case Passed:
         return true;
     case Failed:
-        *why = QStringLiteral("a check failed in the bounded run (its message is above)");
+        *why = QStringLiteral("a check failed in the bounded run (its message is above)") + usedNote;
         return false;
     case OutOfMemory:
         *why = QStringLiteral("ran out of memory (%1 MB more than the test had)").arg(megabytes);
         return false;
     case Threw:
-        *why = QStringLiteral("threw: ") + QString::fromUtf8(report.mid(1));
+        *why = QStringLiteral("threw: ") + QString::fromUtf8(report.mid(1)) + usedNote;
         return false;
     default:
-        *why = QStringLiteral("ended without a word, exit code %1").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        *why = QStringLiteral("ended without a word, exit code %1").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + usedNote;
         return false;
     }
 }

@@ -1,7 +1,9 @@
 #include "tests/support/Bounded.h"
 #include <QThread>
 #include <QtTest>
+#include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <ctime>
 #include <vector>
 
@@ -24,6 +26,7 @@ class TestBounded : public QObject {
 private slots:
     void boundsHit_data();
     void boundsHit();
+    void programsInheritTheLimit();
 };
 
 void TestBounded::boundsHit_data()
@@ -34,7 +37,6 @@ void TestBounded::boundsHit_data()
     QTest::newRow("waits longer than its CPU time") << "sleep" << "";
     QTest::newRow("works within its CPU time") << "brief" << "";
     QTest::newRow("works past its CPU time") << "work" << "more than 1 s of CPU time";
-    QTest::newRow("a program it starts works past it") << "program" << "more than 1 s of CPU time";
     QTest::newRow("swells past its memory") << "swell" << "ran out of memory";
 }
 
@@ -51,9 +53,6 @@ void TestBounded::boundsHit()
                 work(0.2);
             } else if (check == QLatin1String("work")) {
                 work(3);
-            } else if (check == QLatin1String("program")) {
-                // Ended by its own limit: the check itself goes on and passes.
-                std::system("exec sh -c 'while :; do :; done'");
             } else if (check == QLatin1String("swell")) {
                 std::vector<std::vector<char>> held;
                 for (int i = 0; i < 64; ++i)
@@ -63,6 +62,22 @@ void TestBounded::boundsHit()
         &result, 1, 256);
     QVERIFY2(passed == why.isEmpty(), qPrintable(result));
     QVERIFY2(result.contains(why), qPrintable(result));
+}
+
+// A program the check starts has the same limit: one that spins is ended by it,
+// and its time counts with the check's own. (The kernel ends it by a count of
+// clock ticks, which a busy machine can put ahead of its CPU time: the run may
+// come out just below the limit.)
+void TestBounded::programsInheritTheLimit()
+{
+    QString why;
+    const bool passed = Bounded::passes(
+        [] {
+            const int status = std::system("exec sh -c 'while :; do :; done'");
+            QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU, qPrintable(QString::number(status)));
+        },
+        &why, 1);
+    QVERIFY2(passed || why.startsWith(QStringLiteral("used more than 1 s of CPU time")), qPrintable(why));
 }
 
 QTEST_GUILESS_MAIN(TestBounded)
