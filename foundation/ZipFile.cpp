@@ -14,6 +14,9 @@ namespace {
 
 const QString kSection = QStringLiteral("file1");
 constexpr int kMaxPassword = 20;
+// A container is inflated in memory: no design comes near this, whatever the
+// unpacking limit of the archives allows.
+constexpr qint64 kMaxContent = qint64(64) << 20;
 
 int zlibLevel(int level)
 {
@@ -108,7 +111,7 @@ bool ZipUnpackFile(const QString &archive, const QString &targetDir, const QStri
     if (!in.open(QIODevice::ReadOnly))
         return false;
     QByteArray content;
-    if (!ZipDecompressStream(in.readAll(), content, UnpackLimit::maxBytes(AppPath)) || content.size() < 4)
+    if (!ZipDecompressStream(in.readAll(), content, qMin(UnpackLimit::maxBytes(AppPath), kMaxContent)) || content.size() < 4)
         return false;
     const quint32 trailerSize = qFromLittleEndian<quint32>(content.constData() + content.size() - 4);
     if (trailerSize > quint32(content.size() - 4))

@@ -19,7 +19,8 @@ bool ZipPackFile(const QString &sourceFile, const QString &targetFile, const QSt
 // ("NoName.txt" when none). A protected container opens only with its password
 // (blanks around the given one ignored). False without a message for a wrong
 // password, a damaged or missing container, one that inflates past the unpacking
-// limit (MaxUnpackMB), or a stored name that is no plain file name; an existing
+// limit (MaxUnpackMB) or past 64 MB (it is held in memory), or a stored name that
+// is no plain file name; an existing
 // file is replaced only when the whole content was read.
 bool ZipUnpackFile(const QString &archive, const QString &targetDir, const QString &targetName, const QString &password);
 

@@ -23,7 +23,7 @@ seconds=${1:-180}
 [ $# -gt 0 ] && shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(archive versionlist xlsx xls_stream xls_dump workbookpatch printsettings textextract ini sqlrewriter reportxml)
+  targets=(archive versionlist xlsx xls_stream xls_dump workbookpatch printsettings textextract ini sqlrewriter reportxml csv)
 fi
 
 # Files that once broke each reader, as seeds of its target.
@@ -38,6 +38,7 @@ hostile_of() {
     textextract) echo tests/data/hostile/textextract ;;
     ini) echo tests/data/hostile/ini ;;
     sqlrewriter) echo tests/data/hostile/sqlrewriter ;;
+    reportxml) echo tests/data/hostile/reportdesign ;;
   esac
 }
 

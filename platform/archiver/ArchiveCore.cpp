@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <unistd.h>
 #include <archive.h>
 #include <archive_entry.h>
@@ -33,6 +34,13 @@ QString libError(archive *a)
 {
     const char *e = archive_error_string(a);
     return e ? QString::fromUtf8(e) : QString();
+}
+
+// The library says so in words of its own ("Couldn't allocate memory", "Out of
+// memory"), rarely with ENOMEM.
+bool lacksMemory(archive *a)
+{
+    return archive_errno(a) == ENOMEM || libError(a).contains(QLatin1String("memory"), Qt::CaseInsensitive);
 }
 
 // Reports each new whole percent once.
@@ -107,6 +115,11 @@ void setOption(archive *a, const char *option)
 }
 
 } // namespace
+
+QString outOfMemory()
+{
+    return QStringLiteral("读取压缩文件所需的内存超过 %1 MB，已拒绝解压").arg(MaxMemoryMB);
+}
 
 bool isSafeEntryName(const QString &name)
 {
@@ -464,25 +477,37 @@ struct Step {
     bool executable = false;
 };
 
-// A folder takes a block of the disk; an archive of nothing but folders would
-// otherwise count as empty.
-constexpr qint64 kFolderBytes = 4096;
+// Every entry and every folder the entries make takes a block of the disk; an
+// archive of nothing but empty files, links or folders would otherwise count as empty.
+constexpr qint64 kBlockBytes = 4096;
 
 struct Plan {
-    QList<Step> steps;
+    QList<Step> steps;        // one per entry, in archive order
     qint64 declared = 0;      // sizes the entries claim
-    qint64 folderBytes = 0;   // the folders they make
-    qint64 needed() const { return declared + folderBytes; }
+    qint64 foldersMade = 0;   // folders they make that are not on disk
+    qint64 needed() const { return declared + (qint64(steps.size()) + foldersMade) * kBlockBytes; }
 };
+
+// A name as messages show it: a name may be thousands of characters long.
+QString shown(const QString &name)
+{
+    constexpr int Shown = 60;
+    return name.size() <= Shown ? name : name.left(Shown) + QStringLiteral("…");
+}
 
 QString outside(const QString &name)
 {
-    return QStringLiteral("压缩文件中的 %1 指向目标文件夹之外，已拒绝解压").arg(name);
+    return QStringLiteral("压缩文件中的 %1 指向目标文件夹之外，已拒绝解压").arg(shown(name));
 }
 
 QString linkOutside(const QString &name)
 {
-    return QStringLiteral("压缩文件中的链接 %1 指向目标文件夹之外，已拒绝解压").arg(name);
+    return QStringLiteral("压缩文件中的链接 %1 指向目标文件夹之外，已拒绝解压").arg(shown(name));
+}
+
+QString tooMany()
+{
+    return QStringLiteral("压缩文件含有超过 %1 个条目（文件、文件夹和链接），已拒绝解压").arg(MaxEntries);
 }
 
 QString tooLarge(qint64 bytes, qint64 maxBytes)
@@ -501,7 +526,7 @@ bool fitsFileSystem(const QString &name)
 
 QString tooLong(const QString &name)
 {
-    return QStringLiteral("压缩文件中的名称太长（%1…），超出文件系统的限制，已拒绝解压").arg(name.left(40));
+    return QStringLiteral("压缩文件中的名称太长（%1），超出文件系统的限制，已拒绝解压").arg(shown(name));
 }
 
 // First pass: every entry placed in the tree, nothing written. Whatever would go,
@@ -519,6 +544,8 @@ QString plan(const QString &archiveName, const QString &password, const QString 
     archive_entry *e;
     int rc;
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+        if (out.steps.size() >= MaxEntries)
+            return tooMany();
         const QString name = entryName(e);
         const char *symlink = archive_entry_symlink(e);
         const char *hardlink = archive_entry_hardlink(e);
@@ -535,6 +562,8 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         const mode_t type = archive_entry_filetype(e);
         if (path.isEmpty() || (type != AE_IFDIR && type != AE_IFREG && !symlink && !hardlink)) {
             out.steps.append(step);   // the folder itself, devices and pipes: nothing to do
+            if (out.needed() > maxBytes)
+                return tooLarge(out.needed(), maxBytes);
             archive_read_data_skip(r.get());
             continue;
         }
@@ -543,17 +572,17 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         if (where == TargetTree::Outside)
             return outside(name);
         if (where == TargetTree::ThroughFile)
-            return QStringLiteral("压缩文件中的 %1 要放在一个文件里面，压缩文件已损坏").arg(name);
+            return QStringLiteral("压缩文件中的 %1 要放在一个文件里面，压缩文件已损坏").arg(shown(name));
         step.physical = tree.path(at);
         const TargetTree::Kind there = tree.kindOf(at);
         if (type == AE_IFDIR && !symlink && !hardlink) {
             if (there != TargetTree::Missing && there != TargetTree::Folder)
-                return QStringLiteral("无法创建文件夹 %1：已有同名的文件").arg(name);
+                return QStringLiteral("无法创建文件夹 %1：已有同名的文件").arg(shown(name));
             step.kind = Step::Folder;
             tree.set(at, TargetTree::Folder);
         } else {
             if (there == TargetTree::Folder)
-                return QStringLiteral("无法覆盖文件夹 %1").arg(name);
+                return QStringLiteral("无法覆盖文件夹 %1").arg(shown(name));
             if (there != TargetTree::Missing)
                 fileStep.remove(at.node);
             if (symlink) {
@@ -585,13 +614,13 @@ QString plan(const QString &archiveName, const QString &password, const QString 
             }
         }
         out.steps.append(step);
-        out.folderBytes = tree.foldersMade() * kFolderBytes;
+        out.foldersMade = tree.foldersMade();
         if (out.needed() > maxBytes)
             return tooLarge(out.needed(), maxBytes);
         archive_read_data_skip(r.get());
     }
     if (rc != ARCHIVE_EOF)
-        return QStringLiteral("压缩文件已损坏：%1").arg(libError(r.get()));
+        return lacksMemory(r.get()) ? outOfMemory() : QStringLiteral("压缩文件已损坏：%1").arg(libError(r.get()));
     // A link that led inside when it was made must still do so now that every entry
     // is in place.
     for (const auto &[index, folder] : std::as_const(links)) {
@@ -608,8 +637,8 @@ QString passwordOrDamage(const QString &name, archive *a)
     const QString why = libError(a);
     if (why.contains(QLatin1String("passphrase"), Qt::CaseInsensitive) || why.contains(QLatin1String("password"), Qt::CaseInsensitive)
         || why.contains(QLatin1String("Encrypted"), Qt::CaseInsensitive) || why.contains(QLatin1String("Decryption"), Qt::CaseInsensitive))
-        return QStringLiteral("密码错误，无法解压 %1（%2）").arg(name, why);
-    return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(name, why);
+        return QStringLiteral("密码错误，无法解压 %1（%2）").arg(shown(name), why);
+    return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(shown(name), why);
 }
 
 
@@ -637,13 +666,13 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
         }
         if (step.copyOf >= 0) {
             if (!QFile::copy(scratch + QLatin1Char('/') + QString::number(step.copyOf), path))
-                return QStringLiteral("无法写入文件 %1").arg(step.name);
+                return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
             archive_read_data_skip(r.get());
             continue;
         }
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly))
-            return QStringLiteral("无法写入文件 %1：%2").arg(step.name, out.errorString());
+            return QStringLiteral("无法写入文件 %1：%2").arg(shown(step.name), out.errorString());
         const void *block;
         size_t size;
         la_int64_t offset;
@@ -653,9 +682,9 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
             if (offset < 0 || offset > maxBytes || qint64(size) > maxBytes - written)
                 return tooLarge(qMax(written + qint64(size), offset), maxBytes);
             if (out.pos() != offset && !out.seek(offset))
-                return QStringLiteral("无法写入文件 %1").arg(step.name);
+                return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
             if (out.write(static_cast<const char *>(block), qint64(size)) != qint64(size))
-                return QStringLiteral("无法写入文件 %1：%2").arg(step.name, out.errorString());
+                return QStringLiteral("无法写入文件 %1：%2").arg(shown(step.name), out.errorString());
             written += qint64(size);
             meter.add(qint64(size));
         }
@@ -687,17 +716,17 @@ public:
             const QStringList path = step.physical.split(QLatin1Char('/'));
             const QString dest = m_root + QLatin1Char('/') + step.physical;
             if (!makeFolders(step.kind == Step::Folder ? path : path.mid(0, path.size() - 1)))
-                return QStringLiteral("无法创建文件夹 %1").arg(step.name);
+                return QStringLiteral("无法创建文件夹 %1").arg(shown(step.name));
             if (step.kind == Step::Folder)
                 continue;
             if (!setAside(dest))
-                return QStringLiteral("无法覆盖文件 %1").arg(step.name);
+                return QStringLiteral("无法覆盖文件 %1").arg(shown(step.name));
             if (step.kind == Step::Link) {
                 if (!QFile::link(step.linkTarget, dest))
-                    return QStringLiteral("无法创建链接 %1").arg(step.name);
+                    return QStringLiteral("无法创建链接 %1").arg(shown(step.name));
             } else {
                 if (!QFile::rename(m_scratch + QLatin1Char('/') + QString::number(i), dest))
-                    return QStringLiteral("无法写入文件 %1").arg(step.name);
+                    return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
                 if (step.executable)
                     QFile(dest).setPermissions(QFile(dest).permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                                | QFileDevice::ExeOther);

@@ -13,8 +13,11 @@
 // anything is written, its path resolved link by link against the target as it is
 // on disk and as the earlier entries leave it: an absolute name, a ".." step, a
 // link or hard link that leads out of the target, or an entry that would land
-// outside it through one, refuses the whole archive. So does an archive that
-// unpacks to more than the limit, or more than the disk has free. The contents go
+// outside it through one, refuses the whole archive. So does an archive of more
+// than MaxEntries entries, or one that unpacks to more than the limit or than the
+// disk has free: every entry (file, link, folder, a name repeated) and every
+// folder the entries make counts a block of the disk besides its size, so that a
+// few kilobytes of empty names cannot make millions of them. The contents go
 // to a scratch folder inside the target first and are moved into place only when
 // all of them were read; a failure while moving them takes back what was moved, so
 // a refused, damaged or wrongly protected archive leaves the target as it was.
@@ -23,12 +26,21 @@ namespace ArchiveCore {
 
 using Progress = std::function<void(int percent)>;
 
+// Far more than any update package or template backup holds, and few enough that
+// any archive is unpacked or refused within seconds.
+inline constexpr int MaxEntries = 20000;
+// The memory UnZLib.DLL allows itself while it unpacks.
+inline constexpr int MaxMemoryMB = 512;
+
 // Both return an empty text on success, otherwise the reason (Chinese).
 // level: 0 stores, 1 fastest ... 5 best.
 QString pack(const QString &archive, const QStringList &sources, const QString &password, int level,
              const Progress &progress = {});
 QString unpack(const QString &archive, const QString &targetDir, const QString &password, qint64 maxBytes,
                const Progress &progress = {});
+
+// The refusal of an archive whose reading needs more memory than allowed.
+QString outOfMemory();
 
 // An entry name that stays inside the folder it is unpacked into ("\" counts as
 // a separator as well).

@@ -5,6 +5,7 @@
 // exit code is 0 only when the whole run succeeded.
 #include "platform/archiver/ArchiveCore.h"
 #include "platform/archiver/UnpackLimit.h"
+#include "platform/os/ProcessLimits.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -79,11 +80,20 @@ int main(int argc, char *argv[])
 #else
     if (c.command != QLatin1String("x") || c.rest.isEmpty() || c.rest.size() > 2)
         return fail(QStringLiteral("用法：UnZLib.DLL x [-y] [-p密码] 压缩文件 [目标文件夹]"));
+    // A few megabytes of archive may declare millions of entries, which the
+    // library holds while it reads them: past this the archive is refused.
+    ProcessLimits::lower(RLIMIT_AS, rlim_t(ArchiveCore::MaxMemoryMB) << 20);
+    ProcessLimits::lower(RLIMIT_CORE, 0);
     const QString target = c.rest.size() > 1 ? c.rest.at(1) : QDir::currentPath();
     // The limit is the program folder's, the folder this program stands in.
     const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    const QString e = ArchiveCore::unpack(c.rest.first(), target, c.password,
-                                          UnpackLimit::maxBytes(QFileInfo(folder).path() + QLatin1Char('/')), printProgress);
+    QString e;
+    try {
+        e = ArchiveCore::unpack(c.rest.first(), target, c.password,
+                                UnpackLimit::maxBytes(QFileInfo(folder).path() + QLatin1Char('/')), printProgress);
+    } catch (const std::bad_alloc &) {
+        e = ArchiveCore::outOfMemory();
+    }
 #endif
     if (!e.isEmpty())
         return fail(e);

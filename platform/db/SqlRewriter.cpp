@@ -2,6 +2,7 @@
 #include "platform/db/Sql.h"
 #include "platform/db/SqlRewriterPrivate.h"
 #include <QDateTime>
+#include <QSet>
 
 namespace SqlRewriter::detail {
 
@@ -39,6 +40,24 @@ QString Masked::unmask(const QString &s) const
         last = m.capturedEnd();
     }
     return out + s.mid(last);
+}
+
+QString applyEdits(const QString &s, QList<Edit> edits)
+{
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+        return a.pos != b.pos ? a.pos < b.pos : (a.len == 0 && b.len > 0);
+    });
+    QString out;
+    int at = 0;
+    for (const Edit &e : std::as_const(edits)) {
+        if (e.pos < at)
+            continue;
+        out += QStringView(s).sliced(at, e.pos - at);
+        out += e.text;
+        at = e.pos + e.len;
+    }
+    out += QStringView(s).sliced(at);
+    return out;
 }
 
 // The marks of the literals taken out can never be told from the statement's
@@ -155,12 +174,15 @@ QString accessDate(const QString &text)
 void rewriteDates(Masked &m, const QString &sql)
 {
     static const QRegularExpression re(QStringLiteral("#(\\s*\\d[\\d/\\-:. ]*(?:[AP]M)?\\s*)#"), CI);
-    for (auto found = re.match(m.code); found.hasMatch(); found = re.match(m.code, found.capturedStart() + 1)) {
+    QList<Edit> edits;
+    for (auto it = re.globalMatch(m.code); it.hasNext();) {
+        const auto found = it.next();
         const QString iso = accessDate(found.captured(1));
         if (iso.isEmpty())
             refuse(found.captured(0), sql);
-        m.code.replace(found.capturedStart(), found.capturedLength(), m.add(iso));
+        edits.append({int(found.capturedStart()), int(found.capturedLength()), m.add(iso)});
     }
+    m.code = applyEdits(m.code, edits);
 }
 
 // ---- TOP n ----
@@ -233,21 +255,26 @@ std::pair<int, int> enclosingParens(const QString &s, int pos)
 }
 
 // An auto number is the row id and so the primary key; a separate primary key
-// on the same column goes, one on other columns cannot be kept.
+// on the same column goes, one on other columns cannot be kept. A table has one
+// auto number at most, on SQL Server and Access alike.
 void autoNumberColumns(QString &s, const QRegularExpression &re, const QString &sql)
 {
     static const QRegularExpression reTablePk(
         QStringLiteral(",\\s*(?:CONSTRAINT\\s+(?:\\[[^\\]]*\\]|[^\\s,()]+)\\s+)?PRIMARY\\s+KEY(?:\\s+(?:NON)?CLUSTERED)?\\s*\\(([^)]*)\\)"), CI);
     const QString autoNumber = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    int from = 0;
-    for (auto m = re.match(s); m.hasMatch(); m = re.match(s, from)) {
+    QList<Edit> edits;
+    QSet<int> tables;   // the opening parenthesis of each table with an auto number
+    for (auto it = re.globalMatch(s); it.hasNext();) {
+        const auto m = it.next();
         const QString seed = m.captured(QStringLiteral("seed")), step = m.captured(QStringLiteral("step"));
         if ((!seed.isEmpty() && seed.toInt() != 1) || (!step.isEmpty() && step.toInt() != 1))
             refuse(m.captured(0).trimmed(), sql);
         const QString column = Sql::unbracket(m.captured(QStringLiteral("name")));
-        s.replace(m.capturedStart(QStringLiteral("def")), m.capturedLength(QStringLiteral("def")), autoNumber);
-        from = int(m.capturedStart(QStringLiteral("def")) + autoNumber.size());
-        const auto [open, close] = enclosingParens(s, m.capturedStart());
+        edits.append({int(m.capturedStart(QStringLiteral("def"))), int(m.capturedLength(QStringLiteral("def"))), autoNumber});
+        const auto [open, close] = enclosingParens(s, int(m.capturedStart()));
+        if (tables.contains(open))
+            refuse(m.captured(0).trimmed(), sql);
+        tables.insert(open);
         if (open < 0 || close >= s.size())
             continue;
         const QString body = s.mid(open, close - open);
@@ -257,10 +284,9 @@ void autoNumberColumns(QString &s, const QRegularExpression &re, const QString &
         const QStringList keys = pk.captured(1).split(QLatin1Char(','));
         if (keys.size() != 1 || Sql::unbracket(keys.first().trimmed()).compare(column, Qt::CaseInsensitive) != 0)
             refuse(m.captured(0).trimmed() + QLatin1Char(' ') + pk.captured(0).mid(1).trimmed(), sql);
-        s.remove(open + pk.capturedStart(), pk.capturedLength());
-        if (open + pk.capturedStart() < from)
-            from -= int(pk.capturedLength());
+        edits.append({open + int(pk.capturedStart()), int(pk.capturedLength()), QString()});
     }
+    s = applyEdits(s, edits);
 }
 
 void rewriteAutoNumbers(QString &s, const QString &sql)
@@ -288,10 +314,32 @@ void rewriteAutoNumbers(QString &s, const QString &sql)
 
 } // namespace
 
+namespace {
+
+// Names in brackets and the literals are no part of the nesting.
+void refuseDeepNesting(const QString &code, const QString &sql)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('[')) {
+            const qsizetype close = code.indexOf(QLatin1Char(']'), i);
+            i = close < 0 ? code.size() : close;
+        } else if (c == QLatin1Char('(') && ++depth > MaxNesting) {
+            refuse(QStringLiteral("括号嵌套超过 %1 层").arg(MaxNesting), sql);
+        } else if (c == QLatin1Char(')') && depth > 0) {
+            --depth;
+        }
+    }
+}
+
+} // namespace
+
 QString SqlRewriter::toSqlite(const QString &sql)
 {
     Masked m = mask(sql);
     QString &s = m.code;
+    refuseDeepNesting(s, sql);
     static const QRegularExpression reNow(
         QStringLiteral("\\bGETDATE\\s*\\(\\s*\\)|(?<![\\[.])\\bNow\\b(?!\\])(\\s*\\(\\s*\\))?"), CI);
     static const QRegularExpression reTrunc(QStringLiteral("\\bTRUNCATE\\s+TABLE\\s+(dbo\\.)?"), CI);

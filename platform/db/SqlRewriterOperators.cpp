@@ -77,31 +77,6 @@ bool isComparison(const Token &t)
     return t.kind == Token::Op && ops.contains(t.text);
 }
 
-struct Edit {
-    int pos;
-    int len;
-    QString text;
-};
-
-// The text is put together once, so many edits cost no more than the text. At
-// one position an insertion comes before a replacement; insertions keep their order.
-QString applyEdits(const QString &s, QList<Edit> edits)
-{
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
-        return a.pos != b.pos ? a.pos < b.pos : (a.len == 0 && b.len > 0);
-    });
-    QString out;
-    int at = 0;
-    for (const Edit &e : std::as_const(edits)) {
-        if (e.pos < at)
-            continue;   // overlaps an edit already made
-        out += QStringView(s).sliced(at, e.pos - at);
-        out += e.text;
-        at = e.pos + e.len;
-    }
-    out += QStringView(s).sliced(at);
-    return out;
-}
 // ---- LIKE patterns ----
 
 // A LIKE pattern of SQL Server (% _ [x]) or Access (* ? [x]) in SQLite's terms,
@@ -109,7 +84,7 @@ QString applyEdits(const QString &s, QList<Edit> edits)
 // needs what SQLite's LIKE lacks: character ranges, Access's # for a digit.
 QString likePattern(const QString &v, bool access, bool escape, bool *needsEscape)
 {
-    QString out;
+    QString out(QLatin1String(""));   // an empty pattern is one, not a refusal
     auto literal = [&](QChar c) {
         const bool special = c == QLatin1Char('%') || c == QLatin1Char('_') || (escape && c == QLatin1Char('\\'));
         *needsEscape = *needsEscape || special;

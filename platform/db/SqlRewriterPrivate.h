@@ -13,6 +13,22 @@ inline const QChar LitOpen(0xE000), LitClose(0xE001);
 [[noreturn]] void refuse(const QString &form, const QString &sql);
 bool isWordChar(QChar c);
 
+// SQLite's parser takes no more open parentheses (its stack ends below a
+// hundred), and the rewriting, which follows them, then costs no more than this
+// many passes over the statement.
+inline constexpr int MaxNesting = 100;
+
+// A change at a position of a text; applyEdits puts the text together once, so
+// that many changes cost no more than the text. At one position an insertion
+// comes before a replacement; insertions keep their order; an edit overlapping
+// one made already is left out.
+struct Edit {
+    int pos;
+    int len;
+    QString text;
+};
+QString applyEdits(const QString &s, QList<Edit> edits);
+
 // The statement with its string literals taken out, so that no rule sees their
 // inside; Access's "..." strings and SQL Server's N'...' become plain literals.
 // Comments are dropped: a limit appended after a "--" comment would vanish.

@@ -1,9 +1,9 @@
 #include "platform/report/ReportDesignXml.h"
+#include "platform/text/XmlReader.h"
 #include <QBuffer>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
 
@@ -96,7 +96,7 @@ struct Malformed {
 // Reads the attributes of one element, failing on a missing or malformed value.
 class Attributes {
 public:
-    explicit Attributes(const QXmlStreamReader &r) : m_attributes(r.attributes()), m_element(r.name().toString()) {}
+    explicit Attributes(const XmlReader &r) : m_attributes(r.attributes()), m_element(r.name().toString()) {}
 
     bool has(const char *name) const { return m_attributes.hasAttribute(QString::fromLatin1(name)); }
     QString text(const char *name) const
@@ -154,7 +154,7 @@ QFont readFont(const Attributes &a)
     return f;
 }
 
-void readObject(QXmlStreamReader &r, ReportBand &band)
+void readObject(XmlReader &r, ReportBand &band)
 {
     const Attributes a(r);
     ReportObject &o = band.addObject(ReportObject::Type(a.oneOf("type", ObjectTypes)), a.text("name"), a.mm("left"),
@@ -192,10 +192,10 @@ void readObject(QXmlStreamReader &r, ReportBand &band)
     }
 }
 
-void readDesign(QXmlStreamReader &r, ReportDesign &design)
+void readDesign(XmlReader &r, ReportDesign &design)
 {
     if (!r.readNextStartElement() || r.name() != RootName)
-        throw Malformed{QStringLiteral("不是本系统的报表格式文件")};
+        throw Malformed{r.error() == QXmlStreamReader::CustomError ? r.errorString() : QStringLiteral("不是本系统的报表格式文件")};
     if (Attributes(r).text("version") != FormatVersion)
         throw Malformed{QStringLiteral("报表格式文件的版本不受支持")};
     bool hasPage = false;
@@ -278,7 +278,7 @@ QByteArray ReportDesignXml::write(const ReportDesign &design)
 
 bool ReportDesignXml::read(const QByteArray &data, ReportDesign &design, QString *error)
 {
-    QXmlStreamReader r(data);
+    XmlReader r(data);
     ReportDesign loaded;
     try {
         readDesign(r, loaded);

@@ -21,16 +21,9 @@ public:
     QString path() const { return m_path; }
     QStringList sheetNames() const { return m_names; }
     bool isZipWorkbook() const { return m_kind == Xlsx; }
-    // Rows of a sheet, read on first use; throws SheetError.
+    // Rows of a sheet, read on first use; throws SheetError. A text file is read as
+    // DelimitedText reads it.
     const QList<QVariantList> &rows(int sheet);
-
-    // Text of a delimited file: a byte-order mark decides, else GBK, else UTF-8 as above.
-    static QString decodeText(const QByteArray &bytes, const QStringList &expectedTitles);
-    // Comma-separated rows (a tab when the first line holds tabs and no comma),
-    // with quoted fields that may hold separators, doubled quotes and line breaks.
-    // Throws SheetError naming the line of a quote that does not pair up, and of
-    // a last record cut short (no final line end, fewer columns than the titles).
-    static QList<QVariantList> parseDelimited(const QString &text);
 
 private:
     enum Kind { Xls, Xlsx, Text };

@@ -4,28 +4,28 @@
 #include "platform/sheet/WorkbookPackage.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/text/ByteSearch.h"
+#include "platform/text/XmlReader.h"
 #include <QFile>
 #include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <zip.h>
 
 namespace {
 
 const char *const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-QString columnName(int col)
-{
-    QString name;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        name.prepend(QChar(u'A' + (c - 1) % 26));
-    return name;
-}
-
-QString cellRef(int row, int col) { return columnName(col) + QString::number(row + 1); }
+QString cellRef(int row, int col) { return WorkbookReader::columnName(col) + QString::number(row + 1); }
 
 [[noreturn]] void damaged()
 {
     throw SheetError(QStringLiteral("工作簿已损坏：模板的结构无法识别"));
+}
+
+// A part the XML reader refused (a document type, nesting beyond any workbook's)
+// is damaged, whatever else is in it.
+void checkRefused(const XmlReader &r)
+{
+    if (r.error() == QXmlStreamReader::CustomError)
+        throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
 }
 
 // Inserts `what` before the last `tag` of `xml`; a part without it is damaged.
@@ -46,7 +46,7 @@ QByteArray escaped(const QString &text)
 QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
 {
     QString rid;
-    QXmlStreamReader r(workbook);
+    XmlReader r(workbook);
     while (!r.atEnd() && rid.isEmpty()) {
         r.readNext();
         if (r.isStartElement() && r.name() == QLatin1String("sheet"))
@@ -54,7 +54,8 @@ QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
                 if (a.name() == QLatin1String("id"))
                     rid = a.value().toString();
     }
-    QXmlStreamReader rr(rels);
+    checkRefused(r);
+    XmlReader rr(rels);
     while (!rr.atEnd()) {
         rr.readNext();
         if (rr.isStartElement() && rr.name() == QLatin1String("Relationship")
@@ -63,6 +64,7 @@ QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
             return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
         }
     }
+    checkRefused(rr);
     return QStringLiteral("xl/worksheets/sheet1.xml");
 }
 
@@ -98,6 +100,141 @@ void addRelation(QByteArray &rels, const QString &id, const QString &type, const
     const QByteArray tag = m.captured(0).toUtf8();
     rels.replace(tag, tag.left(tag.size() - 2) + ">" + rel + "</Relationships>");
 }
+
+// The tags of a part's XML where they stand in its bytes, past text, comments,
+// CDATA sections and instructions, so that what the patch keeps is copied to
+// the letter.
+class Tags {
+public:
+    struct Tag {
+        qsizetype start = -1;   // its "<"
+        qsizetype end = -1;     // past its ">"
+        QByteArrayView name;    // as written, with a prefix
+        bool closing = false;   // </x>
+        bool empty = false;     // <x/>
+        bool isValid() const { return start >= 0; }
+        QByteArrayView localName() const
+        {
+            const qsizetype colon = name.indexOf(':');
+            return colon < 0 ? name : name.sliced(colon + 1);
+        }
+    };
+
+    explicit Tags(const QByteArray &xml) : m_xml(xml) {}
+
+    // The next tag from `from`; an invalid one at the end or where the markup is broken.
+    Tag next(qsizetype from) const
+    {
+        const QByteArrayView x(m_xml);
+        for (qsizetype i = x.indexOf('<', from); i >= 0; i = x.indexOf('<', i)) {
+            const QByteArrayView rest = x.sliced(i);
+            const char *skipTo = rest.startsWith("<!--") ? "-->" : rest.startsWith("<![CDATA[") ? "]]>" : rest.startsWith("<?") ? "?>" : nullptr;
+            if (skipTo) {
+                const qsizetype e = x.indexOf(skipTo, i + 2);
+                if (e < 0)
+                    return {};
+                i = e + qsizetype(strlen(skipTo));
+                continue;
+            }
+            if (rest.startsWith("<!"))
+                return {};
+            Tag t;
+            t.start = i;
+            t.closing = rest.startsWith("</");
+            qsizetype j = i + (t.closing ? 2 : 1);
+            const qsizetype nameStart = j;
+            while (j < x.size() && !isBlank(x.at(j)) && x.at(j) != '/' && x.at(j) != '>')
+                ++j;
+            t.name = x.sliced(nameStart, j - nameStart);
+            for (char quote = 0; j < x.size(); ++j) {
+                const char c = x.at(j);
+                if (quote)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+            }
+            if (j >= x.size() || t.name.isEmpty())
+                return {};
+            t.end = j + 1;
+            t.empty = !t.closing && x.at(j - 1) == '/';
+            return t;
+        }
+        return {};
+    }
+
+    // Past the end of the element a start tag opens; -1 where it never ends.
+    qsizetype endOf(const Tag &start) const
+    {
+        if (start.empty)
+            return start.end;
+        int depth = 1;
+        for (Tag t = next(start.end); t.isValid(); t = next(t.end)) {
+            depth += t.closing ? -1 : t.empty ? 0 : 1;
+            if (depth == 0)
+                return t.end;
+        }
+        damaged();
+    }
+
+    // The value of an attribute of a start tag as written; null when it has none.
+    QByteArrayView attribute(const Tag &t, QByteArrayView name) const
+    {
+        QByteArrayView value;
+        forEachAttribute(t, [&](QByteArrayView n, QByteArrayView v, QByteArrayView) {
+            if (n == name)
+                value = v;
+        });
+        return value;
+    }
+
+    // The attributes of a start tag as written, each with its blank before it,
+    // but for the named ones.
+    QByteArray attributesWithout(const Tag &t, std::initializer_list<const char *> names) const
+    {
+        QByteArray out;
+        forEachAttribute(t, [&](QByteArrayView n, QByteArrayView, QByteArrayView whole) {
+            if (std::none_of(names.begin(), names.end(), [&](const char *skip) { return n == skip; }))
+                out += ' ' + whole.toByteArray();
+        });
+        return out;
+    }
+
+private:
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    template<typename F>
+    void forEachAttribute(const Tag &t, F f) const
+    {
+        const QByteArrayView x = QByteArrayView(m_xml).sliced(t.start, t.end - t.start);
+        qsizetype i = 1 + t.name.size();
+        for (;;) {
+            while (i < x.size() && isBlank(x.at(i)))
+                ++i;
+            const qsizetype nameStart = i;
+            while (i < x.size() && x.at(i) != '=' && !isBlank(x.at(i)) && x.at(i) != '/' && x.at(i) != '>')
+                ++i;
+            const QByteArrayView name = x.sliced(nameStart, i - nameStart);
+            while (i < x.size() && isBlank(x.at(i)))
+                ++i;
+            if (name.isEmpty() || i >= x.size() || x.at(i) != '=')
+                return;
+            ++i;
+            while (i < x.size() && isBlank(x.at(i)))
+                ++i;
+            if (i >= x.size() || (x.at(i) != '"' && x.at(i) != '\''))
+                return;
+            const qsizetype close = x.indexOf(x.at(i), i + 1);
+            if (close < 0)
+                return;
+            f(name, x.sliced(i + 1, close - i - 1), x.sliced(nameStart, close + 1 - nameStart));
+            i = close + 1;
+        }
+    }
+
+    const QByteArray &m_xml;
+};
 
 } // namespace
 
@@ -143,7 +280,7 @@ double WorkbookPatch::columnWidth(int col) const
 {
     double fallback = 8.43;
     if (const auto p = m_parts.find(m_sheet); p != m_parts.end()) {
-        QXmlStreamReader r(p->second);
+        XmlReader r(p->second);
         while (!r.atEnd()) {
             r.readNext();
             if (!r.isStartElement())
@@ -233,76 +370,112 @@ QByteArray WorkbookPatch::cellXml(int row, int col, const QVariant &value, const
     }
 }
 
-QByteArray WorkbookPatch::buildSheetData()
+void WorkbookPatch::fillSheetData()
 {
-    const QByteArray &sheet = part(m_sheet);
-    // Existing rows: attributes and cells (as written), by position.
-    struct Row {
-        QXmlStreamAttributes attrs;
-        QMap<int, QByteArray> cells;
-        QMap<int, QString> styles;
-    };
-    QMap<int, Row> rows;
-    const int start = sheet.indexOf("<sheetData");
-    // Offsets of the reader count characters of the decoded text.
-    const QString text = QString::fromUtf8(sheet);
-    QXmlStreamReader r(text);
-    int rowIndex = -1;
-    int nextCol = 0;
-    qint64 before = 0;
-    while (!r.atEnd()) {
-        before = r.characterOffset();
-        r.readNext();
-        if (r.isEndElement() && r.name() == QLatin1String("sheetData"))
-            break;
-        if (!r.isStartElement())
-            continue;
-        if (r.name() == QLatin1String("row")) {
-            rowIndex = WorkbookReader::rowIndex(r.attributes().value(QLatin1String("r")), rowIndex);
-            if (rowIndex < 0)
-                damaged();
-            rows[rowIndex].attrs = r.attributes();
-            nextCol = 0;
-        } else if (r.name() == QLatin1String("c") && rowIndex >= 0) {
-            int col = WorkbookReader::columnIndex(r.attributes().value(QLatin1String("r")).toString());
-            if (col < 0)
-                col = nextCol;
-            if (col >= SheetRows::MaxColumns)
-                damaged();
-            nextCol = col + 1;
-            Row &row = rows[rowIndex];
-            row.styles[col] = r.attributes().value(QLatin1String("s")).toString();
-            const qint64 cellStart = before;
-            int depth = 1;
-            while (depth > 0 && !r.atEnd()) {
-                r.readNext();
-                if (r.isStartElement())
-                    ++depth;
-                else if (r.isEndElement())
-                    --depth;
-            }
-            row.cells[col] = text.mid(cellStart, r.characterOffset() - cellStart).toUtf8();
+    QByteArray &sheet = part(m_sheet);
+    // The reader refuses what it must not read (a document type, nesting beyond
+    // any workbook's) and damage within the rows.
+    {
+        XmlReader r(sheet);
+        while (!r.atEnd() && !(r.readNext() == QXmlStreamReader::EndElement && r.name() == QLatin1String("sheetData"))) {
         }
+        checkRefused(r);
+        if (r.hasError() && sheet.contains("<sheetData"))
+            throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
     }
-    if (r.hasError() && start >= 0)
-        throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
-    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
-        Row &row = rows[it.key()];
-        for (auto c = it.value().begin(); c != it.value().end(); ++c)
-            row.cells[c.key()] = cellXml(it.key(), c.key(), c.value(), row.styles.value(c.key()));
+    // The rows are then copied as written, in one pass, with the filled cells put
+    // in their places: the time and memory the part itself takes, however many
+    // cells it holds. Rows and cells stand in order, as spreadsheet programs
+    // write them; a template whose rows do not is damaged.
+    const Tags tags(sheet);
+    Tags::Tag t = tags.next(0);
+    while (t.isValid() && (t.closing || t.localName() != "sheetData"))
+        t = tags.next(t.end);
+    qsizetype from, to;
+    if (!t.isValid()) {
+        from = to = sheet.indexOf("</worksheet>");
+        if (from < 0)
+            damaged();
+    } else {
+        from = t.start;
+        to = t.empty ? t.end : -1;
     }
     QByteArray out = "<sheetData>";
-    for (auto it = rows.begin(); it != rows.end(); ++it) {
-        out += "<row r=\"" + QByteArray::number(it.key() + 1) + "\"";
-        for (const auto &a : it.value().attrs)
-            if (a.qualifiedName() != QLatin1String("r") && a.qualifiedName() != QLatin1String("spans"))
-                out += " " + a.qualifiedName().toUtf8() + "=\"" + escaped(a.value().toString()) + "\"";
-        out += ">";
-        for (const QByteArray &cell : it.value().cells)
-            out += cell;
+    auto pending = m_values.cbegin();
+    const auto newRowsBefore = [&](qint64 index) {
+        for (; pending != m_values.cend() && pending.key() < index; ++pending) {
+            out += "<row r=\"" + QByteArray::number(pending.key() + 1) + "\">";
+            for (auto c = pending->cbegin(); c != pending->cend(); ++c)
+                out += cellXml(pending.key(), c.key(), c.value(), {});
+            out += "</row>";
+        }
+    };
+    int previousRow = -1;
+    for (Tags::Tag x = to < 0 ? tags.next(t.end) : Tags::Tag(); to < 0; x = tags.next(x.end)) {
+        if (!x.isValid())
+            damaged();
+        if (x.closing) {
+            if (x.localName() != "sheetData")
+                damaged();
+            to = x.end;
+            break;
+        }
+        if (x.localName() != "row") {
+            x.end = tags.endOf(x);
+            continue;
+        }
+        const int index = WorkbookReader::rowIndex(QString::fromUtf8(tags.attribute(x, "r")), previousRow);
+        if (index < 0 || index <= previousRow)
+            damaged();
+        newRowsBefore(index);
+        QMap<int, QVariant> fills;
+        if (pending != m_values.cend() && pending.key() == index)
+            fills = *pending++;
+        auto fill = fills.cbegin();
+        out += "<row r=\"" + QByteArray::number(index + 1) + "\"" + tags.attributesWithout(x, {"r", "spans"}) + ">";
+        int previousCol = -1;
+        for (Tags::Tag c = x.empty ? Tags::Tag() : tags.next(x.end); !x.empty; c = tags.next(c.end)) {
+            if (!c.isValid())
+                damaged();
+            if (c.closing) {
+                x = c;   // the row's end
+                break;
+            }
+            const qsizetype cellEnd = tags.endOf(c);
+            if (c.localName() != "c") {
+                c.end = cellEnd;
+                continue;
+            }
+            int col = WorkbookReader::columnIndex(QString::fromUtf8(tags.attribute(c, "r")));
+            if (col < 0)
+                col = previousCol + 1;
+            if (col >= SheetRows::MaxColumns || col <= previousCol)
+                damaged();
+            for (; fill != fills.cend() && fill.key() < col; ++fill)
+                out += cellXml(index, fill.key(), fill.value(), {});
+            if (fill != fills.cend() && fill.key() == col) {
+                // A filled cell keeps the style it had.
+                out += cellXml(index, col, fill.value(), QString::fromUtf8(tags.attribute(c, "s")));
+                ++fill;
+            } else {
+                out += QByteArrayView(sheet).sliced(c.start, cellEnd - c.start);
+            }
+            previousCol = col;
+            c.end = cellEnd;
+        }
+        for (; fill != fills.cend(); ++fill)
+            out += cellXml(index, fill.key(), fill.value(), {});
         out += "</row>";
+        previousRow = index;
     }
-    return out + "</sheetData>";
+    newRowsBefore(qint64(SheetRows::MaxRows));
+    out += "</sheetData>";
+    sheet.replace(from, to - from, out);
+    // The used range changed; the element is optional.
+    const qsizetype dim = sheet.indexOf("<dimension ");
+    const qsizetype dimEnd = dim < 0 ? -1 : sheet.indexOf("/>", dim);
+    if (dim >= 0 && dim < from && dimEnd >= 0)
+        sheet.remove(dim, dimEnd + 2 - dim);
 }
 
 void WorkbookPatch::addPictureParts()
@@ -316,7 +489,7 @@ void WorkbookPatch::addPictureParts()
     const QRegularExpression existing(QStringLiteral("<drawing [^>]*r:id=\"([^\"]+)\""));
     const auto m = existing.match(QString::fromUtf8(sheet));
     if (m.hasMatch()) {
-        QXmlStreamReader r(sheetRels);
+        XmlReader r(sheetRels);
         while (!r.atEnd()) {
             r.readNext();
             if (r.isStartElement() && r.name() == QLatin1String("Relationship")
@@ -326,6 +499,7 @@ void WorkbookPatch::addPictureParts()
                                                               : QStringLiteral("xl/drawings/") + target.section(QLatin1Char('/'), -1);
             }
         }
+        checkRefused(r);
     }
     if (drawing.isEmpty() || !hasPart(drawing)) {
         drawing = QStringLiteral("xl/drawings/qn_drawing1.xml");
@@ -379,35 +553,7 @@ void WorkbookPatch::addPictureParts()
 
 void WorkbookPatch::save(const QString &path)
 {
-    {
-        QByteArray &sheet = part(m_sheet);
-        const QByteArray data = buildSheetData();
-        qsizetype start = sheet.indexOf("<sheetData");
-        qsizetype end = -1;
-        if (start >= 0) {
-            const qsizetype close = sheet.indexOf('>', start);
-            if (close < 0)
-                damaged();
-            if (sheet.at(close - 1) == '/') {
-                end = close + 1;
-            } else {
-                end = sheet.indexOf("</sheetData>", start);
-                if (end < 0)
-                    damaged();
-                end += qsizetype(strlen("</sheetData>"));
-            }
-        } else {
-            start = end = sheet.indexOf("</worksheet>");
-            if (start < 0)
-                damaged();
-        }
-        sheet.replace(start, end - start, data);
-        // The used range changed; the element is optional.
-        const qsizetype dim = sheet.indexOf("<dimension ");
-        const qsizetype dimEnd = dim < 0 ? -1 : sheet.indexOf("/>", dim);
-        if (dim >= 0 && dim < start && dimEnd >= 0)
-            sheet.remove(dim, dimEnd + 2 - dim);
-    }
+    fillSheetData();
     addPictureParts();
 
     const QByteArray p = QFile::encodeName(path);

@@ -38,7 +38,8 @@ private:
     QString sheetRelsName() const;
     int dateStyle();
     QByteArray cellXml(int row, int col, const QVariant &value, const QString &style);
-    QByteArray buildSheetData();
+    // Puts the filled cells into the first sheet's rows.
+    void fillSheetData();
     void addPictureParts();
 
     struct Picture {

@@ -2,17 +2,20 @@
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetRows.h"
 #include "platform/sheet/WorkbookPackage.h"
+#include "platform/text/XmlReader.h"
 #include <QHash>
 #include <QSet>
-#include <QXmlStreamReader>
 
 namespace {
 
-// A part cut short, in the archive or in its XML, is damage.
-void checkComplete(const QXmlStreamReader &r, const QString &part)
+// A part cut short, in the archive or in its XML, is damage; so is one the reader
+// refused.
+void checkComplete(const XmlReader &r, const QString &part)
 {
     if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(part));
+    if (r.error() == QXmlStreamReader::CustomError)
+        throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
 }
 
 QStringList readSharedStrings(WorkbookPackage &zip)
@@ -22,7 +25,7 @@ QStringList readSharedStrings(WorkbookPackage &zip)
     const auto part = zip.open(name);
     if (!part)
         return out;
-    QXmlStreamReader r(part.get());
+    XmlReader r(part.get());
     QString current;
     int phoneticDepth = 0;
     while (!r.atEnd()) {
@@ -49,7 +52,7 @@ QStringList readSharedStrings(WorkbookPackage &zip)
 QList<QPair<QString, QString>> readSheetList(const QByteArray &xml)
 {
     QList<QPair<QString, QString>> out;
-    QXmlStreamReader r(xml);
+    XmlReader r(xml);
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
@@ -60,18 +63,20 @@ QList<QPair<QString, QString>> readSheetList(const QByteArray &xml)
             out.append({r.attributes().value(QLatin1String("name")).toString(), rid});
         }
     }
+    checkComplete(r, QStringLiteral("xl/workbook.xml"));
     return out;
 }
 
 QString relationTarget(const QByteArray &xml, const QString &id)
 {
-    QXmlStreamReader r(xml);
+    XmlReader r(xml);
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement() && r.name() == QLatin1String("Relationship")
             && r.attributes().value(QLatin1String("Id")) == id)
             return r.attributes().value(QLatin1String("Target")).toString();
     }
+    checkComplete(r, QStringLiteral("xl/_rels/workbook.xml.rels"));
     return {};
 }
 
@@ -110,7 +115,7 @@ QList<bool> readDateStyles(WorkbookPackage &zip)
     const auto part = zip.open(name);
     if (!part)
         return out;
-    QXmlStreamReader r(part.get());
+    XmlReader r(part.get());
     bool inCellXfs = false;
     while (!r.atEnd()) {
         r.readNext();
@@ -137,6 +142,14 @@ QList<bool> readDateStyles(WorkbookPackage &zip)
 
 } // namespace
 
+QString WorkbookReader::columnName(int col)
+{
+    QString name;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        name.prepend(QChar(u'A' + (c - 1) % 26));
+    return name;
+}
+
 int WorkbookReader::rowIndex(QStringView rAttribute, int previous)
 {
     bool ok = false;
@@ -155,7 +168,7 @@ QDateTime WorkbookReader::dateFromSerial(double serial)
     return base.addMSecs(ms);
 }
 
-int WorkbookReader::columnIndex(const QString &cellRef)
+int WorkbookReader::columnIndex(QStringView cellRef)
 {
     int col = 0;
     int letters = 0;
@@ -171,13 +184,32 @@ int WorkbookReader::columnIndex(const QString &cellRef)
     return letters ? col - 1 : -1;
 }
 
-WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
+namespace {
+
+// The sheet list of the workbook part; throws SheetError when there is none.
+QList<QPair<QString, QString>> readBook(WorkbookPackage &zip, const QString &path)
 {
-    WorkbookPackage zip(path);
     const QByteArray book = zip.read(QStringLiteral("xl/workbook.xml"));
     if (book.isNull())
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
-    const auto sheets = readSheetList(book);
+    return readSheetList(book);
+}
+
+} // namespace
+
+QStringList WorkbookReader::sheetNamesOf(const QString &path)
+{
+    WorkbookPackage zip(path);
+    QStringList names;
+    for (const auto &s : readBook(zip, path))
+        names << s.first;
+    return names;
+}
+
+WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
+{
+    WorkbookPackage zip(path);
+    const auto sheets = readBook(zip, path);
     for (const auto &s : sheets)
         m_sheetNames << s.first;
 
@@ -196,7 +228,7 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
     if (!sheet)
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
 
-    QXmlStreamReader r(sheet.get());
+    XmlReader r(sheet.get());
     SheetRows rows;
     int rowIndex = -1;
     int nextCol = 0;
@@ -206,21 +238,26 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
             continue;
         if (r.name() == QLatin1String("row")) {
             const auto ref = r.attributes().value(QLatin1String("r"));
-            rowIndex = WorkbookReader::rowIndex(ref, rowIndex);
+            const int previous = rowIndex;
+            rowIndex = WorkbookReader::rowIndex(ref, previous);
             if (rowIndex < 0)
-                throw SheetError(QStringLiteral("工作簿已损坏：行号 %1 超出工作表的范围").arg(ref.toString()));
+                throw SheetError(QStringLiteral("工作簿已损坏：行号 %1 超出工作表的范围")
+                                     .arg(ref.isEmpty() ? QString::number(qint64(previous) + 2) : ref.left(20).toString()));
             rows.touchRow(rowIndex);
             nextCol = 0;
         } else if (r.name() == QLatin1String("c") && rowIndex >= 0) {
+            // Views into the attributes: a sheet may hold millions of cells.
             const auto attrs = r.attributes();
-            const QString ref = attrs.value(QLatin1String("r")).toString();
+            const QStringView ref = attrs.value(QLatin1String("r"));
             int col = columnIndex(ref);
             if (col < 0)
                 col = nextCol;
+            // A cell without a reference is named by where it stands.
+            const auto named = [&] { return ref.isEmpty() ? columnName(col) + QString::number(rowIndex + 1) : ref.left(20).toString(); };
             if (col >= SheetRows::MaxColumns)
-                throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 超出工作表的范围").arg(ref.left(20)));
+                throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 超出工作表的范围").arg(named()));
             nextCol = col + 1;
-            const QString type = attrs.value(QLatin1String("t")).toString();
+            const QStringView type = attrs.value(QLatin1String("t"));
             const int style = attrs.value(QLatin1String("s")).toInt();
             QString raw;
             bool hasValue = false;
@@ -235,8 +272,12 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
                 continue;
             QVariant v;
             if (type == QLatin1String("s")) {
-                const int i = raw.toInt();
-                v = i >= 0 && i < shared.size() ? shared.at(i) : QString();
+                // Another number would read another cell's text.
+                bool ok = false;
+                const int i = raw.trimmed().toInt(&ok);
+                if (!ok || i < 0 || i >= shared.size())
+                    throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 的共享字符串序号 %2 无效").arg(named(), raw.left(20)));
+                v = shared.at(i);
             } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")
                        || type == QLatin1String("e")) {
                 v = raw;

@@ -14,6 +14,8 @@ public:
     explicit WorkbookReader(const QString &path, int sheetIndex = 0);
 
     QStringList sheetNames() const { return m_sheetNames; }
+    // The names alone, without reading a sheet; throws as the constructor.
+    static QStringList sheetNamesOf(const QString &path);
     // Rows of the chosen sheet from row 1; each row as long as its last used cell.
     // A cell is a QString, a double, or an invalid QVariant when empty.
     const QList<QVariantList> &rows() const { return m_rows; }
@@ -21,7 +23,9 @@ public:
 
     // "A1" style column letters to a 0-based index; -1 when there are none, and
     // SheetRows::MaxColumns when they name a column beyond the spreadsheet's limits.
-    static int columnIndex(const QString &cellRef);
+    static int columnIndex(QStringView cellRef);
+    // A 0-based column index to its letters: 0 "A", 26 "AA".
+    static QString columnName(int col);
     // The 0-based index of a row from its "r" attribute; the one after `previous`
     // without it; -1 when it lies beyond the spreadsheet's limits.
     static int rowIndex(QStringView rAttribute, int previous);

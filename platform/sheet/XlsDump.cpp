@@ -91,10 +91,14 @@ int xlsDump(const char *path, std::FILE *out)
         w.u8(XlsProtected);
         return w.ok() && std::fflush(out) == 0 ? 0 : 1;
     }
-    w.u8(XlsOk);
+    // A workbook has at least one sheet: none at all means its stream could not
+    // be followed (a sector chain that leads back to itself reads as empty).
     unsigned int count = 0;
-    if (freexl_get_info(book.h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 0xFFFF)
-        count = 0;
+    if (freexl_get_info(book.h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0 || count > 0xFFFF) {
+        w.u8(XlsDamaged);
+        return w.ok() && std::fflush(out) == 0 ? 0 : 1;
+    }
+    w.u8(XlsOk);
     w.u32(count);
     for (unsigned int i = 0; i < count; ++i) {
         const char *name = nullptr;

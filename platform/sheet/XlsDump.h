@@ -8,7 +8,7 @@
 //
 // The stream, all numbers little-endian:
 //   "QNXL", u8 version 1, u8 status (XlsStatus)
-//   when Ok: u32 sheet count, the sheet names (u32 length + UTF-8), then per
+//   when Ok: u32 sheet count (1 or more), the sheet names (u32 length + UTF-8), then per
 //   sheet u8 status and records until a zero tag:
 //     tag 1: a text for the table (u32 length + UTF-8), numbered from 0
 //     tag 2: a cell: u32 row, u16 column, u8 kind (XlsKind), then a double for

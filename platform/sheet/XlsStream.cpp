@@ -90,7 +90,7 @@ XlsBook XlsStream::decode(const QByteArray &stream)
     // The program writes no more sheets than a workbook can hold, and each text
     // just before the first cell that shows it.
     const quint32 count = in.u32();
-    if (count > 0xFFFF)
+    if (count == 0 || count > 0xFFFF)
         throw SheetError(kDamaged);
     for (quint32 i = 0; i < count; ++i)
         book.names << in.text();

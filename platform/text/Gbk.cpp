@@ -82,6 +82,39 @@ QString toUnicode(const QByteArray &bytes)
     return out;
 }
 
+struct Decoder::Converter {
+    UConverter *c = nullptr;
+};
+
+Decoder::Decoder() : m_converter(new Converter)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    m_converter->c = ucnv_open("GBK", &err);
+    if (U_FAILURE(err))
+        qFatal("ICU has no GBK converter: %s", u_errorName(err));
+}
+
+Decoder::~Decoder()
+{
+    ucnv_close(m_converter->c);
+    delete m_converter;
+}
+
+QString Decoder::decode(QByteArrayView piece, bool last)
+{
+    // Every byte yields at most one UTF-16 unit, and a byte held from the last
+    // piece one more.
+    QString out(piece.size() + 2, Qt::Uninitialized);
+    UChar *target = reinterpret_cast<UChar *>(out.data());
+    const char *source = piece.data();
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_toUnicode(m_converter->c, &target, target + out.size(), &source, piece.data() + piece.size(), nullptr, last, &err);
+    if (U_FAILURE(err))
+        return {};
+    out.truncate(target - reinterpret_cast<UChar *>(out.data()));
+    return out;
+}
+
 int byteLength(const QString &text)
 {
     return int(fromUnicode(text).size());

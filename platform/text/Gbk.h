@@ -17,6 +17,22 @@ QString fromName(const QByteArray &bytes);
 // Length of the text in GBK bytes.
 int byteLength(const QString &text);
 
+// Decodes GBK that comes in pieces (a file read a block at a time): a character
+// split between two pieces is decoded whole. Malformed bytes become U+FFFD.
+class Decoder {
+public:
+    Decoder();
+    ~Decoder();
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+    // `last`: no piece follows; a character cut off at the end becomes U+FFFD.
+    QString decode(QByteArrayView piece, bool last = false);
+
+private:
+    struct Converter;
+    Converter *m_converter;
+};
+
 // Byte classes of the double-byte encoding.
 constexpr bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 constexpr bool isTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }

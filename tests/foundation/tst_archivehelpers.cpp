@@ -5,8 +5,10 @@
 #include "platform/db/DataSet.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/TestFiles.h"
 #include <QtTest>
+#include <zlib.h>
 
 // The archiver component on the program folder's programs (real ones and a
 // stub), and the single-file container.
@@ -193,6 +195,7 @@ private slots:
         QTest::newRow("not zlib") << "garbage";
         QTest::newRow("stored name leads out") << "escape";
         QTest::newRow("inflates past the limit") << "swell";
+        QTest::newRow("inflates past what memory holds") << "bomb";
     }
     void containerFailures()
     {
@@ -213,10 +216,33 @@ private slots:
             TestFiles::write(AppPath + QStringLiteral("Setting.INI"), "[USER SETTING]\r\nMaxUnpackMB=2\r\n");
             TestFiles::write(archive, ZipCompressStream(ZipBuildPackage(QByteArray(3 << 20, '\0'), QStringLiteral("a.fr3"), {}, false), 4));
             QVERIFY(QFileInfo(archive).size() < 20000);
+        } else if (kind == QLatin1String("bomb")) {
+            // 1 GB of nothing in a megabyte, under the default limit of 4 GB.
+            QFile f(archive);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            z_stream z{};
+            QCOMPARE(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
+            const QByteArray zeros(1 << 20, '\0');
+            QByteArray out(1 << 16, Qt::Uninitialized);
+            for (int mb = 0; mb <= 1024; ++mb) {
+                z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+                z.avail_in = uInt(zeros.size());
+                const int flush = mb == 1024 ? Z_FINISH : Z_NO_FLUSH;
+                do {
+                    z.next_out = reinterpret_cast<Bytef *>(out.data());
+                    z.avail_out = uInt(out.size());
+                    deflate(&z, flush);
+                    f.write(out.constData(), out.size() - z.avail_out);
+                } while (z.avail_out == 0);
+            }
+            deflateEnd(&z);
+            f.close();
+            QVERIFY(QFileInfo(archive).size() < (2 << 20));
         }
-        const bool unpacked = ZipUnpackFile(archive, path(QStringLiteral("f/out/")), QString(), QString());
+        QString why;
+        QVERIFY2(Bounded::passes([&] { QVERIFY(!ZipUnpackFile(archive, path(QStringLiteral("f/out/")), QString(), QString())); }, &why),
+                 qPrintable(why));
         QFile::remove(AppPath + QStringLiteral("Setting.INI"));
-        QVERIFY(!unpacked);
         QVERIFY(QDir(path(QStringLiteral("f/out"))).isEmpty());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("f/escaped.fr3"))));
     }

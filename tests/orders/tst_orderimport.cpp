@@ -7,6 +7,7 @@
 #include "orders/imports/OrderLineSink.h"
 #include "orders/imports/forms/GetExcel.h"
 #include "orders/imports/forms/GetExcel_Taobao.h"
+#include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
 #include "platform/widgets/Dialogs.h"
@@ -126,7 +127,7 @@ void TestOrderImport::delimitedText()
 {
     QFETCH(QString, text);
     QFETCH(QList<QVariantList>, rows);
-    QCOMPARE(SheetFile::parseDelimited(text), rows);
+    QCOMPARE(DelimitedText::parse(text), rows);
 }
 
 void TestOrderImport::damagedDelimitedText_data()
@@ -147,7 +148,7 @@ void TestOrderImport::damagedDelimitedText()
     QFETCH(QString, text);
     QFETCH(QString, message);
     try {
-        SheetFile::parseDelimited(text);
+        DelimitedText::parse(text);
         QFAIL("a damaged text was read");
     } catch (const SheetError &e) {
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
@@ -158,10 +159,10 @@ void TestOrderImport::encodingOfTextFiles()
 {
     const QString title = s("订单编号,标题");
     // GBK unless a mark says otherwise, or only UTF-8 gives the titles asked for.
-    QCOMPARE(SheetFile::decodeText(Gbk::fromUnicode(title), {s("订单编号")}), title);
-    QCOMPARE(SheetFile::decodeText("\xEF\xBB\xBF" + title.toUtf8(), {}), title);
-    QCOMPARE(SheetFile::decodeText(title.toUtf8(), {s("订单编号")}), title);
-    QVERIFY(SheetFile::decodeText(title.toUtf8(), {}) != title);
+    QCOMPARE(DelimitedText::decode(Gbk::fromUnicode(title), {s("订单编号")}), title);
+    QCOMPARE(DelimitedText::decode("\xEF\xBB\xBF" + title.toUtf8(), {}), title);
+    QCOMPARE(DelimitedText::decode(title.toUtf8(), {s("订单编号")}), title);
+    QVERIFY(DelimitedText::decode(title.toUtf8(), {}) != title);
 }
 
 void TestOrderImport::workbookSheetsAndDates_data()

@@ -280,6 +280,8 @@ private slots:
         // One name 20,000 and 50,000 folders deep.
         for (const char *name : {"deep-20000.tar.gz", "deep-50k.tar.gz"})
             QTest::newRow(name) << QString::fromLatin1(name) << "名称太长" << QStringList();
+        // A million empty files in 1.1 MB.
+        QTest::newRow("million-empty.tar.xz") << "million-empty.tar.xz" << "条目" << QStringList();
         // Made on Chinese Windows: GBK names without the UTF-8 flag.
         QTest::newRow("gbk-names.zip") << "gbk-names.zip" << "" << QStringList{"outer/target/Express/", "outer/target/Express/顺丰速运.fr3"};
     }
@@ -403,6 +405,99 @@ private slots:
                      },
                      &why),
                  qPrintable(why));
+        QCOMPARE(tree(dir.filePath(QStringLiteral("t"))), QStringList());
+    }
+
+    // Entries without a size count too: links, folders, empty files and one name
+    // repeated, by the million in a few megabytes, are refused by their number;
+    // a few thousand of them by the unpacked size. Nothing is made.
+    void everyEntryCounts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("maxMB");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a million links") << "link" << 1000000 << 4096 << "超过 20000 个条目";
+        QTest::newRow("a million entries of one name") << "same" << 1000000 << 4096 << "超过 20000 个条目";
+        QTest::newRow("a million folders") << "folder" << 1000000 << 4096 << "超过 20000 个条目";
+        QTest::newRow("empty files beyond the size limit") << "empty" << 3000 << 10 << "MaxUnpackMB";
+        QTest::newRow("links beyond the size limit") << "link" << 3000 << 10 << "MaxUnpackMB";
+    }
+    void everyEntryCounts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        QFETCH(int, maxMB);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("many.tar.gz"));
+        {
+            archive_entry *e = archive_entry_new();
+            struct archive *w = archive_write_new();
+            archive_write_set_format_ustar(w);
+            archive_write_add_filter_gzip(w);
+            archive_write_set_options(w, "gzip:compression-level=1");
+            QCOMPARE(archive_write_open_filename(w, QFile::encodeName(archive).constData()), ARCHIVE_OK);
+            for (int i = 0; i < count; ++i) {
+                archive_entry_clear(e);
+                archive_entry_set_perm(e, 0644);
+                const QByteArray n = QByteArray::number(i);
+                if (kind == QLatin1String("link")) {
+                    archive_entry_set_pathname(e, "l" + n);
+                    archive_entry_set_filetype(e, AE_IFLNK);
+                    archive_entry_set_symlink(e, "target.txt");
+                } else if (kind == QLatin1String("folder")) {
+                    archive_entry_set_pathname(e, "d" + n + "/");
+                    archive_entry_set_filetype(e, AE_IFDIR);
+                } else {
+                    archive_entry_set_pathname(e, kind == QLatin1String("same") ? QByteArray("same.txt") : "f" + n);
+                    archive_entry_set_filetype(e, AE_IFREG);
+                    archive_entry_set_size(e, 0);
+                }
+                QCOMPARE(archive_write_header(w, e), ARCHIVE_OK);
+            }
+            QCOMPARE(archive_write_close(w), ARCHIVE_OK);
+            archive_write_free(w);
+            archive_entry_free(e);
+        }
+        QVERIFY(QFileInfo(archive).size() < (10 << 20));
+        const QString program = dir.filePath(QStringLiteral("program/"));
+        QDir().mkpath(program);
+        Archivers::installInto(program);
+        TestFiles::write(program + QStringLiteral("Setting.INI"), "[USER SETTING]\r\nMaxUnpackMB=" + QByteArray::number(maxMB) + "\r\n");
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         ArchiverRun unpack;
+                         QVERIFY(!unpack.run(program + QStringLiteral("UnZLib.DLL"), ArchiverRun::extractArguments({}, archive, target)));
+                         QVERIFY2(unpack.errorText().contains(error), qPrintable(unpack.errorText()));
+                     },
+                     &why),
+                 qPrintable(why));
+        QCOMPARE(tree(target), QStringList());
+    }
+
+    // Names as long as a path may be are refused with a part of the name, not all
+    // of it.
+    void longNamesAreCut_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("one part of 4,095 bytes") << QString(4095, QLatin1Char('n')) << "无法写入文件 nnnn";
+        QTest::newRow("4,095 bytes leading out") << "a/../../" + QString(4087, QLatin1Char('n')) << "指向目标文件夹之外";
+        QTest::newRow("4,096 bytes") << QString(4096, QLatin1Char('n')) << "名称太长";
+    }
+    void longNamesAreCut()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("long.tar"));
+        writeArchive(archive, {{name, "x"}});
+        const QString e = ArchiveCore::unpack(archive, dir.filePath(QStringLiteral("t")), {}, qint64(1) << 30);
+        QVERIFY2(e.contains(error), qPrintable(e));
+        QVERIFY2(e.size() < 200, qPrintable(e));
         QCOMPARE(tree(dir.filePath(QStringLiteral("t"))), QStringList());
     }
 

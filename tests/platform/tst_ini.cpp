@@ -1,7 +1,6 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -328,16 +327,18 @@ void TestIni::largeFilesStayLinear()
                  },
                  &why),
              qPrintable(why));
-    QElapsedTimer clock;
-    clock.start();
-    const IniFile longSection = IniFile::fromBytes(keys);
-    QCOMPARE(longSection.readSectionValues("keys").size(), 100000);
-    IniFile manySections = IniFile::fromBytes(sections);
-    for (int i = 0; i < 100000; ++i)
-        QVERIFY(manySections.readInteger(QString::fromLatin1(prefix.toUpper()) + QString::number(i), "K", -1) == i);
-    manySections.writeString(QString::fromLatin1(prefix) + QStringLiteral("99999"), "k", "x");
-    QVERIFY(manySections.toBytes().endsWith("99999]\r\nk=x\r\n"));
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     const IniFile longSection = IniFile::fromBytes(keys);
+                     QCOMPARE(longSection.readSectionValues("keys").size(), 100000);
+                     IniFile manySections = IniFile::fromBytes(sections);
+                     for (int i = 0; i < 100000; ++i)
+                         QVERIFY(manySections.readInteger(QString::fromLatin1(prefix.toUpper()) + QString::number(i), "K", -1) == i);
+                     manySections.writeString(QString::fromLatin1(prefix) + QStringLiteral("99999"), "k", "x");
+                     QVERIFY(manySections.toBytes().endsWith("99999]\r\nk=x\r\n"));
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 QTEST_GUILESS_MAIN(TestIni)

@@ -1,4 +1,6 @@
 #include "platform/report/ReportDesignXml.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/Bounded.h"
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -116,6 +118,41 @@ private slots:
         QVERIFY(!ReportDesignXml::read(data, design, &error));
         QVERIFY(error.startsWith(QStringLiteral("报表格式错误：")));
         QCOMPARE(ReportDesignXml::write(design), before);
+    }
+
+    // Designs that expand, nest or swell past what memory holds: refused, in
+    // bounded time and memory, as any other malformed design.
+    void hostileDesigns_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("r1-report-entity-quadratic.xml")
+            << TestFiles::read(qEnvironmentVariable("QN_SOURCE_DIR") + "/tests/data/hostile/reportdesign/r1-report-entity-quadratic.xml")
+            << "含有文档类型声明";
+        QTest::newRow("nested 20 million levels deep")
+            << "<QuillonReport version=\"1\"><Band kind=\"MasterData\" name=\"B\" height=\"5\" dataSource=\"\">"
+                   + QByteArray("<x>").repeated(20'000'000)
+            << "元素嵌套超过 256 层";
+        QByteArray attributes;
+        for (int i = 0; i < 1'000'000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("an element of a million attributes") << "<QuillonReport version=\"1\"" + attributes + "/>" << "属性超过 100 个";
+    }
+    void hostileDesigns()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, error);
+        QVERIFY(!data.isEmpty());
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         ReportDesign design;
+                         QString message;
+                         QVERIFY(!ReportDesignXml::read(data, design, &message));
+                         QVERIFY2(message.startsWith(QStringLiteral("报表格式错误：")) && message.contains(error), qPrintable(message));
+                     },
+                     &why),
+                 qPrintable(why));
     }
 
     void files()

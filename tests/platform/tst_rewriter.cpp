@@ -3,7 +3,6 @@
 #include "platform/db/Dialect.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/TestFiles.h"
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +21,8 @@ private slots:
     void rowsAndColumn();
     void rightRefusesNegativeLength();
     void manyCallsStayLinear();
+    void largeStatements_data();
+    void largeStatements();
     void ownMarkersRefused_data();
     void ownMarkersRefused();
 
@@ -80,6 +81,7 @@ void TestRewriter::answers_data()
     QTest::newRow("access underscore is a letter") << "SELECT ID FROM T WHERE Name LIKE 'a_*'" << "2";
     QTest::newRow("access pattern in double quotes") << "SELECT COUNT(*) FROM T WHERE Name LIKE \"*A*\"" << "3";
     QTest::newRow("access pattern joined") << "SELECT ID FROM T WHERE Name LIKE '*' & Spec & '*' OR Name LIKE 'b*' ORDER BY ID" << "2|3";
+    QTest::newRow("empty pattern") << "SELECT COUNT(*) FROM T WHERE Name LIKE '' OR Spec LIKE ''" << "0";
     QTest::newRow("server pattern unchanged") << "SELECT ID FROM T WHERE Name LIKE '%an%' OR Name LIKE 'a[_]%' ORDER BY ID" << "2|3";
 
     QTest::newRow("format date") << "SELECT Format(D, 'yyyy-mm-dd') FROM T WHERE ID = 1" << "2024-05-31";
@@ -183,6 +185,7 @@ void TestRewriter::refusals_data()
     QTest::newRow("datediff weekday") << "SELECT DATEDIFF(weekday, D, D) FROM T" << "DATEDIFF(weekday";
     QTest::newRow("impossible date") << "SELECT * FROM T WHERE D > #13/13/2024#" << "#13/13/2024#";
     QTest::newRow("number text joined to a column") << "SELECT Qty + '1' FROM T" << "'1'";
+    QTest::newRow("second auto number in a table") << "CREATE TABLE N (ID int IDENTITY(1,1), No int IDENTITY(1,1))" << "No int IDENTITY(1,1)";
     // Each level repeats its arguments: the statement would double with each.
     QString nested = QStringLiteral("D");
     for (int i = 0; i < 40; ++i)
@@ -215,7 +218,7 @@ void TestRewriter::rightRefusesNegativeLength()
 }
 
 // Statements of a size at which editing the text in place for each call takes
-// minutes; the bound only catches that.
+// minutes.
 void TestRewriter::manyCallsStayLinear()
 {
     QStringList terms, conditions;
@@ -224,15 +227,64 @@ void TestRewriter::manyCallsStayLinear()
         conditions << QStringLiteral("ISNULL(Qty, %1) = 0").arg(i);
     }
     const QString joined = "SELECT " + terms.join(QStringLiteral(" + ")) + " FROM T WHERE " + conditions.join(QStringLiteral(" OR "));
-    const QString unclosed = "SELECT " + QString(QStringLiteral("ISNULL(")).repeated(100000) + "1";
-    QElapsedTimer clock;
-    clock.start();
-    const QString out = Dialect::sqlite().rewrite(joined);
-    QCOMPARE(out.count(QStringLiteral("ifnull((Spec), '')")), 0);
-    QCOMPARE(out.count(QStringLiteral("(ifnull(Spec, ''))")), 100000);
-    QVERIFY(out.contains(QStringLiteral(" OR ifnull(Qty, 99999) = 0")));
-    QCOMPARE(Dialect::sqlite().rewrite(unclosed), unclosed);
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     const QString out = Dialect::sqlite().rewrite(joined);
+                     QCOMPARE(out.count(QStringLiteral("ifnull((Spec), '')")), 0);
+                     QCOMPARE(out.count(QStringLiteral("(ifnull(Spec, ''))")), 100000);
+                     QVERIFY(out.contains(QStringLiteral(" OR ifnull(Qty, 99999) = 0")));
+                 },
+                 &why),
+             qPrintable(why));
+}
+
+// Statements nested deeper than the embedded engine parses are refused before
+// anything is rewritten; the rest is rewritten in time that follows the
+// statement's length, however many dates, calls or columns it holds.
+void TestRewriter::largeStatements_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("form");   // empty: rewritten
+    const auto nested = [](const QString &open, const QString &inner, const QString &close, int depth) {
+        return "SELECT " + open.repeated(depth) + inner + close.repeated(depth) + " FROM T";
+    };
+    QTest::newRow("s2-nested-cast-concat.sql")
+        << QString::fromUtf8(TestFiles::read(qEnvironmentVariable("QN_SOURCE_DIR") + "/tests/data/hostile/sqlrewriter/s2-nested-cast-concat.sql"))
+        << "括号嵌套超过 100 层";
+    QTest::newRow("LIKE in concatenation 20,000 deep") << nested("'a' + (Name LIKE ", "'b'", ")", 20000) << "括号嵌套超过 100 层";
+    QTest::newRow("calls 100,000 deep, never closed") << "SELECT " + QStringLiteral("ISNULL(").repeated(100000) + "1" << "括号嵌套超过 100 层";
+    QTest::newRow("101 levels") << nested("CAST(Qty + ", "'b'", " AS varchar)", 101) << "括号嵌套超过 100 层";
+    QTest::newRow("100 levels") << nested("CAST(Qty + ", "'b'", " AS varchar)", 100) << "";
+    QTest::newRow("parentheses in names and strings count nothing")
+        << nested("(", "[a(((((] + '((((('", ")", 100) << "";
+    QStringList dates, columns;
+    for (int i = 0; i < 100000; ++i) {
+        dates << QStringLiteral("#5/31/2024#");
+        columns << QStringLiteral("c%1 int IDENTITY(1,1)").arg(i);
+    }
+    QTest::newRow("100,000 dates") << "SELECT ID FROM T WHERE D IN (" + dates.join(',') + ")" << "";
+    // SQL Server and Access take one auto number a table.
+    QTest::newRow("100,000 auto numbers in a table") << "CREATE TABLE N (" + columns.join(", ") + ")" << "c1 int IDENTITY(1,1)";
+}
+
+void TestRewriter::largeStatements()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, form);
+    QVERIFY(!sql.isEmpty());
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     try {
+                         const QString out = Dialect::sqlite().rewrite(sql);
+                         QVERIFY2(form.isEmpty(), qPrintable(QStringLiteral("rewritten to ") + out.left(200)));
+                     } catch (const DbError &e) {
+                         QVERIFY2(!form.isEmpty() && e.message().contains(form), qPrintable(e.message().left(300)));
+                     }
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 // The rewriter marks the strings it takes out with U+E000 n U+E001. Outside a

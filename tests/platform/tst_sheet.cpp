@@ -1,3 +1,4 @@
+#include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
 #include "platform/sheet/WorkbookPatch.h"
@@ -5,6 +6,7 @@
 #include "platform/sheet/WorkbookWriter.h"
 #include "platform/sheet/XlsDump.h"
 #include "platform/sheet/XlsStream.h"
+#include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QtTest>
 #include <unistd.h>
 #include <unzip.h>
+#include <zip.h>
 
 namespace {
 
@@ -41,6 +44,96 @@ QByteArray zipPart(const QString &path, const char *name)
     return out;
 }
 
+// A workbook of the given parts, with a workbook part, its relations and the
+// content types where they are not given: one sheet, xl/worksheets/sheet1.xml.
+void writeParts(const QString &path, QMap<QString, QByteArray> parts)
+{
+    parts.insert(QStringLiteral("[Content_Types].xml"),
+                 parts.value(QStringLiteral("[Content_Types].xml"),
+                             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"></Types>"));
+    parts.insert(QStringLiteral("xl/workbook.xml"),
+                 parts.value(QStringLiteral("xl/workbook.xml"),
+                             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                             "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"));
+    parts.insert(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                 parts.value(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                             "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"));
+    zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    QVERIFY(zip);
+    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
+        zip_fileinfo info{};
+        QCOMPARE(zipOpenNewFileInZip64(zip, it.key().toUtf8().constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       1, 1),
+                 ZIP_OK);
+        QCOMPARE(zipWriteInFileInZip(zip, it.value().constData(), unsigned(it.value().size())), ZIP_OK);
+        QCOMPARE(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    QCOMPARE(zipClose(zip, nullptr), ZIP_OK);
+}
+
+QByteArray sheetOf(const QByteArray &rows)
+{
+    return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows
+        + "</sheetData></worksheet>";
+}
+
+// Workbooks made in the test that broke the readers as the files of
+// tests/data/hostile/ did, too large to keep there. Each puts its trick in the
+// named part; the sheet holds one cell.
+QByteArray generatedPart(const QString &kind)
+{
+    if (kind == QLatin1String("nested shared strings")) {
+        // 20 million levels deep, below the part limit.
+        return "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si>" + QByteArray("<a>").repeated(20'000'000);
+    }
+    if (kind == QLatin1String("attributes")) {
+        QByteArray attributes;
+        for (int i = 0; i < 1'000'000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        return sheetOf("<row r=\"1\"" + attributes + "><c r=\"A1\"><v>1</v></c></row>");
+    }
+    if (kind == QLatin1String("entities")) {
+        // One entity of 4,000 characters, a million times: 4 billion.
+        return "<!DOCTYPE worksheet [<!ENTITY a \"" + QByteArray(4000, 'A') + "\">]>"
+            + sheetOf("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + QByteArray("&a;").repeated(1'000'000)
+                      + "</t></is></c></row>");
+    }
+    if (kind == QLatin1String("cells")) {
+        // 4 million empty cells in 16 MB, row 2 among them.
+        return sheetOf(("<row>" + QByteArray("<c/>").repeated(16000) + "</row>").repeated(260));
+    }
+    if (kind == QLatin1String("rows out of order"))
+        return sheetOf("<row r=\"3\"><c r=\"A3\"><v>3</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    if (kind == QLatin1String("row past the last"))
+        return sheetOf("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row><row><c><v>2</v></c></row>");
+    if (kind == QLatin1String("cell past the last"))
+        return sheetOf("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>");
+    return {};
+}
+
+QString partOf(const QString &kind)
+{
+    return kind == QLatin1String("nested shared strings") ? QStringLiteral("xl/sharedStrings.xml")
+                                                           : QStringLiteral("xl/worksheets/sheet1.xml");
+}
+
+// The file of a hostile row: one of tests/data/hostile/, or one made for it in `dir`.
+QString hostileFile(const QString &row, const QTemporaryDir &dir)
+{
+    if (!row.startsWith(QLatin1String("made:")))
+        return hostile(row);
+    const QString kind = row.mid(5);
+    const QString path = dir.filePath(QStringLiteral("made.xlsx"));
+    QMap<QString, QByteArray> parts{{partOf(kind), generatedPart(kind)}};
+    if (!parts.contains(QStringLiteral("xl/worksheets/sheet1.xml")))
+        parts.insert(QStringLiteral("xl/worksheets/sheet1.xml"), sheetOf("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"));
+    writeParts(path, parts);
+    return path;
+}
+
 } // namespace
 
 class TestSheet : public QObject {
@@ -57,9 +150,16 @@ private slots:
     void columnLetters();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
+    void sharedStringIndexes_data();
+    void sharedStringIndexes();
     void laidOutSizeIsBounded();
     void hostileTemplates_data();
     void hostileTemplates();
+    void templateCellsKeptAsWritten();
+    void textReadInPieces_data();
+    void textReadInPieces();
+    void hostileTextFiles_data();
+    void hostileTextFiles();
     void hostileXls_data();
     void hostileXls();
     void xlsReaderFaultsStayOutside_data();
@@ -214,17 +314,30 @@ void TestSheet::hostileWorkbooks_data()
     QTest::newRow("date-huge.xlsx") << "sheet-xlsx/date-huge.xlsx" << "工作簿已损坏：日期 1e300 超出工作表的日历";
     // 131 KB whose sheet inflates to 128 MB.
     QTest::newRow("xlsx-bomb-128mb.xlsx") << "sheet-xlsx/xlsx-bomb-128mb.xlsx" << "工作表太大";
+    // A sheet part 22 million levels deep, a shared string of entities a billion
+    // characters long, shared strings that are not in the table.
+    QTest::newRow("x1-deep-nest-sheet.xlsx") << "sheet-xlsx/x1-deep-nest-sheet.xlsx" << "工作簿已损坏：元素嵌套超过 256 层";
+    QTest::newRow("x3-entity-quadratic.xlsx") << "sheet-xlsx/x3-entity-quadratic.xlsx" << "工作簿已损坏：含有文档类型声明";
+    QTest::newRow("x4-sst-index.xlsx") << "sheet-xlsx/x4-sst-index.xlsx" << "工作簿已损坏：单元格 B1 的共享字符串序号 2 无效";
+    QTest::newRow("shared strings 20 million levels deep") << "made:nested shared strings" << "工作簿已损坏：元素嵌套超过 256 层";
+    QTest::newRow("a row of a million attributes") << "made:attributes" << "工作簿已损坏：一个元素的属性超过 100 个";
+    QTest::newRow("a sheet of entities") << "made:entities" << "工作簿已损坏：含有文档类型声明";
+    // Rows and cells without a number or reference are named by where they stand.
+    QTest::newRow("unnumbered row past the last") << "made:row past the last" << "工作簿已损坏：行号 1048577 超出工作表的范围";
+    QTest::newRow("unreferenced cell past the last") << "made:cell past the last" << "工作簿已损坏：单元格 XFE1 超出工作表的范围";
 }
 
 void TestSheet::hostileWorkbooks()
 {
     QFETCH(QString, file);
     QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = hostileFile(file, dir);
     QString why;
     QVERIFY2(Bounded::passes(
                  [&] {
                      try {
-                         SheetFile book(hostile(file));
+                         SheetFile book(path);
                          book.rows(0);
                          QFAIL("read without an error");
                      } catch (const SheetError &e) {
@@ -233,6 +346,43 @@ void TestSheet::hostileWorkbooks()
                  },
                  &why),
              qPrintable(why));
+}
+
+// A shared string is named by its number in the table: anything else is damage,
+// never another cell's text.
+void TestSheet::sharedStringIndexes_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QString>("text");   // empty: damaged
+    QTest::newRow("first") << QByteArray("0") << "FIRST";
+    QTest::newRow("second, blanks around") << QByteArray(" 1 ") << "second";
+    QTest::newRow("beyond the table") << QByteArray("2") << "";
+    QTest::newRow("negative") << QByteArray("-1") << "";
+    QTest::newRow("beyond int") << QByteArray("4294967296") << "";
+    QTest::newRow("far beyond int") << QByteArray("99999999999999999999") << "";
+    QTest::newRow("a fraction") << QByteArray("1.5") << "";
+    QTest::newRow("none") << QByteArray("") << "";
+}
+
+void TestSheet::sharedStringIndexes()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.xlsx"));
+    writeParts(path, {{QStringLiteral("xl/sharedStrings.xml"),
+                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>FIRST</t></si>"
+                       "<si><t>second</t></si></sst>"},
+                      {QStringLiteral("xl/worksheets/sheet1.xml"),
+                       sheetOf("<row r=\"1\"><c r=\"C1\" t=\"s\"><v>" + index + "</v></c></row>")}});
+    try {
+        const QList<QVariantList> rows = SheetFile(path).rows(0);
+        QVERIFY2(!text.isEmpty(), "read");
+        QCOMPARE(rows, (QList<QVariantList>{{QVariant(), QVariant(), text}}));
+    } catch (const SheetError &e) {
+        QVERIFY2(text.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("单元格 C1 的共享字符串序号")), qPrintable(e.message()));
+    }
 }
 
 // A few cells far apart would lay out into more empty cells than memory holds.
@@ -265,6 +415,11 @@ void TestSheet::hostileTemplates_data()
     QTest::addColumn<QString>("error");   // empty: filled
     QTest::newRow("plain-openpyxl.xlsx") << "sheet-workbookpatch/plain-openpyxl.xlsx" << "";
     QTest::newRow("xlsx-bomb-128mb.xlsx") << "sheet-xlsx/xlsx-bomb-128mb.xlsx" << "工作表太大";
+    QTest::newRow("x1-deep-nest-sheet.xlsx") << "sheet-xlsx/x1-deep-nest-sheet.xlsx" << "工作簿已损坏：元素嵌套超过 256 层";
+    QTest::newRow("a sheet of entities") << "made:entities" << "工作簿已损坏：含有文档类型声明";
+    QTest::newRow("a row of a million attributes") << "made:attributes" << "工作簿已损坏：一个元素的属性超过 100 个";
+    QTest::newRow("a template of 4 million cells") << "made:cells" << "";
+    QTest::newRow("rows out of order") << "made:rows out of order" << "工作簿已损坏：模板的结构无法识别";
 }
 
 void TestSheet::hostileTemplates()
@@ -278,12 +433,13 @@ void TestSheet::hostileTemplates()
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     QTemporaryDir dir;
+    const QString path = hostileFile(file, dir);
     const QString out = dir.filePath(QStringLiteral("filled.xlsx"));
     QString why;
     QVERIFY2(Bounded::passes(
                  [&] {
                      try {
-                         WorkbookPatch patch(hostile(file));
+                         WorkbookPatch patch(path);
                          patch.set(1, 0, QStringLiteral("订单"));
                          patch.insertPicture(1, 5, png, 40, 30);
                          patch.save(out);
@@ -307,6 +463,145 @@ void TestSheet::hostileTemplates()
     QCOMPARE(WorkbookReader(out).cell(1, 0).toString(), QStringLiteral("订单"));
 }
 
+// Filling keeps every cell it does not fill as the template wrote it, line ends
+// and all, and the row's own attributes; filled cells keep their style.
+void TestSheet::templateCellsKeptAsWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xlsx"));
+    writeParts(path, {{QStringLiteral("xl/worksheets/sheet1.xml"),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">\r\n<sheetData>\r\n"
+                       "<row r=\"1\" ht=\"30\" customHeight=\"1\">\r\n"
+                       "  <c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">第一行\r\n第二行 &amp; 😀</t></is></c>\r\n"
+                       "  <c r=\"B1\" s=\"0\"><v>5</v></c>\r\n</row>\r\n"
+                       "<row r=\"3\"><c r=\"C3\" t=\"inlineStr\"><is><t>三</t></is></c></row>\r\n"
+                       "</sheetData>\r\n</worksheet>\r\n"}});
+    WorkbookPatch patch(path);
+    patch.set(0, 1, QStringLiteral("填"));
+    patch.set(1, 0, 2.5);
+    patch.set(2, 3, QStringLiteral("D3"));
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    patch.save(out);
+    WorkbookReader filled(out);
+    QCOMPARE(filled.rows(), (QList<QVariantList>{{QStringLiteral("第一行\n第二行 & 😀"), QStringLiteral("填")},
+                                                 {2.5},
+                                                 {QVariant(), QVariant(), QStringLiteral("三"), QStringLiteral("D3")}}));
+    const QByteArray sheet = zipPart(out, "xl/worksheets/sheet1.xml");
+    QVERIFY2(sheet.contains("<row r=\"1\" ht=\"30\" customHeight=\"1\">"), sheet.constData());
+    QVERIFY2(sheet.contains("<c r=\"B1\" s=\"0\" t=\"inlineStr\">"), sheet.constData());
+}
+
+// A file is read a megabyte at a time: whatever falls on the seam between two
+// pieces (a character of two or more bytes, a carriage return and its line feed,
+// a doubled quote) reads as it does in the whole text. The seam is put at every
+// byte of a record that holds all of them.
+void TestSheet::textReadInPieces_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("GBK") << "GBK" << QStringList{"订单编号"};
+    QTest::newRow("UTF-8 by its titles") << "UTF-8" << QStringList{"订单编号"};
+    QTest::newRow("UTF-8 with a mark") << "UTF-8 mark" << QStringList();
+    QTest::newRow("UTF-16 with a mark") << "UTF-16 mark" << QStringList();
+    // Bytes that are no UTF-8 in a file marked as UTF-8 read as U+FFFD, the
+    // character after them as itself.
+    QTest::newRow("malformed UTF-8 with a mark") << "UTF-8 mark, malformed" << QStringList();
+    // The titles read as UTF-8, a later record does not: the file is GBK.
+    QTest::newRow("UTF-8 titles, GBK after the seam") << "UTF-8 then GBK" << QStringList{"订单编号"};
+}
+
+void TestSheet::textReadInPieces()
+{
+    QFETCH(QString, encoding);
+    QFETCH(QStringList, titles);
+    const auto encoded = [&](const QString &text) {
+        if (encoding == QLatin1String("GBK"))
+            return Gbk::fromUnicode(text);
+        if (encoding == QLatin1String("UTF-16 mark"))
+            return QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
+        return text.toUtf8();
+    };
+    const QByteArray mark = encoding.startsWith(QLatin1String("UTF-8 mark")) ? QByteArray("\xEF\xBB\xBF")
+        : encoding == QLatin1String("UTF-16 mark")                  ? QByteArray("\xFF\xFE")
+                                                                    : QByteArray();
+    const QByteArray head = mark + encoded(QStringLiteral("订单编号,收货地址\r\n"));
+    QByteArray record = encoded(QStringLiteral("2,\"浙江省\"\"杭州\"\"\r\n中中中\"\r\n"));
+    if (encoding.endsWith(QLatin1String("malformed")))
+        record.insert(record.indexOf(encoded(QStringLiteral("杭"))), "\xE5\xAE");
+    const QByteArray tail = encoding == QLatin1String("UTF-8 then GBK") ? Gbk::fromUnicode(QStringLiteral("订单,完\r\n"))
+                                                                        : encoded(QStringLiteral("订单,完\r\n"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("orders.csv"));
+    for (qsizetype seam = 0; seam <= record.size(); seam += encoding == QLatin1String("UTF-16 mark") ? 2 : 1) {
+        // A padding record puts the seam `seam` bytes into the record.
+        const qsizetype padding = (1 << 20) - seam - head.size() - encoded(QStringLiteral("x,\r\n")).size();
+        const QByteArray bytes = head + encoded(QStringLiteral("x,") + QString(padding / encoded(QStringLiteral("a")).size(), QLatin1Char('a'))
+                                                 + QStringLiteral("\r\n"))
+            + record + tail;
+        QCOMPARE(bytes.indexOf(record), (1 << 20) - seam);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        const QList<QVariantList> whole = DelimitedText::parse(DelimitedText::decode(bytes, titles));
+        QCOMPARE(whole.size(), 4);
+        QCOMPARE(whole.last(), (QVariantList{QStringLiteral("订单"), QStringLiteral("完")}));
+        if (encoding != QLatin1String("UTF-8 then GBK")) {
+            QCOMPARE(whole.first(), (QVariantList{QStringLiteral("订单编号"), QStringLiteral("收货地址")}));
+            QCOMPARE(whole.at(2).value(1).toString().remove(QChar(0xFFFD)), QStringLiteral("浙江省\"杭州\"\r\n中中中"));
+        }
+        SheetFile file(path, titles);
+        QVERIFY2(file.rows(0) == whole, qPrintable(QStringLiteral("seam at byte %1").arg(seam)));
+    }
+}
+
+// Order files of nothing but separators or line ends, tens of megabytes of them,
+// made here: refused at the line where they pass the limits of a sheet, naming
+// the file, within the time and memory of any other file.
+void TestSheet::hostileTextFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("piece");   // the file is 1 MB of it, again and again
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("100 MB of line ends") << "订单.csv" << QByteArray("\r\n") << 100 << "第1048577行：超过 1048576 行";
+    QTest::newRow("50 MB of commas") << "订单.csv" << QByteArray(",") << 50 << "第1行：超过 16384 列";
+    QTest::newRow("50 MB of tabs") << "宝贝.txt" << QByteArray("\t") << 50 << "第1行：超过 16384 列";
+    QTest::newRow("20 MB of one-letter cells") << "订单.csv" << QByteArray("1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1\n") << 20
+                                               << "内容超过 256 MB";
+}
+
+void TestSheet::hostileTextFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, piece);
+    QFETCH(int, megabytes);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray block = piece.repeated((1 << 20) / piece.size());
+        for (int i = 0; i < megabytes; ++i)
+            QCOMPARE(f.write(block), block.size());
+    }
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     try {
+                         SheetFile(path).rows(0);
+                         QFAIL("read");
+                     } catch (const SheetError &e) {
+                         QVERIFY2(e.message().contains(error) && e.message().contains(name), qPrintable(e.message()));
+                     }
+                 },
+                 &why),
+             qPrintable(why));
+}
+
 // .xls workbooks that make the library read past a buffer, or lay out a sheet by
 // the dimensions it claims; the reading runs in a process of its own.
 void TestSheet::hostileXls_data()
@@ -315,6 +610,8 @@ void TestSheet::hostileXls_data()
     QTest::addColumn<QString>("error");   // empty: read
     QTest::newRow("freexl-iconv-overread.xls") << "sheet-xls/freexl-iconv-overread.xls" << "工作簿已损坏";
     QTest::newRow("xls-max-dims.xls") << "sheet-xls/xls-max-dims.xls" << "";
+    // The workbook stream's sector chain leads back to itself: no sheet at all.
+    QTest::newRow("l2-xls-stream-loop.xls") << "sheet-xls/l2-xls-stream-loop.xls" << "工作簿已损坏";
 }
 
 void TestSheet::hostileXls()
@@ -414,6 +711,7 @@ void TestSheet::xlsStreams_data()
         far += cell(row, 16383, 0);
     QTest::newRow("laid out past the limit") << far + '\0' + "END!" << "工作表太大";
     QTest::newRow("protected") << QByteArray("QNXL\x01\x02", 6) << "密码保护";
+    QTest::newRow("no sheet") << QByteArray("QNXL\x01\x00", 6) + u32(0) + "END!" << "工作簿已损坏";
 }
 
 void TestSheet::xlsStreams()

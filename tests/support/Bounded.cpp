@@ -26,14 +26,17 @@ rlim_t addressSpace()
     return rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
 }
 
-[[noreturn]] void runChild(int fd, const std::function<void()> &check, int megabytes)
+[[noreturn]] void runChild(int fd, const std::function<void()> &check, int seconds, int megabytes)
 {
     // A group of its own: a program it starts is ended with it.
     setpgid(0, 0);
     const rlim_t limit = addressSpace() + (rlim_t(megabytes) << 20);
     const rlimit memory{limit, limit};
+    // Past the soft limit the kernel sends SIGXCPU, a second later it kills.
+    const rlimit cpu{rlim_t(seconds), rlim_t(seconds) + 1};
     const rlimit core{0, 0};
     setrlimit(RLIMIT_AS, &memory);
+    setrlimit(RLIMIT_CPU, &cpu);
     setrlimit(RLIMIT_CORE, &core);
     QByteArray report(1, Passed);
     try {
@@ -58,6 +61,11 @@ rlim_t addressSpace()
     _exit(0);
 }
 
+double secondsOf(const timeval &t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
 } // namespace
 
 bool Bounded::passes(const std::function<void()> &check, QString *why, int seconds, int megabytes)
@@ -79,22 +87,22 @@ bool Bounded::passes(const std::function<void()> &check, QString *why, int secon
     }
     if (pid == 0) {
         ::close(fds[0]);
-        runChild(fds[1], check, megabytes);
+        runChild(fds[1], check, seconds, megabytes);
     }
     ::close(fds[1]);
 
     QByteArray report;
     QElapsedTimer clock;
     clock.start();
-    bool timedOut = false;
+    bool waitedTooLong = false;
     for (;;) {
-        const qint64 left = qint64(seconds) * 1000 - clock.elapsed();
+        const qint64 left = qint64(WaitSeconds) * 1000 - clock.elapsed();
         pollfd p{fds[0], POLLIN, 0};
         const int ready = left > 0 ? ::poll(&p, 1, int(left)) : 0;
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0) {
-            timedOut = true;
+            waitedTooLong = true;
             break;
         }
         char buffer[4096];
@@ -106,7 +114,7 @@ bool Bounded::passes(const std::function<void()> &check, QString *why, int secon
         report.append(buffer, got);
     }
     ::close(fds[0]);
-    if (timedOut)
+    if (waitedTooLong)
         ::kill(pid, SIGKILL);
     // The child stays unreaped until what it started is ended: its group cannot
     // be taken by another meanwhile.
@@ -115,31 +123,47 @@ bool Bounded::passes(const std::function<void()> &check, QString *why, int secon
     }
     ::kill(-pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    // The child's CPU time with that of the programs it started and waited for.
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    const double cpu = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    const QString used = QString::number(cpu, 'f', 1);
 
-    if (timedOut) {
-        *why = QStringLiteral("still running after %1 s").arg(seconds);
+    if (waitedTooLong) {
+        *why = QStringLiteral("still running after %1 s of waiting (wall clock), having used %2 s of CPU time")
+                   .arg(WaitSeconds)
+                   .arg(used);
+        return false;
+    }
+    if (cpu >= seconds || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+        *why = QStringLiteral("used more than %1 s of CPU time (%2 s)").arg(seconds).arg(used);
         return false;
     }
     if (WIFSIGNALED(status)) {
-        *why = QStringLiteral("ended by signal %1 (%2)").arg(WTERMSIG(status)).arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
+        // A reader that meets the memory limit where it cannot throw crashes there.
+        *why = QStringLiteral("ended by signal %1 (%2), at most %3 MB resident")
+                   .arg(WTERMSIG(status))
+                   .arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))))
+                   .arg(usage.ru_maxrss >> 10);
         return false;
     }
+    // A program the check started may have met a limit of its own: what it used says so.
+    const QString usedNote = QStringLiteral(" (%1 s of CPU time used)").arg(used);
     switch (report.isEmpty() ? 0 : report.at(0)) {
     case Passed:
         return true;
     case Failed:
-        *why = QStringLiteral("a check failed in the bounded run (its message is above)");
+        *why = QStringLiteral("a check failed in the bounded run (its message is above)") + usedNote;
         return false;
     case OutOfMemory:
         *why = QStringLiteral("ran out of memory (%1 MB more than the test had)").arg(megabytes);
         return false;
     case Threw:
-        *why = QStringLiteral("threw: ") + QString::fromUtf8(report.mid(1));
+        *why = QStringLiteral("threw: ") + QString::fromUtf8(report.mid(1)) + usedNote;
         return false;
     default:
-        *why = QStringLiteral("ended without a word, exit code %1").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        *why = QStringLiteral("ended without a word, exit code %1").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + usedNote;
         return false;
     }
 }

@@ -3,22 +3,28 @@
 #include <functional>
 
 // Runs a reader on a file that once broke it in a child process of its own, with
-// a limit on the memory it may add and on its time, so that a reader that hangs
-// or swells again fails its test instead of taking the machine. The checks run
-// in the child (QtTest's macros work there and print their failure); the test
-// checks what became of them:
+// a limit on the CPU time it may take and on the memory it may add, so that a
+// reader that hangs or swells again fails its test instead of taking the machine.
+// The checks run in the child (QtTest's macros work there and print their
+// failure); the test checks what became of them:
 //
 //     QVERIFY2(Bounded::passes([&] { QCOMPARE(read(file), expected); }, &why), qPrintable(why));
 //
-// A program the check starts inherits the limit.
+// Time is CPU time, not the clock: a busy machine slows a reader down, it does not
+// make it spend more. A program the check starts inherits both limits, and its CPU
+// time counts with the check's own.
 namespace Bounded {
 
 constexpr int Seconds = 5;
 constexpr int MegaBytes = 512;
+// The clock only stops a check that waits (on a pipe, a lock, a peer) instead of
+// working: no busy machine stretches seconds of work that far.
+constexpr int WaitSeconds = 180;
 
-// True when `check` ended within `seconds`, using at most `megabytes` of address
-// space more than the test had, and none of its checks failed; otherwise `why`
-// says what became of it (timed out, ran out of memory, crashed, a check failed).
+// True when `check` ended having used at most `seconds` of CPU time (with the
+// programs it started) and at most `megabytes` of address space more than the
+// test had, and none of its checks failed; otherwise `why` says which bound it
+// hit or what else became of it (crashed, a check failed).
 bool passes(const std::function<void()> &check, QString *why, int seconds = Seconds, int megabytes = MegaBytes);
 
 } // namespace Bounded

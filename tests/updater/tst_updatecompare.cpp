@@ -4,7 +4,6 @@
 #include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
 #include "updater/versionlist/VersionList.h"
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -186,13 +185,16 @@ void TestUpdateCompare::longListsStayLinear()
     server << "[V3.24]";
     for (int i = 0; i < 200000; i += 2)
         server << QStringLiteral("WBQ\\new\\f%1.dat=1").arg(i);
-    QElapsedTimer clock;
-    clock.start();
-    const Files files = VersionList::Compare(listOf({"[Config]", "Ver=V3.22"}), listOf(server));
-    QCOMPARE(files.size(), 200000);
-    QCOMPARE(files.first().FilePath, QStringLiteral("WBQ\\f1.dat"));
-    QCOMPARE(files.last().FilePath, QStringLiteral("WBQ\\new\\f199998.dat"));
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     const Files files = VersionList::Compare(listOf({"[Config]", "Ver=V3.22"}), listOf(server));
+                     QCOMPARE(files.size(), 200000);
+                     QCOMPARE(files.first().FilePath, QStringLiteral("WBQ\\f1.dat"));
+                     QCOMPARE(files.last().FilePath, QStringLiteral("WBQ\\new\\f199998.dat"));
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 void TestUpdateCompare::stamps_data()
