@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
+#include <QRegularExpression>
 
 namespace AdminRights {
 
@@ -30,6 +31,18 @@ QString popedomOf(const QList<bool> &ticks)
 QString popedomForBrowse(bool browse, int operationCount)
 {
     return QString(qMax(0, operationCount), browse ? QLatin1Char('1') : QLatin1Char('0'));
+}
+
+QString tabCaption(const QString &moduleName, int index)
+{
+    // The name without its menu accelerator: "(&S)" goes whole, a lone "&" goes, "&&" stays.
+    static const QRegularExpression menuKey(QStringLiteral("\\(&[^&)]\\)"));
+    QString name = moduleName;
+    name.remove(menuKey);
+    name = name.split(QStringLiteral("&&")).replaceInStrings(QStringLiteral("&"), QString()).join(QStringLiteral("&&"));
+    if (index < 0 || index > 9)
+        return name;
+    return name + QStringLiteral("(&%1)").arg((index + 1) % 10);
 }
 
 QStringList syncRoleModulesSql(const QList<int> &roleIds)

@@ -29,6 +29,12 @@ QString popedomOf(const QList<bool> &ticks);
 // `operationCount` operations writes.
 QString popedomForBrowse(bool browse, int operationCount);
 
+// The caption of the role window's tab at `index` for a main module: the
+// menu's accelerator ("系统(&S)") would clash with the menu bar and with the
+// other tabs, so each tab takes its own number, Alt+1 for the first and Alt+0
+// for the tenth; later tabs have none.
+QString tabCaption(const QString &moduleName, int index);
+
 // Rights rows for modules, reports and roles that have none, and none for
 // what is gone.
 QStringList syncRoleModulesSql(const QList<int> &roleIds);

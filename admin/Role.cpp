@@ -134,7 +134,7 @@ TfrmRole::TfrmRole(QWidget *parent)
         if (!item || !TreeView1->property("menus").toBool())
             return;
         TreeView1->setCurrentItem(item);
-        const bool role = item != m_root;
+        const bool role = item != m_root && RightGranted(FRights, 1);
         SelectAll->setEnabled(role);
         DeleteAll->setEnabled(role);
         PopupMenu1->exec(TreeView1->viewport()->mapToGlobal(pos));
@@ -190,10 +190,11 @@ void TfrmRole::FillModuleTabs()
     while (TabSet1->count() > 0)
         TabSet1->removeTab(0);
     Connection &c = DM->ADOConnection1;
-    for (const QString &name : c.column(QStringLiteral("SELECT ModuleName FROM [Module] WHERE Operation='0' ORDER By ModuleNo")))
-        TabSet1->addTab(name);
+    QStringList names = c.column(QStringLiteral("SELECT ModuleName FROM [Module] WHERE Operation='0' ORDER By ModuleNo"));
     if (!c.rows(QStringLiteral("SELECT * FROM [Module] WHERE ModuleName Like ") + Sql::quote(kReportTab + QLatin1Char('%'))).isEmpty())
-        TabSet1->addTab(kReportTab);
+        names << kReportTab;
+    for (const QString &name : std::as_const(names))
+        TabSet1->setTabData(TabSet1->addTab(AdminRights::tabCaption(name, TabSet1->count())), name);
     m_filling = false;
 }
 
@@ -239,7 +240,7 @@ int TfrmRole::GetModuleNO(const QString &moduleName)
 
 int TfrmRole::MainIDOfTab(int index)
 {
-    const QString text = TabSet1->tabText(index);
+    const QString text = TabSet1->tabData(index).toString();
     return text.contains(kReportTab) ? AdminRights::ReportMainID : GetModuleNO(text);
 }
 
@@ -364,7 +365,7 @@ void TfrmRole::setBrowseOfShownRows(bool browse)
 
 void TfrmRole::SelectAllClick(int tag)
 {
-    if (!selectedRoleNode())
+    if (!selectedRoleNode() || !RightGranted(FRights, 1))
         return;
     // Each tab by its own main module, whatever the numbering of the menus.
     for (int i = 0; i < TabSet1->count(); ++i) {
@@ -382,7 +383,8 @@ void TfrmRole::SelectAllClick(int tag)
 
 void TfrmRole::N1Click(int tag)
 {
-    setBrowseOfShownRows(tag != 0);
+    if (RightGranted(FRights, 1))
+        setBrowseOfShownRows(tag != 0);
 }
 
 void TfrmRole::bbSaveClick()
@@ -433,6 +435,8 @@ int TfrmRole::NextRoleID()
 
 void TfrmRole::bbAddClick()
 {
+    if (!RightGranted(FRights, 1))
+        return;
     ADORole.cancel();
     ADORole.append();
     TfrmEditRole dialog(&ADORole, this);
@@ -460,7 +464,7 @@ void TfrmRole::bbAddClick()
 void TfrmRole::bbEditClick()
 {
     QTreeWidgetItem *node = selectedRoleNode();
-    if (!node || !bbEdit->isEnabled())
+    if (!node || !bbEdit->isEnabled() || !RightGranted(FRights, 1))
         return;
     if (!ADORole.locate(QStringLiteral("RoleName"), {node->text(0)}))
         return;
@@ -478,7 +482,7 @@ void TfrmRole::bbEditClick()
 void TfrmRole::bbDelClick()
 {
     QTreeWidgetItem *node = selectedRoleNode();
-    if (!node || !ADORole.locate(QStringLiteral("RoleName"), {node->text(0)}))
+    if (!node || !RightGranted(FRights, 2) || !ADORole.locate(QStringLiteral("RoleName"), {node->text(0)}))
         return;
     const QString name = node->text(0);
     const int roleId = int(ADORole.fieldByName(QStringLiteral("RoleID")).asInteger());
@@ -515,6 +519,8 @@ void TfrmRole::UpdateButtons(bool dirty)
     CheckListBox1->setEnabled(edit);
     TreeView1->setProperty("menus", edit);
     DBGrid1->setProperty("menus", edit);
+    for (QAction *a : {SelectAll, DeleteAll, N1, N2})
+        a->setEnabled(edit);
     if (!RightGranted(FRights, 2))
         bbDel->setEnabled(false);
 }

@@ -130,6 +130,8 @@ public:
     bool ChangePassword(const QString &userId, const QString &password);
     bool AutoLogin();
     QString GetModuleRights(const QString &moduleNO);
+    // The rights of one user-defined report (its ReportInfo ID), built the same way.
+    QString GetReportRights(int reportId);
     bool WriteOperationLog(const QString &moduleName, const QString &operation);
 
     // Numbering and small data-module services
@@ -277,6 +279,8 @@ public:
     bool RestoreDatabase(Query &query, const QString &databaseName, const QString &fileName);
 
 private:
+    // The user's rights over the rights rows that meet the condition: "1" where any held role grants.
+    QString rightsOf(const QString &rowCondition);
     QStringList m_refusedDrops;
     QString m_connectError;
     bool m_embedded = false;

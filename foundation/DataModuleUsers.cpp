@@ -128,8 +128,20 @@ bool TDM::AutoLogin()
 
 QString TDM::GetModuleRights(const QString &moduleNO)
 {
+    // Report rights (main number 88) are keyed by report ID: a report whose ID
+    // equals a module number must not lend the module its rights.
+    return rightsOf(QStringLiteral("ModuleNO =") + Sql::number(moduleNO.trimmed()) + QStringLiteral(" AND MainID <> 88"));
+}
+
+QString TDM::GetReportRights(int reportId)
+{
+    return rightsOf(QStringLiteral("ModuleNO =") + QString::number(reportId) + QStringLiteral(" AND MainID = 88"));
+}
+
+QString TDM::rightsOf(const QString &rowCondition)
+{
     const QStringList rows = ADOConnection1.column(
-        QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE IsBrowse <>0 AND ModuleNO =") + Sql::number(moduleNO.trimmed())
+        QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE IsBrowse <>0 AND ") + rowCondition
         + QStringLiteral("\nAND RoleID IN (SELECT Roleid FROM Popedom WHERE IsHave<>0 and UserId =") + Sql::quote(CurrentUserId)
         + QStringLiteral(")\nOrder By ") + dialect().length(QStringLiteral("Popedom")) + QStringLiteral(" DESC"));
     // The longest row sets the length; a shorter row reads "0" past its end.

@@ -40,3 +40,14 @@ ListCommands UpdateListCommands(ListCommands c, ListKind kind, const QString &ri
         c.prints = false;
     return c;
 }
+
+bool OrderRightDenied(const QString &rights, OrderRight right)
+{
+    const int position = int(right);
+    return position <= rights.size() && rights.at(position - 1) == QLatin1Char('0');
+}
+
+ReportCommands ReportCommandsFor(const QString &rights)
+{
+    return {RightGranted(rights, 1), RightGranted(rights, 2), RightGranted(rights, 3)};
+}

@@ -28,3 +28,19 @@ enum class ListKind {
 // right disables its commands. Rights never enable anything, so a command a
 // window switched off stays off.
 ListCommands UpdateListCommands(ListCommands current, ListKind kind, const QString &rights, bool editing);
+
+// The order window reads its rights string the other way round: only a "0"
+// forbids, a position past the end allows. Every command that writes lines or
+// products, from the tool bar, a key or the list's pop-up menu, needs Edit.
+enum class OrderRight { Edit = 1, Delete, Collect, SaveAs, Templates, Print };
+bool OrderRightDenied(const QString &rights, OrderRight right);
+
+// The report viewer's commands under the rights of the chosen report (its
+// operations 查询, 打印, 另存为 in this order; a missing position denies).
+// Printing takes its setup and preview choice with it.
+struct ReportCommands {
+    bool find = false, print = false, saveAs = false;
+
+    bool operator==(const ReportCommands &) const = default;
+};
+ReportCommands ReportCommandsFor(const QString &rights);

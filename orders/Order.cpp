@@ -2,6 +2,7 @@
 #include "orders/Order.h"
 #include "orders/OrderApiCollect.h"
 #include "foundation/DataModule.h"
+#include "foundation/ListRights.h"
 #include "foundation/Prompt.h"
 #include "foundation/forms/ActivationWatch.h"
 #include "foundation/forms/FindList.h"
@@ -286,6 +287,29 @@ void TfrmOrder::AssignListNumbers()
     });
 }
 
+void TfrmOrder::governCommands()
+{
+    auto govern = [this](std::initializer_list<QAction *> commands, OrderRight right) {
+        for (QAction *a : commands)
+            m_rightOf.insert(a, right);
+    };
+    // Whatever writes lines or products needs 修改, the pop-up menu's commands
+    // and the copy-down key as much as the tool bar's.
+    govern({bbAdd, bbIntroduce, bbAdd1, bbIntroduce1, bbIntroduce2, bbAddrPaster1, dxBarLargeButton2, bbEdit, bbTheSame,
+            bbInsertProduct, bbGetProductID, N10, bbPostage, N6, N1},
+           OrderRight::Edit);
+    govern({bbDel, bbDel1, bbDel2, bbDelAll, dxBarLargeButton3}, OrderRight::Delete);
+    govern({bbCollect}, OrderRight::Collect);
+    govern({bbSaveAs, bbExport1, bbExport2}, OrderRight::SaveAs);
+    govern({bbPrintFH, bbPrintKD, bbIsPrintPreview, bbP}, OrderRight::Print);
+}
+
+bool TfrmOrder::Permitted(QAction *command) const
+{
+    const auto it = m_rightOf.constFind(command);
+    return it == m_rightOf.cend() || !OrderRightDenied(FRights, it.value());
+}
+
 void TfrmOrder::ApplyPermissions(bool editing)
 {
     auto set = [this](QAction *a, bool on) { a->setEnabled(on && !m_later.contains(a)); };
@@ -295,31 +319,22 @@ void TfrmOrder::ApplyPermissions(bool editing)
                        bbDel1, bbDel2, bbDelAll, dxBarLargeButton3, bbCollect, bbFirst, bbPrior, bbNext, bbLast, bbSaveAs,
                        bbRefresh, bbPrintKD, bbPrintFH})
         set(a, !editing);
-    auto denied = [this](int position) { return FRights.size() >= position && FRights.at(position - 1) == QLatin1Char('0'); };
-    if (denied(1)) {
-        for (QAction *a : {bbAdd, bbIntroduce, bbAdd1, bbIntroduce1, bbIntroduce2, bbAddrPaster1, dxBarLargeButton2, bbEdit})
-            a->setEnabled(false);
+    for (auto it = m_rightOf.cbegin(); it != m_rightOf.cend(); ++it)
+        if (OrderRightDenied(FRights, it.value()))
+            it.key()->setEnabled(false);
+    if (OrderRightDenied(FRights, OrderRight::Edit)) {
+        // "同步" writes the flag into the line and to the shop.
+        SpeedButton2->setEnabled(false);
         if (!m_readOnlyForever) {
             m_readOnlyForever = true;
             DBGrid1->setReadOnly(true);
             SetDetailReadOnly(true);
         }
     }
-    if (denied(2))
-        for (QAction *a : {bbDel, bbDel1, bbDel2, bbDelAll, dxBarLargeButton3})
-            a->setEnabled(false);
-    if (denied(3))
-        bbCollect->setEnabled(false);
-    if (denied(4))
-        for (QAction *a : {bbSaveAs, bbExport1, bbExport2})
-            a->setEnabled(false);
-    if (denied(5)) {
+    if (OrderRightDenied(FRights, OrderRight::Templates)) {
         bbPrintEditKD->setEnabled(false);
         bbPrintEditFH->setEnabled(false);
     }
-    if (denied(6))
-        for (QAction *a : {bbPrintFH, bbPrintKD, bbIsPrintPreview})
-            a->setEnabled(false);
 }
 
 void TfrmOrder::DataSource1DataChange()

@@ -35,6 +35,7 @@ class WebShopTab;
 class OrderApiCollect;
 class SellerMemoPage;
 class Dialect;
+enum class OrderRight;
 
 // "网店订单" (module 701): the order lines with their flags, ticks and footers,
 // the quick query panel, the detail tab, and the commands on the lines. Every
@@ -106,6 +107,9 @@ public:
     void AutoPrintAfterCollect();
     void RequeryOrders(bool untickAll);
     void ApplyPermissions(bool editing);
+    // False when the user's rights forbid the command: it is greyed then, and
+    // its handler refuses it however it is reached (button, key, menu, code).
+    bool Permitted(QAction *command) const;
     void BuildQuickQuery();
     OrderQueryPanel queryPanel() const;
     QString PrintStateFilter() const;
@@ -206,6 +210,8 @@ public:
     // Adds the listed titles that have no product yet; true when one was added.
     bool InsertNewProducts();
     void bbInsertProductClick();
+    void bbGetProductIDClick();
+    void N10Click();
 
     // Test seams for the two dialogs of the bulk commands: return false for cancel.
     std::function<bool(QDate &)> chooseDate;
@@ -246,7 +252,9 @@ private:
     void showRunLines(const QString &printWhere);
     void checkTemplateItem(QMenu *menu, const QString &name);
 
+    void governCommands();
     QString FRights;
+    QHash<QAction *, OrderRight> m_rightOf;   // the right each governed command needs
     QString FListSQL, FListWhere, FExtraWhere;
     QString m_shownWhere;   // condition of the list shown, which select-all ticks
     QString TickedIds;

@@ -73,6 +73,8 @@ void TfrmOrder::OpenAccountForm()
 
 void TfrmOrder::SpeedButton2Click()
 {
+    if (!Permitted(bbEdit))
+        return;
     if (!AdoItem->isActive() || AdoItem->isEmpty())
         return;
     const Field &kind = AdoItem->fieldByName(QStringLiteral("OrderKind"));

@@ -68,6 +68,8 @@ void TfrmChooseUser::FormShow()
 
 void TfrmOrder::bbDelAllClick()
 {
+    if (!Permitted(bbDelAll))
+        return;
     if (Dialogs::message(s("真的要清空所有订单记录吗？"), s("删除全部"), Dialogs::Warning, Dialogs::Yes | Dialogs::No, Dialogs::No,
                          this)
         != Dialogs::Yes)
@@ -80,6 +82,8 @@ void TfrmOrder::bbDelAllClick()
 
 void TfrmOrder::dxBarLargeButton3Click()
 {
+    if (!Permitted(dxBarLargeButton3))
+        return;
     QDate day = TDM::FirstDayOfMonth(QDate::currentDate().addDays(-7));
     bool ok = false;
     if (chooseDate) {
@@ -100,6 +104,8 @@ void TfrmOrder::dxBarLargeButton3Click()
 
 void TfrmOrder::N1Click()
 {
+    if (!Permitted(N1))
+        return;
     QString userId;
     bool ok = false;
     if (chooseUser) {
@@ -117,6 +123,8 @@ void TfrmOrder::N1Click()
 
 void TfrmOrder::N6Click()
 {
+    if (!Permitted(N6))
+        return;
     if (Dialogs::message(s("是否要将当前勾选行设成“未打印”状态？"), s("提示"), Dialogs::Question, Dialogs::Ok | Dialogs::Cancel,
                          Dialogs::Ok, this)
         != Dialogs::Ok)

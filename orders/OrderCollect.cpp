@@ -89,6 +89,8 @@ void TfrmOrder::buildWebShop()
     }
     bbStopCj->setEnabled(false);
     connect(bbStartCJ, &QAction::triggered, this, [this] {
+        if (!Permitted(bbCollect))
+            return;
         if (RzPageControl1->currentWidget() == TabSheet4) {
             run([this] {
                 FApiMode = true;

@@ -75,6 +75,8 @@ QString TfrmOrder::NewExternalOrderNO()
 
 void TfrmOrder::bbAdd1Click()
 {
+    if (!Permitted(bbAdd1))
+        return;
     RzPageControl1->setCurrentWidget(TabSheet2);
     FillEditPickLists();
     AdoItem->append();
@@ -93,6 +95,8 @@ void TfrmOrder::bbAdd1Click()
 
 void TfrmOrder::bbEditClick()
 {
+    if (!Permitted(bbEdit))
+        return;
     if (!AdoItem->isActive() || AdoItem->isEmpty())
         return;
     AdoItem->edit();
@@ -122,6 +126,8 @@ void TfrmOrder::bbCancelClick()
 
 void TfrmOrder::bbDel1Click()
 {
+    if (!Permitted(bbDel1))
+        return;
     if (!AdoItem->isActive() || AdoItem->isEmpty())
         return;
     const QString orderNO = AdoItem->fieldByName(QStringLiteral("OrderNO")).asString();
@@ -138,6 +144,8 @@ void TfrmOrder::bbDel1Click()
 
 void TfrmOrder::bbDel2Click()
 {
+    if (!Permitted(bbDel2))
+        return;
     if (!AdoItem->isActive())
         return;
     if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
@@ -231,6 +239,8 @@ void TfrmOrder::ChooesAllExecute()
 
 void TfrmOrder::bbTheSameExecute()
 {
+    if (!Permitted(bbTheSame))
+        return;
     if (!AdoItem->isActive() || AdoItem->isEmpty())
         return;
     const int column = DBGrid1->currentColumn();

@@ -98,6 +98,7 @@ TfrmOrder::TfrmOrder(QWidget *parent)
     wireProductLinks();
     ChooseExpressAndPostage = [this] { RunExpressChoice(true); };
     buildApiTab();
+    governCommands();
 
     FManyOrders = DM->ADOConnection1.scalar(QStringLiteral("SELECT count(*)as Num FROM [Order]")).toInt() > 300;
 
@@ -305,6 +306,8 @@ void TfrmOrder::buildToolBar()
     move(bbNext, &DataSet::next);
     auto exportList = [this] {
         run([this] {
+            if (!Permitted(bbSaveAs))
+                return;
             DM->dsPrintItem = AdoItem;
             DM->SaveGridToExcel();
         });

@@ -62,6 +62,8 @@ static int runModal(TfrmOrder *w, QDialog &dlg)
 
 void TfrmOrder::bbIntroduce2Click()
 {
+    if (!Permitted(bbIntroduce2))
+        return;
     TfrmGetExcel dlg(this);
     if (chooseImportFile)
         dlg.chooseFile = chooseImportFile;
@@ -93,6 +95,8 @@ void TfrmOrder::bbIntroduce2Click()
 
 void TfrmOrder::bbIntroduce1Click()
 {
+    if (!Permitted(bbIntroduce1))
+        return;
     TfrmGetExcel_Taobao dlg(this);
     if (chooseImportFile)
         dlg.chooseFile = chooseImportFile;
@@ -140,16 +144,22 @@ void pasteAddresses(TfrmOrder *w, int (*modal)(TfrmOrder *, QDialog &),
 
 void TfrmOrder::bbAddrPaster1Click()
 {
+    if (!Permitted(bbAddrPaster1))
+        return;
     pasteAddresses<TfrmGetAddr>(this, runModal, AddressPaste::saveTaobao);
 }
 
 void TfrmOrder::dxBarLargeButton2Click()
 {
+    if (!Permitted(dxBarLargeButton2))
+        return;
     pasteAddresses<TfrmGetAddr_eBay>(this, runModal, AddressPaste::saveEbay);
 }
 
 void TfrmOrder::bbExport2Click()
 {
+    if (!Permitted(bbExport2))
+        return;
     AdoItem->disableControls();
     const DataSet::Bookmark position = AdoItem->bookmark();
     struct Restore {

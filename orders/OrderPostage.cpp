@@ -70,5 +70,7 @@ void TfrmOrder::RunExpressChoice(bool collected)
 
 void TfrmOrder::bbPostageClick()
 {
+    if (!Permitted(bbPostage))
+        return;
     RunExpressChoice(false);
 }

@@ -1,5 +1,6 @@
 #include "foundation/DataModule.h"
 #include "foundation/ListPrint.h"
+#include "foundation/ListRights.h"
 #include "foundation/Prompt.h"
 #include "foundation/ReportDesigns.h"
 #include "foundation/forms/ReportDesigning.h"
@@ -87,7 +88,7 @@ int TfrmOrder::CollectTickedOrderIDs()
 
 PrintRun::Outcome TfrmOrder::printRun(PrintRun::Kind kind, QAction *command)
 {
-    if (!command->isEnabled())
+    if (!command->isEnabled() || !Permitted(command))
         return PrintRun::Ended;
     command->setEnabled(false);
     DBGrid1->setEnabled(false);
@@ -137,6 +138,8 @@ void TfrmOrder::bbPrintFHClick()
 
 void TfrmOrder::PrintWaybillsByExpress(bool ask)
 {
+    if (!Permitted(bbPrintKD))
+        return;
     // One run takes every ticked line on the first company's template, as the
     // shop has always printed them.
     const QStringList companies = DM->ADOConnection1.column(DM->dialect().limit(
@@ -220,6 +223,8 @@ void TfrmOrder::BuildTemplateMenus()
 
 void TfrmOrder::EditPrintTemplate(TemplateKind kind, const QString &name)
 {
+    if (OrderRightDenied(FRights, OrderRight::Templates))
+        return;
     // The designer works on the report named CurrentModuleName under PrintDir,
     // with the print sources under the names the kind's templates use.
     const QString oldDir = PrintDir, oldName = CurrentModuleName;
@@ -263,12 +268,15 @@ void TfrmOrder::EditInvoiceTemplateClick(const QString &name)
 void TfrmOrder::dxBarLargeButton1Click()
 {
     TfrmKDMove dialog(DialogPrinter(this).templates(WaybillTemplates::expressFolder()), this);
-    dialog.designTemplate = [this](const QString &name) { EditPrintTemplate(WaybillTemplate, name); };
+    if (!OrderRightDenied(FRights, OrderRight::Templates))
+        dialog.designTemplate = [this](const QString &name) { EditPrintTemplate(WaybillTemplate, name); };
     dialog.exec();
 }
 
 void TfrmOrder::bbIsPrintPreviewClick()
 {
+    if (!Permitted(bbIsPrintPreview))
+        return;
     CurrentModuleName = Caption();
     DM->SetPrintPreviewFlag(UserConfigFile, bbIsPrintPreview->isChecked());
 }

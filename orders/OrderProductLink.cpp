@@ -255,8 +255,22 @@ bool TfrmOrder::InsertNewProducts()
 
 void TfrmOrder::bbInsertProductClick()
 {
+    if (!Permitted(bbInsertProduct))
+        return;
     if (InsertNewProducts())
         ModuleRegistry::openChild(ProductWindowTag);
+}
+
+void TfrmOrder::bbGetProductIDClick()
+{
+    if (Permitted(bbGetProductID))
+        LinkOrderProducts(*AdoItem, false, false);
+}
+
+void TfrmOrder::N10Click()
+{
+    if (Permitted(N10))
+        LinkProductsByCode(*AdoItem, false);
 }
 
 void TfrmOrder::wireProductLinks()
@@ -266,9 +280,8 @@ void TfrmOrder::wireProductLinks()
         a->setEnabled(true);
     }
     connect(bbInsertProduct, &QAction::triggered, this, [this] { run([this] { bbInsertProductClick(); }); });
-    connect(bbGetProductID, &QAction::triggered, this,
-            [this] { run([this] { LinkOrderProducts(*AdoItem, false, false); }); });
-    connect(N10, &QAction::triggered, this, [this] { run([this] { LinkProductsByCode(*AdoItem, false); }); });
+    connect(bbGetProductID, &QAction::triggered, this, [this] { run([this] { bbGetProductIDClick(); }); });
+    connect(N10, &QAction::triggered, this, [this] { run([this] { N10Click(); }); });
     LinkCollectedProducts = [this](bool api) {
         LinkOrderProducts(*ADOQuery1, true, api);
         LinkProductsByCode(*ADOQuery1, true);

@@ -35,35 +35,43 @@ TfrmReport::TfrmReport(QWidget *parent) : QWidget(parent), m_runner(DM->ADOConne
     setWindowTitle(QStringLiteral("报表"));
     m_activation = new ActivationWatch(this, [this] { UiError::guard([this] { FormActivate(); }); });
     auto *bar = new QToolBar(this);
-    auto add = [&](const QString &caption, const QString &key, std::function<void()> f) {
+    auto add = [&](const char *name, const QString &caption, const QString &key, std::function<void()> f) {
         QAction *a = bar->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
         if (!key.isEmpty())
             a->setShortcut(QKeySequence(key));
         connect(a, &QAction::triggered, this, [f] { UiError::guard(f); });
         return a;
     };
-    add(QStringLiteral("刷新"), QStringLiteral("F5"), [this] { bbRefreshClick(); });
-    add(QStringLiteral("查询"), QStringLiteral("Ctrl+F"), [this] { bbFindClick(); });
+    add("bbRefresh", QStringLiteral("刷新"), QStringLiteral("F5"), [this] { bbRefreshClick(); });
+    bbFind = add("bbFind", QStringLiteral("查询"), QStringLiteral("Ctrl+F"), [this] { bbFindClick(); });
     bar->addSeparator();
-    add(QStringLiteral("最前"), QStringLiteral("Alt+Home"), [this] { if (ADOQuery.isActive()) ADOQuery.first(); });
-    add(QStringLiteral("向前"), QStringLiteral("Ctrl+PgUp"), [this] { if (ADOQuery.isActive()) ADOQuery.prior(); });
-    add(QStringLiteral("向后"), QStringLiteral("Ctrl+PgDown"), [this] { if (ADOQuery.isActive()) ADOQuery.next(); });
-    add(QStringLiteral("最后"), QStringLiteral("Alt+End"), [this] { if (ADOQuery.isActive()) ADOQuery.last(); });
+    add("bbFirst", QStringLiteral("最前"), QStringLiteral("Alt+Home"), [this] { if (ADOQuery.isActive()) ADOQuery.first(); });
+    add("bbPrior", QStringLiteral("向前"), QStringLiteral("Ctrl+PgUp"), [this] { if (ADOQuery.isActive()) ADOQuery.prior(); });
+    add("bbNext", QStringLiteral("向后"), QStringLiteral("Ctrl+PgDown"), [this] { if (ADOQuery.isActive()) ADOQuery.next(); });
+    add("bbLast", QStringLiteral("最后"), QStringLiteral("Alt+End"), [this] { if (ADOQuery.isActive()) ADOQuery.last(); });
     bar->addSeparator();
-    add(QStringLiteral("另存为"), QStringLiteral("Ctrl+E"), [this] { bbSaveAsClick(); });
+    bbSaveAs = add("bbSaveAs", QStringLiteral("另存为"), QStringLiteral("Ctrl+E"), [this] { bbSaveAsClick(); });
     auto *printMenu = new QMenu(this);
+    printMenu->setObjectName(QStringLiteral("PrintMenu"));
     bbIsPrintPreview = printMenu->addAction(QStringLiteral("开启预览"));
+    bbIsPrintPreview->setObjectName(QStringLiteral("bbIsPrintPreview"));
     bbIsPrintPreview->setCheckable(true);
     bbIsPrintPreview->setToolTip(QStringLiteral("设定打印时是否先预览"));
     connect(bbIsPrintPreview, &QAction::triggered, this, [this] { UiError::guard([this] { bbIsPrintPreviewClick(); }); });
-    QAction *setup = printMenu->addAction(QStringLiteral("打印设置"));
-    setup->setShortcut(QKeySequence(QStringLiteral("F12")));
-    connect(setup, &QAction::triggered, this, [this] { UiError::guard([this] { ListPrinting::printSetup(this); }); });
+    bbPrintSetup = printMenu->addAction(QStringLiteral("打印设置"));
+    bbPrintSetup->setObjectName(QStringLiteral("bbPrintSetup"));
+    bbPrintSetup->setShortcut(QKeySequence(QStringLiteral("F12")));
+    connect(bbPrintSetup, &QAction::triggered, this, [this] { UiError::guard([this] { bbPrintSetupClick(); }); });
     bbPrint = printMenu->addAction(QStringLiteral("打印"));
+    bbPrint->setObjectName(QStringLiteral("bbPrint"));
     bbPrint->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     connect(bbPrint, &QAction::triggered, this, [this] { UiError::guard([this] { bbPrintClick(); }); });
-    QAction *prints = add(QStringLiteral("打印"), {}, [this] { bbPrintClick(); });
-    prints->setMenu(printMenu);
+    bbPrints = add("bbPrints", QStringLiteral("打印"), {}, [this] { bbPrintClick(); });
+    bbPrints->setMenu(printMenu);
+    // The drop-down opens on the button's arrow, as in the other windows, not only when the button is held.
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(bbPrints)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
     bar->addSeparator();
     QAction *exit = bar->addAction(QStringLiteral("退出"));
     exit->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
@@ -122,6 +130,16 @@ TfrmReport::TfrmReport(QWidget *parent) : QWidget(parent), m_runner(DM->ADOConne
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { UiError::guard([this] { TreeView1Change(); }); });
     LoadReportTree(0, 0, nullptr);
     selectSecondNode();
+    applyRights();
+}
+
+void TfrmReport::applyRights()
+{
+    m_commands = ReportCommandsFor(FReportId > 0 ? DM->GetReportRights(FReportId) : QString());
+    bbFind->setEnabled(m_commands.find);
+    bbSaveAs->setEnabled(m_commands.saveAs);
+    for (QAction *a : {bbPrints, bbPrint, bbPrintSetup, bbIsPrintPreview})
+        a->setEnabled(m_commands.print);
 }
 
 void TfrmReport::selectSecondNode()
@@ -151,6 +169,8 @@ void TfrmReport::bbRefreshClick()
         TreeView1Change();
         selectSecondNode();
     }
+    // Rights granted or taken since the window opened count from now on.
+    applyRights();
 }
 
 TfrmReport::~TfrmReport()
@@ -222,6 +242,7 @@ void TfrmReport::TreeView1Change()
     FReportName = r.name;
     FFrontSQL = r.frontSql;
     FLastSQL = r.lastSql;
+    applyRights();
     BuildConditionPanel();
 }
 
@@ -383,7 +404,7 @@ QString TfrmReport::BuildReportSQL()
 
 void TfrmReport::bbFindClick()
 {
-    if (FFrontSQL.isEmpty())
+    if (FFrontSQL.isEmpty() || !m_commands.find)
         return;
     // What the last statement showed goes, titles and all: a refused statement leaves an empty list.
     ADOQuery.closeAndClearFields();
@@ -407,7 +428,7 @@ void TfrmReport::bbFindClick()
 
 void TfrmReport::bbPrintClick()
 {
-    if (!ADOQuery.isActive() || !bbPrint->isEnabled())
+    if (!ADOQuery.isActive() || !bbPrint->isEnabled() || !m_commands.print)
         return;
     syncConditionData();
     CurrentModuleName = FReportName;
@@ -430,8 +451,16 @@ void TfrmReport::bbPrintClick()
     ListPrinting::printList(*DBGrid1, bbIsPrintPreview->isChecked());
 }
 
+void TfrmReport::bbPrintSetupClick()
+{
+    if (m_commands.print)
+        ListPrinting::printSetup(this);
+}
+
 void TfrmReport::bbSaveAsClick()
 {
+    if (!m_commands.saveAs)
+        return;
     if (!ADOQuery.isActive()) {
         Dialogs::message(QStringLiteral("无数据需要导出！"), QStringLiteral("提示"), Dialogs::Information, Dialogs::Ok);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/MemTable.h"
+#include "foundation/ListRights.h"
 #include "platform/db/Query.h"
 #include "reports/ReportRunner.h"
 #include "reports/ReportSql.h"
@@ -35,6 +36,7 @@ public:
     // The tree read again: reports added, or granted, since the window opened.
     void bbRefreshClick();
     void bbPrintClick();
+    void bbPrintSetupClick();
     void bbSaveAsClick();
     void bbIsPrintPreviewClick();
     void FormActivate();
@@ -49,7 +51,11 @@ public:
     QLabel *Panel8 = nullptr;
     DataGrid *DBGrid1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
+    QAction *bbFind = nullptr;
+    QAction *bbSaveAs = nullptr;
+    QAction *bbPrints = nullptr;   // the tool bar's "打印" with its drop-down
     QAction *bbPrint = nullptr;
+    QAction *bbPrintSetup = nullptr;
     QAction *bbIsPrintPreview = nullptr;
     Query ADOQuery;
     std::unique_ptr<MemTable> FConditionData;
@@ -69,7 +75,10 @@ private:
     void syncConditionData();
     QString selectedName() const;
     void selectSecondNode();
+    // The chosen report's rights on the commands; none while no report is chosen.
+    void applyRights();
 
+    ReportCommands m_commands;
     ReportRunner m_runner;
     QList<ConditionRow> m_rows;
     QLabel *m_status[4] = {};

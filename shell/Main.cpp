@@ -291,10 +291,10 @@ void TfrmMain::BuildMenuByRights()
     for (QAction *item : std::as_const(m_items))
         if (!MenuRights::isGranted(item->text(), item->property(kModuleNameProperty).toString(), permitted))
             item->setVisible(false);
-    // The about box has no module row (it is deleted above), so no rights can
-    // name it; it stays reachable for everybody.
-    menuByCaption(QString::fromUtf8(kHelpMenu))->menuAction()->setVisible(true);
-    itemByTag(kAboutTag)->setVisible(true);
+    // The about box has no module row (it is deleted above), so no rights row
+    // can name it: it goes with its menu, there for a role that grants
+    // something under 帮助 and hidden like the rest for one that grants nothing.
+    itemByTag(kAboutTag)->setVisible(menuByCaption(QString::fromUtf8(kHelpMenu))->menuAction()->isVisible());
 
     ADOPopedom.close();
     ADOPopedom.setSql(MenuRights::sideBarGroupsSql(CurrentUserId));

@@ -32,6 +32,9 @@ private slots:
     void rolesOfAUserAddUpAtLogin();
     void lastAdministratorIsKept();
     void roleFormIsReadOnlyWithoutTheRight();
+    void tabCaptions_data();
+    void tabCaptions();
+    void tabsKeepKeysOfTheirOwn();
 
 private:
     QVariant scalar(const QString &sql) { return DM->ADOConnection1.scalar(sql); }
@@ -63,7 +66,7 @@ void TestRoles::selectRole(TfrmRole *w, const QString &name)
 void TestRoles::selectTab(TfrmRole *w, const QString &text)
 {
     for (int i = 0; i < w->TabSet1->count(); ++i)
-        if (w->TabSet1->tabText(i) == text) {
+        if (w->TabSet1->tabData(i).toString() == text) {
             w->TabSet1->setCurrentIndex(i);
             return;
         }
@@ -168,8 +171,8 @@ void TestRoles::grantAndRevokeAllFollowTheTabsMainModules()
                 QStringLiteral("INSERT INTO ReportInfo (ID, [Name], FatherId) VALUES (2, '日报', 1)"),
                 QStringLiteral("INSERT INTO Role (RoleID, RoleName) VALUES (2, '店员')")});
     auto *w = m_fx->open<TfrmRole>();
-    QCOMPARE(w->TabSet1->tabText(w->TabSet1->count() - 2), QStringLiteral("测试组"));
-    QCOMPARE(w->TabSet1->tabText(w->TabSet1->count() - 1), QStringLiteral("报表查询"));
+    QCOMPARE(w->TabSet1->tabData(w->TabSet1->count() - 2).toString(), QStringLiteral("测试组"));
+    QCOMPARE(w->TabSet1->tabData(w->TabSet1->count() - 1).toString(), QStringLiteral("报表查询"));
     w->bbRefreshClick();
     selectRole(w, QStringLiteral("店员"));
     const int rows = scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE RoleID=2")).toInt();
@@ -232,7 +235,7 @@ void TestRoles::refreshShowsReportsAddedSince()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     int tab = -1;
     for (int i = 0; i < w->TabSet1->count(); ++i)
-        if (w->TabSet1->tabText(i) == QStringLiteral("报表查询"))
+        if (w->TabSet1->tabData(i).toString() == QStringLiteral("报表查询"))
             tab = i;
     QVERIFY(tab >= 0);
     QTest::mouseClick(w->TabSet1, Qt::LeftButton, {}, w->TabSet1->tabRect(tab).center());
@@ -386,12 +389,77 @@ void TestRoles::roleFormIsReadOnlyWithoutTheRight()
     QVERIFY(w->DBGrid1->isReadOnly());
     QVERIFY(!w->CheckListBox1->isEnabled());
     QVERIFY(!w->TreeView1->property("menus").toBool());
+    // The pop-up commands refuse however they are reached.
+    const QString rights = QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE IsBrowse<>0");
+    const int before = scalar(rights).toInt();
+    selectRole(w, QStringLiteral("系统管理员"));
+    for (QAction *a : {w->SelectAll, w->DeleteAll, w->N1, w->N2}) {
+        QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        a->trigger();
+    }
+    w->SelectAllClick(0);
+    w->N1Click(0);
+    QVERIFY(w->bbRefresh->isEnabled());   // nothing pending either
+    QCOMPARE(scalar(rights).toInt(), before);
 
     m_fx->logInWith(QStringLiteral("clerk2"), {{102, 1, true, QStringLiteral("10")}});
     auto *w2 = m_fx->open<TfrmRole>();
     QVERIFY(w2->bbAdd->isEnabled());
     QVERIFY(!w2->bbDel->isEnabled());
     QVERIFY(!w2->DBGrid1->isReadOnly());
+}
+
+void TestRoles::tabCaptions_data()
+{
+    QTest::addColumn<QString>("moduleName");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("menu key replaced") << "系统(&S)" << 0 << "系统(&1)";
+    QTest::newRow("another menu's same key") << "网店管理(&S)" << 6 << "网店管理(&7)";
+    QTest::newRow("without a key") << "报表查询" << 8 << "报表查询(&9)";
+    QTest::newRow("tenth tab") << "测试组" << 9 << "测试组(&0)";
+    QTest::newRow("eleventh tab has none") << "其他(&Q)" << 10 << "其他";
+    QTest::newRow("lone ampersand goes, a doubled one stays") << "库&存 R&&D" << 2 << "库存 R&&D(&3)";
+}
+
+void TestRoles::tabCaptions()
+{
+    QFETCH(QString, moduleName);
+    QFETCH(int, index);
+    QFETCH(QString, caption);
+    QCOMPARE(AdminRights::tabCaption(moduleName, index), caption);
+}
+
+// Alt+S belongs to the main window's menus "系统(&S)" and "网店管理(&S)": a tab
+// that claims it takes the key from the menu and switches tabs under the mouse.
+void TestRoles::tabsKeepKeysOfTheirOwn()
+{
+    auto *w = m_fx->open<TfrmRole>();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QSet<int> menuKeys;
+    for (const QString &menu : DM->ADOConnection1.column(QStringLiteral("SELECT ModuleName FROM [Module] WHERE Operation='0'")))
+        menuKeys << QKeySequence::mnemonic(menu)[0].toCombined();
+    QSet<int> tabKeys;
+    for (int i = 0; i < w->TabSet1->count(); ++i) {
+        const QKeySequence key = QKeySequence::mnemonic(w->TabSet1->tabText(i));
+        QVERIFY2(!key.isEmpty(), qPrintable(w->TabSet1->tabText(i)));
+        QVERIFY2(!menuKeys.contains(key[0].toCombined()), qPrintable(w->TabSet1->tabText(i)));
+        QVERIFY2(!tabKeys.contains(key[0].toCombined()), qPrintable(w->TabSet1->tabText(i)));
+        tabKeys << key[0].toCombined();
+    }
+
+    selectRole(w, QStringLiteral("系统管理员"));
+    selectTab(w, QStringLiteral("工具(&T)"));
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_S, Qt::AltModifier);
+    QTest::qWait(20);
+    QCOMPARE(w->TabSet1->tabData(w->TabSet1->currentIndex()).toString(), QStringLiteral("工具(&T)"));
+    QCOMPARE(w->FMainID, 2);
+    // Its own key: the seventh tab, 网店管理, with its modules.
+    QTest::keyClick(w->DBGrid1, Qt::Key_7, Qt::AltModifier);
+    QTRY_COMPARE(w->FMainID, 7);
+    QCOMPARE(w->TabSet1->tabData(w->TabSet1->currentIndex()).toString(), QStringLiteral("网店管理(&S)"));
+    QVERIFY(w->AdoListData.locate(QStringLiteral("ModuleNO"), {701}));
 }
 
 QTEST_MAIN(TestRoles)

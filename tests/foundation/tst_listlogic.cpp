@@ -17,6 +17,10 @@ private slots:
     void rightsEnableCommands_data();
     void rightsEnableCommands();
     void rightsNeverEnable();
+    void orderRights_data();
+    void orderRights();
+    void reportRights_data();
+    void reportRights();
 
     void findCondition_data();
     void findCondition();
@@ -125,6 +129,55 @@ void TestListLogic::rightsEnableCommands()
     QFETCH(bool, editing);
     QFETCH(QString, enabled);
     QCOMPARE(enabledCommands(UpdateListCommands(ListCommands{}, ListKind(kind), rights, editing)), enabled);
+}
+
+void TestListLogic::orderRights_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<QString>("denied");   // the operations the string forbids
+    QTest::newRow("browse and export only") << "00010" << "edit delete collect templates";
+    QTest::newRow("all five") << "11111" << "";
+    QTest::newRow("short string forbids only its own zeros") << "0" << "edit";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("no role grants: 18 zeros") << "000000000000000000" << "edit delete collect saveAs templates print";
+    QTest::newRow("other characters allow") << "X1111" << "";
+}
+
+void TestListLogic::orderRights()
+{
+    QFETCH(QString, rights);
+    QFETCH(QString, denied);
+    const std::pair<OrderRight, const char *> names[] = {{OrderRight::Edit, "edit"},         {OrderRight::Delete, "delete"},
+                                                         {OrderRight::Collect, "collect"},   {OrderRight::SaveAs, "saveAs"},
+                                                         {OrderRight::Templates, "templates"}, {OrderRight::Print, "print"}};
+    QStringList out;
+    for (const auto &[right, name] : names)
+        if (OrderRightDenied(rights, right))
+            out << QString::fromLatin1(name);
+    QCOMPARE(out.join(QLatin1Char(' ')), denied);
+}
+
+void TestListLogic::reportRights_data()
+{
+    QTest::addColumn<QString>("rights");
+    QTest::addColumn<bool>("find");
+    QTest::addColumn<bool>("print");
+    QTest::addColumn<bool>("saveAs");
+    QTest::newRow("all three") << "111" << true << true << true;
+    QTest::newRow("no save as") << "110" << true << true << false;
+    QTest::newRow("print only") << "010" << false << true << false;
+    QTest::newRow("short string denies the rest") << "1" << true << false << false;
+    QTest::newRow("not browsable: 18 zeros") << "000000000000000000" << false << false << false;
+    QTest::newRow("no report chosen") << "" << false << false << false;
+}
+
+void TestListLogic::reportRights()
+{
+    QFETCH(QString, rights);
+    QFETCH(bool, find);
+    QFETCH(bool, print);
+    QFETCH(bool, saveAs);
+    QCOMPARE(ReportCommandsFor(rights), (ReportCommands{find, print, saveAs}));
 }
 
 void TestListLogic::rightsNeverEnable()

@@ -20,12 +20,12 @@ void addUser(const QString &id, const QString &name, const QString &storedPasswo
                             {{"i", id}, {"n", name}, {"p", storedPassword}, {"k", kdPrint}});
 }
 
-void addRight(int role, int module, bool browse, const QString &popedom)
+void addRight(int role, int module, bool browse, const QString &popedom, int mainId)
 {
     DM->ADOConnection1.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (%1, %2, %3, %4, %5)")
                                 .arg(role)
                                 .arg(module)
-                                .arg(module / 100)
+                                .arg(mainId)
                                 .arg(browse ? 1 : 0)
                                 .arg(Sql::quote(popedom)));
 }
@@ -165,32 +165,41 @@ void TestUsers::autoLogin()
 
 void TestUsers::moduleRights_data()
 {
-    QTest::addColumn<QStringList>("rows");   // role:module:browse:popedom, and "have:role" / "lack:role" for the user
-    QTest::addColumn<QString>("rights");
-    QTest::newRow("two roles, longer row sets the length") << QStringList{"2:701:1:1100", "3:701:1:00101", "have:2", "have:3"} << "11101";
-    QTest::newRow("no role for the module") << QStringList{"2:702:1:1111", "have:2"} << "000000000000000000";
-    QTest::newRow("role not browsing") << QStringList{"2:701:0:1111", "3:701:1:0001", "have:2", "have:3"} << "0001";
-    QTest::newRow("role not held") << QStringList{"2:701:1:1111", "3:701:1:0100", "lack:2", "have:3"} << "0100";
-    QTest::newRow("other user's role") << QStringList{"2:701:1:1111"} << "000000000000000000";
-    QTest::newRow("empty rights text") << QStringList{"2:701:1:", "have:2"} << "000000000000000000";
+    // role:module:browse:popedom[:mainId] (main id by default the module's group; 88 for a report),
+    // and "have:role" / "lack:role" for the user
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("rights");         // of module 701
+    QTest::addColumn<QString>("reportRights");   // of report 701
+    const QString none = QStringLiteral("000000000000000000");
+    QTest::newRow("two roles, longer row sets the length") << QStringList{"2:701:1:1100", "3:701:1:00101", "have:2", "have:3"} << "11101" << none;
+    QTest::newRow("no role for the module") << QStringList{"2:702:1:1111", "have:2"} << none << none;
+    QTest::newRow("role not browsing") << QStringList{"2:701:0:1111", "3:701:1:0001", "have:2", "have:3"} << "0001" << none;
+    QTest::newRow("role not held") << QStringList{"2:701:1:1111", "3:701:1:0100", "lack:2", "have:3"} << "0100" << none;
+    QTest::newRow("other user's role") << QStringList{"2:701:1:1111"} << none << none;
+    QTest::newRow("empty rights text") << QStringList{"2:701:1:", "have:2"} << none << none;
+    // A report numbered like the module: each keeps its own rights.
+    QTest::newRow("report of the same number") << QStringList{"2:701:1:00010", "2:701:1:111:88", "have:2"} << "00010" << "111";
+    QTest::newRow("report rights of two roles") << QStringList{"2:701:1:100:88", "3:701:1:010:88", "3:701:0:001:88", "have:2", "have:3"}
+                                                << none << "110";
 }
 
 void TestUsers::moduleRights()
 {
     QFETCH(QStringList, rows);
     QFETCH(QString, rights);
+    QFETCH(QString, reportRights);
     CurrentUserId = QStringLiteral("o'neil");
     addUser(CurrentUserId, QStringLiteral("奥"), PasswordHash::make(QString(), 1000));
-    QSet<int> roles;
     for (const QString &r : rows) {
         const QStringList p = r.split(QLatin1Char(':'));
         if (p[0] == "have" || p[0] == "lack") {
             grantRole(CurrentUserId, p[1].toInt(), p[0] == "have");
             continue;
         }
-        addRight(p[0].toInt(), p[1].toInt(), p[2] == "1", p[3]);
+        addRight(p[0].toInt(), p[1].toInt(), p[2] == "1", p[3], p.size() > 4 ? p[4].toInt() : p[1].toInt() / 100);
     }
     QCOMPARE(DM->GetModuleRights(QStringLiteral("701")), rights);
+    QCOMPARE(DM->GetReportRights(701), reportRights);
 }
 
 void TestUsers::operationLog()

@@ -2,6 +2,7 @@
 #include "foundation/forms/FindList.h"
 #include "foundation/forms/ListFormBase.h"
 #include "foundation/forms/WidgetPrompt.h"
+#include "orders/KDMove.h"
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "platform/db/Dialect.h"
@@ -15,6 +16,7 @@
 #include "platform/widgets/RadioGroup.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TypeText.h"
+#include "tests/support/WhenModal.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -195,11 +197,13 @@ void TestOrderWindow::rights_data()
     QTest::addColumn<bool>("del");
     QTest::addColumn<bool>("saveAs");
     QTest::addColumn<bool>("gridReadOnly");
-    QTest::newRow("all") << "111111" << true << true << true << false;
-    QTest::newRow("no add or edit") << "011111" << false << true << true << true;
-    QTest::newRow("no delete") << "101111" << true << false << true << false;
-    QTest::newRow("no export") << "111011" << true << true << false << false;
-    QTest::newRow("short string allows the rest") << "1" << true << true << true << false;
+    QTest::addColumn<bool>("templates");
+    QTest::newRow("all") << "111111" << true << true << true << false << true;
+    QTest::newRow("no add or edit") << "011111" << false << true << true << true << true;
+    QTest::newRow("no delete") << "101111" << true << false << true << false << true;
+    QTest::newRow("no export") << "111011" << true << true << false << false << true;
+    QTest::newRow("no template editing") << "111101" << true << true << true << false << false;
+    QTest::newRow("short string allows the rest") << "1" << true << true << true << false << true;
 }
 
 void TestOrderWindow::rights()
@@ -209,13 +213,36 @@ void TestOrderWindow::rights()
     QFETCH(bool, del);
     QFETCH(bool, saveAs);
     QFETCH(bool, gridReadOnly);
+    QFETCH(bool, templates);
     DM->ADOConnection1.exec(QStringLiteral("UPDATE RolePopedomSet SET Popedom=%1 WHERE ModuleNO=701").arg(Sql::quote(rights)));
-    insertLine({{"OrderNO", "R1"}});
+    insertLine({{"OrderNO", "R1"}, {"OrderKind", 0}, {"SellerID", "shop1"}});
     TfrmOrder *w = open();
     QVERIFY(w);
     QCOMPARE(w->Rights(), rights);
     for (QAction *a : {w->bbAdd, w->bbAdd1, w->bbEdit})
         QCOMPARE(a->isEnabled(), add);
+    // "同步" writes the flag into the line and to the shop: it needs 修改 too.
+    QCOMPARE(w->SpeedButton2->isEnabled(), add);
+    {
+        ScriptedDialogs dialogs;
+        w->SpeedButton2Click();   // this shop has no API account: it says so once it runs
+        QCOMPARE(dialogs.shown().size(), add ? 1 : 0);
+    }
+    // 报表设置 (Alt+R) offers the template designer only with 编辑模板.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->DBGrid1->setFocus();
+    bool seen = false, designable = !templates;
+    whenModal<TfrmKDMove>(
+        [&](TfrmKDMove *d) {
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("模板设计"))
+                    QTest::qWaitFor([&] { return (designable = b->isEnabled()) == templates; }, 200);
+        },
+        &seen);
+    QTest::keyClick(w->DBGrid1, Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(seen);
+    QCOMPARE(designable, templates);
     for (QAction *a : {w->bbDel, w->bbDel1, w->bbDel2, w->bbDelAll, w->dxBarLargeButton3})
         QCOMPARE(a->isEnabled(), del);
     QCOMPARE(w->bbSaveAs->isEnabled(), saveAs);

@@ -72,7 +72,7 @@ void TestReportViewer::init()
                        "(2, 3, 1, 'Combo001', 80, 70, 120, 22, '[Type]=', 0, NULL, 'SELECT [Type] FROM Fee GROUP BY [Type]'), "
                        "(2, 1, 2, 'Edit002', 80, 100, 120, 22, '', 0, NULL, 'year')"),
     });
-    m_fixture->logInWith(QStringLiteral("clerk"), {{2, 88, true, QString()}, {4, 88, true, QString()}});
+    m_fixture->logInWith(QStringLiteral("clerk"), {{2, 88, true, QStringLiteral("111")}, {4, 88, true, QStringLiteral("111")}});
     m_form = m_fixture->open<TfrmReport>();
 }
 

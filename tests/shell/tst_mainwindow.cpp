@@ -94,7 +94,9 @@ private slots:
     void longerPermittedNameKeepsItem();
     void childWindowOpensOnce();
     void unregisteredCommandDoesNothing();
-    void aboutStaysReachable();
+    void aboutGoesWithTheHelpMenu_data();
+    void aboutGoesWithTheHelpMenu();
+    void aboutBox();
     void showSetsStatusAndGlobals();
     void background_data();
     void background();
@@ -169,11 +171,11 @@ void TestMainWindow::onlyModule701()
 {
     open(QStringLiteral("clerk"), roleRows(2, {{701, 7, true, QStringLiteral("11111")}, {702, 7, false, QStringLiteral("1111")}})
                                       + userRows(QStringLiteral("clerk"), QStringLiteral("小王"), QStringLiteral("pw"), {2}));
-    // Only the order list, reached through the side bar; the help menu keeps the about box.
-    QCOMPARE(visibleTexts(*m_main, true), QStringList{"帮助(&H)"});
+    // Only the order list, reached through the side bar; nothing under 帮助, so no help menu.
+    QCOMPARE(visibleTexts(*m_main, true), QStringList());
     QStringList items = visibleTexts(*m_main, false);
     items.removeAll(QStringLiteral("压缩和修复数据库"));   // shown for the embedded database, inside the hidden tools menu
-    QCOMPARE(items, (QStringList{"网店订单", "关于(&A)..."}));
+    QCOMPARE(items, QStringList{"网店订单"});
     QCOMPARE(sideBar(*m_main), QStringList{"网店管理: 网店订单"});
     QVERIFY(!m_main->dxSideBar1->isHidden());
 
@@ -189,7 +191,7 @@ void TestMainWindow::noModuleAboveFourHidesSideBar()
     open(QStringLiteral("clerk"), roleRows(2, {{101, 1, true, QString()}})
                                       + userRows(QStringLiteral("clerk"), QStringLiteral("小王"), QStringLiteral("pw"), {2}));
     QVERIFY(m_main->dxSideBar1->isHidden());
-    QCOMPARE(visibleTexts(*m_main, true), (QStringList{"系统(&S)", "帮助(&H)"}));
+    QCOMPARE(visibleTexts(*m_main, true), QStringList{"系统(&S)"});
     QVERIFY(m_main->itemByTag(101)->isVisible());
     QVERIFY(!m_main->itemByTag(102)->isVisible());
 }
@@ -243,14 +245,35 @@ void TestMainWindow::unregisteredCommandDoesNothing()
     QVERIFY(sd.shown().isEmpty());
 }
 
-void TestMainWindow::aboutStaysReachable()
+void TestMainWindow::aboutGoesWithTheHelpMenu_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<bool>("shown");
+    const QStringList clerk = userRows(QStringLiteral("clerk"), QStringLiteral("小王"), QStringLiteral("pw"), {2});
+    QTest::newRow("administrator") << "system" << QStringList() << true;
+    QTest::newRow("role with the update check") << "clerk" << roleRows(2, {{400, 4, true, QString()}}) + clerk << true;
+    QTest::newRow("role with nothing under help") << "clerk"
+                                                  << roleRows(2, {{701, 7, true, QStringLiteral("00010")}, {101, 1, true, QString()}}) + clerk
+                                                  << false;
+}
+
+void TestMainWindow::aboutGoesWithTheHelpMenu()
+{
+    QFETCH(QString, user);
+    QFETCH(QStringList, setup);
+    QFETCH(bool, shown);
+    open(user, setup);
+    // The about box has no module row, so no rights row can name it: it goes with its menu.
+    QVERIFY(!DM->ADOConnection1.scalar(QStringLiteral("SELECT ModuleNO FROM [Module] WHERE ModuleNO=406")).isValid());
+    QCOMPARE(m_main->menuByCaption(QStringLiteral("帮助(&H)"))->menuAction()->isVisible(), shown);
+    QCOMPARE(m_main->itemByTag(406)->isVisible(), shown);
+    QCOMPARE(visibleTexts(*m_main, false).contains(QStringLiteral("关于(&A)...")), shown);
+}
+
+void TestMainWindow::aboutBox()
 {
     open(QStringLiteral("system"));
-    // The about box has no module row: the filter must not take it away.
-    QVERIFY(!DM->ADOConnection1.scalar(QStringLiteral("SELECT ModuleNO FROM [Module] WHERE ModuleNO=406")).isValid());
-    QVERIFY(m_main->itemByTag(406)->isVisible());
-    QVERIFY(m_main->menuByCaption(QStringLiteral("帮助(&H)"))->menuAction()->isVisible());
-
     // Characters of a query are text in the company name, not syntax.
     SysParams.CompanyName = QStringLiteral("小店 满100%20减&Co#1");
     QString title, product;
