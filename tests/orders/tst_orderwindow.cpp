@@ -15,6 +15,8 @@
 #include "platform/widgets/RadioGroup.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TypeText.h"
+#include "tests/support/WhenModal.h"
+#include "platform/widgets/DateEdit.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +51,8 @@ private slots:
     void composedAddressFitsItsColumn();
     void editedAddressStaysWithinItsColumn();
     void escapeCancelsTheLineEdit();
+    void saveTakesWhatTheBoxesShow_data();
+    void saveTakesWhatTheBoxesShow();
     void nonNumericQuantityIsRefused();
     void tickingAndSelectAll();
     void copyDown();
@@ -449,6 +453,69 @@ void TestOrderWindow::editedAddressStaysWithinItsColumn()
     const QString addr = column(id, "Addr").toString();
     QCOMPARE(addr.size(), 160);
     QCOMPARE(addr, (QStringLiteral("广东省 广州市 天河区 ") + typed).left(160));
+}
+
+void TestOrderWindow::saveTakesWhatTheBoxesShow_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byKey");       // Ctrl+S, or a click on 保存
+    QTest::addColumn<QString>("stored");   // empty: refused, nothing stored
+    QTest::newRow("a name, Ctrl+S") << "EmployeeName" << "李四" << true << "李四";
+    QTest::newRow("a name, 保存 clicked") << "EmployeeName" << "李四" << false << "李四";
+    QTest::newRow("a memo, Ctrl+S") << "Memo" << "周五前发" << true << "周五前发";
+    QTest::newRow("a date, 保存 clicked") << "OrderDate" << "2026-12-01 09:30:00" << false << "2026-12-01 09:30:00";
+    QTest::newRow("no date, Ctrl+S") << "OrderDate" << "2026-02-30 09:30:00" << true << "";
+    QTest::newRow("no date, 保存 clicked") << "OrderDate" << "2026-02-30 09:30:00" << false << "";
+}
+
+// 修改 (F7), a box on 订单详情 typed into and not left, then 保存: what the box
+// shows is saved; a date that is no date is refused and nothing is saved.
+void TestOrderWindow::saveTakesWhatTheBoxesShow()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(bool, byKey);
+    QFETCH(QString, stored);
+    const int id = insertLine({{"OrderNO", "S1"}, {"EmployeeName", "王五"}, {"Memo", "旧"}, {"OrderDate", "2026-11-15 10:00:00"}});
+    const QVariantMap before{{"EmployeeName", column(id, "EmployeeName")}, {"Memo", column(id, "Memo")},
+                             {"OrderDate", column(id, "OrderDate")}};
+    TfrmOrder *w = open();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    ModalMessages messages(w);
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F7);
+    QTRY_COMPARE(w->RzPageControl1->currentWidget(), w->TabSheet2);
+    auto *editor = w->findChild<QWidget *>(QStringLiteral("Detail_") + box);
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->isVisible());
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(8, editor->height() / 2));
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    typeText(editor, typed);
+    if (byKey)
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    else
+        QTest::mouseClick(w->dxBarManager1->widgetForAction(w->bbSave), Qt::LeftButton);
+
+    if (!stored.isEmpty()) {
+        QTRY_COMPARE(w->AdoItem->state(), DataSet::Browse);
+        QCOMPARE(column(id, box).toString(), stored);
+        QVERIFY(messages.told.isEmpty());
+        return;
+    }
+    const QString refusal = DateEntry::refusal(typed);
+    QTRY_COMPARE(messages.told.count(refusal), 1);
+    w->activateWindow();   // the offscreen platform leaves it inactive after the message
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::qWait(100);     // nothing more comes after
+    QCOMPARE(messages.told, QStringList{refusal});
+    QCOMPARE(qobject_cast<QAbstractSpinBox *>(editor)->text(), typed);
+    QCOMPARE(w->AdoItem->state(), DataSet::Edit);
+    for (auto it = before.begin(); it != before.end(); ++it)
+        QCOMPARE(column(id, it.key()), it.value());
 }
 
 // 修改, a name typed on 订单详情, then Esc while the edit has the focus: the
