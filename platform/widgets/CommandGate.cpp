@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -20,9 +21,20 @@ namespace {
 
 const char *const LetThrough = "qn_letThrough";
 
-bool letsThrough(const QAction *command)
+bool letsThrough(const QObject *command)
 {
     return command && command->property(LetThrough).toBool();
+}
+
+// A button that throws away what is typed.
+bool letsThrough(QAbstractButton *b)
+{
+    if (letsThrough(static_cast<const QObject *>(b)))
+        return true;
+    if (auto *tool = qobject_cast<QToolButton *>(b))
+        return letsThrough(tool->defaultAction());
+    auto *box = qobject_cast<QDialogButtonBox *>(b->parentWidget());
+    return box && box->buttonRole(b) == QDialogButtonBox::RejectRole;
 }
 
 // The window a menu was opened for.
@@ -49,7 +61,8 @@ QWidget *refusedTyping(QWidget *form, QWidget *focus)
         return nullptr;
     for (QWidget *w : form->findChildren<QWidget *>()) {
         const bool candidate = dynamic_cast<DateEntryBox *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w);
-        if (candidate && w->isVisible() && refuses(w))
+        // Not the boxes of the MDI children inside a main window.
+        if (candidate && w->isVisible() && CommandGate::formOf(w) == form && refuses(w))
             return w;
     }
     return nullptr;
@@ -124,7 +137,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
-        case QEvent::Shortcut: return shortcut(qobject_cast<QAction *>(watched));
+        case QEvent::Shortcut:
+            // A button's own key (its "&" letter) clicks it as a press would.
+            if (auto *b = qobject_cast<QAbstractButton *>(watched))
+                return press(b, QPoint(-1, -1));
+            return shortcut(qobject_cast<QAction *>(watched));
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
             return press(qobject_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event)->position().toPoint());
@@ -170,7 +187,9 @@ private:
         QWidget *form = CommandGate::formOf(target);
         if (!startsSomething(target, form))
             return false;
-        if (auto *b = qobject_cast<QToolButton *>(target); b && (letsThrough(b->defaultAction()) || opensMenu(b, pos)))
+        if (auto *b = qobject_cast<QAbstractButton *>(target); b && letsThrough(b))
+            return false;
+        if (auto *b = qobject_cast<QToolButton *>(target); b && opensMenu(b, pos))
             return false;
         QWidget *focus = focusIn(form);
         QWidget *typing = refusedTyping(form, focus);
@@ -215,7 +234,7 @@ void CommandGate::install()
     qApp->installEventFilter(g_gate);
 }
 
-void CommandGate::letThrough(QAction *command)
+void CommandGate::letThrough(QObject *command)
 {
     command->setProperty(LetThrough, true);
 }

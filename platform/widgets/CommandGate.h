@@ -1,6 +1,6 @@
 #pragma once
 
-class QAction;
+class QObject;
 class QWidget;
 
 // A command acts on what its window's boxes show. An editor hands on what was
@@ -18,8 +18,9 @@ namespace CommandGate {
 
 void install();
 
-// A command that throws away what is typed (取消) starts without handing it on.
-void letThrough(QAction *command);
+// A command (an action or a button) that throws away what is typed (取消)
+// starts without handing it on. A dialog's button box's cancel needs no telling.
+void letThrough(QObject *command);
 
 // The window a widget belongs to: its MDI child, its dialog or top-level
 // window; for a menu, the window it was opened for.
