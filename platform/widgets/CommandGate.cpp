@@ -50,20 +50,22 @@ QWidget *ownerOf(QWidget *w)
 // other the window shows (a command may read them all).
 QWidget *refusedTyping(QWidget *form, QWidget *focus)
 {
-    auto refuses = [](QWidget *w) {
+    // The date box itself, also when the focus sits in its line.
+    auto refused = [](QWidget *w) -> QWidget * {
         if (DateEntryBox *box = DateEntryBox::of(w))
-            return box->holdsNoDate();
-        return DataGrid::cellHoldsNoDate(w);
+            return box->holdsNoDate() ? dynamic_cast<QWidget *>(box) : nullptr;
+        return DataGrid::cellHoldsNoDate(w) ? w : nullptr;
     };
-    if (focus && refuses(focus))
-        return focus;
+    if (QWidget *typing = focus ? refused(focus) : nullptr)
+        return typing;
     if (!form)
         return nullptr;
     for (QWidget *w : form->findChildren<QWidget *>()) {
         const bool candidate = dynamic_cast<DateEntryBox *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w);
         // Not the boxes of the MDI children inside a main window.
-        if (candidate && w->isVisible() && CommandGate::formOf(w) == form && refuses(w))
-            return w;
+        if (candidate && w->isVisible() && CommandGate::formOf(w) == form)
+            if (QWidget *typing = refused(w))
+                return typing;
     }
     return nullptr;
 }
