@@ -7,7 +7,6 @@
 #include "foundation/forms/ModuleRegistry.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/DateEdit.h"
 #include "tests/support/WhenModal.h"
 #include "tests/support/WindowFixture.h"
 #include <QAbstractButton>
@@ -261,12 +260,9 @@ void TestDateCommands::impossibleDateStopsTheCommand()
         QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(5, all->height() / 2));
     }
 
-    const QString refusal = DateEntry::refusal(Impossible);
-    QTRY_COMPARE(messages.told.count(refusal), 1);
-    m_area->activateWindow();   // the offscreen platform leaves it inactive after the message
-    QTRY_VERIFY(box->hasFocus());
-    QTest::qWait(100);   // nothing more comes after
-    QCOMPARE(messages.told, QStringList{refusal});
+    messages.expectDateRefusedOnce(Impossible, m_area.get(), box);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(box->text(), Impossible);
     QCOMPARE(lists(w), before);
     QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Check]")).toInt(), checks);

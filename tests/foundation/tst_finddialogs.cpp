@@ -2,7 +2,6 @@
 #include "foundation/forms/FindList.h"
 #include "foundation/forms/FindRecord.h"
 #include "platform/db/MemTable.h"
-#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/support/WhenModal.h"
 #include <QPushButton>
@@ -340,12 +339,9 @@ void TestFindDialogs::impossibleDateIsNotTaken()
         QVERIFY(FindWhere.isEmpty());
         return;
     }
-    const QString refusal = DateEntry::refusal(typed);
-    QTRY_COMPARE(messages.told.count(refusal), 1);
-    dlg.activateWindow();   // the offscreen platform leaves it inactive after the message
-    QTRY_VERIFY(date->hasFocus());
-    QTest::qWait(100);      // nothing more comes after
-    QCOMPARE(messages.told, QStringList{refusal});
+    messages.expectDateRefusedOnce(typed, &dlg, date);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(date->text(), typed);
     QVERIFY(dlg.isVisible());
     QCOMPARE(dlg.ClientDataSet1->recordCount(), 0);

@@ -5,7 +5,6 @@
 #include "platform/db/Dialect.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/os/ShellOpen.h"
-#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListToolBar.h"
 #include "tests/support/ProgramFolder.h"
@@ -250,12 +249,9 @@ void TestFee::refusedDateStaysInItsCell()
     else
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
 
-    const QString refusal = DateEntry::refusal(typed);
-    QTRY_COMPARE(messages.told.count(refusal), 1);
-    w.activateWindow();   // the offscreen platform leaves it inactive after the message
-    QTRY_VERIFY(editor && editor->hasFocus());
-    QTest::qWait(100);    // nothing more comes after
-    QCOMPARE(messages.told, QStringList{refusal});
+    messages.expectDateRefusedOnce(typed, &w, editor.data());
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(editor->text(), typed);
     QCOMPARE(grid->currentColumn(), dateColumn);
     QCOMPARE(ds.state(), DataSet::Insert);

@@ -16,7 +16,6 @@
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TypeText.h"
 #include "tests/support/WhenModal.h"
-#include "platform/widgets/DateEdit.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -518,12 +517,9 @@ void TestOrderWindow::saveTakesWhatTheBoxesShow()
         QVERIFY(messages.told.isEmpty());
         return;
     }
-    const QString refusal = DateEntry::refusal(typed);
-    QTRY_COMPARE(messages.told.count(refusal), 1);
-    w->activateWindow();   // the offscreen platform leaves it inactive after the message
-    QTRY_VERIFY(editor->hasFocus());
-    QTest::qWait(100);     // nothing more comes after
-    QCOMPARE(messages.told, QStringList{refusal});
+    messages.expectDateRefusedOnce(typed, w, editor);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(qobject_cast<QAbstractSpinBox *>(editor)->text(), typed);
     QCOMPARE(w->AdoItem->state(), DataSet::Edit);
     for (auto it = before.begin(); it != before.end(); ++it)
