@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Sql.h"
+#include "platform/widgets/CommandGate.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
@@ -97,6 +98,7 @@ TfrmFindList::TfrmFindList(QWidget *parent)
             accept();
     });
     connect(btCancel, &QPushButton::clicked, this, [this] { btCancelClick(); });
+    CommandGate::letThrough(btCancel);
 }
 
 TfrmFindList::~TfrmFindList()

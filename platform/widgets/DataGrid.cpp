@@ -1,13 +1,13 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/CommandGate.h"
 #include "platform/widgets/DataGridParts.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <climits>
 #include <stdexcept>
@@ -572,18 +572,6 @@ void DataGrid::dropEditorsInRows(int first, int last)
     }
 }
 
-namespace {
-
-// The form a widget belongs to: its MDI child window, or its top-level window.
-const QWidget *formOf(const QWidget *w)
-{
-    while (w && !w->isWindow() && !qobject_cast<const QMdiSubWindow *>(w))
-        w = w->parentWidget();
-    return w;
-}
-
-} // namespace
-
 void DataGrid::focusMoved(QWidget *from, QWidget *to)
 {
     if (!m_cancelOnExit || !from || !to || !m_dataSet || !m_dataSet->isActive())
@@ -598,10 +586,47 @@ void DataGrid::focusMoved(QWidget *from, QWidget *to)
     // Only leaving for another control of the same form counts: a message box
     // or another window taking the focus is no exit, nor is the grid's page
     // giving way to a detail page (the new row is to be typed there).
-    if (!inGrid(from) || inGrid(to) || formOf(to) != formOf(this) || !isVisible())
+    if (!inGrid(from) || inGrid(to) || CommandGate::formOf(to) != CommandGate::formOf(this) || !isVisible())
         return;
     if (m_dataSet->state() == DataSet::Insert && !m_dataSet->modified())
         UiError::guard([&] { m_dataSet->cancel(); });
+}
+
+namespace {
+
+// The cell editor `w` is or is part of, with its grid's delegate.
+std::pair<DataGridDelegate *, QWidget *> cellEditorOf(QWidget *w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget()) {
+        QWidget *viewport = w->parentWidget();
+        auto *view = viewport ? qobject_cast<QAbstractItemView *>(viewport->parentWidget()) : nullptr;
+        if (view && view->viewport() == viewport) {
+            if (auto *delegate = qobject_cast<DataGridDelegate *>(view->itemDelegate()))
+                return {delegate, w};
+            break;
+        }
+    }
+    return {nullptr, nullptr};
+}
+
+} // namespace
+
+bool DataGrid::cellHoldsNoDate(QWidget *editor)
+{
+    const auto [delegate, cell] = cellEditorOf(editor);
+    return delegate && delegate->holdsNoDate(cell);
+}
+
+void DataGrid::refuseCellText(QWidget *editor)
+{
+    if (const auto [delegate, cell] = cellEditorOf(editor); delegate)
+        delegate->refuseText(cell);
+}
+
+void DataGrid::commitCellEditor(QWidget *editor)
+{
+    if (const auto [delegate, cell] = cellEditorOf(editor); delegate)
+        emit delegate->commitData(cell);
 }
 
 void DataGrid::deleteWithConfirmation(const std::function<void()> &closeEditor)

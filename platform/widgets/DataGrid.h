@@ -154,6 +154,13 @@ public:
     // it back to the grid's current cell (a refused value's message took it away).
     bool editorHasFocus(const QWidget *editor) const;
     void keepFocusAfterEditor(bool editorHadFocus);
+    // The typing in a cell editor (`editor`: the widget typed in, or inside it),
+    // for the command gate: whether it is text that is no date for a date cell;
+    // refusing it (the message, the text and the focus kept in the cell); handing
+    // it to its cell. A widget that is no cell editor of a grid holds nothing.
+    static bool cellHoldsNoDate(QWidget *editor);
+    static void refuseCellText(QWidget *editor);
+    static void commitCellEditor(QWidget *editor);
     // Ctrl+Del, from the grid or from a cell editor; closeEditor drops the typing
     // once the user agreed.
     void deleteWithConfirmation(const std::function<void()> &closeEditor = {});

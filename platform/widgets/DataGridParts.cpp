@@ -1,4 +1,5 @@
 #include "platform/widgets/DataGridParts.h"
+#include "platform/widgets/CommandGate.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/FieldValue.h"
 #include "platform/widgets/DataGrid.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 
 // ---- DataGridHeader ---------------------------------------------------------
 
@@ -270,6 +272,48 @@ void DataGridFooter::paintEvent(QPaintEvent *)
 DataGridDelegate::DataGridDelegate(DataGrid *grid, QObject *parent)
     : QStyledItemDelegate(parent), m_grid(grid)
 {
+    CommandGate::install();
+}
+
+namespace {
+
+const char *const DateCell = "qn_dateCell";
+
+QString editorText(const QWidget *editor)
+{
+    if (const auto *box = qobject_cast<const QComboBox *>(editor))
+        return box->currentText();
+    if (const auto *edit = qobject_cast<const QLineEdit *>(editor))
+        return edit->text();
+    return {};
+}
+
+// A date cell reads its text as every date box does.
+bool isDateCell(const Field *f)
+{
+    return f && (f->type() == Field::DateTime || f->type() == Field::Date) && !f->onSetText;
+}
+
+} // namespace
+
+bool DataGridDelegate::holdsNoDate(const QWidget *editor) const
+{
+    const QString text = editorText(editor);
+    return editor && editor->property(DateCell).toBool() && !text.trimmed().isEmpty() && !DateEntry::read(text).isValid();
+}
+
+void DataGridDelegate::refuseText(QWidget *editor)
+{
+    if (m_refusing)
+        return;
+    m_refusing = true;
+    DateEntry::refuse(editorText(editor), editor);
+    m_refusing = false;
+    editor->setFocus(Qt::OtherFocusReason);
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        edit->selectAll();
+    else if (auto *box = qobject_cast<QComboBox *>(editor); box && box->lineEdit())
+        box->lineEdit()->selectAll();
 }
 
 void DataGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
@@ -323,12 +367,14 @@ QWidget *DataGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         // A choice from the list is the value at once, as if typed and left.
         auto *self = const_cast<DataGridDelegate *>(this);
         connect(box, &QComboBox::activated, self, [self, box] { emit self->commitData(box); });
+        box->setProperty(DateCell, isDateCell(column->field()));
         return box;
     }
     auto *edit = new QLineEdit(parent);
     edit->setFrame(false);
     if (const Field *f = column->field())
         FieldTextLimit::install(edit, f->dataSet(), f->fieldName());
+    edit->setProperty(DateCell, isDateCell(column->field()));
     return edit;
 }
 
@@ -361,9 +407,7 @@ void DataGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
     // Nor does an older value longer than its column, which the editor showed cut.
     if (text == shown || (f && text == f->fitText(shown)))
         return;
-    // A date cell reads its text as every date box does.
-    if (f && (f->type() == Field::DateTime || f->type() == Field::Date) && !f->onSetText && !text.trimmed().isEmpty()
-        && !DateEntry::read(text).isValid()) {
+    if (holdsNoDate(editor)) {
         DateEntry::refuse(text, editor);
         return;
     }
@@ -372,6 +416,34 @@ void DataGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, 
 
 bool DataGridDelegate::eventFilter(QObject *editor, QEvent *event)
 {
+    // A date cell holding text that is no date is not left: the text and the
+    // focus stay, as in a date box.
+    if (auto *w = qobject_cast<QWidget *>(editor); w && holdsNoDate(w)) {
+        if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                refuseText(w);
+                return true;
+            default: break;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // The message, a pop-up or another window taking the focus is no leaving.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (!m_refusing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                QTimer::singleShot(0, w, [this, w] {
+                    if (!w->hasFocus() && w->isVisible() && holdsNoDate(w))
+                        refuseText(w);
+                });
+            return false;
+        }
+    }
     // Ctrl+Del in a cell deletes the record, as on the grid itself.
     if (event->type() == QEvent::KeyPress && m_grid->ctrlDeleteEnabled() && m_grid->deleteAllowed()) {
         const auto *key = static_cast<QKeyEvent *>(event);

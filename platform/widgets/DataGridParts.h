@@ -44,6 +44,7 @@ protected:
 
 private:
     DataGrid *m_grid;
+    bool m_refusing = false;
 };
 
 // The frozen columns: a second view over the same model laid on the left of the
@@ -60,6 +61,7 @@ protected:
 
 private:
     DataGrid *m_grid;
+    bool m_refusing = false;
 };
 
 // The footer row under the rows: sums, counts, averages or fixed texts, in step
@@ -75,6 +77,7 @@ protected:
 
 private:
     DataGrid *m_grid;
+    bool m_refusing = false;
 };
 
 // Cells: column colours, status colours, check boxes, the column's display
@@ -89,6 +92,11 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
+    // Whether the editor of a date cell holds text that is no date.
+    bool holdsNoDate(const QWidget *editor) const;
+    // Tells the clerk; the text and the focus stay in the cell.
+    void refuseText(QWidget *editor);
+
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
@@ -96,4 +104,5 @@ protected:
 
 private:
     DataGrid *m_grid;
+    bool m_refusing = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/widgets/DateEdit.h"
 #include "platform/db/FieldValue.h"
+#include "platform/widgets/CommandGate.h"
 #include "platform/widgets/Dialogs.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -36,6 +37,28 @@ void typeWhole(QAbstractSpinBox *box, QLineEdit *edit)
 
 } // namespace
 
+DateEntryBox *DateEntryBox::of(QWidget *w)
+{
+    // The focus may sit in the box's own line editor.
+    for (int up = 0; w && up < 2; w = w->parentWidget(), ++up) {
+        if (auto *box = dynamic_cast<DateEntryBox *>(w))
+            return box;
+    }
+    return nullptr;
+}
+
+template <class Box>
+TypedDateBox<Box>::TypedDateBox(QWidget *parent) : Box(parent)
+{
+    CommandGate::install();
+}
+
+template <class Box>
+TypedDateBox<Box>::TypedDateBox(const QDate &date, QWidget *parent) : Box(date, parent)
+{
+    CommandGate::install();
+}
+
 template <class Box>
 QDateTime TypedDateBox<Box>::typed(const QString &text) const
 {
@@ -57,6 +80,12 @@ bool TypedDateBox<Box>::hasAcceptableText() const
 {
     const QString t = this->text();
     return noDate(t) || typed(t).isValid();
+}
+
+template <class Box>
+bool TypedDateBox<Box>::holdsNoDate() const
+{
+    return !this->isReadOnly() && this->isVisible() && this->isEnabled() && !hasAcceptableText();
 }
 
 template <class Box>
@@ -87,7 +116,7 @@ QDateTime TypedDateBox<Box>::dateTimeFromText(const QString &text) const
 template <class Box>
 bool TypedDateBox<Box>::refused()
 {
-    if (m_refusing || this->isReadOnly() || !this->isVisible() || hasAcceptableText())
+    if (m_refusing || !holdsNoDate())
         return false;
     m_refusing = true;
     DateEntry::refuse(this->text(), this);
@@ -100,12 +129,24 @@ bool TypedDateBox<Box>::refused()
 template <class Box>
 void TypedDateBox<Box>::focusInEvent(QFocusEvent *event)
 {
-    // Back after a refusal: the refused text stays to be mended, not replaced
-    // by the last date.
-    if (m_refusing)
+    // Back after a refusal, or after the focus went round through the window
+    // (a click on a tool button of an MDI child): a text that is no date stays
+    // to be mended, not replaced by the last date.
+    if (m_refusing || !hasAcceptableText())
         QAbstractSpinBox::focusInEvent(event);
     else
         Box::focusInEvent(event);
+}
+
+template <class Box>
+void TypedDateBox<Box>::hideEvent(QHideEvent *event)
+{
+    // Hidden (another page, the window minimised), the box would put its last
+    // date in place of a text that is no date.
+    if (hasAcceptableText())
+        Box::hideEvent(event);
+    else
+        QWidget::hideEvent(event);
 }
 
 template <class Box>
@@ -160,7 +201,11 @@ void TypedDateBox<Box>::focusOutEvent(QFocusEvent *event)
     // a pop-up or another window taking the focus is no leaving.
     const Qt::FocusReason reason = event->reason();
     if (!m_refusing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-        QTimer::singleShot(0, this, [this] { refused(); });
+        QTimer::singleShot(0, this, [this] {
+            // Unless the focus came back at once, or a command refused it already.
+            if (!this->hasFocus())
+                refused();
+        });
 }
 
 template class TypedDateBox<QDateEdit>;

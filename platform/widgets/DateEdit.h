@@ -14,17 +14,36 @@ QString refusal(const QString &typed);
 void refuse(const QString &typed, QWidget *parent);
 } // namespace DateEntry
 
+// What every typed date box answers, whatever its Qt class (the command gate
+// asks it before a command of its window runs).
+class DateEntryBox {
+public:
+    // The date box `w` is, or is part of; nullptr when none.
+    static DateEntryBox *of(QWidget *w);
+    // Typed text that is no date, in a box that shows and takes typing.
+    virtual bool holdsNoDate() const = 0;
+    // Refuses such a text: the message, the text kept, the focus back in the
+    // box. True when it did.
+    virtual bool refuseTyped() = 0;
+
+protected:
+    ~DateEntryBox() = default;
+};
+
 // A date box whose date is typed as text, the way the shop's clerks type it
 // ("2026-2-28", "2026-02-28"), or picked from the calendar. A text that is no
 // date is never turned into another date: leaving the box (Tab, Enter, a click
-// elsewhere) refuses it and the focus stays. With a special value text (the "no
-// date" of a data-aware box) an empty box means no date.
+// elsewhere) or a command of its window refuses it and the focus stays. With a
+// special value text (the "no date" of a data-aware box) an empty box means no date.
 template <class Box>
-class TypedDateBox : public Box {
+class TypedDateBox : public Box, public DateEntryBox {
 public:
-    using Box::Box;
+    explicit TypedDateBox(QWidget *parent = nullptr);
+    explicit TypedDateBox(const QDate &date, QWidget *parent = nullptr);
     // Whether the text is a date within the box's range, or "no date".
     bool hasAcceptableText() const;
+    bool holdsNoDate() const override;
+    bool refuseTyped() override { return refused(); }
 
 protected:
     QValidator::State validate(QString &input, int &pos) const override;
@@ -33,6 +52,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

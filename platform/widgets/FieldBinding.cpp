@@ -1,6 +1,8 @@
 #include "platform/widgets/FieldBinding.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/FieldValue.h"
+#include "platform/widgets/CommandGate.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/TextLimit.h"
 #include "platform/widgets/UiError.h"
 #include <QCheckBox>
@@ -107,6 +109,8 @@ FieldBinding::FieldBinding(QWidget *editor, DataSet *dataSet, const QString &fie
     } else {
         qWarning("FieldBinding: no binding for %s", editor->metaObject()->className());
     }
+    // A command hands on what is typed here and not yet left.
+    CommandGate::install();
     // Never more text than the column holds.
     if (m_kind == LineEdit || m_kind == Combo || m_kind == PlainText)
         FieldTextLimit::install(editor, dataSet, fieldName);
@@ -253,6 +257,9 @@ QVariant FieldBinding::editorValue() const
 void FieldBinding::commit()
 {
     if (m_showing || isReadOnly())
+        return;
+    // Text that is no date is refused by the box; its last date is not what was typed.
+    if (const DateEntryBox *box = DateEntryBox::of(m_editor); box && box->holdsNoDate())
         return;
     const QVariant value = editorValue();
     if (value == m_shown)

@@ -1,4 +1,5 @@
 #include "platform/widgets/ListToolBar.h"
+#include "platform/widgets/CommandGate.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -31,6 +32,9 @@ QAction *ListToolBar::addCommand(const QString &name, const QString &caption, co
         // Shortcuts work anywhere in the window, also while the grid has the focus.
         a->setShortcutContext(Qt::WindowShortcut);
     }
+    // 取消 throws away what is typed: it never waits for the typing to be handed on.
+    if (name == QLatin1String("bbCancel"))
+        CommandGate::letThrough(a);
     m_commands.insert(name, a);
     return a;
 }

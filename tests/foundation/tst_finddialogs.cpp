@@ -3,6 +3,8 @@
 #include "foundation/forms/FindRecord.h"
 #include "platform/db/MemTable.h"
 #include "platform/widgets/Dialogs.h"
+#include "tests/support/WhenModal.h"
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,6 +34,8 @@ private slots:
     void pastedValueForNumberIsRefused();
     void addedConditionsWithoutEmptyPending();
     void closingWithoutFindLeavesNoCondition();
+    void impossibleDateIsNotTaken_data();
+    void impossibleDateIsNotTaken();
 
 private:
     MemTable *m_items = nullptr;
@@ -290,6 +294,57 @@ void TestFindDialogs::closingWithoutFindLeavesNoCondition()
     QVERIFY(FindWhere.isEmpty());
     FindWhere = QStringLiteral("Where  ([ProductNO]='old')");
     dlg.btCancelClick();
+    QVERIFY(FindWhere.isEmpty());
+}
+
+void TestFindDialogs::impossibleDateIsNotTaken_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("添加 clicked") << "add";
+    QTest::newRow("Alt+A") << "alt";
+    QTest::newRow("查找 clicked") << "find";
+    QTest::newRow("取消 clicked") << "cancel";
+}
+
+// A date field chosen and an impossible date typed: neither 添加 nor 查找
+// takes it, however started; the text and the focus stay. 取消 just closes.
+void TestFindDialogs::impossibleDateIsNotTaken()
+{
+    QFETCH(QString, route);
+    TfrmFindList dlg;
+    dlg.SetFieldList(nullptr, m_items);
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    dlg.FormActivate();
+    dlg.ComboBox1->setCurrentIndex(2);
+    dlg.ComboBox1Change();
+    ModalMessages messages(&dlg);
+    QDateEdit *date = dlg.DateTimePicker1;
+    QTRY_VERIFY(date->isVisible());
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(8, date->height() / 2));
+    QTRY_VERIFY(date->hasFocus());
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    const QString typed = QStringLiteral("2026-12-32");
+    QTest::keyClicks(date, typed);
+
+    if (route == QLatin1String("alt"))
+        QTest::keyClick(date, Qt::Key_A, Qt::AltModifier);
+    else
+        QTest::mouseClick(route == QLatin1String("add") ? dlg.btAdd : route == QLatin1String("find") ? dlg.btFind : dlg.btCancel,
+                          Qt::LeftButton);
+    if (route == QLatin1String("cancel")) {
+        QTRY_VERIFY(!dlg.isVisible());
+        QVERIFY(messages.told.isEmpty());
+        QVERIFY(FindWhere.isEmpty());
+        return;
+    }
+    messages.expectDateRefusedOnce(typed, &dlg, date);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(date->text(), typed);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.ClientDataSet1->recordCount(), 0);
     QVERIFY(FindWhere.isEmpty());
 }
 

@@ -6,7 +6,9 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ListToolBar.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/WhenModal.h"
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -28,6 +30,8 @@ private slots:
     void typedTypeGoesWithItsList();
     void typingANumberPicksTheType();
     void addAndSave();
+    void refusedDateStaysInItsCell_data();
+    void refusedDateStaysInItsCell();
     void exportProposesTheModuleName();
     void exportNobodyOpensSaysWhereItIs();
 
@@ -191,6 +195,74 @@ void TestFee::addAndSave()
     QCOMPARE(w.AdoItem->recordCount(), 4);
     QCOMPARE(w.DBGrid1->footerValue(w.DBGrid1->columnIndex(QStringLiteral("Money"))).toDouble(), 1693.0);
     QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OperationLog WHERE ModuleName = '经营费用登记' AND Operation = '保存数据'")).toInt(), 1);
+}
+
+void TestFee::refusedDateStaysInItsCell_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Tab") << "tab";
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("Down") << "down";
+    QTest::newRow("a click on the next cell") << "click";
+    QTest::newRow("保存 clicked") << "button";
+    QTest::newRow("Ctrl+S") << "key";
+}
+
+// 新增, an impossible date typed into the date cell, then the cell left or the
+// row saved: the message once, the text and the focus stay in the cell and
+// nothing is saved. A date typed over it then goes on to 费用类型.
+void TestFee::refusedDateStaysInItsCell()
+{
+    QFETCH(QString, route);
+    TfrmFee &w = *open();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ModalMessages messages(&w);
+    DataSet &ds = *w.AdoItem;
+    auto &c = DM->ADOConnection1;
+    const int stored = c.scalar(QStringLiteral("SELECT COUNT(*) FROM Fee")).toInt();
+    DataGrid *grid = w.DBGrid1;
+    QTest::mouseClick(w.dxBarManager1->widgetForAction(w.bbAdd), Qt::LeftButton);
+    QTRY_COMPARE(ds.state(), DataSet::Insert);
+    const int dateColumn = grid->columnIndex(QStringLiteral("Create_Date"));
+    const QModelIndex cell = grid->model()->index(grid->currentIndex().row(), dateColumn);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);   // a click, not a double click
+    QTest::keyClick(grid, Qt::Key_F2);
+    QPointer<QLineEdit> editor;
+    QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+    const QString typed = QStringLiteral("2026-02-30");
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), typed);
+
+    if (route == QLatin1String("tab"))
+        QTest::keyClick(editor, Qt::Key_Tab);
+    else if (route == QLatin1String("enter"))
+        QTest::keyClick(editor, Qt::Key_Return);
+    else if (route == QLatin1String("down"))
+        QTest::keyClick(editor, Qt::Key_Down);
+    else if (route == QLatin1String("click"))
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(cell.siblingAtColumn(grid->columnIndex(QStringLiteral("Type")))).center());
+    else if (route == QLatin1String("button"))
+        QTest::mouseClick(w.dxBarManager1->widgetForAction(w.bbSave), Qt::LeftButton);
+    else
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+
+    messages.expectDateRefusedOnce(typed, &w, editor.data());
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(editor->text(), typed);
+    QCOMPARE(grid->currentColumn(), dateColumn);
+    QCOMPARE(ds.state(), DataSet::Insert);
+    QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Fee")).toInt(), stored);
+
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("2026-02-28"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_COMPARE(grid->currentColumn(), grid->columnIndex(QStringLiteral("Type")));
+    QCOMPARE(ds.fieldByName(QStringLiteral("Create_Date")).asDateTime().date(), QDate(2026, 2, 28));
+    QCOMPARE(messages.told.size(), 1);
 }
 
 void TestFee::exportProposesTheModuleName()

@@ -51,6 +51,8 @@ private slots:
     void composedAddressFitsItsColumn();
     void editedAddressStaysWithinItsColumn();
     void escapeCancelsTheLineEdit();
+    void saveTakesWhatTheBoxesShow_data();
+    void saveTakesWhatTheBoxesShow();
     void nonNumericQuantityIsRefused();
     void tickingAndSelectAll();
     void copyDown();
@@ -476,6 +478,78 @@ void TestOrderWindow::editedAddressStaysWithinItsColumn()
     const QString addr = column(id, "Addr").toString();
     QCOMPARE(addr.size(), 160);
     QCOMPARE(addr, (QStringLiteral("广东省 广州市 天河区 ") + typed).left(160));
+}
+
+void TestOrderWindow::saveTakesWhatTheBoxesShow_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("command");   // Ctrl+S, or a click on 保存 or 取消
+    QTest::addColumn<QString>("stored");    // empty: nothing stored
+    QTest::newRow("a name, Ctrl+S") << "EmployeeName" << "李四" << "Ctrl+S" << "李四";
+    QTest::newRow("a name, 保存 clicked") << "EmployeeName" << "李四" << "保存" << "李四";
+    QTest::newRow("a memo, Ctrl+S") << "Memo" << "周五前发" << "Ctrl+S" << "周五前发";
+    QTest::newRow("a date, 保存 clicked") << "OrderDate" << "2026-12-01 09:30:00" << "保存" << "2026-12-01 09:30:00";
+    QTest::newRow("no date, Ctrl+S") << "OrderDate" << "2026-02-30 09:30:00" << "Ctrl+S" << "";
+    QTest::newRow("no date, 保存 clicked") << "OrderDate" << "2026-02-30 09:30:00" << "保存" << "";
+    // 取消 throws the typing away without asking for a date.
+    QTest::newRow("no date, 取消 clicked") << "OrderDate" << "2026-02-30 09:30:00" << "取消" << "";
+}
+
+// 修改 (F7), a box on 订单详情 typed into and not left, then 保存: what the box
+// shows is saved; a date that is no date is refused and nothing is saved.
+// 取消 drops it.
+void TestOrderWindow::saveTakesWhatTheBoxesShow()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    QFETCH(QString, stored);
+    const int id = insertLine({{"OrderNO", "S1"}, {"EmployeeName", "王五"}, {"Memo", "旧"}, {"OrderDate", "2026-11-15 10:00:00"}});
+    const QVariantMap before{{"EmployeeName", column(id, "EmployeeName")}, {"Memo", column(id, "Memo")},
+                             {"OrderDate", column(id, "OrderDate")}};
+    TfrmOrder *w = open();
+    QVERIFY(w);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    ModalMessages messages(w);
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F7);
+    QTRY_COMPARE(w->RzPageControl1->currentWidget(), w->TabSheet2);
+    auto *editor = w->findChild<QWidget *>(QStringLiteral("Detail_") + box);
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->isVisible());
+    QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(8, editor->height() / 2));
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    typeText(editor, typed);
+    if (command == QLatin1String("Ctrl+S"))
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    else
+        QTest::mouseClick(w->dxBarManager1->widgetForAction(command == QStringLiteral("保存") ? w->bbSave : w->bbCancel),
+                          Qt::LeftButton);
+
+    if (command == QStringLiteral("取消")) {
+        QTRY_COMPARE(w->AdoItem->state(), DataSet::Browse);
+        QCOMPARE(qobject_cast<QAbstractSpinBox *>(editor)->text(), QStringLiteral("2026-11-15 10:00:00"));
+        QVERIFY(messages.told.isEmpty());
+        for (auto it = before.begin(); it != before.end(); ++it)
+            QCOMPARE(column(id, it.key()), it.value());
+        return;
+    }
+    if (!stored.isEmpty()) {
+        QTRY_COMPARE(w->AdoItem->state(), DataSet::Browse);
+        QCOMPARE(column(id, box).toString(), stored);
+        QVERIFY(messages.told.isEmpty());
+        return;
+    }
+    messages.expectDateRefusedOnce(typed, w, editor);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(qobject_cast<QAbstractSpinBox *>(editor)->text(), typed);
+    QCOMPARE(w->AdoItem->state(), DataSet::Edit);
+    for (auto it = before.begin(); it != before.end(); ++it)
+        QCOMPARE(column(id, it.key()), it.value());
 }
 
 // 修改, a name typed on 订单详情, then Esc while the edit has the focus: the

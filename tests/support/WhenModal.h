@@ -35,10 +35,13 @@ template <class W> void whenModal(std::function<void(W *)> act, bool *seen)
 
 // Answers every message box of the program with Ok, as a real modal window that
 // takes the focus while it is up (a script alone would not) and closes itself.
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <QtTest>
 
 class ModalMessages {
 public:
@@ -57,6 +60,21 @@ public:
     ~ModalMessages() { Dialogs::clearScript(); }
     ModalMessages(const ModalMessages &) = delete;
     ModalMessages &operator=(const ModalMessages &) = delete;
+
+    // `typed` was refused as no date, once and with nothing else told, and the
+    // focus is back in `box` (null: it is gone) once `window` is active again:
+    // the offscreen platform leaves a window inactive after a message. Fails
+    // the test otherwise.
+    void expectDateRefusedOnce(const QString &typed, QWidget *window, QWidget *box)
+    {
+        const QString refusal = DateEntry::refusal(typed);
+        QTRY_COMPARE(told.count(refusal), 1);
+        window->activateWindow();
+        const QPointer<QWidget> b(box);
+        QTRY_VERIFY(b && b->hasFocus());
+        QTest::qWait(100);   // nothing more comes after
+        QCOMPARE(told, QStringList{refusal});
+    }
 
     QStringList told;
 };
