@@ -190,8 +190,8 @@ void TestDateCommands::impossibleDateStopsTheCommand()
     QFETCH(QString, window);
     QFETCH(QString, route);
     const DateWindow &spec = windowNamed(window);
-    if (spec.tag == 301)   // a clerk who may run the expenses report
-        m_fx->logInWith(QStringLiteral("clerk"), {{2, 88, true, QString()}});
+    if (spec.tag == 301)   // a clerk who may run (查询) the expenses report
+        m_fx->logInWith(QStringLiteral("clerk"), {{2, 88, true, QStringLiteral("100")}});
     QWidget *w = open(spec);
     QVERIFY(w);
     ModalMessages messages(w);
