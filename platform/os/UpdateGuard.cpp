@@ -67,18 +67,20 @@ UpdateGuard::UpdateGuard(const QString &appPath) : m_appPath(appPath)
         m_databases << real;
 }
 
-bool UpdateGuard::touchesDatabase(const QString &path) const
+UpdateGuard::Touch UpdateGuard::touchesDatabase(const QString &path) const
 {
     const QString place = placeOf(path);
     for (const QString &database : m_databases) {
         // The file, its log files and every folder that holds it.
-        if (sameName(place, database) || database.startsWith(place + QLatin1Char('/'), Qt::CaseInsensitive))
-            return true;
+        if (sameName(place, database))
+            return Touch::File;
         for (const char *log : {"-wal", "-shm", "-journal"})
             if (sameName(place, database + QLatin1String(log)))
-                return true;
+                return Touch::File;
+        if (database.startsWith(place + QLatin1Char('/'), Qt::CaseInsensitive))
+            return Touch::Folder;
     }
-    return false;
+    return Touch::Nothing;
 }
 
 QString UpdateGuard::refusal(const QString &relative) const
@@ -97,8 +99,11 @@ QString UpdateGuard::refusal(const QString &relative) const
         return QStringLiteral("文件名为空");
     if (isShopData(parts))
         return QStringLiteral("不允许更改数据和设置文件：%1").arg(relative);
-    if (touchesDatabase(localPath(m_appPath, p)))
-        return QStringLiteral("不允许更改程序正在使用的数据库：%1").arg(relative);
+    switch (touchesDatabase(localPath(m_appPath, p))) {
+    case Touch::File: return QStringLiteral("不允许更改程序正在使用的数据库：%1").arg(relative);
+    case Touch::Folder: return QStringLiteral("不允许更改存放程序所用数据库的文件夹：%1").arg(relative);
+    case Touch::Nothing: break;
+    }
     if (parts.size() == 1 && sameName(parts.first(), PendingMoves::FileName))
         return QStringLiteral("不允许更改升级程序的待移动文件列表：%1").arg(relative);
     return {};

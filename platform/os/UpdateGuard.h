@@ -45,7 +45,8 @@ public:
     static bool inUpdateArea(const QString &appPath, const QString &path);
 
 private:
-    bool touchesDatabase(const QString &path) const;
+    enum class Touch { Nothing, File, Folder };
+    Touch touchesDatabase(const QString &path) const;
 
     QString m_appPath;
     QStringList m_databases;   // the database as named, and where a link there leads

@@ -78,7 +78,8 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
     };
     const QStringList left = m_guard.placeUnpacked(staging.path(), m_appPath, place);
     if (refused)
-        *refused << left;
+        for (const QString &why : left)
+            *refused << QStringLiteral("%1 未全部解压：%2").arg(MainRarName, why);
     if (allMoved)
         staging.removeRecursively();
     QFile::remove(archive);
@@ -91,7 +92,7 @@ QStringList LiveUpdate::RunExeCapp()
     const IniFile list(m_appPath + VersionList::UpdateInfoFile);
     for (const auto &[key, parameters] : list.readSectionValues(VersionList::ExeCappSection)) {
         if (const QString why = m_guard.refusal(key); !why.isEmpty()) {
-            refused << why;
+            refused << QStringLiteral("%1 未运行：%2").arg(key, why);
             continue;
         }
         const QString program = UpdateGuard::localPath(m_appPath, key);
@@ -106,7 +107,7 @@ QStringList LiveUpdate::DeleteDelFiles()
     const IniFile list(m_appPath + VersionList::UpdateInfoFile);
     for (const QString &key : list.keys(VersionList::DelFilesSection)) {
         if (const QString why = m_guard.refusal(key); !why.isEmpty()) {
-            refused << why;
+            refused << QStringLiteral("%1 未删除：%2").arg(key, why);
             continue;
         }
         const QString path = UpdateGuard::localPath(m_appPath, key);
