@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/ProgramDatabase.h"
 #include "platform/os/Processes.h"
 #include <QDir>
 #include <QFileInfo>
@@ -33,29 +34,6 @@ QString odbcValue(const QString &v)
     QString e = v;
     e.replace(QLatin1Char('}'), QLatin1String("}}"));
     return QLatin1Char('{') + e + QLatin1Char('}');
-}
-
-// ".\DataBase\x.db" style paths of the settings file: ".\" is the program folder.
-QString resolveProgramPath(QString path)
-{
-    QString out;
-    int i = 0;
-    while (i < path.size()) {
-        // "..\" is a parent folder, not the program folder followed by ".".
-        const bool parent = i > 0 && path.at(i - 1) == QLatin1Char('.');
-        if (!parent && (path.mid(i, 2) == QLatin1String(".\\") || path.mid(i, 2) == QLatin1String("./"))) {
-            out += AppPath;
-            i += 2;
-        } else {
-            out += path.at(i++);
-        }
-    }
-    out.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // Other relative paths are relative to the program folder too, as they were
-    // when the program ran from its own folder.
-    if (!out.isEmpty() && QDir::isRelativePath(out))
-        out.prepend(AppPath);
-    return out;
 }
 
 void defineSharedTables(TDM &dm)
@@ -138,7 +116,7 @@ bool TDM::ConnectDatabase()
     const IniFile ini(SettingFilePath());
     const QString sec = SettingKeys::UserSection;
     DatabaseType = ini.readString(sec, QStringLiteral("DBType"), QStringLiteral("MSSQL")).toUpper();
-    AccessFilePath = resolveProgramPath(ini.readString(sec, QStringLiteral("DBAddress"), QString()));
+    AccessFilePath = ProgramDatabase::file(AppPath);
     const QString server = ini.readString(sec, QStringLiteral("ServerName"), QStringLiteral("."));
     DatabaseName = ini.readString(sec, QStringLiteral("database"), QStringLiteral("Quillon"));
     const QString user = ini.readString(sec, QStringLiteral("User"), QStringLiteral("sa"));

@@ -269,9 +269,8 @@ public:
     static void InstallIEMenu(bool repair);
     static void InstallShortcuts();
 
-    // Post-update installer (foundation/PostUpdate.h); failures throw DbError.
-    // A file whose target lies outside the program folder is skipped and the
-    // rest carried out; the skipped ones come back, one message each.
+    // Post-update installer (foundation/PostUpdate.h): the steps left out come
+    // back, one message each; a failing package statement throws DbError.
     QStringList RunPostUpdateSetup();
     void ApplyUpdatePackage(const QString &fileName);
     // SQL Server backup and restore by the server itself (foundation/DatabaseMaintenance.h).

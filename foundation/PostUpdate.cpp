@@ -63,38 +63,48 @@ QString selectedTable(const QString &select)
     return m.hasMatch() ? Sql::identifier(m.captured(2)) : QString();
 }
 
+// An archive of the update that cannot be unpacked (damaged, refused by the
+// extractor, the extractor missing): that step is left out and named, and the
+// other steps go on.
+class RefusedArchive : public DbError {
+public:
+    using DbError::DbError;
+};
+
 // The archiver's own message for a missing program has been shown; the start
-// learns of it as of any other failed step.
+// learns of it as of any other refused archive.
 void extract(TOBRARCompress &rar, const QString &failure)
 {
     bool ok = false;
     try {
         ok = rar.Extract();
     } catch (const AbortOperation &) {
-        fail(failure + QStringLiteral("找不到 UnZLib.DLL"));
+        throw RefusedArchive(failure + QStringLiteral("找不到 UnZLib.DLL"));
     }
     if (!ok)
-        fail(failure + rar.errorText());
+        throw RefusedArchive(failure + rar.errorText().trimmed());
 }
 
 // Unpacked aside first, so that no entry lands in the program folder unchecked;
 // returns why entries were left out.
-QStringList unpackChecked(const QString &archive, const QString &target, const QString &password)
+QStringList unpackChecked(const UpdateGuard &guard, const QString &archive, const QString &target, const QString &password,
+                          const QString &failure)
 {
-    const QString name = QFileInfo(archive).fileName();
     QDir().mkpath(TempPath);
     QTemporaryDir staging(TempPath + QStringLiteral("unpack-XXXXXX"));
     if (!staging.isValid())
-        fail(QStringLiteral("无法创建临时目录 %1").arg(TempPath));
+        throw RefusedArchive(failure + QStringLiteral("无法创建临时目录 %1").arg(TempPath));
     TOBRARCompress rar;
     rar.RARFileName = archive;
     rar.UnPath = staging.path() + QLatin1Char('/');
     rar.Password = password;
-    extract(rar, QStringLiteral("更新文件 %1 解压失败：").arg(name));
-    return UpdateGuard::placeUnpacked(AppPath, staging.path(), target, [&](const QString &from, const QString &to) {
+    extract(rar, failure);
+    QStringList left;
+    left << guard.placeUnpacked(staging.path(), target, [&](const QString &from, const QString &to) {
         if (!PendingMoves::moveReplacing(from, to))
-            fail(QStringLiteral("更新文件 %1 解压失败：无法写入 %2").arg(name, to));
+            left << QStringLiteral("无法写入 %1").arg(to);
     });
+    return left;
 }
 
 } // namespace
@@ -132,6 +142,7 @@ QStringList TDM::RunPostUpdateSetup()
         return {};
     RemoveOnExit remove{runFile};
     const IniFile ini(runFile);
+    const UpdateGuard guard(AppPath);
     QStringList names;
     SplitString(ini.readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","), &names);
     // The update the refused files came with, named by its packages.
@@ -145,25 +156,43 @@ QStringList TDM::RunPostUpdateSetup()
         const QString n = raw.trimmed();
         // Only files of the program folder itself are processed, and never the
         // shop's data: each step may delete the file it processes.
-        if (!FileNames::isPlain(n))
+        if (!FileNames::isPlain(n)) {
+            if (!n.isEmpty() && QFileInfo::exists(AppPath + QString(n).replace(QLatin1Char('\\'), QLatin1Char('/'))))
+                refused << QStringLiteral("更新文件 %1%2 未处理：只处理程序目录中的文件").arg(n, update);
             continue;
+        }
         const QString f = AppPath + n;
-        if (const QString why = UpdateGuard::refusal(n); !why.isEmpty() && QFileInfo::exists(f)) {
+        if (const QString why = guard.refusal(n); !why.isEmpty() && QFileInfo::exists(f)) {
             refused << QStringLiteral("更新文件 %1%2 未处理：%3").arg(n, update, why);
             continue;
         }
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isSQL")) != 0) {
-            ApplyUpdatePackage(f);
+            try {
+                ApplyUpdatePackage(f);
+            } catch (const RefusedArchive &e) {
+                refused << e.message();
+            } catch (const DbError &e) {
+                // A failing statement ends the processing; what was refused before
+                // it is told with it.
+                if (refused.isEmpty())
+                    throw;
+                throw DbError(e.message() + QStringLiteral("\n\n") + refused.join(QLatin1Char('\n')), e.sql());
+            }
             QFile::remove(f);
         }
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isZip")) != 0) {
             const QString zipPath = ini.readString(n, QStringLiteral("ZipParth"));
             const QString target = zipPath.isEmpty() ? AppPath : ProgramFolderPath(zipPath);
+            const QString failure = QStringLiteral("更新文件 %1%2 未解压：").arg(n, update);
             if (target.isEmpty()) {
-                refused << QStringLiteral("更新文件 %1%2 未解压：解压目录 %3 不在程序目录内。").arg(n, update, zipPath);
+                refused << failure + QStringLiteral("解压目录 %1 不在程序目录内。").arg(zipPath);
             } else {
-                for (const QString &why : unpackChecked(f, target, ini.readString(n, QStringLiteral("ZipPassword"))))
-                    refused << QStringLiteral("更新文件 %1%2 未全部解压：%3").arg(n, update, why);
+                try {
+                    for (const QString &why : unpackChecked(guard, f, target, ini.readString(n, QStringLiteral("ZipPassword")), failure))
+                        refused << QStringLiteral("更新文件 %1%2 未全部解压：%3").arg(n, update, why);
+                } catch (const RefusedArchive &e) {
+                    refused << e.message();
+                }
             }
         }
         const QString address = ini.readString(n, QStringLiteral("FileAddress"));
@@ -179,14 +208,15 @@ QStringList TDM::RunPostUpdateSetup()
                     target += QLatin1Char('/');
                 target += n;
             }
-            if (const QString why = target.isEmpty() ? QString() : UpdateGuard::refusalAt(AppPath, target); !why.isEmpty()) {
+            if (const QString why = target.isEmpty() ? QString() : guard.refusalAt(target); !why.isEmpty()) {
                 refused << QStringLiteral("更新文件 %1%2 未复制：%3").arg(n, update, why);
             } else if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(f).absoluteFilePath()) {
                 QDir().mkpath(QFileInfo(target).absolutePath());
                 QFile::remove(target);
-                if (!QFile::copy(f, target))
-                    fail(QStringLiteral("无法复制更新文件 %1 到 %2").arg(n, target));
-                QFile::remove(f);
+                if (QFile::copy(f, target))
+                    QFile::remove(f);
+                else
+                    refused << QStringLiteral("更新文件 %1%2 未复制：无法写入 %3").arg(n, update, target);
             }
         }
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isDel")) != 0)
@@ -208,7 +238,7 @@ void TDM::ApplyUpdatePackage(const QString &fileName)
     rar.RARFileName = fileName;
     rar.UnPath = dir;
     rar.Password = PackagePassword();
-    extract(rar, QStringLiteral("更新包 %1 解压失败：").arg(name));
+    extract(rar, QStringLiteral("更新包 %1 未应用：").arg(name));
 
     const RecordsetFile::Content steps = RecordsetFile::read(dir + QStringLiteral("config.qzv"));
     const int cRecNO = column(steps, QStringLiteral("RecNO"));

@@ -9,7 +9,10 @@
 // step. A package's database steps run in one transaction: a failing package
 // changes nothing.
 //
-// Failures throw DbError with the reason; Run.txt is deleted all the same.
+// A step that would touch the shop's data or leave the program folder, an
+// archive that cannot be unpacked and a file that cannot be copied are left out
+// and named, and the other steps go on. A failing statement of a package throws
+// DbError, naming what was left out before it. Run.txt is deleted in every case.
 
 // The table a CREATE TABLE statement makes, as the package steps spell it
 // ("[dbo]." and "[" removed, a closing "]" kept); empty for other statements.

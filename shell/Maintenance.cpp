@@ -143,11 +143,6 @@ void RestoreDatabase(QWidget *owner)
     Dialogs::error(text, QStringLiteral("错误"), owner);
 }
 
-bool CompactAccessDatabase(const QString &fileName)
-{
-    return DatabaseMaintenance::compactFile(fileName).isEmpty();
-}
-
 void CompactDatabase(QWidget *owner)
 {
     if (auto *main = qobject_cast<TfrmMain *>(owner)) {
@@ -157,7 +152,8 @@ void CompactDatabase(QWidget *owner)
         if (std::any_of(left.cbegin(), left.cend(), [](QMdiSubWindow *w) { return w->isVisible(); }))
             return;
     }
-    bool ok;
+    QString error;
+    bool connected;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct Restore {
@@ -166,14 +162,23 @@ void CompactDatabase(QWidget *owner)
         DM->ADOTemp.close();
         DM->qryShare.close();
         DM->ADOConnection1.close();
-        ok = CompactAccessDatabase(AccessFilePath);
+        error = DatabaseMaintenance::compactFile(AccessFilePath);
+        // Compacted or not, the program works on with its database.
+        connected = DM->ConnectDatabase();
     }
-    if (!ok) {
-        Dialogs::error(QStringLiteral("数据库压缩失败！"), QStringLiteral("提示信息"), owner);
+    if (!error.isEmpty()) {
+        QString text = QStringLiteral("数据库压缩失败！");
+        withReason(text, error);
+        Dialogs::error(text, QStringLiteral("提示信息"), owner);
+    } else {
+        Dialogs::information(QStringLiteral("数据库压缩完毕！"), QStringLiteral("提示信息"), owner);
+    }
+    if (!connected) {
+        Dialogs::warning(DM->ConnectFailureText(), Dialogs::defaultCaption(), owner);
         return;
     }
-    Dialogs::information(QStringLiteral("数据库压缩完毕！"), QStringLiteral("提示信息"), owner);
-    DM->ConnectDatabase();
+    if (!error.isEmpty())
+        return;
     if (auto *main = qobject_cast<TfrmMain *>(owner))
         if (QAction *orders = main->itemByCaption(QStringLiteral("网店订单")))
             main->RunItem(orders);

@@ -14,9 +14,6 @@ void InitialiseSystem(QWidget *owner);  // "系统初始化"
 void ImportTemplates(QWidget *owner);   // "导入模板"
 void BackUpTemplates(QWidget *owner);   // "备份模板"
 
-// The embedded database compacted in place (connection closed by the caller).
-bool CompactAccessDatabase(const QString &fileName);
-
 // The print folder and its two template folders.
 QString printFolder();   // AppPath + "PrintSet/"
 

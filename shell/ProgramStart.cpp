@@ -84,8 +84,9 @@ bool ProgramStart::upgrade()
 {
     try {
         reportRefusedDrops(DM->UpgradeSchema());
-        // A file the update wanted outside the program folder was left alone;
-        // the rest of the update is in, and the start goes on.
+        // What the update may not do, or could not (an archive refused, a file
+        // that would replace the shop's data) was left out; the rest of the
+        // update is in, and the start goes on.
         const QStringList skipped = DM->RunPostUpdateSetup();
         if (!skipped.isEmpty())
             Dialogs::warning(skipped.join(QLatin1Char('\n')));
@@ -134,9 +135,10 @@ bool ProgramStart::start()
 {
     AppPath = QDir::cleanPath(m_appPath) + QLatin1Char('/');
     TempPath = AppPath + QStringLiteral("Temp/");
-    // What an update could not replace last time is replaced now, before any of it is used.
+    // What an update could not replace last time is replaced now, before any of
+    // it is used; what cannot be is told this once and given up.
     if (const QStringList refused = PendingMoves::apply(AppPath).refused; !refused.isEmpty())
-        Dialogs::warning(QStringLiteral("以下升级项目已被拒绝：\n") + refused.join(QLatin1Char('\n')));
+        Dialogs::warning(QStringLiteral("上次升级的以下项目未能完成，已放弃：\n") + refused.join(QLatin1Char('\n')));
     QFile::remove(QDir::current().filePath(QStringLiteral("MainMenu.ini")));
     // The product name is the main window's caption; set as the application's
     // display name it would be appended to every dialog's caption as well.

@@ -52,6 +52,9 @@ TfrmMain::TfrmMain(const QString &appPath, QWidget *parent)
     ListView1->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     ListView1->headerItem()->setTextAlignment(StatusColumn, Qt::AlignCenter);
     ListView1->setColumnHidden(PathColumn, true);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    ListView1->setTextElideMode(Qt::ElideMiddle);
     fitColumns();
 
     Label2 = new QLabel(QStringLiteral("下载进度:"), this);
@@ -92,8 +95,9 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::fitColumns()
 {
     // Versions as wide as the listed ones, sizes and states as their widest
-    // text; the file name has the rest, and at least its longest name (the
-    // list then scrolls sideways rather than cut a name).
+    // text. The file name has the rest, whatever the names: 大小 and 状态 are what
+    // tell the clerk which file failed, so a long name is cut (and shown whole
+    // in its tooltip) rather than push them out of view.
     const QFontMetrics fm(ListView1->font());
     const int pad = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 8;
     const int headerPad = 2 * ListView1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, ListView1->header()) + 8;
@@ -103,20 +107,12 @@ void TfrmMain::fitColumns()
             w = qMax(w, fm.horizontalAdvance(sample) + pad);
         return w;
     };
-    QStringList versions{QStringLiteral("V88.88")}, names{QStringLiteral("Quillon.rar")};
-    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    QStringList versions{QStringLiteral("V88.88")};
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
         versions << ListView1->topLevelItem(i)->text(VerColumn);
-        names << ListView1->topLevelItem(i)->text(NameColumn);
-    }
-    const int widths[] = {0, widest(VerColumn, versions), widest(SizeColumn, {QStringLiteral("8888.88MB"), QStringLiteral("8888.88KB")}),
-                          widest(StatusColumn, {QStringLiteral("完成"), QStringLiteral("失败"), QStringLiteral("8888.88KB")})};
-    int used = 0;
-    for (int column = VerColumn; column <= StatusColumn; ++column) {
-        ListView1->setColumnWidth(column, widths[column]);
-        used += widths[column];
-    }
-    const int room = ListView1->width() - 2 * ListView1->frameWidth() - used;
-    ListView1->setColumnWidth(NameColumn, qMax(room, widest(NameColumn, names)));
+    ListView1->setColumnWidth(VerColumn, widest(VerColumn, versions));
+    ListView1->setColumnWidth(SizeColumn, widest(SizeColumn, {QStringLiteral("8888.88MB"), QStringLiteral("8888.88KB")}));
+    ListView1->setColumnWidth(StatusColumn, widest(StatusColumn, {QStringLiteral("完成"), QStringLiteral("失败"), QStringLiteral("8888.88KB")}));
 }
 
 void TfrmMain::showEvent(QShowEvent *event)
@@ -166,6 +162,7 @@ void TfrmMain::ShowNewFiles()
     for (const LiveUpdate::Row &r : m_engine.rows())
         new QTreeWidgetItem(ListView1, {r.file.FileName, r.file.Ver, QString(), QString(), r.file.FilePath});
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        ListView1->topLevelItem(i)->setToolTip(NameColumn, ListView1->topLevelItem(i)->text(NameColumn));
         ListView1->topLevelItem(i)->setTextAlignment(VerColumn, Qt::AlignCenter);
         ListView1->topLevelItem(i)->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         ListView1->topLevelItem(i)->setTextAlignment(StatusColumn, Qt::AlignCenter);
@@ -208,7 +205,8 @@ void TfrmMain::Button2Click()
     m_busy = false;
     Button2->setEnabled(true);
     if (!pass.errorText.isEmpty()) {
-        Dialogs::error(pass.errorText + QStringLiteral("\n\n升级未完成，没有替换任何文件。"), Title, this);
+        Dialogs::error(QStringLiteral("下载文件 %1 失败：%2\n\n升级未完成，没有替换任何文件。").arg(pass.fileName, pass.errorText),
+                       Title, this);
     } else if (!pass.ok) {
         Dialogs::message(QStringLiteral("文件下载出错，请按<升级>按钮重新下载!"), QStringLiteral("错误"), Dialogs::Critical, Dialogs::Ok,
                          Dialogs::Ok, this);
@@ -239,20 +237,24 @@ void TfrmMain::KillMainProgram()
 void TfrmMain::finish()
 {
     QStringList refused;
-    switch (m_engine.UnpackMainArchive(&refused)) {
-    case LiveUpdate::Unpack::NoExtractor:
+    const LiveUpdate::Unpack unpacked = m_engine.UnpackMainArchive(&refused);
+    if (unpacked == LiveUpdate::Unpack::NoExtractor) {
         Dialogs::message(QStringLiteral("在当前目录没找到 UnZLib.DLL 文件!"), QStringLiteral("错误"), Dialogs::Critical, Dialogs::Ok,
                          Dialogs::Ok, this);
         return;
-    case LiveUpdate::Unpack::Failed:
-        Dialogs::error(QStringLiteral("解压文件 %1 失败!").arg(LiveUpdate::MainRarName), Title, this);
-        break;
-    default: break;
     }
     refused << m_engine.RunExeCapp() << m_engine.DeleteDelFiles();
     reportRefused(refused);
-    Dialogs::message(QStringLiteral("在线升级完成，请重新启动程序!"), QStringLiteral("提示"), Dialogs::Information, Dialogs::Ok,
-                     Dialogs::Ok, this);
+    if (unpacked == LiveUpdate::Unpack::Failed) {
+        // The program folder holds the new files but not the archive's: the
+        // clerk must not be told the update is in.
+        Dialogs::error(QStringLiteral("解压文件 %1 失败：%2\n\n在线升级未完成：该文件已删除，其中的文件没有更新。")
+                           .arg(LiveUpdate::MainRarName, m_engine.unpackError()),
+                       Title, this);
+    } else {
+        Dialogs::message(QStringLiteral("在线升级完成，请重新启动程序!"), QStringLiteral("提示"), Dialogs::Information, Dialogs::Ok,
+                         Dialogs::Ok, this);
+    }
     close();
 }
 

@@ -516,6 +516,26 @@ QString tooLarge(qint64 bytes, qint64 maxBytes)
         .arg(megabytes(bytes), megabytes(maxBytes));
 }
 
+// How much an archive may unpack to: the shop's limit, and past the floor no
+// more than MaxRatio times the archive's own size.
+struct Limits {
+    qint64 maxBytes;
+    qint64 archiveBytes;
+
+    QString refusal(qint64 bytes) const
+    {
+        if (bytes > maxBytes)
+            return tooLarge(bytes, maxBytes);
+        if (bytes > qint64(RatioFloorMB) << 20 && bytes / MaxRatio > archiveBytes)
+            return QStringLiteral("压缩文件解压后超过 %1 MB，是其本身大小的 %2 倍（解压后超过 %3 MB 时上限为 %4 倍），已拒绝解压")
+                .arg(megabytes(bytes))
+                .arg(bytes / qMax<qint64>(archiveBytes, 1))
+                .arg(RatioFloorMB)
+                .arg(MaxRatio);
+        return {};
+    }
+};
+
 // No file system takes a longer path (PATH_MAX, its closing zero included), nor
 // more folders than such a path can hold.
 bool fitsFileSystem(const QString &name)
@@ -531,8 +551,9 @@ QString tooLong(const QString &name)
 
 // First pass: every entry placed in the tree, nothing written. Whatever would go,
 // link or be copied outside the target refuses the whole archive, and so does
-// one that would unpack to more than `maxBytes`, as soon as it is known.
-QString plan(const QString &archiveName, const QString &password, const QString &root, qint64 maxBytes, Plan &out)
+// one that would unpack to more than its limits allow, as soon as it is known:
+// before the library decompresses an entry only to skip it.
+QString plan(const QString &archiveName, const QString &password, const QString &root, const Limits &limits, Plan &out)
 {
     QString error;
     Reader r = openReader(archiveName, password, error);
@@ -562,8 +583,8 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         const mode_t type = archive_entry_filetype(e);
         if (path.isEmpty() || (type != AE_IFDIR && type != AE_IFREG && !symlink && !hardlink)) {
             out.steps.append(step);   // the folder itself, devices and pipes: nothing to do
-            if (out.needed() > maxBytes)
-                return tooLarge(out.needed(), maxBytes);
+            if (const QString e = limits.refusal(out.needed()); !e.isEmpty())
+                return e;
             archive_read_data_skip(r.get());
             continue;
         }
@@ -615,8 +636,8 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         }
         out.steps.append(step);
         out.foldersMade = tree.foldersMade();
-        if (out.needed() > maxBytes)
-            return tooLarge(out.needed(), maxBytes);
+        if (const QString e = limits.refusal(out.needed()); !e.isEmpty())
+            return e;
         archive_read_data_skip(r.get());
     }
     if (rc != ARCHIVE_EOF)
@@ -644,7 +665,7 @@ QString passwordOrDamage(const QString &name, archive *a)
 
 // Second pass: the files' contents into numbered scratch files.
 QString unpackFiles(const QString &archiveName, const QString &password, const Plan &plan, const QString &scratch,
-                    qint64 maxBytes, Meter &meter)
+                    const Limits &limits, Meter &meter)
 {
     QString error;
     Reader r = openReader(archiveName, password, error);
@@ -679,8 +700,10 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
         int dr;
         while ((dr = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK) {
             // Sizes in the headers may lie; what comes out is counted.
-            if (offset < 0 || offset > maxBytes || qint64(size) > maxBytes - written)
-                return tooLarge(qMax(written + qint64(size), offset), maxBytes);
+            if (offset < 0)
+                return QStringLiteral("压缩文件已损坏，无法解压 %1").arg(shown(step.name));
+            if (const QString e = limits.refusal(qMax(written + qint64(size), offset)); !e.isEmpty())
+                return e;
             if (out.pos() != offset && !out.seek(offset))
                 return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
             if (out.write(static_cast<const char *>(block), qint64(size)) != qint64(size))
@@ -810,8 +833,9 @@ QString unpack(const QString &archiveName, const QString &targetDir, const QStri
         return QStringLiteral("无法创建文件夹 %1").arg(absolute);
     // Links are resolved against the folder as the system names it.
     const QString root = QFileInfo(absolute).canonicalFilePath();
+    const Limits limits{maxBytes, QFileInfo(archiveName).size()};
     Plan steps;
-    if (const QString e = plan(archiveName, password, root, maxBytes, steps); !e.isEmpty())
+    if (const QString e = plan(archiveName, password, root, limits, steps); !e.isEmpty())
         return e;
     const QStorageInfo disk(root);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && steps.needed() > disk.bytesAvailable())
@@ -822,7 +846,7 @@ QString unpack(const QString &archiveName, const QString &targetDir, const QStri
     if (!scratch.isValid())
         return QStringLiteral("无法写入文件夹 %1").arg(root);
     Meter meter(steps.declared, progress);
-    if (const QString e = unpackFiles(archiveName, password, steps, scratch.path(), maxBytes, meter); !e.isEmpty())
+    if (const QString e = unpackFiles(archiveName, password, steps, scratch.path(), limits, meter); !e.isEmpty())
         return e;
     Placer placer(root, scratch.path());
     if (const QString e = placer.place(steps); !e.isEmpty())

@@ -14,8 +14,8 @@
 // on disk and as the earlier entries leave it: an absolute name, a ".." step, a
 // link or hard link that leads out of the target, or an entry that would land
 // outside it through one, refuses the whole archive. So does an archive of more
-// than MaxEntries entries, or one that unpacks to more than the limit or than the
-// disk has free: every entry (file, link, folder, a name repeated) and every
+// than MaxEntries entries, or one that unpacks to more than the limit, than
+// MaxRatio allows or than the disk has free: every entry (file, link, folder, a name repeated) and every
 // folder the entries make counts a block of the disk besides its size, so that a
 // few kilobytes of empty names cannot make millions of them. The contents go
 // to a scratch folder inside the target first and are moved into place only when
@@ -31,6 +31,14 @@ using Progress = std::function<void(int percent)>;
 inline constexpr int MaxEntries = 20000;
 // The memory UnZLib.DLL allows itself while it unpacks.
 inline constexpr int MaxMemoryMB = 512;
+// An archive that unpacks to more than RatioFloorMB may unpack to at most
+// MaxRatio times its own size. A few megabytes of zeros make gigabytes that take
+// tens of seconds to read twice; real packages of programs and data unpack to
+// two to five times their size, and a fresh database, which compresses forty
+// times or more, is far below the floor. Forty times a 10 MB archive is read
+// twice within a few seconds.
+inline constexpr int MaxRatio = 40;
+inline constexpr int RatioFloorMB = 256;
 
 // Both return an empty text on success, otherwise the reason (Chinese).
 // level: 0 stores, 1 fastest ... 5 best.

@@ -8,6 +8,24 @@ namespace SqliteFile {
 
 namespace {
 
+// The clerk's words for what SQLite reports; its own texts are English.
+QString reasonOf(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_NOTADB: return QStringLiteral("文件不是数据库");
+    case SQLITE_CORRUPT: return QStringLiteral("数据库文件已损坏");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return inUse();
+    case SQLITE_CANTOPEN: return QStringLiteral("无法打开数据库文件");
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH: return QStringLiteral("数据库文件不可写入（只读或没有权限）");
+    case SQLITE_IOERR: return QStringLiteral("读写数据库文件时出错");
+    case SQLITE_NOMEM: return QStringLiteral("内存不足");
+    default: return QStringLiteral("数据库出错（错误代码 %1）").arg(code);
+    }
+}
+
 class Handle {
 public:
     Handle(const QString &path, int flags) : m_path(path)
@@ -22,24 +40,17 @@ public:
 
     bool ok() const { return m_rc == SQLITE_OK; }
     sqlite3 *db() const { return m_db; }
-    int code() const { return m_db ? sqlite3_errcode(m_db) : SQLITE_NOMEM; }
-    QString error() const
-    {
-        if (!m_db)
-            return QStringLiteral("out of memory");
-        return code() == SQLITE_FULL ? fullDisk() : QString::fromUtf8(sqlite3_errmsg(m_db));
-    }
+    int code() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM; }
+    QString error() const { return (code() & 0xff) == SQLITE_FULL ? fullDisk() : reasonOf(code()); }
     // A full disk named the same way by every run that writes.
     QString fullDisk() const { return QStringLiteral("磁盘空间不足，无法写入 %1").arg(QFileInfo(m_path).absolutePath()); }
 
     // Runs statements; false with error() set on failure.
     bool exec(const char *sql)
     {
-        char *msg = nullptr;
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
             return true;
-        m_error = msg && code() != SQLITE_FULL ? QString::fromUtf8(msg) : error();
-        sqlite3_free(msg);
+        m_error = error();
         return false;
     }
     QString execError() const { return m_error; }
@@ -170,9 +181,9 @@ QString restore(const QString &source, const QString &database, const Progress &
             return live.error();
         if (takeAlone(live))
             return copyPages(src, live, progress);
-        const int code = live.code();
+        const int code = live.code() & 0xff;
         if (code == SQLITE_OK || code == SQLITE_BUSY || code == SQLITE_LOCKED)
-            return QStringLiteral("数据库正在被其他程序或本程序的其他窗口使用，当前数据没有改变。请关闭它们后重试。");
+            return inUse();
         if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT)
             return live.error();
     }
@@ -206,9 +217,15 @@ QString check(const QString &path)
     const QString result = h.scalar("PRAGMA integrity_check", failed);
     if (failed)
         return h.execError();
+    // The check lists what it found in English; the clerk needs the verdict.
     if (result != QLatin1String("ok"))
-        return result;
+        return reasonOf(SQLITE_CORRUPT);
     return {};
+}
+
+QString inUse()
+{
+    return QStringLiteral("数据库正在被其他程序或本程序的其他窗口使用，当前数据没有改变。请关闭它们后重试。");
 }
 
 QString checkpoint(const QString &database)

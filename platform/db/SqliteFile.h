@@ -4,7 +4,7 @@
 
 // Whole-file work on an embedded database file, each on a connection of its own
 // (the program's connection may be open or closed). All return an empty text on
-// success, otherwise the reason. They account for the write-ahead log: a live
+// success, otherwise the reason in the clerk's words. They account for the write-ahead log: a live
 // file in WAL mode is read with its log, and a file made here is one
 // self-contained file without a log.
 namespace SqliteFile {
@@ -30,8 +30,12 @@ QString check(const QString &path);
 // Writes the log into the file and empties it.
 QString checkpoint(const QString &database);
 
-// Rebuilds the file without its free pages (VACUUM), then checkpoints.
+// Rebuilds the file without its free pages (VACUUM), then checkpoints. While
+// another connection writes to it, nothing is changed and the reason says so.
 QString vacuum(const QString &database);
+
+// The reason given when another connection keeps a run from its work.
+QString inUse();
 
 // The log files of a database file: path + "-wal", "-shm" and "-journal".
 QStringList sideFiles(const QString &database);

@@ -63,25 +63,28 @@ PendingMoves::Applied PendingMoves::apply(const QString &appPath)
 {
     const QString list = listFile(appPath);
     const QList<QPair<QString, QString>> moves = read(list);
-    Applied applied;
-    QList<QPair<QString, QString>> left;
-    for (const auto &[source, target] : moves) {
-        QString why = UpdateGuard::inUpdateArea(appPath, source)
-                          ? QString()
-                          : QStringLiteral("不允许从升级目录之外移动文件：%1").arg(source);
-        if (why.isEmpty())
-            why = UpdateGuard::refusalAt(appPath, target);
-        if (!why.isEmpty()) {
-            applied.refused << why;
-            continue;
-        }
-        if (moveReplacing(source, target))
-            ++applied.made;
-        else if (QFileInfo::exists(source))
-            left.append({source, target});
-    }
     QFile::remove(list);
-    for (const auto &[source, target] : left)
-        add(list, source, target);
+    Applied applied;
+    if (moves.isEmpty())
+        return applied;
+    const UpdateGuard guard(appPath);
+    for (const auto &[source, target] : moves) {
+        const bool fetched = UpdateGuard::inUpdateArea(appPath, source);
+        QString why = fetched ? guard.refusalAt(target) : QStringLiteral("不允许从升级目录之外移动文件：%1").arg(source);
+        if (why.isEmpty()) {
+            if (moveReplacing(source, target))
+                ++applied.made;
+            else if (QFileInfo::exists(source))
+                why = QStringLiteral("无法用升级下载的文件替换 %1，已放弃").arg(target);
+            // A fetched file no longer there was put in place by a later update.
+        }
+        if (why.isEmpty())
+            continue;
+        // Told once and dropped: a move that cannot be made now is no more
+        // likely at the next start, and its file would only be tried again.
+        applied.refused << why;
+        if (fetched)
+            QFile::remove(source);
+    }
     return applied;
 }

@@ -23,10 +23,11 @@ struct Applied {
     QStringList refused;   // why a listed move was dropped
 };
 
-// Makes the listed moves of the program folder `appPath`, replacing the target.
-// Only a move from the update area (Temp/) to a place an update may write
-// (UpdateGuard) is made; any other is dropped and named. A move that fails again
-// stays listed for the following start; the list file goes when it is empty.
+// Makes the listed moves of the program folder `appPath`, replacing the target,
+// and removes the list. Only a move from the update area (Temp/) to a place an
+// update may write (UpdateGuard) is made; any other is dropped and named, and so
+// is a move that fails again. The fetched file of a dropped move is deleted, so
+// nothing is tried twice.
 Applied apply(const QString &appPath);
 
 // Moves `source` over `target`: a rename, or a copy then rename when they lie on

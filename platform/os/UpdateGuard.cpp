@@ -1,5 +1,6 @@
 #include "platform/os/UpdateGuard.h"
 #include "platform/os/PendingMoves.h"
+#include "platform/os/ProgramDatabase.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -33,11 +34,56 @@ QString root(const QString &appPath)
     return QDir::cleanPath(appPath);
 }
 
+// A path as the file system reaches it: the folders on the way that exist taken
+// through their links, the rest as named. The last part is not followed: a link
+// replaced or deleted leaves what it points at alone.
+QString placeOf(const QString &path)
+{
+    QString at = QDir::cleanPath(path);
+    QStringList rest;
+    while (!QFileInfo(at).isDir()) {
+        const QFileInfo fi(at);
+        const QString up = fi.absolutePath();
+        if (up == at)
+            break;
+        rest.prepend(fi.fileName());
+        at = up;
+    }
+    const QString base = QFileInfo(at).canonicalFilePath();
+    return QDir::cleanPath((QStringList{base.isEmpty() ? at : base} + rest).join(QLatin1Char('/')));
+}
+
 } // namespace
 
-namespace UpdateGuard {
+UpdateGuard::UpdateGuard(const QString &appPath) : m_appPath(appPath)
+{
+    const QString database = ProgramDatabase::file(appPath);
+    if (database.isEmpty())
+        return;
+    m_databases << placeOf(database);
+    // A database reached through a link is as much in use where the link leads.
+    const QString real = QFileInfo(database).canonicalFilePath();
+    if (!real.isEmpty() && !m_databases.contains(real))
+        m_databases << real;
+}
 
-QString refusal(const QString &relative)
+UpdateGuard::Touch UpdateGuard::touchesDatabase(const QString &path) const
+{
+    const QString place = placeOf(path);
+    for (const QString &database : m_databases) {
+        // The file, its log files and every folder that holds it.
+        if (sameName(place, database))
+            return Touch::File;
+        for (const char *log : {"-wal", "-shm", "-journal"})
+            if (sameName(place, database + QLatin1String(log)))
+                return Touch::File;
+        if (database.startsWith(place + QLatin1Char('/'), Qt::CaseInsensitive))
+            return Touch::Folder;
+    }
+    return Touch::Nothing;
+}
+
+QString UpdateGuard::refusal(const QString &relative) const
 {
     const QString p = relative.trimmed();
     if (p.isEmpty())
@@ -53,12 +99,17 @@ QString refusal(const QString &relative)
         return QStringLiteral("文件名为空");
     if (isShopData(parts))
         return QStringLiteral("不允许更改数据和设置文件：%1").arg(relative);
+    switch (touchesDatabase(localPath(m_appPath, p))) {
+    case Touch::File: return QStringLiteral("不允许更改程序正在使用的数据库：%1").arg(relative);
+    case Touch::Folder: return QStringLiteral("不允许更改存放程序所用数据库的文件夹：%1").arg(relative);
+    case Touch::Nothing: break;
+    }
     if (parts.size() == 1 && sameName(parts.first(), PendingMoves::FileName))
         return QStringLiteral("不允许更改升级程序的待移动文件列表：%1").arg(relative);
     return {};
 }
 
-bool relativeTo(const QString &appPath, const QString &path, QString *relative)
+bool UpdateGuard::relativeTo(const QString &appPath, const QString &path, QString *relative)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -76,29 +127,29 @@ bool relativeTo(const QString &appPath, const QString &path, QString *relative)
     return true;
 }
 
-QString refusalAt(const QString &appPath, const QString &path)
+QString UpdateGuard::refusalAt(const QString &path) const
 {
     QString relative;
-    if (!relativeTo(appPath, path, &relative))
+    if (!relativeTo(m_appPath, path, &relative))
         return QStringLiteral("不允许写到程序目录之外：%1").arg(path);
     if (relative.isEmpty())
         return QStringLiteral("不允许更改程序目录本身：%1").arg(path);
     return refusal(relative);
 }
 
-QString localPath(const QString &appPath, const QString &relative)
+QString UpdateGuard::localPath(const QString &appPath, const QString &relative)
 {
     return appPath + partsOf(relative.trimmed()).join(QLatin1Char('/'));
 }
 
-bool inUpdateArea(const QString &appPath, const QString &path)
+bool UpdateGuard::inUpdateArea(const QString &appPath, const QString &path)
 {
     QString relative;
     return relativeTo(appPath, path, &relative) && partsOf(relative).size() > 1
            && partsOf(relative).first() == QLatin1String("Temp");
 }
 
-QStringList placeUnpacked(const QString &appPath, const QString &staging, const QString &target, const Move &move)
+QStringList UpdateGuard::placeUnpacked(const QString &staging, const QString &target, const Move &move) const
 {
     QStringList refused;
     const QDir from(staging);
@@ -106,7 +157,7 @@ QStringList placeUnpacked(const QString &appPath, const QString &staging, const 
     while (it.hasNext()) {
         const QString source = it.next();
         const QString destination = QDir(target).filePath(from.relativeFilePath(source));
-        if (const QString why = refusalAt(appPath, destination); !why.isEmpty()) {
+        if (const QString why = refusalAt(destination); !why.isEmpty()) {
             refused << why;
             continue;
         }
@@ -115,5 +166,3 @@ QStringList placeUnpacked(const QString &appPath, const QString &staging, const 
     }
     return refused;
 }
-
-} // namespace UpdateGuard

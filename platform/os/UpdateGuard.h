@@ -7,36 +7,47 @@
 // (the updater's names from the server, the main archive, the postponed moves,
 // Run.txt's copies, unpacks and deletes) asks here: a path must lie inside the
 // program folder and keep away from the shop's own data kept there (the
-// database folder, the settings files, the user layouts) and from the
-// updater's own list of postponed moves.
-namespace UpdateGuard {
+// database the program works on, wherever Setting.INI's DBAddress puts it, with
+// its log files and the folders that hold it; the database folder, the settings
+// files, the user layouts) and from the updater's own list of postponed moves.
+class UpdateGuard {
+public:
+    // The guard of the program folder `appPath` (with a trailing "/"). It learns
+    // where the database lies from the folder's settings, once.
+    explicit UpdateGuard(const QString &appPath);
 
-// Empty when `relative` (relative to the program folder, "\" or "/" as
-// separators) may be written, replaced or deleted by an update; otherwise the
-// reason it is refused.
-QString refusal(const QString &relative);
+    // Empty when `relative` (relative to the program folder, "\" or "/" as
+    // separators) may be written, replaced or deleted by an update; otherwise the
+    // reason it is refused, naming the path.
+    QString refusal(const QString &relative) const;
 
-// The same for a local path, absolute or relative to `appPath` (with a
-// trailing "/"): it must also lie inside the program folder.
-QString refusalAt(const QString &appPath, const QString &path);
+    // The same for a local path, absolute or relative to the program folder: it
+    // must also lie inside the program folder.
+    QString refusalAt(const QString &path) const;
 
-// `path` relative to the program folder ("/" separators, "" for the folder
-// itself); false when it lies outside.
-bool relativeTo(const QString &appPath, const QString &path, QString *relative);
+    // Moves every file unpacked under `staging` to the same place under `target`
+    // (a folder inside the program folder) with `move`, its folder made first.
+    // Files that must not be written are left where they are and their reasons
+    // returned; links are never carried over.
+    using Move = std::function<void(const QString &source, const QString &target)>;
+    QStringList placeUnpacked(const QString &staging, const QString &target, const Move &move) const;
 
-// `relative` made local: "/" separators, under `appPath`. Only for paths that
-// refusal() accepted.
-QString localPath(const QString &appPath, const QString &relative);
+    // `path` relative to the program folder `appPath` ("/" separators, "" for the
+    // folder itself); false when it lies outside.
+    static bool relativeTo(const QString &appPath, const QString &path, QString *relative);
 
-// The folder updates fetch and unpack into before anything is moved into
-// place: appPath + "Temp/". True when `path` lies inside it.
-bool inUpdateArea(const QString &appPath, const QString &path);
+    // `relative` made local: "/" separators, under `appPath`. Only for paths that
+    // refusal() accepted.
+    static QString localPath(const QString &appPath, const QString &relative);
 
-// Moves every file unpacked under `staging` to the same place under `target`
-// (a folder inside the program folder) with `move`, its folder made first.
-// Files that must not be written are left where they are and their reasons
-// returned; links are never carried over.
-using Move = std::function<void(const QString &source, const QString &target)>;
-QStringList placeUnpacked(const QString &appPath, const QString &staging, const QString &target, const Move &move);
+    // The folder updates fetch and unpack into before anything is moved into
+    // place: appPath + "Temp/". True when `path` lies inside it.
+    static bool inUpdateArea(const QString &appPath, const QString &path);
 
-} // namespace UpdateGuard
+private:
+    enum class Touch { Nothing, File, Folder };
+    Touch touchesDatabase(const QString &path) const;
+
+    QString m_appPath;
+    QStringList m_databases;   // the database as named, and where a link there leads
+};

@@ -6,6 +6,7 @@
 #include "platform/text/Gbk.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
 #include <QtTest>
 
@@ -159,15 +160,16 @@ private slots:
         QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
     }
 
-    // A failing step: an error naming the step, nothing of the package applied,
-    // Run.txt gone all the same.
+    // A failing statement: an error naming the step and what was left out
+    // before it, nothing of the package applied, Run.txt gone all the same.
     void failingPackageRolledBack()
     {
         writePackage(QStringLiteral("bad.dat"),
                      {{1, QStringLiteral("CREATE TABLE NewT2 (ID int)"), {}, {}, {}},
                       {2, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('坏包', '1')"), {}, {}, {}},
                       {3, QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"), {}, {}, {}}});
-        writeRunTxt({"[Setup]", "FileList=bad.dat", "[bad.dat]", "isSQL=1"});
+        TestFiles::write(AppPath + QStringLiteral("SYS.INI"), "[SYSTEM]\r\n");
+        writeRunTxt({"[Setup]", "FileList=SYS.INI,bad.dat", "[SYS.INI]", "isDel=1", "[bad.dat]", "isSQL=1"});
         QString error;
         try {
             DM->RunPostUpdateSetup();
@@ -175,6 +177,7 @@ private slots:
             error = e.message();
         }
         QVERIFY2(error.contains(QStringLiteral("第 3 步")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("更新文件 SYS.INI")), qPrintable(error));
         QVERIFY(!DM->TableExists(QStringLiteral("NewT2")));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '坏包'")).toInt(), 0);
         QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
@@ -182,39 +185,13 @@ private slots:
         DM->ADOConnection1.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('后来', '1')"));
     }
 
-    void badInputRefused_data()
+    // A step left out (a target outside the program folder, an archive that
+    // cannot be unpacked or leads out of its folder): that file is named, the
+    // files after it are carried out, nothing is thrown and nothing lands outside.
+    void refusedStepSkipped_data()
     {
         QTest::addColumn<QStringList>("runTxt");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("wrong package password")
-            << QStringList{"[Setup]", "FileList=plain.rar", "[plain.rar]", "isSQL=1"} << QStringLiteral("解压失败");
-    }
-    void badInputRefused()
-    {
-        QFETCH(QStringList, runTxt);
-        QFETCH(QString, message);
-        TestFiles::write(TempPath + QStringLiteral("x.txt"), "x");
-        // Packed without the package password.
-        QCOMPARE(ArchiveCore::pack(AppPath + QStringLiteral("plain.rar"), {TempPath + QStringLiteral("x.txt")}, QStringLiteral("other"), 3),
-                 QString());
-        writeRunTxt(runTxt);
-        QString error;
-        try {
-            DM->RunPostUpdateSetup();
-        } catch (const DbError &e) {
-            error = e.message();
-        }
-        QVERIFY2(error.contains(message), qPrintable(error));
-        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
-        QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../outside"))));
-    }
-
-    // A target outside the program folder: that file is left alone and named,
-    // the files after it are carried out, nothing is thrown.
-    void refusedTargetSkipped_data()
-    {
-        QTest::addColumn<QStringList>("runTxt");
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("message");   // the one refusal begins so
         QTest::newRow("copy target outside")
             << QStringList{"[Setup]", "FileList=plain.rar,note.txt", "[plain.rar]", "FileAddress=.\\..\\outside",
                            "[note.txt]", "FileAddress=.\\Docs"}
@@ -223,14 +200,23 @@ private slots:
             << QStringList{"[Setup]", "FileList=plain.rar,note.txt", "[plain.rar]", "isZip=1", "ZipParth=/tmp",
                            "[note.txt]", "FileAddress=.\\Docs"}
             << QStringLiteral("更新文件 plain.rar 未解压：解压目录 /tmp 不在程序目录内。");
+        QTest::newRow("package of another password")
+            << QStringList{"[Setup]", "FileList=plain.rar,note.txt", "[plain.rar]", "isSQL=1", "[note.txt]", "FileAddress=.\\Docs"}
+            << QStringLiteral("更新包 plain.rar 未应用：密码错误");
+        QTest::newRow("archive leading out of its folder")
+            << QStringList{"[Setup]", "FileList=evil.zip,note.txt", "[evil.zip]", "isZip=1", "ZipParth=.\\",
+                           "[note.txt]", "FileAddress=.\\Docs"}
+            << QStringLiteral("更新文件 evil.zip 未解压：压缩文件中的 ../zip_escape.txt 指向目标文件夹之外，已拒绝解压");
     }
-    void refusedTargetSkipped()
+    void refusedStepSkipped()
     {
         QFETCH(QStringList, runTxt);
         QFETCH(QString, message);
         TestFiles::write(TempPath + QStringLiteral("x.txt"), "x");
         QCOMPARE(ArchiveCore::pack(AppPath + QStringLiteral("plain.rar"), {TempPath + QStringLiteral("x.txt")}, QStringLiteral("other"), 3),
                  QString());
+        TestArchives::write(AppPath + QStringLiteral("evil.zip"), {{"Docs/a.txt", "a"}, {"../zip_escape.txt", "escaped"}},
+                            TestArchives::Format::Zip);
         TestFiles::write(AppPath + QStringLiteral("note.txt"), "note");
         writeRunTxt(runTxt);
         QStringList refused;
@@ -239,10 +225,14 @@ private slots:
         } catch (const DbError &e) {
             QFAIL(qPrintable(e.message()));
         }
-        QCOMPARE(refused, QStringList{message});
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().startsWith(message), qPrintable(refused.first()));
         QVERIFY(QFileInfo::exists(AppPath + QStringLiteral("Docs/note.txt")));
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Docs/a.txt")));
         QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
         QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../outside"))));
+        QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../zip_escape.txt"))));
+        QVERIFY(!QFileInfo::exists(QDir::cleanPath(TempPath + QStringLiteral("zip_escape.txt"))));
     }
 
     // Run.txt naming the shop's data, as source or as target of a copy, an

@@ -2,21 +2,13 @@
 #include "platform/archiver/ArchiverRun.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/Mounts.h"
+#include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
 #include <QDirIterator>
 #include <QtTest>
 #include <archive.h>
 #include <archive_entry.h>
-
-// One entry of an archive made by a test.
-struct Entry {
-    QString name;
-    QByteArray data;
-    QString link;          // a symbolic link to this, or with `hard` a hard link
-    bool hard = false;
-    qint64 sparseSize = 0; // a file of this size that holds only a hole
-};
-Q_DECLARE_METATYPE(Entry)
 
 // The archiver programs as the program folder holds them, driven through the
 // same runner and result rule the program uses.
@@ -29,40 +21,67 @@ private:
     QString unzlib() const { return programDir() + QStringLiteral("UnZLib.DLL"); }
 
     // A tar archive made here, since our packer refuses to write such entries.
-    static void writeArchive(const QString &path, const QList<Entry> &entries)
-    {
-        archive *a = archive_write_new();
-        archive_write_set_format_pax_restricted(a);
-        QCOMPARE(archive_write_open_filename(a, QFile::encodeName(path).constData()), ARCHIVE_OK);
-        for (const Entry &x : entries) {
-            archive_entry *e = archive_entry_new();
-            archive_entry_set_pathname(e, x.name.toUtf8().constData());
-            archive_entry_set_perm(e, 0644);
-            if (x.hard) {
-                archive_entry_set_filetype(e, AE_IFREG);
-                archive_entry_set_hardlink(e, x.link.toUtf8().constData());
-            } else if (!x.link.isEmpty()) {
-                archive_entry_set_filetype(e, AE_IFLNK);
-                archive_entry_set_symlink(e, x.link.toUtf8().constData());
-            } else {
-                archive_entry_set_filetype(e, AE_IFREG);
-                archive_entry_set_size(e, x.sparseSize ? x.sparseSize : x.data.size());
-                if (x.sparseSize)
-                    archive_entry_sparse_add_entry(e, x.sparseSize - 1, 1);
-            }
-            QCOMPARE(archive_write_header(a, e), ARCHIVE_OK);
-            if (x.sparseSize)
-                archive_write_data(a, "x", 1);
-            else if (!x.hard && x.link.isEmpty())
-                archive_write_data(a, x.data.constData(), size_t(x.data.size()));
-            archive_entry_free(e);
-        }
-        archive_write_close(a);
-        archive_write_free(a);
-    }
+    static void writeArchive(const QString &path, const QList<Entry> &entries) { TestArchives::write(path, entries); }
     static void writeTar(const QString &path, const QString &name, const QByteArray &data, const QString &linkTarget = {})
     {
         writeArchive(path, {{name, data, linkTarget}});
+    }
+    // One file of `bytes` zeros (a multiple of 64 MB) as a .tar.gz, made in a
+    // moment: gzip members may follow one another, so one member of 64 MB of
+    // zeros, packed as tightly as deflate goes, is written again and again.
+    static void writeZerosTarGz(const QString &path, qint64 bytes)
+    {
+        // The tar header as the library writes it; the write after it is refused.
+        QByteArray header;
+        {
+            archive *a = archive_write_new();
+            archive_write_set_format_ustar(a);
+            archive_write_set_bytes_per_block(a, 512);
+            const auto keepHeader = [](archive *, void *out, const void *buffer, size_t n) -> la_ssize_t {
+                auto *h = static_cast<QByteArray *>(out);
+                if (h->size() >= 512)
+                    return -1;
+                h->append(static_cast<const char *>(buffer), qsizetype(n));
+                return la_ssize_t(n);
+            };
+            QCOMPARE(archive_write_open(a, &header, nullptr, keepHeader, nullptr), ARCHIVE_OK);
+            archive_entry *e = archive_entry_new();
+            archive_entry_set_pathname(e, "zeros.bin");
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_perm(e, 0644);
+            archive_entry_set_size(e, bytes);
+            QCOMPARE(archive_write_header(a, e), ARCHIVE_OK);
+            archive_entry_free(e);
+            archive_write_free(a);
+        }
+        QCOMPARE(header.size(), 512);
+        const auto gzip = [](const QByteArray &data) {
+            QByteArray out(int(data.size() / 500 + 4096), '\0');
+            size_t used = 0;
+            archive *a = archive_write_new();
+            archive_write_set_format_raw(a);
+            archive_write_add_filter_gzip(a);
+            archive_write_set_options(a, "gzip:compression-level=9");
+            archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
+            archive_entry *e = archive_entry_new();
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_write_header(a, e);
+            archive_write_data(a, data.constData(), size_t(data.size()));
+            archive_write_close(a);
+            archive_write_free(a);
+            archive_entry_free(e);
+            out.truncate(qsizetype(used));
+            return out;
+        };
+        constexpr qint64 piece = qint64(64) << 20;
+        const QByteArray zeros = gzip(QByteArray(piece, '\0'));
+        QVERIFY(!zeros.isEmpty());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(gzip(header));
+        for (qint64 written = 0; written < bytes; written += piece)
+            f.write(zeros);
+        f.write(gzip(QByteArray(1024, '\0')));   // the end of the archive
     }
     // Every path under `folder`, links not followed, "/" marking folders.
     static QStringList tree(const QString &folder)
@@ -377,11 +396,83 @@ private slots:
                  qPrintable(unpack.errorText()));
         QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("t/hole.bin"))).size(), qint64(3) << 20);
 
-        // No disk holds a hundred terabytes.
-        writeArchive(archive, {{"huge.bin", {}, {}, false, qint64(100) << 40}});
-        const QString e = ArchiveCore::unpack(archive, dir.filePath(QStringLiteral("u")), {}, qint64(1) << 60);
+        // A disk of 1 MB holds no 3 MB.
+        TestMount mount;
+        if (!mount.smallDisk(dir.filePath(QStringLiteral("u")), 1 << 20))
+            QSKIP(qPrintable(mount.why()));
+        const QString e = ArchiveCore::unpack(archive, dir.filePath(QStringLiteral("u")), {}, qint64(1) << 40);
         QVERIFY2(e.contains(QStringLiteral("磁盘空间不足")), qPrintable(e));
         QCOMPARE(tree(dir.filePath(QStringLiteral("u"))), QStringList());
+    }
+
+    // An archive that unpacks to more than the floor may unpack to at most
+    // MaxRatio times its own size; below the floor any ratio goes. Holes cost
+    // neither disk nor time, so the bounds are tried on them.
+    void expansionIsBounded_data()
+    {
+        QTest::addColumn<int>("holeMB");
+        QTest::addColumn<bool>("unpacked");
+        QTest::newRow("below the floor") << ArchiveCore::RatioFloorMB - 16 << true;
+        QTest::newRow("past the floor") << ArchiveCore::RatioFloorMB + 16 << false;
+    }
+    void expansionIsBounded()
+    {
+        QFETCH(int, holeMB);
+        QFETCH(bool, unpacked);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("a.tar"));
+        writeArchive(archive, {{"hole.bin", {}, {}, false, qint64(holeMB) << 20}});
+        QVERIFY(QFileInfo(archive).size() < 100000);
+        const QString e = ArchiveCore::unpack(archive, dir.filePath(QStringLiteral("t")), {}, qint64(1) << 40);
+        if (unpacked) {
+            QVERIFY2(e.isEmpty(), qPrintable(e));
+            QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("t/hole.bin"))).size(), qint64(holeMB) << 20);
+        } else {
+            QVERIFY2(e.contains(QStringLiteral("上限为 %1 倍").arg(ArchiveCore::MaxRatio)), qPrintable(e));
+            QCOMPARE(tree(dir.filePath(QStringLiteral("t"))), QStringList());
+        }
+    }
+
+    // 4 GB of zeros in a 4 MB .tar.gz, under the default MaxUnpackMB: refused by
+    // its ratio before the library reads through it.
+    void zerosBombRefused()
+    {
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("zeros.tar.gz"));
+        writeZerosTarGz(archive, qint64(4032) << 20);
+        QVERIFY2(QFileInfo(archive).size() < (10 << 20), qPrintable(QString::number(QFileInfo(archive).size())));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         ArchiverRun unpack;
+                         QVERIFY(!unpack.run(unzlib(), ArchiverRun::extractArguments({}, archive, target)));
+                         QVERIFY2(unpack.errorText().contains(QStringLiteral("上限为 %1 倍").arg(ArchiveCore::MaxRatio)),
+                                  qPrintable(unpack.errorText()));
+                     },
+                     &why),
+                 qPrintable(why));
+        QCOMPARE(tree(target), QStringList());
+    }
+
+    // An update as it is shipped: the programs, the templates and a fresh
+    // database, which compresses far more than the rest, unpack as they were.
+    void updatePackageWithDatabaseUnpacks()
+    {
+        QTemporaryDir dir;
+        const QString shipped = qEnvironmentVariable("QN_SHIPPED_DIR") + QLatin1Char('/');
+        const QStringList sources{programDir() + QStringLiteral("Brislow"), programDir() + QStringLiteral("UnZLib.DLL"),
+                                  programDir() + QStringLiteral("PrintSet"), shipped + QStringLiteral("DataBase"),
+                                  shipped + QStringLiteral("SYS.INI")};
+        const QString archive = dir.filePath(QStringLiteral("Quillon.rar"));
+        ArchiverRun pack;
+        QVERIFY2(pack.run(zlib(), ArchiverRun::compressArguments(5, {}, archive, sources)), qPrintable(pack.errorText()));
+        const QString target = dir.filePath(QStringLiteral("target/"));
+        ArchiverRun unpack;
+        QVERIFY2(unpack.run(unzlib(), ArchiverRun::extractArguments({}, archive, target)), qPrintable(unpack.errorText()));
+        QCOMPARE(TestFiles::read(target + QStringLiteral("DataBase/Quillon.db")), TestFiles::read(shipped + QStringLiteral("DataBase/Quillon.db")));
+        QCOMPARE(TestFiles::read(target + QStringLiteral("Brislow")), TestFiles::read(programDir() + QStringLiteral("Brislow")));
+        QCOMPARE(tree(target + QStringLiteral("PrintSet")), tree(programDir() + QStringLiteral("PrintSet")));
     }
 
     // A few kilobytes of names many folders deep make more folders than any real

@@ -165,6 +165,8 @@ private slots:
         m_answers << m_pf->filePath(QStringLiteral("text.bak"));
         run(210);
         QVERIFY2(lastBox().startsWith(QStringLiteral("错误|还原失败，请重试！")), qPrintable(lastBox()));
+        // The reason in the clerk's words, not the engine's.
+        QVERIFY2(!lastBox().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(lastBox()));
         QVERIFY(!m_ended);
         // The program goes on with its database.
         QCOMPARE(types(QStringLiteral("当前")), 1);
@@ -212,6 +214,28 @@ private slots:
         for (QMdiSubWindow *w : m_main->mdiArea->subWindowList())
             QVERIFY(!w->isVisible());
         QCOMPARE(types(QStringLiteral("保留")), 1);
+    }
+
+    // Another program writes while the clerk compacts: refused with the reason,
+    // and the program works on with its database.
+    void compactionRefusedWhileAnotherProgramWrites()
+    {
+        addType(QStringLiteral("保留"));
+        SqliteShell other;
+        QVERIFY(other.start(AccessFilePath));
+        QVERIFY(other.run("BEGIN; UPDATE T_System SET SystemName = '其他程序' WHERE SystemType = '保留';"));
+        ScriptedDialogs dialogs;
+        m_main->itemByTag(ModuleRegistry::CompactDatabaseCommand)->trigger();
+        QCOMPARE(Dialogs::history().size(), 1);
+        QVERIFY2(lastBox().startsWith(QStringLiteral("提示信息|数据库压缩失败！")), qPrintable(lastBox()));
+        QVERIFY2(lastBox().contains(QStringLiteral("正在被其他程序")), qPrintable(lastBox()));
+        QCOMPARE(Dialogs::history().last().icon, Dialogs::Critical);
+        QVERIFY(other.run("COMMIT;"));
+        QVERIFY(other.quit());
+        QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT SystemName FROM T_System WHERE SystemType = '保留'")).toString(),
+                 QStringLiteral("其他程序"));
+        addType(QStringLiteral("压缩之后"));
+        QCOMPARE(types(QStringLiteral("压缩之后")), 1);
     }
 
     // The password dialog: a wrong password keeps it open, the administrator's

@@ -9,6 +9,9 @@
 #include "shell/ProgramStart.h"
 #include "shell/ProgramIcon.h"
 #include "platform/os/SingleInstance.h"
+#include "tests/support/Archivers.h"
+#include "tests/support/TestArchives.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/Users.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -335,30 +338,42 @@ void TestProgramStart::refusedDropIsReportedOnce()
     }
 }
 
-// An update that wants a file outside the program folder: the start goes on,
-// and the warning names the file and the update, not the database.
+// An update whose steps are refused (a file outside the program folder, a copy
+// over the settings, an archive leading out of its folder beside entries over
+// the shop's data): the start goes on, the later steps are carried out, and one
+// warning names every refused file and the update, not the database.
 void TestProgramStart::refusedUpdateFileDoesNotStopTheStart()
 {
     ProgramFolder pf;
     settings(pf, autoLogin(QStringLiteral("system"), QString()));
-    QFile out(pf.filePath(QStringLiteral("out.txt")));
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write("x");
-    out.close();
-    QFile run(pf.filePath(QStringLiteral("Run.txt")));
-    QVERIFY(run.open(QIODevice::WriteOnly));
-    run.write("[Setup]\r\nFileList=out.txt\r\n[out.txt]\r\nFileAddress=.\\..\\out.txt\r\n");
-    run.close();
+    Archivers::installInto(pf.path());
+    const QByteArray settingsBefore = TestFiles::read(pf.filePath(QStringLiteral("Setting.INI")));
+    for (const char *name : {"out.txt", "payload.txt", "note.txt"})
+        TestFiles::write(pf.filePath(QString::fromLatin1(name)), name);
+    TestArchives::write(pf.filePath(QStringLiteral("evil.zip")),
+                        {{"DataBase/Quillon.db", "empty"}, {"Setting.INI", "[USER SETTING]"}, {"../zip_escape.txt", "escaped"}},
+                        TestArchives::Format::Zip);
+    TestFiles::write(pf.filePath(QStringLiteral("Run.txt")),
+                     "[Setup]\r\nFileList=out.txt,payload.txt,evil.zip,note.txt\r\n[out.txt]\r\nFileAddress=.\\..\\out.txt\r\n"
+                     "[payload.txt]\r\nFileAddress=.\\Setting.INI\r\n[evil.zip]\r\nisZip=1\r\nZipParth=.\\\r\n"
+                     "[note.txt]\r\nFileAddress=.\\Docs\r\n");
     ScriptedDialogs sd;
     ProgramStart start(pf.path());
     QVERIFY(start.start());
     QVERIFY(start.mainWindow());
     QCOMPARE(sd.shown().size(), 1);
     QCOMPARE(sd.shown().first().icon, Dialogs::Warning);
-    QVERIFY2(sd.lastText().contains(QStringLiteral("out.txt")), qPrintable(sd.lastText()));
-    QVERIFY2(!sd.lastText().contains(QStringLiteral("数据库")), qPrintable(sd.lastText()));
+    const QString said = sd.lastText();
+    for (const QString &named : {QStringLiteral("out.txt"), QStringLiteral("payload.txt"), QStringLiteral("evil.zip"),
+                                 QStringLiteral("../zip_escape.txt")})
+        QVERIFY2(said.contains(named), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("数据库")), qPrintable(said));
+    QCOMPARE(TestFiles::read(pf.filePath(QStringLiteral("Docs/note.txt"))), QByteArray("note.txt"));
+    QCOMPARE(TestFiles::read(pf.filePath(QStringLiteral("Setting.INI"))), settingsBefore);
     QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
     QVERIFY(!QFile::exists(QDir::cleanPath(pf.filePath(QStringLiteral("../out.txt")))));
+    QVERIFY(!QFile::exists(QDir::cleanPath(pf.filePath(QStringLiteral("../zip_escape.txt")))));
+    QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Docs/zip_escape.txt"))));
 }
 
 // The program folder as shipped, with an older copy of its database: the start

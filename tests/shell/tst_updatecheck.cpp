@@ -240,24 +240,41 @@ void TestUpdateCheck::unreachableServer()
     QVERIFY(!QFile::exists(AppPath + QStringLiteral("updater-ran")));
 }
 
+// The moves an update postponed are made at the next start. One that fails
+// then (its target has become a folder) is told once and given up, with its
+// fetched file: the following start says nothing.
 void TestUpdateCheck::postponedMovesAtNextStart()
 {
     ProgramFolder pf;
     QVERIFY(pf.isValid());
     QDir().mkpath(pf.filePath(QStringLiteral("Temp")));
-    QFile fetched(pf.filePath(QStringLiteral("Temp/libnew.so")));
-    QVERIFY(fetched.open(QIODevice::WriteOnly));
-    fetched.write("new");
-    fetched.close();
-    QVERIFY(PendingMoves::add(PendingMoves::listFile(pf.path()), fetched.fileName(), pf.filePath(QStringLiteral("libnew.so"))));
+    QDir().mkpath(pf.filePath(QStringLiteral("PrintSet/Express")));
+    for (const char *name : {"Temp/libnew.so", "Temp/PrintSet"}) {
+        QFile fetched(pf.filePath(QString::fromLatin1(name)));
+        QVERIFY(fetched.open(QIODevice::WriteOnly));
+        fetched.write("new");
+    }
+    const QString list = PendingMoves::listFile(pf.path());
+    QVERIFY(PendingMoves::add(list, pf.filePath(QStringLiteral("Temp/libnew.so")), pf.filePath(QStringLiteral("libnew.so"))));
+    QVERIFY(PendingMoves::add(list, pf.filePath(QStringLiteral("Temp/PrintSet")), pf.filePath(QStringLiteral("PrintSet"))));
 
-    ScriptedDialogs dialogs;
-    ProgramStart start(pf.path());
-    // The moves come first, whatever happens after them.
-    start.runLoginDialog = [](TfrmLogin &) { return int(QDialog::Rejected); };
-    start.start();
-    QCOMPARE(readFile(pf.filePath(QStringLiteral("libnew.so"))), QByteArray("new"));
-    QVERIFY(!QFile::exists(PendingMoves::listFile(pf.path())));
+    for (int run = 0; run < 2; ++run) {
+        ScriptedDialogs dialogs;
+        ProgramStart start(pf.path());
+        // The moves come first, whatever happens after them.
+        start.runLoginDialog = [](TfrmLogin &) { return int(QDialog::Rejected); };
+        start.start();
+        if (run == 0) {
+            QCOMPARE(dialogs.shown().size(), 1);
+            QVERIFY2(dialogs.lastText().contains(pf.filePath(QStringLiteral("PrintSet"))), qPrintable(dialogs.lastText()));
+        } else {
+            QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
+        }
+        QCOMPARE(readFile(pf.filePath(QStringLiteral("libnew.so"))), QByteArray("new"));
+        QVERIFY(QFileInfo(pf.filePath(QStringLiteral("PrintSet/Express"))).isDir());
+        QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Temp/PrintSet"))));
+        QVERIFY(!QFile::exists(list));
+    }
 }
 
 // A list of postponed moves that no updater wrote: only a move of a fetched

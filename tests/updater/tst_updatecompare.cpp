@@ -263,9 +263,13 @@ void TestUpdateCompare::refusal()
 {
     QFETCH(QString, path);
     QFETCH(bool, refused);
-    QCOMPARE(!UpdateGuard::refusal(path).isEmpty(), refused);
+    QTemporaryDir dir;
+    QCOMPARE(!UpdateGuard(dir.path() + QLatin1Char('/')).refusal(path).isEmpty(), refused);
 }
 
+// The moves an update left for the next start are made then; one that cannot
+// be made is told once and given up, with its fetched file, so that no start
+// tries it again.
 void TestUpdateCompare::pendingMoves()
 {
     QTemporaryDir dir;
@@ -280,26 +284,29 @@ void TestUpdateCompare::pendingMoves()
     write(app + QStringLiteral("a.exe"), "old a");
     const QString list = PendingMoves::listFile(app);
     QVERIFY(PendingMoves::add(list, app + QStringLiteral("Temp/a.exe"), app + QStringLiteral("a.exe")));
-    // A move whose source is gone is dropped; one that fails again waits for the next start.
+    // A move whose file is gone was made by a later update: dropped without a word.
     QVERIFY(PendingMoves::add(list, app + QStringLiteral("Temp/gone.exe"), app + QStringLiteral("gone.exe")));
     write(app + QStringLiteral("Temp/b.exe"), "new b");
     // Still in the way at the next start: a folder of that name.
     QDir().mkpath(app + QStringLiteral("b.exe/inside"));
     QVERIFY(PendingMoves::add(list, app + QStringLiteral("Temp/b.exe"), app + QStringLiteral("b.exe")));
 
-    QCOMPARE(PendingMoves::apply(app).made, 1);
+    const PendingMoves::Applied applied = PendingMoves::apply(app);
+    QCOMPARE(applied.made, 1);
     QFile a(app + QStringLiteral("a.exe"));
     QVERIFY(a.open(QIODevice::ReadOnly));
     QCOMPARE(a.readAll(), QByteArray("new a"));
     QVERIFY(!QFile::exists(app + QStringLiteral("Temp/a.exe")));
-    const auto left = PendingMoves::read(list);
-    QCOMPARE(left.size(), 1);
-    QCOMPARE(left.first().second, app + QStringLiteral("b.exe"));
-
-    QVERIFY(QDir(app + QStringLiteral("b.exe")).removeRecursively());
-    QCOMPARE(PendingMoves::apply(app).made, 1);
-    QVERIFY(QFileInfo(app + QStringLiteral("b.exe")).isFile());
+    QCOMPARE(applied.refused.size(), 1);
+    QVERIFY2(applied.refused.first().contains(app + QStringLiteral("b.exe")), qPrintable(applied.refused.first()));
     QVERIFY(!QFile::exists(list));
+    QVERIFY(!QFile::exists(app + QStringLiteral("Temp/b.exe")));
+    QVERIFY(QFileInfo(app + QStringLiteral("b.exe/inside")).isDir());
+
+    // The next start has nothing left to try or to tell.
+    const PendingMoves::Applied again = PendingMoves::apply(app);
+    QCOMPARE(again.made, 0);
+    QVERIFY(again.refused.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCompare)

@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -114,10 +115,13 @@ private slots:
     void windowUpdatesFolderToNextVersion();
     void windowRetriesAfterFailedPass();
     void windowCloseButtonAbortsTransfer();
+    void windowSaysNothingWasReplaced_data();
     void windowSaysNothingWasReplaced();
+    void windowRefusedMainArchiveNotCompleted();
+    void windowRefusesFilesNamedLikeFolders();
     void readOnlyFolderUpdatesNothing();
     void listShowsStampsAndStatesWhole();
-    void listGivesTheNamesTheRoom();
+    void listKeepsStatesInView();
     void secondStartEnds();
 
 private:
@@ -202,7 +206,7 @@ void TestUpdater::transferErrors_data()
     QTest::newRow("stalled transfer") << stall << "请求超时中断.";
     QTest::newRow("truncated download") << cut << "*";
     QTest::newRow("HTML page in place of the file")
-        << FakeHttpServer::Response::text("<html><body>maintenance</body></html>") << "服务器返回的是网页而不是文件：Quillon";
+        << FakeHttpServer::Response::text("<html><body>maintenance</body></html>") << "服务器返回的是网页而不是文件";
     QTest::newRow("401: row fails without a text") << FakeHttpServer::Response::text("no", 401) << "";
 }
 
@@ -223,6 +227,7 @@ void TestUpdater::transferErrors()
         QVERIFY(!pass.errorText.isEmpty());
     else
         QCOMPARE(pass.errorText, error);
+    QCOMPARE(pass.fileName, error.isEmpty() ? QString() : QStringLiteral("Quillon"));
     QCOMPARE(engine.rows().at(0).status, LiveUpdate::Done);   // a.txt comes first
     QCOMPARE(engine.rows().at(1).status, LiveUpdate::Failed);
     QVERIFY(!QFile::exists(folder.path("Temp/Quillon")));
@@ -435,34 +440,48 @@ void TestUpdater::listShowsStampsAndStatesWhole()
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
-// Long names of a newer version: the name column has the room the versions
-// do not need, and every name reads whole.
-void TestUpdater::listGivesTheNamesTheRoom()
+// Names of any length, more rows than the list shows: 版本, 大小 and 状态 stay in
+// view without scrolling sideways, a name that fits reads whole, a longer one
+// gives way, and every tooltip holds the whole name.
+void TestUpdater::listKeepsStatesInView()
 {
-    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\a_very_long_file_name.dat=2026-02-01 10:00:00",
-                              "WBQ\\PrintSet\\顺丰速运标准快递单.fr3=2026-02-01 10:00:00"});
+    QStringList lines{"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\a.txt=2026-02-01 10:00:00",
+                      "WBQ\\PrintSet\\顺丰速运标准快递单.fr3=2026-02-01 10:00:00"};
+    const QString longName = QStringLiteral("a_file_name_longer_than_any_list_column_could_ever_show_whole_")
+                                 .repeated(3) + QStringLiteral("顺丰.dat");
+    lines << "WBQ\\" + longName + "=2026-02-01 10:00:00";
+    for (int i = 0; i < 12; ++i)
+        lines << QStringLiteral("WBQ\\file%1.dat=2026-02-01 10:00:00").arg(i);
+    m_server->setVersionList(lines);
     Folder folder(m_server->baseUrl());
     ScriptedDialogs dialogs;
     Brislow::TfrmMain window(folder.app);
     window.show();
     QTRY_VERIFY(window.Button2->isEnabled());
     QTreeWidget *list = window.ListView1;
-    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItemCount(), 15);
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
     const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-    for (int row = 0; row < 2; ++row) {
-        const QString name = list->topLevelItem(row)->text(0);
-        QVERIFY2(list->fontMetrics().horizontalAdvance(name) + margin <= list->columnWidth(0),
-                 qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(name).arg(list->columnWidth(0))));
-        QCOMPARE(list->topLevelItem(row)->text(1), QStringLiteral("V3.23"));
+    for (int column = 1; column < 4; ++column) {
+        const int right = list->header()->sectionViewportPosition(column) + list->columnWidth(column);
+        QVERIFY2(list->header()->sectionViewportPosition(column) >= 0 && right <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("column %1 ends at %2 of %3").arg(column).arg(right).arg(list->viewport()->width())));
     }
-    // The versions take what their texts need, the names all the rest.
-    const int version = qMax(list->fontMetrics().horizontalAdvance(QStringLiteral("V3.23")),
-                             list->header()->fontMetrics().horizontalAdvance(QStringLiteral("版本")));
-    QVERIFY2(list->columnWidth(1) <= version + 4 * margin + 16, qPrintable(QString::number(list->columnWidth(1))));
-    int shown = 0;
-    for (int column = 0; column < 4; ++column)
-        shown += list->columnWidth(column);
-    QVERIFY2(shown >= list->viewport()->width(), qPrintable(QStringLiteral("%1 < %2").arg(shown).arg(list->viewport()->width())));
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    bool longSeen = false;
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = list->topLevelItem(row);
+        QCOMPARE(item->toolTip(0), item->text(0));
+        QCOMPARE(item->text(1), QStringLiteral("V3.23"));
+        if (item->text(0) == longName)
+            longSeen = true;
+        else if (item->text(0) == QStringLiteral("顺丰速运标准快递单.fr3") || item->text(0) == QStringLiteral("a.txt"))
+            QVERIFY2(list->fontMetrics().horizontalAdvance(item->text(0)) + margin <= list->columnWidth(0),
+                     qPrintable(QStringLiteral("\"%1\" in %2 pixels").arg(item->text(0)).arg(list->columnWidth(0))));
+    }
+    QVERIFY(longSeen);
+    // The names have all the room the other columns leave.
+    QCOMPARE(list->header()->sectionViewportPosition(3) + list->columnWidth(3), list->viewport()->width());
 }
 
 void TestUpdater::windowRetriesAfterFailedPass()
@@ -504,19 +523,30 @@ void TestUpdater::windowCloseButtonAbortsTransfer()
     });
     window.Button2->click();
     QVERIFY(window.closed());
-    QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("Connection aborted on request")), qPrintable(dialogs.lastText()));
+    QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("下载文件 ")), qPrintable(dialogs.lastText()));
+    QVERIFY2(dialogs.lastText().contains(QStringLiteral("失败：Connection aborted on request")), qPrintable(dialogs.lastText()));
     QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
     QVERIFY(!QFile::exists(folder.path("Temp/Quillon")));
 }
 
-// A transfer that breaks off tells the clerk why, and that no file of the
-// program folder was replaced.
-void TestUpdater::windowSaysNothingWasReplaced()
+// A transfer that breaks off tells the clerk which file, why, and that no file
+// of the program folder was replaced.
+void TestUpdater::windowSaysNothingWasReplaced_data()
 {
-    serveVersion323();
+    QTest::addColumn<FakeHttpServer::Response>("answer");
+    QTest::addColumn<QString>("first");   // the first line of the box; ending in "：", its beginning before a reason
     FakeHttpServer::Response cut = FakeHttpServer::Response::text(kBig, 200, "application/octet-stream");
     cut.cutAfter = 100;
-    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), cut);
+    QTest::newRow("cut short") << cut << QStringLiteral("下载文件 Quillon 失败：");
+    QTest::newRow("not on the server") << FakeHttpServer::Response::notFound() << QStringLiteral("下载文件 Quillon 失败：Not Found");
+}
+
+void TestUpdater::windowSaysNothingWasReplaced()
+{
+    QFETCH(FakeHttpServer::Response, answer);
+    QFETCH(QString, first);
+    serveVersion323();
+    m_server->setResponse(QStringLiteral("WBQ\\Quillon"), answer);
     Folder folder(m_server->baseUrl());
     ScriptedDialogs dialogs;
     Brislow::TfrmMain window(folder.app);
@@ -526,10 +556,76 @@ void TestUpdater::windowSaysNothingWasReplaced()
     QTRY_VERIFY(!dialogs.shown().isEmpty());
     const QStringList lines = dialogs.lastText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
+    const bool reasonAfter = first.endsWith(QStringLiteral("："));
+    QVERIFY2(reasonAfter ? lines.first().startsWith(first) && lines.first().size() > first.size() : lines.first() == first,
+             qPrintable(lines.first()));
     QVERIFY2(lines.last().contains(QStringLiteral("没有替换任何文件")), qPrintable(dialogs.lastText()));
+    QCOMPARE(dialogs.shown().last().caption, Brislow::Title);
     QVERIFY(!window.closed());
     QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
     QCOMPARE(readFile(folder.path("a.txt")), QByteArray("<missing>"));
+}
+
+// A main archive the extractor refuses (a link that leads out through the
+// folder tree): the clerk is told why and that the update did not complete,
+// never that it did; the archive is gone, so no later update unpacks it again.
+void TestUpdater::windowRefusedMainArchiveNotCompleted()
+{
+    serveVersion323({"WBQ\\Quillon.rar=2026-02-01 10:00:00"});
+    m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"),
+                      readFile(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/chain.zip")));
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_VERIFY(window.closed());
+    QStringList texts;
+    for (const auto &shown : dialogs.shown())
+        texts << shown.text;
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(QStringLiteral("解压文件 Quillon.rar 失败：")), qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains(QStringLiteral("指向目标文件夹之外")), qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains(QStringLiteral("在线升级未完成")), qPrintable(texts.first()));
+    QCOMPARE(dialogs.shown().first().icon, Dialogs::Critical);
+    QVERIFY(!QFile::exists(folder.path("Quillon.rar")));
+    QVERIFY(!QFile::exists(folder.path("Temp/Quillon.rar")));
+    QVERIFY(!QFile::exists(folder.path("Temp/Unpack")));
+    QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
+
+    LiveUpdate again(folder.app);
+    again.CheckNewFiles();
+    QVERIFY(again.rows().isEmpty());
+}
+
+// Server files named like a folder of the program (its templates, its update
+// area): refused and named at once, never fetched, and no move is left for a
+// start to try.
+void TestUpdater::windowRefusesFilesNamedLikeFolders()
+{
+    serveVersion323({"WBQ\\PrintSet=2026-02-01 10:00:00", "WBQ\\Temp=2026-02-01 10:00:00"});
+    m_server->setFile(QStringLiteral("WBQ\\PrintSet"), "not a folder");
+    m_server->setFile(QStringLiteral("WBQ\\Temp"), "not a folder");
+    Folder folder(m_server->baseUrl());
+    QDir().mkpath(folder.path("PrintSet/Express"));
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QCOMPARE(dialogs.shown().size(), 1);
+    for (const char *name : {"WBQ\\PrintSet", "WBQ\\Temp"})
+        QVERIFY2(dialogs.lastText().contains(QLatin1String(name)), qPrintable(dialogs.lastText()));
+    QCOMPARE(window.ListView1->topLevelItemCount(), 2);
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_VERIFY(window.closed());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("在线升级完成，请重新启动程序!"));
+    QVERIFY(!m_server->requestedPaths().contains(QStringLiteral("/WBQ/PrintSet")));
+    QVERIFY(!m_server->requestedPaths().contains(QStringLiteral("/WBQ/Temp")));
+    QVERIFY(!QFile::exists(PendingMoves::listFile(folder.app)));
+    QVERIFY(QFileInfo(folder.path("PrintSet/Express")).isDir());
+    QVERIFY(QFileInfo(folder.path("Temp")).isDir());
 }
 
 // A program folder the updater cannot write: it says so and neither asks the

@@ -4,13 +4,15 @@
 #include "platform/os/Processes.h"
 #include "platform/os/UpdateGuard.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
 
 LiveUpdate::LiveUpdate(const QString &appPath)
-    : m_appPath(appPath), m_tempPath(appPath + QStringLiteral("Temp/")), m_settings(UpdateSettings::read(appPath))
+    : m_appPath(appPath), m_tempPath(appPath + QStringLiteral("Temp/")), m_guard(appPath),
+      m_settings(UpdateSettings::read(appPath))
 {
     moveFile = &PendingMoves::moveReplacing;
     QDir().mkpath(m_tempPath);
@@ -74,13 +76,16 @@ void LiveUpdate::CheckNewFiles()
     const QList<UpdateFile> files =
         VersionList::Compare(IniFile(m_appPath + VersionList::UpdateInfoFile), IniFile(serverList));
     for (const UpdateFile &f : files) {
-        QString why = UpdateGuard::refusal(f.FilePath);
+        QString why = m_guard.refusal(f.FilePath);
         if (why.isEmpty())
-            why = UpdateGuard::refusal(f.FileName);
+            why = m_guard.refusal(f.FileName);
         if (why.isEmpty() && f.FileName.contains(QLatin1Char('/')))
             why = QStringLiteral("不允许跳出程序目录：%1").arg(f.FilePath);
+        // A file cannot take a folder's place; its move would fail at every start.
+        if (why.isEmpty() && QFileInfo(m_appPath + f.FileName).isDir())
+            why = QStringLiteral("程序目录中的 %1 是文件夹，不能用文件替换").arg(f.FileName);
         if (!why.isEmpty()) {
-            m_refused << why;
+            m_refused << QStringLiteral("%1 未下载：%2").arg(f.FilePath, why);
             continue;
         }
         m_rows.append({f, {}, {}});
@@ -129,13 +134,13 @@ bool LiveUpdate::fetchRow(int row, QString *error)
     // A connection that closed early, or an error page in place of the file.
     const QByteArray length = response.header("Content-Length");
     if (!length.isEmpty() && length.toLongLong() != response.body.size()) {
-        *error = QStringLiteral("文件下载不完整：%1").arg(r.file.FileName);
+        *error = QStringLiteral("文件下载不完整");
         return false;
     }
     const QString lowerName = r.file.FileName.toLower();
     if (response.header("Content-Type").toLower().startsWith("text/html") && !lowerName.endsWith(QLatin1String(".htm"))
         && !lowerName.endsWith(QLatin1String(".html"))) {
-        *error = QStringLiteral("服务器返回的是网页而不是文件：%1").arg(r.file.FileName);
+        *error = QStringLiteral("服务器返回的是网页而不是文件");
         return false;
     }
     QSaveFile file(m_tempPath + r.file.FileName);
@@ -160,6 +165,7 @@ LiveUpdate::Pass LiveUpdate::DownloadFiles()
         pass.ok = false;
         if (!error.isEmpty()) {
             pass.errorText = error;
+            pass.fileName = m_rows[row].file.FileName;
             break;
         }
     }

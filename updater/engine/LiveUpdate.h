@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/net/HttpClient.h"
+#include "platform/os/UpdateGuard.h"
 #include "updater/versionlist/UpdateSettings.h"
 #include "updater/versionlist/VersionList.h"
 #include <QList>
@@ -29,6 +30,7 @@ public:
     struct Pass {
         bool ok = true;
         QString errorText;   // a transfer error that ended the pass; empty when rows just failed
+        QString fileName;    // the file whose transfer ended it
     };
 
     enum class Unpack { NoArchive, Unpacked, NoExtractor, Failed };
@@ -41,7 +43,8 @@ public:
     const UpdateSettings &settings() const { return m_settings; }
 
     // Fetches and compares. Rows come sorted by file name; rows whose names would
-    // leave the program folder or touch the shop's data are refused instead.
+    // leave the program folder, touch the shop's data or replace a folder are
+    // refused instead, and never fetched.
     // A program folder that cannot be written is neither compared nor updated:
     // folderError() says so. Throws VersionConversionError.
     void CheckNewFiles();
@@ -71,8 +74,11 @@ public:
     std::function<bool(const QString &source, const QString &target)> moveFile;
 
     // Unpacks the main archive into the program folder (entries that touch the
-    // shop's data are refused and listed) and deletes it.
+    // shop's data are refused and listed) and deletes it. An archive the
+    // extractor refuses is deleted as well, so that no later update unpacks it
+    // again; unpackError() then says why.
     Unpack UnpackMainArchive(QStringList *refused);
+    QString unpackError() const { return m_unpackError; }
     // [ExeCapp] and [DelFiles] of the new local list; return what was refused.
     QStringList RunExeCapp();
     QStringList DeleteDelFiles();
@@ -87,11 +93,13 @@ private:
 
     QString m_appPath;
     QString m_tempPath;
+    UpdateGuard m_guard;
     UpdateSettings m_settings;
     HttpClient m_http;
     QList<Row> m_rows;
     QStringList m_refused;
     QString m_folderError;
+    QString m_unpackError;
     bool m_hasMainArchive = false;
     int m_current = -1;
     bool m_headerSeen = false;

@@ -52,14 +52,23 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
         return Unpack::NoArchive;
     if (!QFile::exists(extractorPath()))
         return Unpack::NoExtractor;
+    m_unpackError.clear();
     // Unpacked aside first, so that no entry lands in the program folder unchecked.
     QDir staging(m_tempPath + QStringLiteral("Unpack"));
     staging.removeRecursively();
-    if (!QDir().mkpath(staging.path()))
+    if (!QDir().mkpath(staging.path())) {
+        m_unpackError = QStringLiteral("无法创建文件夹 %1").arg(staging.path());
         return Unpack::Failed;
+    }
     ArchiverRun run;
-    if (!run.run(extractorPath(), ArchiverRun::extractArguments({}, archive, staging.path() + QLatin1Char('/'))))
-        return staging.removeRecursively(), Unpack::Failed;
+    if (!run.run(extractorPath(), ArchiverRun::extractArguments({}, archive, staging.path() + QLatin1Char('/')))) {
+        m_unpackError = run.errorText().trimmed();
+        staging.removeRecursively();
+        // Refused once is refused for good: left here it would be unpacked, and
+        // refused, at every later update.
+        QFile::remove(archive);
+        return Unpack::Failed;
+    }
     bool allMoved = true;
     const auto place = [&](const QString &source, const QString &target) {
         if (!moveFile(source, target)) {
@@ -67,9 +76,10 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
             allMoved = false;
         }
     };
-    const QStringList left = UpdateGuard::placeUnpacked(m_appPath, staging.path(), m_appPath, place);
+    const QStringList left = m_guard.placeUnpacked(staging.path(), m_appPath, place);
     if (refused)
-        *refused << left;
+        for (const QString &why : left)
+            *refused << QStringLiteral("%1 未全部解压：%2").arg(MainRarName, why);
     if (allMoved)
         staging.removeRecursively();
     QFile::remove(archive);
@@ -81,8 +91,8 @@ QStringList LiveUpdate::RunExeCapp()
     QStringList refused;
     const IniFile list(m_appPath + VersionList::UpdateInfoFile);
     for (const auto &[key, parameters] : list.readSectionValues(VersionList::ExeCappSection)) {
-        if (const QString why = UpdateGuard::refusal(key); !why.isEmpty()) {
-            refused << why;
+        if (const QString why = m_guard.refusal(key); !why.isEmpty()) {
+            refused << QStringLiteral("%1 未运行：%2").arg(key, why);
             continue;
         }
         const QString program = UpdateGuard::localPath(m_appPath, key);
@@ -96,8 +106,8 @@ QStringList LiveUpdate::DeleteDelFiles()
     QStringList refused;
     const IniFile list(m_appPath + VersionList::UpdateInfoFile);
     for (const QString &key : list.keys(VersionList::DelFilesSection)) {
-        if (const QString why = UpdateGuard::refusal(key); !why.isEmpty()) {
-            refused << why;
+        if (const QString why = m_guard.refusal(key); !why.isEmpty()) {
+            refused << QStringLiteral("%1 未删除：%2").arg(key, why);
             continue;
         }
         const QString path = UpdateGuard::localPath(m_appPath, key);
