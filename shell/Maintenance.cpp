@@ -2,6 +2,8 @@
 #include "foundation/DataModule.h"
 #include "foundation/DatabaseMaintenance.h"
 #include "foundation/RarCompress.h"
+#include "platform/os/PendingMoves.h"
+#include "platform/os/UpdateGuard.h"
 #include "platform/db/DataSet.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/ClearData.h"
@@ -12,11 +14,13 @@
 #include "shell/MakerInfo.h"
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 
 namespace Maintenance {
 
@@ -224,14 +228,35 @@ void ImportTemplates(QWidget *owner)
     const QString chosen = MaintenanceFiles::choose(owner, r);
     if (chosen.isEmpty())
         return;
+    // Unpacked aside and placed through the update guard: a shop whose database
+    // lies under the print folder must not have it replaced by a template archive.
+    QDir().mkpath(TempPath);
+    QTemporaryDir staging(TempPath + QStringLiteral("templates-XXXXXX"));
     TOBRARCompress rar;
-    rar.UnPath = printFolder();
+    rar.UnPath = staging.path() + QLatin1Char('/');
     rar.RARFileName = chosen;
-    if (runArchiver(owner, rar, false)) {
+    QString reason;
+    bool ok = staging.isValid() && runArchiver(owner, rar, false);
+    if (!staging.isValid())
+        reason = QStringLiteral("无法创建临时目录 %1").arg(TempPath);
+    else if (!ok)
+        reason = rar.errorText();
+    if (ok) {
+        QStringList unwritten;
+        QStringList refused = UpdateGuard(AppPath).placeUnpacked(staging.path(), printFolder(),
+                                                                 [&](const QString &from, const QString &to) {
+                                                                     if (!PendingMoves::moveReplacing(from, to))
+                                                                         unwritten << QStringLiteral("无法写入 %1").arg(to);
+                                                                 });
+        refused << unwritten;
+        ok = refused.isEmpty();
+        reason = refused.join(QLatin1Char('\n'));
+    }
+    if (ok) {
         Dialogs::information(QStringLiteral("模板导入成功！  "), QStringLiteral("系统信息"), owner);
     } else {
         QString text = QStringLiteral("模板导入失败！  ");
-        withReason(text, rar.errorText());
+        withReason(text, reason);
         Dialogs::warning(text, QStringLiteral("系统信息"), owner);
     }
 }

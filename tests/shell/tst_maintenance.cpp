@@ -2,6 +2,7 @@
 #include "foundation/forms/ModuleRegistry.h"
 #include "foundation/forms/WidgetPrompt.h"
 #include "platform/db/SqliteFile.h"
+#include "platform/ini/IniFile.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/ClearData.h"
 #include "shell/DataBak.h"
@@ -13,9 +14,11 @@
 #include "tests/support/Archivers.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SqliteShell.h"
+#include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -362,6 +365,32 @@ private slots:
         QCOMPARE(TestFiles::read(print + QStringLiteral("Express/旧/申通.fr3")), QByteArray("st"));
         QCOMPARE(TestFiles::read(print + QStringLiteral("Invoice/发货单.fr3")), QByteArray("inv"));
         QVERIFY(!QFileInfo::exists(print + QStringLiteral("PrintSet")));
+    }
+
+    // A template archive is placed through the update guard: a database kept
+    // under the print folder is neither replaced nor given a log file.
+    void templateImportKeepsTheDatabase()
+    {
+        const QString print = Maintenance::printFolder();
+        const QString db = print + QStringLiteral("店/Quillon.db");
+        QVERIFY(QDir().mkpath(print + QStringLiteral("店")));
+        QVERIFY(QFile::copy(m_pf->databasePath(), db));
+        const QByteArray before = TestFiles::read(db);
+        IniFile(AppPath + QStringLiteral("Setting.INI"))
+            .writeString(QStringLiteral("USER SETTING"), QStringLiteral("DBAddress"), QStringLiteral(".\\PrintSet\\店\\Quillon.db"));
+        const QString archive = m_pf->filePath(QStringLiteral("templates.rar"));
+        TestArchives::write(archive, {{QStringLiteral("店/Quillon.db"), "an empty database"},
+                                      {QStringLiteral("店/Quillon.db-wal"), "a log"},
+                                      {QStringLiteral("Express/圆通.fr3"), "yt"}});
+        ScriptedDialogs dialogs;
+        m_answers << archive;
+        run(221);
+        const QString box = lastBox();
+        QVERIFY2(box.startsWith(QStringLiteral("系统信息|模板导入失败！")), qPrintable(box));
+        QVERIFY2(box.contains(QStringLiteral("Quillon.db")), qPrintable(box));
+        QCOMPARE(TestFiles::read(db), before);
+        QVERIFY(!QFileInfo::exists(db + QStringLiteral("-wal")));
+        QCOMPARE(TestFiles::read(print + QStringLiteral("Express/圆通.fr3")), QByteArray("yt"));
     }
 
     void templateImportFailures_data()
