@@ -658,7 +658,7 @@ QString passwordOrDamage(const QString &name, archive *a)
     const QString why = libError(a);
     if (why.contains(QLatin1String("passphrase"), Qt::CaseInsensitive) || why.contains(QLatin1String("password"), Qt::CaseInsensitive)
         || why.contains(QLatin1String("Encrypted"), Qt::CaseInsensitive) || why.contains(QLatin1String("Decryption"), Qt::CaseInsensitive))
-        return QStringLiteral("密码错误，无法解压 %1（%2）").arg(shown(name), why);
+        return QStringLiteral("密码错误，无法解压 %1").arg(shown(name));
     return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(shown(name), why);
 }
 

@@ -258,6 +258,13 @@ private slots:
         ArchiverRun unpack;
         QVERIFY(!unpack.run(unzlib(), ArchiverRun::extractArguments(password, archive, target)));
         QVERIFY(!unpack.errorText().isEmpty());
+        if (kind == QLatin1String("password") || kind == QLatin1String("nopassword")) {
+            // Said in the clerk's words: the library's English stays out.
+            QString said = unpack.errorText();
+            said.remove(QStringLiteral("a.rar")).remove(QStringLiteral("data.bin"));
+            QVERIFY2(said.contains(QStringLiteral("密码错误")), qPrintable(unpack.errorText()));
+            QVERIFY2(!said.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3}"))), qPrintable(unpack.errorText()));
+        }
         QCOMPARE(TestFiles::read(target + QStringLiteral("/data.bin")), QByteArray("old"));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("escaped.txt"))));
         QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"data.bin"});
