@@ -524,15 +524,6 @@ ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, Da
     else if (detail && detail->isActive())
         columns = columnsFromFields(*detail);
 
-    // The totals a list shows under its columns print under them too, until
-    // the print setup has said whether they should.
-    const auto aggregate = [](const ListColumn &c) {
-        const QString function = ListReportBuilder::totalFunction(c);
-        return !function.isEmpty() && !function.startsWith(QLatin1Char('['));
-    };
-    if (!ini.valueExists(reportName, QStringLiteral("IsPrintExpr")) && std::any_of(columns.begin(), columns.end(), aggregate))
-        settings.printExpr = true;
-
     ListReportBuilder builder(source.design, fonts, SysParams.CompanyName);
     builder.build(reportName, settings, columns, detail);
     return source;

@@ -236,8 +236,7 @@ void TstListPrintReport::defaultReport()
     QVERIFY(!d.firstBand(ReportBand::ColumnHeader)->objects[0].wordWrap);
     QCOMPARE(units(data.height), 20);
     QVERIFY(!d.firstBand(ReportBand::ColumnFooter));
-    QCOMPARE(texts(d.firstBand(ReportBand::ReportSummary)),
-             (QStringList{"", "[Sum(<frxDBDetail.\"Qty\">)]", ""}));
+    QVERIFY(!d.firstBand(ReportBand::ReportSummary));
     QCOMPARE(units(d.firstBand(ReportBand::PageFooter)->height), 5);
     QCOMPARE(d.page.leftMargin.value, 8.0);
 }
@@ -257,13 +256,9 @@ void TstListPrintReport::totals_data()
     QTest::newRow("page totals: the first static text says 页计")
         << QStringList{"IsPrintExpr=1", "isColumnFooter=1"} << QStringLiteral("[合计]") << QStringLiteral("Sum")
         << QStringList{"页计", sum, ""} << QStringList{"合计", sum, ""} << QString();
-    // A list that shows a total under a column prints it, until the print
-    // setup says otherwise; a list without one prints none.
-    QTest::newRow("no settings: the grid's total prints")
-        << QStringList() << QStringLiteral("[合计]") << QStringLiteral("Sum") << QStringList{}
-        << QStringList{"合计", sum, ""} << QString();
-    QTest::newRow("no settings, no total in the grid")
-        << QStringList() << QStringLiteral("[合计]") << QString() << QStringList{} << QStringList{} << QString();
+    // Grand totals are the print setup's choice (启用末页统计), off until it is ticked.
+    QTest::newRow("no settings: no grand total")
+        << QStringList() << QStringLiteral("[合计]") << QStringLiteral("Sum") << QStringList{} << QStringList{} << QString();
     QTest::newRow("grand totals switched off in the print setup")
         << QStringList{"IsPrintExpr=0"} << QStringLiteral("[合计]") << QStringLiteral("Sum") << QStringList{}
         << QStringList{} << QString();
@@ -663,7 +658,8 @@ void TstListPrintReport::valuesPrintWhole()
         fields.appendRecord({f.fieldName(), parts.at(0), fieldPrintWidth(f), rule.kind, rule.align,
                              QStringLiteral("不换行"), sum ? QStringLiteral("Sum") : QString()});
     }
-    if (anySum) {   // the grid's footer says 合计 under its first column
+    if (anySum) {   // the grid's footer says 合计 under its first column; the setup prints totals
+        writeSettings({"IsPrintExpr=1"});
         fields.first();
         fields.edit();
         fields.fieldByName(QStringLiteral("Expr")).setValue(QStringLiteral("[合计]"));

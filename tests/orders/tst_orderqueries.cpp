@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/ListPrint.h"
 #include "foundation/Prompt.h"
 #include "orders/queries/OrderCRM.h"
 #include "orders/queries/OrderGather.h"
@@ -6,6 +7,7 @@
 #include "orders/queries/OrderQuerySql.h"
 #include "orders/queries/SellTotal.h"
 #include "platform/db/Dialect.h"
+#include "platform/ini/IniFile.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/widgets/DataGrid.h"
@@ -19,6 +21,7 @@
 #include <QToolBar>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -325,12 +328,15 @@ void TestOrderQueries::purchaseDatesShowWhole()
     QVERIFY(grid->visualRect(grid->model()->index(0, dates)).left() >= 0);
 }
 
-// Ctrl+P on 客服业绩统计 without print settings: under the printed list stands
-// what the grid's footer shows, 合计 and each sum as the list shows it, and
-// every value of the page is readable.
+// Ctrl+P on 客服业绩统计 with 启用末页统计 ticked in its print setup: under the
+// printed list stands what the grid's footer shows, 合计 and each sum as the
+// list shows it, and every value of the page is readable.
 void TestOrderQueries::printedTotalsAreTheFooters()
 {
     installListPrinting();
+    const QString report = QStringLiteral("客服业绩统计");
+    QDir().mkpath(AppPath + PrintDir);
+    IniFile(AppPath + PrintDir + report + QStringLiteral(".dat")).writeString(report, QStringLiteral("IsPrintExpr"), QStringLiteral("1"));
     TfrmSellTotal &w = *m_fx->open<TfrmSellTotal>();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.bbIsPrintPreview->setChecked(true);
