@@ -397,7 +397,7 @@ void TfrmPrintSetup::updateColumnsFit()
     const int room = ListReportBuilder::columnRoom(page);
     const bool narrowed =
         ListReportBuilder::fitColumns(columns, room, ListReportBuilder::neededWidths(columns, ListReportBuilder::Fonts(), nullptr));
-    lbColumnsFit->setText(QStringLiteral("打印的列总宽超出纸张可打印的宽度（%1），打印时各列按比例缩小。").arg(room));
+    lbColumnsFit->setText(QStringLiteral("打印的列总宽超出纸张可打印的宽度（%1），打印时文字列先换行，数字、编号和日期再缩小（不小于6磅），仍放不下时换行。").arg(room));
     lbColumnsFit->setVisible(narrowed);
 }
 

@@ -311,7 +311,7 @@ void TstPrintSetupReport::opensAtItsTableWidth()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("900"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY(dialog.lbColumnsFit->isVisible());
-    QVERIFY(dialog.lbColumnsFit->text().contains(QStringLiteral("按比例缩小")));
+    QVERIFY(dialog.lbColumnsFit->text().contains(QStringLiteral("超出纸张可打印的宽度")));
     const int directionPage = pages->indexOf(dialog.RadioButton2->parentWidget()->parentWidget());
     QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(directionPage).center());
     QTRY_VERIFY(dialog.RadioButton2->isVisible());
