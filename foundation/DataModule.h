@@ -173,8 +173,9 @@ public:
     // Gives the lines of the last collection run without ListNO their trade key;
     // returns the lines numbered.
     int AssignCollectedListNumbers();
-    // Gives lines without a state number the number of their platform state text.
-    int AssignOrderStateNumbers(const std::function<void(int, int)> &progress = {});
+    // Gives lines without a state number the number of their platform state text;
+    // `among`, when given, a condition that narrows the lines looked at.
+    int AssignOrderStateNumbers(const std::function<void(int, int)> &progress = {}, const QString &among = {});
     void SetLineStateNO(const QString &orderID, const QString &stateNO);
     // The entries of a collection-batch box: each day's prefix with "%", then each batch.
     QStringList CollectBatches();

@@ -128,7 +128,7 @@ int TDM::AssignCollectedListNumbers()
                                         CollectedLinesCondition()));
 }
 
-int TDM::AssignOrderStateNumbers(const std::function<void(int, int)> &progress)
+int TDM::AssignOrderStateNumbers(const std::function<void(int, int)> &progress, const QString &among)
 {
     // Read afresh: a state added in its window since the last reading counts now.
     for (Query *states : {&ADOTradeStatus, &AdoOrderState}) {
@@ -136,7 +136,8 @@ int TDM::AssignOrderStateNumbers(const std::function<void(int, int)> &progress)
         states->open();
     }
     Query rows(&ADOConnection1);
-    rows.setSql(QStringLiteral("SELECT OrderID, OrderState FROM [Order] WHERE (OrderStateNO IS NULL)"));
+    rows.setSql(QStringLiteral("SELECT OrderID, OrderState FROM [Order] WHERE (OrderStateNO IS NULL)")
+                + (among.isEmpty() ? QString() : QStringLiteral(" AND ") + among));
     rows.open();
     const int count = rows.recordCount();
     int assigned = 0, position = 0;

@@ -263,10 +263,10 @@ void TfrmOrder::bbRefreshClick()
     RequeryOrders(true);
 }
 
-void TfrmOrder::AssignOrderStateNumbers()
+void TfrmOrder::AssignOrderStateNumbers(const QString &among)
 {
     Prompt::Busy wait;
-    DM->AssignOrderStateNumbers([](int, int) { QCoreApplication::processEvents(); });
+    DM->AssignOrderStateNumbers([](int, int) { QCoreApplication::processEvents(); }, among);
 }
 
 void TfrmOrder::AssignListNumbers()

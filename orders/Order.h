@@ -121,8 +121,9 @@ public:
     void HideProgressBar();
     QString NewExternalOrderNO();
     // The state numbers of lines without one, as 刷新 gives them; also after an
-    // import, a paste and a collection run, before their lines are shown.
-    void AssignOrderStateNumbers();
+    // import, a paste and a collection run, before their lines are shown;
+    // `among` narrows the lines looked at (the run's lines after a collection).
+    void AssignOrderStateNumbers(const QString &among = {});
     void AssignListNumbers();
     void LoadGridLayout();
     void SaveGridLayout();

@@ -185,7 +185,8 @@ void TfrmOrder::CompleteCollectedOrders(bool api)
                                                        DM->dialect(), onlyCollected ? collected : QString());
     FListSQL = list.listSql;
     FListWhere = list.where;
-    AssignOrderStateNumbers();
+    // Only the run's lines are new: a large table is not read through for them.
+    AssignOrderStateNumbers(TDM::CollectedLinesCondition());
     RequeryOrders(false);
     m_shownWhere = list.where;
     if (onlyCollected)
