@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
                           "(1, '订单', 0, NULL, NULL), (2, '订单明细', 1, '%1', '')")
                .arg(QString::fromLatin1(Front)));
     c.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) "
-                          "SELECT RoleID, 2, 88, 1, '' FROM Popedom WHERE UserID='system'"));
+                          "SELECT RoleID, 2, 88, 1, '100' FROM Popedom WHERE UserID='system'"));
 
     QList<double> runMs, sortMs, floors;
     int shown = 0;
