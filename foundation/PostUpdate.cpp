@@ -8,7 +8,6 @@
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileNames.h"
-#include "platform/os/PendingMoves.h"
 #include "platform/os/UpdateGuard.h"
 #include <QDir>
 #include <QFile>
@@ -99,12 +98,7 @@ QStringList unpackChecked(const UpdateGuard &guard, const QString &archive, cons
     rar.UnPath = staging.path() + QLatin1Char('/');
     rar.Password = password;
     extract(rar, failure);
-    QStringList left;
-    left << guard.placeUnpacked(staging.path(), target, [&](const QString &from, const QString &to) {
-        if (!PendingMoves::moveReplacing(from, to))
-            left << QStringLiteral("无法写入 %1").arg(to);
-    });
-    return left;
+    return guard.placeUnpacked(staging.path(), target);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "foundation/DataModule.h"
 #include "foundation/DatabaseMaintenance.h"
 #include "foundation/RarCompress.h"
-#include "platform/os/PendingMoves.h"
 #include "platform/os/UpdateGuard.h"
 #include "platform/db/DataSet.h"
 #include "platform/widgets/Dialogs.h"
@@ -242,13 +241,7 @@ void ImportTemplates(QWidget *owner)
     else if (!ok)
         reason = rar.errorText();
     if (ok) {
-        QStringList unwritten;
-        QStringList refused = UpdateGuard(AppPath).placeUnpacked(staging.path(), printFolder(),
-                                                                 [&](const QString &from, const QString &to) {
-                                                                     if (!PendingMoves::moveReplacing(from, to))
-                                                                         unwritten << QStringLiteral("无法写入 %1").arg(to);
-                                                                 });
-        refused << unwritten;
+        const QStringList refused = UpdateGuard(AppPath).placeUnpacked(staging.path(), printFolder());
         ok = refused.isEmpty();
         reason = refused.join(QLatin1Char('\n'));
     }

@@ -149,6 +149,16 @@ bool UpdateGuard::inUpdateArea(const QString &appPath, const QString &path)
            && partsOf(relative).first() == QLatin1String("Temp");
 }
 
+QStringList UpdateGuard::placeUnpacked(const QString &staging, const QString &target) const
+{
+    QStringList unwritten;
+    QStringList left = placeUnpacked(staging, target, [&unwritten](const QString &from, const QString &to) {
+        if (!PendingMoves::moveReplacing(from, to))
+            unwritten << QStringLiteral("无法写入 %1").arg(to);
+    });
+    return left << unwritten;
+}
+
 QStringList UpdateGuard::placeUnpacked(const QString &staging, const QString &target, const Move &move) const
 {
     QStringList refused;

@@ -31,6 +31,9 @@ public:
     // returned; links are never carried over.
     using Move = std::function<void(const QString &source, const QString &target)>;
     QStringList placeUnpacked(const QString &staging, const QString &target, const Move &move) const;
+    // The same, each file replacing what stands there at once; a file that cannot
+    // be written is named among the reasons.
+    QStringList placeUnpacked(const QString &staging, const QString &target) const;
 
     // `path` relative to the program folder `appPath` ("/" separators, "" for the
     // folder itself); false when it lies outside.
