@@ -41,7 +41,10 @@ set(QN_TEST_ENV
   "QN_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "QN_PROGRAM_DIR=${QN_PROGRAM_DIR}"
   "QN_SHIPPED_DIR=${QN_SHIPPED_DIR}"
-  "LC_ALL=C.UTF-8")
+  "LC_ALL=C.UTF-8"
+  # A test function's watchdog is a backstop for a hang, as ctest's time-out is:
+  # on a crowded machine a slow function is no hang.
+  "QTEST_FUNCTION_TIMEOUT=1200000")
 
 # qn_test(name SOURCES ... LIBS ... [TIMEOUT s])
 function(qn_test name)
@@ -55,8 +58,10 @@ function(qn_test name)
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
+  # The clock is only the distant backstop: a crowded machine (two cores shared
+  # with eight busy neighbours) stretches a three-minute test past fifteen.
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 300)
+    set(A_TIMEOUT 1800)
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QN_TEST_ENV}" TIMEOUT ${A_TIMEOUT})
 endfunction()

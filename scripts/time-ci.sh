@@ -5,9 +5,38 @@
 # to half of that.
 #   scripts/time-ci.sh          cores 0 and 1
 #   scripts/time-ci.sh 2,3      other cores
+#   scripts/time-ci.sh 0,1 --busy 8 --churn 3
+#                               as on a crowded machine: 8 busy loops on the same
+#                               cores, and a process that takes 3 GB, touches every
+#                               page and frees it again, for ever, so that a first
+#                               touch of memory is slow for everyone
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cores=${1:-0,1}
+cores=0,1
+busy=0
+churn=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --busy) busy=$2; shift 2 ;;
+    --churn) churn=$2; shift 2 ;;
+    *) cores=$1; shift ;;
+  esac
+done
+neighbours=()
+stop_neighbours() { [ ${#neighbours[@]} -eq 0 ] || kill "${neighbours[@]}" 2>/dev/null || true; }
+trap stop_neighbours EXIT
+for ((i = 0; i < busy; i++)); do
+  taskset -c "$cores" sh -c 'while :; do :; done' &
+  neighbours+=($!)
+done
+if [ "$churn" -gt 0 ]; then
+  taskset -c "$cores" python3 -c "
+while True:
+    b = bytearray(b'x') * ($churn << 30)
+    del b" &
+  neighbours+=($!)
+fi
+[ ${#neighbours[@]} -eq 0 ] || echo "beside it: $busy busy loops, ${churn} GB churned"
 dir=$(mktemp -d /tmp/quillon-ci.XXXXXX)
 git clone -q . "$dir/src"
 cd "$dir/src"

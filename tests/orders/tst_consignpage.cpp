@@ -213,7 +213,8 @@ void TestConsignPage::stopEndsTheRun()
     t.start();
     w->bbStartExecute();
 
-    QVERIFY(t.elapsed() < 10000);
+    // Stopped, not waited out (a stalled page is waited on for 30 s).
+    QVERIFY(t.elapsed() < 25000);
     QVERIFY(stopShown);
     QVERIFY(!closedDuringRun);
     QVERIFY(!m_pages->visits().contains("802"));

@@ -319,7 +319,9 @@ void TestBrowser::killedRendererGivesEmpty()
     clock.start();
     QCOMPARE(b.bodyHtml(), QString());
     QVERIFY(!b.evaluate(QStringLiteral("1 + 1")).isValid());
-    QVERIFY(clock.elapsed() < 5000);
+    // Told at once, not after a call's time-out (10 s and more) ran out: a busy
+    // machine stretches the moment, not to that.
+    QVERIFY(clock.elapsed() < 8000);
     // A new load brings the page back.
     QVERIFY(load(b, m_server.url(QStringLiteral("/plain.htm")).toString()));
     QCOMPARE(b.bodyHtml(), QStringLiteral("plain"));

@@ -16,21 +16,21 @@ namespace {
 
 enum Verdict : char { Passed = 'P', Failed = 'F', Threw = 'T', OutOfMemory = 'M' };
 
-// The address space this process holds now: the test's own libraries and data
-// are not the reader's.
-rlim_t addressSpace()
+// The address space (field 0) or resident memory (field 1) this process holds
+// now: the test's own libraries and data are not the reader's.
+rlim_t memoryNow(int field)
 {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;
-    return rlim_t(statm.readAll().split(' ').value(0).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+    return rlim_t(statm.readAll().split(' ').value(field).toULongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
 }
 
 [[noreturn]] void runChild(int fd, const std::function<void()> &check, int seconds, int megabytes)
 {
     // A group of its own: a program it starts is ended with it.
     setpgid(0, 0);
-    const rlim_t limit = addressSpace() + (rlim_t(megabytes) << 20);
+    const rlim_t limit = memoryNow(0) + (rlim_t(megabytes) << 20);
     const rlimit memory{limit, limit};
     // Past the soft limit the kernel sends SIGXCPU, a second later it kills.
     const rlimit cpu{rlim_t(seconds), rlim_t(seconds) + 1};
@@ -70,12 +70,21 @@ double secondsOf(const timeval &t)
 
 bool Bounded::passes(const std::function<void()> &check, QString *why, int seconds, int megabytes)
 {
-    why->clear();
+    *why = run(check, seconds, megabytes).why;
+    return why->isEmpty();
+}
+
+Bounded::Outcome Bounded::run(const std::function<void()> &check, int seconds, int megabytes)
+{
+    Outcome outcome;
+    QString *why = &outcome.why;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *why = QStringLiteral("no pipe");
-        return false;
+        return outcome;
     }
+    // The child starts with what the test holds resident; only what it adds is its own.
+    const double residentBefore = double(memoryNow(1)) / (1 << 20);
     // What the test printed so far must not be printed again by the child.
     std::fflush(nullptr);
     const pid_t pid = fork();
@@ -83,7 +92,7 @@ bool Bounded::passes(const std::function<void()> &check, QString *why, int secon
         ::close(fds[0]);
         ::close(fds[1]);
         *why = QStringLiteral("cannot fork");
-        return false;
+        return outcome;
     }
     if (pid == 0) {
         ::close(fds[0]);
@@ -128,17 +137,20 @@ bool Bounded::passes(const std::function<void()> &check, QString *why, int secon
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     const double cpu = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+    outcome.cpuSeconds = cpu;
+    outcome.peakMegaBytes = qMax(0.0, double(usage.ru_maxrss) / 1024 - residentBefore);
     const QString used = QString::number(cpu, 'f', 1);
 
     if (waitedTooLong) {
         *why = QStringLiteral("still running after %1 s of waiting (wall clock), having used %2 s of CPU time")
                    .arg(WaitSeconds)
                    .arg(used);
-        return false;
+        return outcome;
     }
     if (cpu >= seconds || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
-        *why = QStringLiteral("used more than %1 s of CPU time (%2 s)").arg(seconds).arg(used);
-        return false;
+        // The kernel ends a run by clock ticks, which may come out just below the bound.
+        *why = QStringLiteral("used up its %1 s of CPU time (%2 s counted)").arg(seconds).arg(used);
+        return outcome;
     }
     if (WIFSIGNALED(status)) {
         // A reader that meets the memory limit where it cannot throw crashes there.
@@ -146,24 +158,24 @@ bool Bounded::passes(const std::function<void()> &check, QString *why, int secon
                    .arg(WTERMSIG(status))
                    .arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))))
                    .arg(usage.ru_maxrss >> 10);
-        return false;
+        return outcome;
     }
     // A program the check started may have met a limit of its own: what it used says so.
     const QString usedNote = QStringLiteral(" (%1 s of CPU time used)").arg(used);
     switch (report.isEmpty() ? 0 : report.at(0)) {
     case Passed:
-        return true;
+        return outcome;
     case Failed:
         *why = QStringLiteral("a check failed in the bounded run (its message is above)") + usedNote;
-        return false;
+        return outcome;
     case OutOfMemory:
         *why = QStringLiteral("ran out of memory (%1 MB more than the test had)").arg(megabytes);
-        return false;
+        return outcome;
     case Threw:
         *why = QStringLiteral("threw: ") + QString::fromUtf8(report.mid(1)) + usedNote;
-        return false;
+        return outcome;
     default:
         *why = QStringLiteral("ended without a word, exit code %1").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + usedNote;
-        return false;
+        return outcome;
     }
 }

@@ -2,6 +2,7 @@
 #include <QThread>
 #include <QtTest>
 #include <csignal>
+#include <memory>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <ctime>
@@ -36,8 +37,13 @@ void TestBounded::boundsHit_data()
     // A busy machine stretches the clock, not the CPU time.
     QTest::newRow("waits longer than its CPU time") << "sleep" << "";
     QTest::newRow("works within its CPU time") << "brief" << "";
-    QTest::newRow("works past its CPU time") << "work" << "more than 1 s of CPU time";
+    QTest::newRow("works past its CPU time") << "work" << "used up its 1 s of CPU time";
+    // Asks for the memory without touching it: how fast the machine hands out
+    // pages must not decide which bound is met.
     QTest::newRow("swells past its memory") << "swell" << "ran out of memory";
+    // Touches each page it holds, as a reader does, on a machine where that is
+    // slow: the memory bound still comes first.
+    QTest::newRow("fills past its memory") << "fill" << "ran out of memory";
 }
 
 void TestBounded::boundsHit()
@@ -50,16 +56,22 @@ void TestBounded::boundsHit()
             if (check == QLatin1String("sleep")) {
                 QThread::msleep(2500);
             } else if (check == QLatin1String("brief")) {
-                work(0.2);
+                work(0.1);
             } else if (check == QLatin1String("work")) {
                 work(3);
             } else if (check == QLatin1String("swell")) {
+                std::vector<std::unique_ptr<char[]>> held;
+                for (int i = 0; i < 64; ++i) {
+                    held.emplace_back(new char[std::size_t(32) << 20]);
+                    static_cast<volatile char *>(held.back().get())[0] = 1;
+                }
+            } else if (check == QLatin1String("fill")) {
                 std::vector<std::vector<char>> held;
                 for (int i = 0; i < 64; ++i)
                     held.emplace_back(std::size_t(32) << 20, 'x');
             }
         },
-        &result, 1, 256);
+        &result, check == QLatin1String("fill") ? 60 : 1, 256);
     QVERIFY2(passed == why.isEmpty(), qPrintable(result));
     QVERIFY2(result.contains(why), qPrintable(result));
 }
@@ -77,7 +89,7 @@ void TestBounded::programsInheritTheLimit()
             QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU, qPrintable(QString::number(status)));
         },
         &why, 1);
-    QVERIFY2(passed || why.startsWith(QStringLiteral("used more than 1 s of CPU time")), qPrintable(why));
+    QVERIFY2(passed || why.startsWith(QStringLiteral("used up its 1 s of CPU time")), qPrintable(why));
 }
 
 QTEST_GUILESS_MAIN(TestBounded)
