@@ -474,6 +474,10 @@ void TestFirstStart::saveQuestionOnExit()
         QVERIFY(std::any_of(open.cbegin(), open.cend(),
                             [&caption](QMdiSubWindow *sub) { return sub->widget() && sub->widget()->windowTitle() == caption; }));
     }
+    // The workbench's cell is written a moment after the focus left it; an exit
+    // within that moment rightly asks.
+    if (tag == 702)
+        QTRY_COMPARE(saved(), typed);
     {
         ScriptedDialogs dialogs;
         dialogs.enqueue(Dialogs::Yes);

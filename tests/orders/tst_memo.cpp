@@ -8,6 +8,7 @@
 #include "orders/OrderApiCollect.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/SellerMemoPage.h"
+#include "platform/ini/IniFile.h"
 #include "platform/web/Browser.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RadioGroup.h"
@@ -67,7 +68,9 @@ void TestMemo::init()
     m_site.setMemoEditable(true);
     for (int i = 0; i < 10; ++i)
         m_site.setMemoFlag(FakeGateway::soldTradeId(i), 0);
-    m_fx = std::make_unique<WindowFixture>(QStringList{"TradeHost=" + m_site.host(), "PageWaitSeconds=3"});
+    // A page is waited on as long as the program waits: on a crowded machine a short
+    // wait runs out and reloads a page that was merely slow.
+    m_fx = std::make_unique<WindowFixture>(QStringList{"TradeHost=" + m_site.host(), "PageWaitSeconds=30"});
     QVERIFY(m_fx->isValid());
     m_gw = std::make_unique<FakeGateway>();
     ApiFixture::startGateway(*m_gw);
@@ -133,6 +136,8 @@ void TestMemo::memoPageFlag()
 void TestMemo::stalledMemoPageWarnsAndStops()
 {
     m_site.stall(FakeSellerSite::MemoPath);
+    // Every round of a page that never comes is waited out: short rounds here.
+    IniFile(SettingFilePath()).writeString(SettingKeys::UserSection, QStringLiteral("PageWaitSeconds"), QStringLiteral("2"));
     TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     QCOMPARE(w.MemoPage->RequestFlag(memoLink(QStringLiteral("T-1"))), QString());
     QVERIFY(CollectRun.StopCollect);

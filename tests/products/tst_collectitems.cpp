@@ -300,8 +300,10 @@ void TestCollectItems::useBrowsers()
     m_collector->host = host;
     m_collector->options = options;
     m_collector->options.autoNextPage = true;
+    // Polled often, waited on as long as the program waits (30 s): a shorter wait
+    // runs out on a crowded machine and reloads a page that was merely slow.
     m_collector->options.detailPollMs = 10;
-    m_collector->options.detailPolls = 500;
+    m_collector->options.detailPolls = 3000;
 }
 
 void TestCollectItems::openItemList()
