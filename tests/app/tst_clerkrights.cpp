@@ -22,9 +22,9 @@
 #include "shell/Main.h"
 #include "tests/app/MainWindowRun.h"
 #include "tests/orders/CollectFixture.h"
+#include "tests/support/TypeText.h"
 #include "tests/support/WindowFixture.h"
 #include <QContextMenuEvent>
-#include <QInputMethodEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -103,24 +103,6 @@ QWidget *toolButton(QWidget *window, QAction *command)
         if (QWidget *b = bar->widgetForAction(command))
             return b;
     return nullptr;
-}
-
-// Typed where the focus is, a key at a time: letters and digits as keys,
-// Chinese as the input method hands it over. A grid opens its cell editor on
-// the first one.
-void typeWhereFocused(const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *w = QApplication::focusWidget();
-        QVERIFY(w);
-        if (c.unicode() < 128) {
-            QTest::keyClicks(w, QString(c));
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(w, &commit);
-        }
-    }
 }
 
 // The current row's cell of `field`, clicked.
@@ -711,7 +693,7 @@ void TestClerkRights::senderWindow()
         QTest::mouseClick(box, Qt::LeftButton);
         QTest::keyClick(box, Qt::Key_End);
         QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
-        typeWhereFocused(QStringLiteral("李四"));
+        typeAtFocus(box, QStringLiteral("李四"));
         QTest::keyClick(box, Qt::Key_Tab);
         if (route == Write::SaveButton)
             QTest::mouseClick(toolButton(w, w->bbSave), Qt::LeftButton);
@@ -928,16 +910,16 @@ void TestClerkRights::typedPasswordLogsIn()
     DataGrid *g = w->DBGrid1;
     QTest::keyClick(g, Qt::Key_A, Qt::ControlModifier);
     QTRY_COMPARE(w->AdoItem->state(), DataSet::Insert);
-    typeWhereFocused(QStringLiteral("xiaoli"));
+    typeAtFocus(g, QStringLiteral("xiaoli"));
     clickCell(g, QStringLiteral("UserName"));
     // An input method hands Chinese to an open editor.
     const QModelIndex name = g->model()->index(g->currentIndex().row(), g->column(QStringLiteral("UserName")).section());
     QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(name).center());
     QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
-    typeWhereFocused(QStringLiteral("小李"));
+    typeAtFocus(g, QStringLiteral("小李"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTRY_COMPARE(g->currentIndex().column(), g->column(QStringLiteral("UserPassword")).section());
-    typeWhereFocused(QStringLiteral("pass1"));
+    typeAtFocus(g, QStringLiteral("pass1"));
     auto *typed = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(typed);
     QCOMPARE(typed->echoMode(), QLineEdit::Password);
@@ -1038,7 +1020,7 @@ void TestClerkRights::renamedUserKeepsHisRoles()
     QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
-    typeWhereFocused(QStringLiteral("xiaowang"));
+    typeAtFocus(g, QStringLiteral("xiaowang"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId='xiaowang'")), QStringLiteral("1"));
     QCOMPARE(scalar(QStringLiteral("SELECT RoleID FROM Popedom WHERE UserId='xiaowang'")), QStringLiteral("7"));
