@@ -12,7 +12,9 @@
 namespace {
 
 // A password cell is typed blind and starts empty; leaving it unchanged keeps
-// the stored password.
+// the stored password. What is being typed stays when the row changes under
+// it (its own commit before a command does that): an empty editor would
+// otherwise be taken for the password on the next commit.
 class PasswordDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -24,7 +26,9 @@ public:
     }
     void setEditorData(QWidget *editor, const QModelIndex &) const override
     {
-        static_cast<QLineEdit *>(editor)->clear();
+        auto *e = static_cast<QLineEdit *>(editor);
+        if (!e->isModified())
+            e->clear();
     }
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
@@ -63,6 +67,18 @@ TfrmUser::TfrmUser(QWidget *parent)
         }
         m_deleted << id;
     };
+    AdoItem->alsoWrite = [this](DataSet::UpdateStatus status, const QVector<QVariant> &original,
+                                const QVector<QVariant> &values) {
+        const int at = AdoItem->fieldByName(QStringLiteral("UserId")).index();
+        const QString was = original.value(at).toString();
+        Connection &c = DM->ADOConnection1;
+        // A later user of the same id must not find the roles waiting for him.
+        if (status == DataSet::Deleted)
+            c.exec(QStringLiteral("DELETE FROM Popedom WHERE UserId=:id"), {{QStringLiteral("id"), was}});
+        else if (status == DataSet::Modified && was != values.value(at).toString())
+            c.exec(QStringLiteral("UPDATE Popedom SET UserId=:now WHERE UserId=:was"),
+                   {{QStringLiteral("now"), values.value(at)}, {QStringLiteral("was"), was}});
+    };
 }
 
 QString TfrmUser::PasswordDisplay(const QString &stored)
@@ -81,6 +97,7 @@ void TfrmUser::AdoItemAfterOpen()
     TfrmBase1::AdoItemAfterOpen();
     m_deleted.clear();
     if (Field *f = AdoItem->findField(QStringLiteral("UserPassword"))) {
+        f->secret = true;
         f->onGetText = [](const Field &field) { return PasswordDisplay(field.asString()); };
         f->onSetText = [this](Field &field, const QString &text) { AdoItemUserPasswordSetText(field, text); };
     }

@@ -2,8 +2,9 @@
 #include "foundation/forms/Base1.h"
 
 // "用户管理": the users with their passwords and the waybill-printer flag.
-// The password column never shows what is stored; a typed password is stored
-// as its salted hash.
+// The password column never shows, exports or prints what is stored; a typed
+// password is stored as its salted hash. A user's role rows go with him, and
+// follow a changed id.
 class TfrmUser : public TfrmBase1 {
     Q_OBJECT
 public:

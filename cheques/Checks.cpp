@@ -260,9 +260,9 @@ void TfrmChecks::UpdateButtons(bool editing)
     SetDetailReadOnly(!c.gridEditable);
 }
 
-bool TfrmChecks::AddRight() const
+bool TfrmChecks::Granted(int position) const
 {
-    return Commands(FRights, false).add;
+    return RightNotDenied(FRights, position);
 }
 
 void TfrmChecks::SetDetailReadOnly(bool value)

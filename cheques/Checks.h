@@ -39,7 +39,7 @@ public:
     void FormShow() override;
     void RefreshData() override;
     void UpdateButtons(bool editing) override;
-    bool AddRight() const override;
+    bool Granted(int position) const override;
     void AdoItemAfterOpen() override;
     void bbAddClick() override;
     void bbEditClick() override;

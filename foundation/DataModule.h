@@ -54,6 +54,8 @@ extern bool OrdersShipped;
 inline const QString HandoverMarker = QStringLiteral("MarrickSoft");
 extern QString ClipboardPageText;
 extern bool ClipboardPageWaiting;
+// What the user is told of a handed-over page he may not collect (no 采集 of 网店订单).
+QString HandoverRefusedText();
 extern QString BackgroundPicturePath;
 extern bool BackgroundStretch;
 
@@ -132,6 +134,14 @@ public:
     QString GetModuleRights(const QString &moduleNO);
     // The rights of one user-defined report (its ReportInfo ID), built the same way.
     QString GetReportRights(int reportId);
+    // Whether a role the user holds lets him browse the module (its menu number):
+    // what a window opened from elsewhere than its menu item asks first.
+    bool MayBrowse(int moduleNO);
+    // A module's name as [Module] holds it ("网店订单"); empty when unknown.
+    QString GetModuleName(int moduleNO);
+    // The logged-in user is still in the user list: a deleted user's session
+    // opens no further window.
+    bool CurrentUserExists();
     bool WriteOperationLog(const QString &moduleName, const QString &operation);
 
     // Numbering and small data-module services

@@ -1,9 +1,15 @@
 #include "foundation/DataModule.h"
+#include "foundation/ListRights.h"
 #include "platform/text/Gbk.h"
 #include "platform/web/PageText.h"
 
 QString ClipboardPageText;
 bool ClipboardPageWaiting = false;
+
+QString HandoverRefusedText()
+{
+    return NoRightText(QStringLiteral("网店订单"), QStringLiteral("采集")) + QStringLiteral("从浏览器转来的网页没有采集。");
+}
 
 QString TDM::GetBrowserHtml(PageText *browser)
 {

@@ -95,6 +95,10 @@ QStringList TDM::UpgradeSchema()
         }
     }
     EncipherClearSecrets();
+    // Role rows of users deleted before their rows went with them: a later user
+    // of the same id would hold those roles at once.
+    if (TableExists(QStringLiteral("Popedom")) && TableExists(QStringLiteral("UserInfo")))
+        ADOConnection1.exec(QStringLiteral("DELETE FROM Popedom WHERE UserId NOT IN (SELECT UserId FROM UserInfo)"));
     return refused;
 }
 

@@ -138,6 +138,29 @@ QString TDM::GetReportRights(int reportId)
     return rightsOf(QStringLiteral("ModuleNO =") + QString::number(reportId) + QStringLiteral(" AND MainID = 88"));
 }
 
+bool TDM::MayBrowse(int moduleNO)
+{
+    return ADOConnection1
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE IsBrowse <>0 AND MainID <> 88 AND ModuleNO =")
+                + QString::number(moduleNO)
+                + QStringLiteral("\nAND RoleID IN (SELECT Roleid FROM Popedom WHERE IsHave<>0 and UserId =") + Sql::quote(CurrentUserId)
+                + QLatin1Char(')'))
+        .toInt() > 0;
+}
+
+QString TDM::GetModuleName(int moduleNO)
+{
+    return ADOConnection1.scalar(QStringLiteral("SELECT ModuleName FROM [Module] WHERE ModuleNO=") + QString::number(moduleNO))
+        .toString();
+}
+
+bool TDM::CurrentUserExists()
+{
+    return ADOConnection1
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId=:UserId"), {{QStringLiteral("UserId"), CurrentUserId}})
+        .toInt() > 0;
+}
+
 QString TDM::rightsOf(const QString &rowCondition)
 {
     const QStringList rows = ADOConnection1.column(

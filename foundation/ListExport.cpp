@@ -27,7 +27,7 @@ void writeDataSet(DataSet &ds, const QString &path, const QString &sheetTitle)
 {
     QList<Field *> fields;
     for (Field *f : ds.fields())
-        if (f->visible)
+        if (f->visible && !f->secret)
             fields << f;
 
     ds.disableControls();

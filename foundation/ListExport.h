@@ -10,11 +10,11 @@ namespace ListExport {
 // already holds it (exactly so: ".XLSX" gets it added too).
 QString fileNameFor(const QString &typed);
 
-// Writes the visible fields of every visible record (filtered and sorted as
-// shown) into one sheet titled `sheetTitle`: captions in row 1, then one row per
-// record, numbers as numbers and dates as dates. The dataset keeps its position;
-// its controls are disabled meanwhile. Throws SheetError when the file cannot
-// be written.
+// Writes the visible fields, secrets left out, of every visible record (filtered
+// and sorted as shown) into one sheet titled `sheetTitle`: captions in row 1,
+// then one row per record, numbers as numbers and dates as dates. The dataset
+// keeps its position; its controls are disabled meanwhile. Throws SheetError
+// when the file cannot be written.
 void writeDataSet(DataSet &dataSet, const QString &path, const QString &sheetTitle);
 
 // Print-preview flag in section "打印预览" of the user layout file; missing means on.

@@ -523,6 +523,11 @@ ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, Da
         columns = columnsFromSettings(settings);
     else if (detail && detail->isActive())
         columns = columnsFromFields(*detail);
+    // A secret never goes on paper, whichever list named its column.
+    columns.removeIf([detail](const ListColumn &c) {
+        const Field *f = detail && detail->isActive() ? detail->findField(c.fieldName) : nullptr;
+        return f && f->secret;
+    });
 
     ListReportBuilder builder(source.design, fonts, SysParams.CompanyName);
     builder.build(reportName, settings, columns, detail);

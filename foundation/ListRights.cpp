@@ -41,13 +41,22 @@ ListCommands UpdateListCommands(ListCommands c, ListKind kind, const QString &ri
     return c;
 }
 
+bool RightNotDenied(const QString &rights, int position)
+{
+    return position < 1 || position > rights.size() || rights.at(position - 1) != QLatin1Char('0');
+}
+
 bool OrderRightDenied(const QString &rights, OrderRight right)
 {
-    const int position = int(right);
-    return position <= rights.size() && rights.at(position - 1) == QLatin1Char('0');
+    return !RightNotDenied(rights, int(right));
 }
 
 ReportCommands ReportCommandsFor(const QString &rights)
 {
     return {RightGranted(rights, 1), RightGranted(rights, 2), RightGranted(rights, 3)};
+}
+
+QString NoRightText(const QString &module, const QString &operation)
+{
+    return QStringLiteral("您没有[") + module + QStringLiteral("]的[") + operation + QStringLiteral("]权限！");
 }

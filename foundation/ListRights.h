@@ -6,6 +6,9 @@
 // position holds "1"; a missing position denies.
 
 bool RightGranted(const QString &rights, int position);   // position counted from 1
+// The other reading of some windows (orders, products, cheques): only a "0"
+// denies, a position past the end grants.
+bool RightNotDenied(const QString &rights, int position);
 
 // The enabled state of a list window's commands.
 struct ListCommands {
@@ -44,3 +47,6 @@ struct ReportCommands {
     bool operator==(const ReportCommands &) const = default;
 };
 ReportCommands ReportCommandsFor(const QString &rights);
+
+// What a refused command tells: "您没有[网店订单]的[采集]权限！"
+QString NoRightText(const QString &module, const QString &operation);

@@ -120,9 +120,15 @@ void TfrmCompany::bbDelClick()
     UpdateButtons(false);
 }
 
+void TfrmCompany::UpdateButtons(bool editing)
+{
+    TfrmBase1::UpdateButtons(editing);
+    bbSetDefult->setEnabled(AddRight());
+}
+
 void TfrmCompany::bbSetDefultClick()
 {
-    if (!AdoItem->isActive() || AdoItem->isEmpty())
+    if (!AddRight() || !AdoItem->isActive() || AdoItem->isEmpty())
         return;
     const qint64 id = AdoItem->fieldByName(QStringLiteral("ID")).asInteger();
     if (id == 0)

@@ -22,7 +22,9 @@ public:
     void bbAddClick() override;
     void bbEditClick() override;
     void bbDelClick() override;
+    // Writes DefaultCompanyID into Setting.INI: a change, so it needs 修改.
     void bbSetDefultClick();
+    void UpdateButtons(bool editing) override;
     void DataSource1DataChange() override;
     void AdoItemAfterOpen() override;
 

@@ -4,6 +4,7 @@
 #include "foundation/Api.h"
 #include "foundation/DataModule.h"
 #include "foundation/ShopApi.h"
+#include "foundation/forms/ModuleRegistry.h"
 #include "orders/Account.h"
 #include "orders/Order.h"
 #include "orders/OrderApiCollect.h"
@@ -48,6 +49,9 @@ void TfrmOrder::OpenAccountForm()
         m_accountForm->raise();
         return;
     }
+    // The accounts hold the shop's keys: the form follows 账户设置's own rights.
+    if (!ModuleRegistry::mayOpen(TfrmAccount::ModuleNO, this))
+        return;
     auto *form = new TfrmAccount;
     form->setAttribute(Qt::WA_DeleteOnClose);
     m_accountForm = form;

@@ -222,6 +222,8 @@ bool OrderApiCollect::answerUsable(const QString &answer)
 void OrderApiCollect::CollectFromApi()
 {
     TCollectRun &run = CollectRun;
+    if (!m_collector->MayCollect())
+        return;
     if (run.CollectRunning) {
         Dialogs::information(s("采集宝贝资料的正在任务执行中，请稍候！"), s("提示"), this);
         return;

@@ -82,6 +82,8 @@ void TfrmOrder::buildWebShop()
     host.complete = [this](bool api) { CompleteCollectedOrders(api); };
     host.autoPrint = [this] { AutoPrintAfterCollect(); };
     host.reportNoFlaggedOrders = [this] { ReportNoFlaggedOrders(); };
+    // Alt+O and a page handed over from the browser collect as F8 does.
+    host.mayCollect = [this] { return Permitted(bbCollect); };
 
     for (QAction *a : {bbCollect, bbStopCj, bbOpenHtmlFile}) {
         m_later.remove(a);

@@ -6,6 +6,7 @@
 #include "orders/Order.h"
 #include "platform/db/Dialect.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/Dialogs.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QProgressBar>
@@ -257,8 +258,16 @@ void TfrmOrder::bbInsertProductClick()
 {
     if (!Permitted(bbInsertProduct))
         return;
+    // The products are 产品资料's: adding them takes its 新增 (read as that window
+    // reads its rights) besides this list's 修改.
+    if (!RightNotDenied(DM->GetModuleRights(QString::number(ProductWindowTag)), 1)) {
+        Dialogs::warning(NoRightText(QStringLiteral("产品资料"), QStringLiteral("新增/修改")), Dialogs::defaultCaption(), this);
+        return;
+    }
     if (InsertNewProducts())
         ModuleRegistry::openChild(ProductWindowTag);
+    else
+        Dialogs::information(QStringLiteral("列表中的宝贝在产品资料中都已存在，没有新宝贝可导入！"), Dialogs::defaultCaption(), this);
 }
 
 void TfrmOrder::bbGetProductIDClick()

@@ -320,9 +320,9 @@ void TfrmProduct::AdoItemAfterOpen()
     TfrmBase1::AdoItemAfterOpen();
 }
 
-bool TfrmProduct::AddRight() const
+bool TfrmProduct::Granted(int position) const
 {
-    return ProductToolbar(FRights, false, true).add;
+    return RightNotDenied(FRights, position);
 }
 
 void TfrmProduct::UpdateButtons(bool editing)

@@ -82,7 +82,7 @@ public:
     void TreeView1Change(QTreeWidgetItem *node);
     void RefreshData() override;
     void UpdateButtons(bool editing) override;
-    bool AddRight() const override;
+    bool Granted(int position) const override;
     void FormShow() override;
     void FormActivate() override;
     bool SaveOnClose() override;

@@ -425,8 +425,20 @@ void TfrmMain::dxSideBar1ItemClick(const QString &caption)
 void TfrmMain::RunItem(QAction *item)
 {
     const int tag = item->data().toInt();
+    if (tag == kExitTag) {
+        ExitProgram();
+        return;
+    }
+    // The menu was built for the user at login; a user deleted since may only
+    // leave, and bring back what he has open.
+    if (ModuleRegistry::childFactory(tag) && ActivateChildForm(item->text()))
+        return;
+    if (!DM->CurrentUserExists()) {
+        Dialogs::warning(QStringLiteral("用户[") + CurrentUserId + QStringLiteral("]已被删除，不能再打开窗口，请退出系统！"),
+                         Dialogs::defaultCaption(), this);
+        return;
+    }
     switch (tag) {
-    case kExitTag: ExitProgram(); return;
     case kOnlineUpdateTag: OnlineUpdater->OnlineUpdate(true); return;
     case kWebSiteTag: openWebSite(); return;
     case kMailTag: openMail(); return;

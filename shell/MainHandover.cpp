@@ -5,10 +5,15 @@
 #include "shell/Main.h"
 #include "foundation/DataModule.h"
 #include "foundation/forms/ModuleRegistry.h"
+#include "platform/widgets/Dialogs.h"
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
+
+namespace {
+constexpr int kOrderListTag = 701;   // 网店订单
+}
 
 void TfrmMain::buildHandover()
 {
@@ -45,10 +50,19 @@ void TfrmMain::Timer1Timer()
     if (!FPageReady)
         return;
     FPageReady = false;
-    // The command, not the menu item: a user whose menu hides it still gets the list.
-    const QAction *item = itemByTag(701);
-    if (ModuleRegistry::childFactory(701))
-        openChild(701, item ? item->text() : QStringLiteral("网店订单"));
+    // The list holds every buyer's name, address and phone: it opens, at the
+    // start as for a page, only for a user whose role lets him browse it. The
+    // list itself refuses to collect for one without its 采集.
+    if (!DM->MayBrowse(kOrderListTag)) {
+        if (!ClipboardPageText.isEmpty()) {
+            ClipboardPageText.clear();
+            Dialogs::warning(HandoverRefusedText(), Dialogs::defaultCaption(), this);
+        }
+        return;
+    }
+    const QAction *item = itemByTag(kOrderListTag);
+    if (ModuleRegistry::childFactory(kOrderListTag))
+        openChild(kOrderListTag, item ? item->text() : QStringLiteral("网店订单"));
     if (!ClipboardPageText.isEmpty())
         ClipboardPageWaiting = true;
 }

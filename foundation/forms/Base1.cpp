@@ -39,11 +39,19 @@ TfrmBase1::TfrmBase1(QString &sqlOverride, int moduleNO, QWidget *parent)
     wire(bbSave, &TfrmBase1::bbSaveClick);
     wire(bbCancel, &TfrmBase1::bbCancelClick);
     connect(AdoItem, &DataSet::stateChanged, this, [this] { run([this] { DataSource1StateChange(); }); });
+    AdoItem->mayChange = [this](DataSet::Change change) { return change == DataSet::Deleting ? DeleteRight() : AddRight(); };
 
     // Cell editors live on the viewports of the grid and of its frozen overlay
     // (the filter row's editors on those of the headers are no cell editors).
     for (QAbstractItemView *v : cellViews())
         v->viewport()->installEventFilter(this);
+}
+
+TfrmBase1::~TfrmBase1()
+{
+    // The boxes still hand on their typing while the window is taken down: a
+    // window on its way out changes nothing (and asks no override that is gone).
+    AdoItem->mayChange = [](DataSet::Change) { return false; };
 }
 
 QList<QAbstractItemView *> TfrmBase1::cellViews() const
@@ -202,9 +210,9 @@ void TfrmBase1::DataSource1DataChange()
     ListFormBase::DataSource1DataChange();
 }
 
-bool TfrmBase1::AddRight() const
+bool TfrmBase1::Granted(int position) const
 {
-    return RightGranted(FRights, 1);
+    return RightGranted(FRights, position);
 }
 
 void TfrmBase1::DBGrid1TitleClick(int column)

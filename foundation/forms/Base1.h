@@ -29,6 +29,7 @@ class TfrmBase1 : public ListFormBase {
 public:
     explicit TfrmBase1(QWidget *parent = nullptr);
     explicit TfrmBase1(int moduleNO, QWidget *parent = nullptr);
+    ~TfrmBase1() override;
 
     void FormClose(QCloseEvent *event) override;
     virtual void bbAddClick();
@@ -40,9 +41,14 @@ public:
     void DataSource1DataChange() override;
     void DBGrid1TitleClick(int column) override;
 
-    // Whether the user may add rows to this window at all (position 1 of the
-    // rights string here; a window with a rule of its own states it).
-    virtual bool AddRight() const;
+    // Whether the rights string grants the operation at `position` (from 1):
+    // here only a "1" grants; a window that reads its rights otherwise states it.
+    virtual bool Granted(int position) const;
+    // Adding and editing rows (position 1) and deleting them (position 2). The
+    // list's records refuse what is not granted, whatever asks: a command, a
+    // key, a bound box, the question on closing.
+    bool AddRight() const { return Granted(1); }
+    bool DeleteRight() const { return Granted(2); }
 
 protected:
     TfrmBase1(QString &sqlOverride, int moduleNO, QWidget *parent);

@@ -27,6 +27,13 @@ void ListQuery::doOpen()
         onFieldsDefined();
 }
 
+void ListQuery::writeRow(Row &row)
+{
+    Query::writeRow(row);
+    if (alsoWrite)
+        alsoWrite(row.status, row.original, row.values);
+}
+
 ListFormBase::ListFormBase(ListKind kind, QWidget *parent)
     : ListFormBase(kind, m_ownSqlOverride, 0, parent)
 {

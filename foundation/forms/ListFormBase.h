@@ -27,9 +27,14 @@ class ListQuery : public Query {
 public:
     using Query::Query;
     std::function<void()> onFieldsDefined;
+    // What else changes with a row as it is written, in the same transaction (a
+    // deleted user's role rows): its status, and the values it was read with
+    // (data-field order) and holds now.
+    std::function<void(UpdateStatus status, const QVector<QVariant> &original, const QVector<QVariant> &values)> alsoWrite;
 
 protected:
     void doOpen() override;
+    void writeRow(Row &row) override;
 };
 
 // What the three list windows share: toolbar, grid, status bar, the grid's

@@ -32,7 +32,7 @@ void FillPrintFields(DataGrid &grid)
             return;
     }
     for (DataGridColumn *column : grid.visualColumns()) {
-        if (!column->isVisible() || !column->field())
+        if (!column->isVisible() || !column->field() || column->field()->secret)
             continue;
         const Field &field = *column->field();
         const FieldPrintRule rule = fieldPrintRule(field);

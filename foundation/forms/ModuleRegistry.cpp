@@ -1,4 +1,7 @@
 #include "foundation/forms/ModuleRegistry.h"
+#include "foundation/DataModule.h"
+#include "foundation/ListRights.h"
+#include "platform/widgets/Dialogs.h"
 #include <QHash>
 
 namespace {
@@ -54,6 +57,14 @@ void ModuleRegistry::setOpener(Opener o)
 
 void ModuleRegistry::openChild(int tag)
 {
-    if (opener() && childFactory(tag))
+    if (opener() && childFactory(tag) && mayOpen(tag))
         opener()(tag);
+}
+
+bool ModuleRegistry::mayOpen(int tag, QWidget *parent)
+{
+    if (DM->MayBrowse(tag))
+        return true;
+    Dialogs::warning(NoRightText(DM->GetModuleName(tag), QStringLiteral("浏览")), Dialogs::defaultCaption(), parent);
+    return false;
 }

@@ -37,9 +37,14 @@ Command command(int tag);             // empty when none
 
 // Opens the MDI child of a Tag from inside another window (the order form opens
 // "产品资料" after adding products). The main window installs the opener;
-// without one, or for a Tag without a child, nothing happens.
+// without one, or for a Tag without a child, nothing happens. The window follows
+// the rights of its own module: see mayOpen.
 using Opener = std::function<void(int tag)>;
 void setOpener(Opener opener);
 void openChild(int tag);
+
+// Whether the user may open the window of a Tag from inside another window: a
+// role he holds lets him browse that module. Otherwise he is told so.
+bool mayOpen(int tag, QWidget *parent = nullptr);
 
 } // namespace ModuleRegistry

@@ -1,5 +1,6 @@
 #include "orders/web/PageCollector.h"
 #include "foundation/DataModule.h"
+#include "foundation/ListRights.h"
 #include "orders/collect/CollectData.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
@@ -144,9 +145,19 @@ void PageCollector::CollectCurrentPage()
     CollectFromPages(GetCurrentPageText());
 }
 
+bool PageCollector::MayCollect(const QString &refusal)
+{
+    if (!host.mayCollect || host.mayCollect())
+        return true;
+    Dialogs::warning(refusal.isEmpty() ? NoRightText(QStringLiteral("网店订单"), QStringLiteral("采集")) : refusal);
+    return false;
+}
+
 void PageCollector::CollectFromPages(const QString &startText)
 {
     TCollectRun &run = CollectRun;
+    if (!MayCollect())
+        return;
     if (run.CollectRunning) {
         Dialogs::information(QStringLiteral("采集宝贝资料的正在任务执行中，请稍候！"), QStringLiteral("提示"));
         return;
@@ -447,7 +458,9 @@ void PageCollector::PickUpHandover()
         return;
     ClipboardPageWaiting = false;
     const QString text = ClipboardPageText;
+    ClipboardPageText.clear();
+    if (!MayCollect(HandoverRefusedText()))
+        return;
     dump(text, QStringLiteral("Clipboard.txt"));
     CollectHandedOver(text);
-    ClipboardPageText.clear();
 }

@@ -29,6 +29,8 @@ struct PageCollectorHost : CollectDisplay {
     // The seller flag of a collected order link ("旗子"): the flag number, or
     // empty when it cannot be told; it answers within its own page waits.
     std::function<QString(const QString &request)> requestFlag;
+    // Whether the user holds the right to collect; empty: he does.
+    std::function<bool()> mayCollect;
 };
 
 // The collection run of the web-shop tab: the current list page through the
@@ -65,6 +67,10 @@ public:
     static bool IsLoggedInPage(const QString &text);
     bool GotoNextPage();
     bool ClickPageLink(const QString &text);
+
+    // Every run asks first (a page, a file, a hand-over, the open API): without
+    // the right to collect, the user is told so (or `refusal`) and nothing runs.
+    bool MayCollect(const QString &refusal = {});
 
     // A handed-over page or a saved file: collected without paging and (for a
     // hand-over) with refresh, the boxes keeping their states.

@@ -36,6 +36,12 @@ void DataSet::Private::checkCanModify() const
         throw DbError(QStringLiteral("数据集为只读，不能修改"));
 }
 
+void DataSet::Private::checkPermits(DataSet::Change change) const
+{
+    if (q->mayChange && !q->mayChange(change))
+        throw AbortOperation();
+}
+
 void DataSet::Private::setState(State s)
 {
     if (q->m_state == s)

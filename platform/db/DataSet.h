@@ -107,6 +107,12 @@ public:
     bool modified() const;        // the current record has unposted changes
     bool canModify() const { return !readOnly; }
     bool readOnly = false;
+    // Whether the user may make a change of this kind (his rights), asked before
+    // a record is added, edited or deleted: a refusal ends the call with
+    // AbortOperation and changes nothing. Unset: every change is allowed.
+    enum Change { Adding, Editing, Deleting };
+    std::function<bool(Change)> mayChange;
+    bool permits(Change change) const { return !readOnly && (!mayChange || mayChange(change)); }
 
     // Filter and sort. The predicate reads the candidate record through the fields.
     // Sorting is stable; NULL comes first ascending; numbers and dates compare as

@@ -8,6 +8,7 @@ void DataSet::Private::insertRow(bool atEnd)
 {
     checkBrowseMode();
     checkCanModify();
+    checkPermits(Adding);
     fire(q->beforeInsert);
     fire(q->beforeScroll);
     const int old = currentRow();
@@ -103,6 +104,7 @@ void DataSet::edit()
         return;
     }
     d->checkCanModify();
+    d->checkPermits(Editing);
     d->fire(beforeEdit);
     const int r = d->currentRow();
     const QVector<QVariant> &values = d->loose(r);
@@ -194,6 +196,7 @@ void DataSet::deleteRecord()
     if (isEmpty())
         throw DbError(QStringLiteral("数据集为空，不能删除记录"));
     d->checkCanModify();
+    d->checkPermits(Deleting);
     d->fire(beforeDelete);
     d->fire(beforeScroll);
     const int r = d->currentRow();

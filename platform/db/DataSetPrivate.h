@@ -79,6 +79,7 @@ public:
     void setState(State s);
     void checkActive() const;
     void checkCanModify() const;
+    void checkPermits(DataSet::Change change) const;
     void checkBrowseMode();
     // After the current record may have moved from `oldRow`: tells the controls and
     // runs afterScroll when it did.

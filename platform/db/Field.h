@@ -61,6 +61,7 @@ public:
     bool required = false;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;   // numbers default to the right
     int tag = 0;             // 8: technical field, left out of saved grid layouts
+    bool secret = false;     // a password's hash: exports and prints leave it out, a report reads it empty
 
     // Lookup fields: value of lookupResultField in lookupDataSet where lookupKeyFields = keyFields.
     DataSet *lookupDataSet = nullptr;

@@ -236,7 +236,7 @@ private:
         Field *f = ds->isActive() ? ds->findField(fieldName) : nullptr;
         if (!f)
             fail(QStringLiteral("未知字段：%1.%2").arg(source, fieldName));
-        return ds->isEmpty() ? QVariant() : f->value();
+        return ds->isEmpty() || f->secret ? QVariant() : f->value();
     }
 
     // The raw text of one argument, up to "," or ")" outside quotes and parentheses.

@@ -162,8 +162,10 @@ void FieldBinding::setReadOnly(bool readOnly)
 bool FieldBinding::isReadOnly() const
 {
     const Field *f = field();
+    // A record shown, not being changed, takes typing only from a user who may edit it.
+    const bool mayEdit = m_dataSet && (m_dataSet->state() != DataSet::Browse || m_dataSet->permits(DataSet::Editing));
     return m_readOnly || !f || (m_dataSet->isEmpty() && m_dataSet->state() != DataSet::Insert) || m_dataSet->readOnly
-        || f->readOnly || f->kind() == Field::Calculated;
+        || !mayEdit || f->readOnly || f->kind() == Field::Calculated;
 }
 
 void FieldBinding::applyReadOnly()

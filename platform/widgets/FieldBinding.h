@@ -35,7 +35,8 @@ private:
 // the user finishes an edit (Enter, leaving the editor, ticking, picking an
 // item) a changed value is written into the field, putting the dataset into
 // edit state; posting stays with the dataset. The editor is read-only while the
-// dataset is closed or empty, or the dataset or field is read-only.
+// dataset is closed or empty, the dataset or field is read-only, or the user may
+// not edit the record it shows (DataSet::permits).
 //
 // Editors: QLineEdit, QComboBox (its text), LookupComboBox (its key), QCheckBox,
 // QDateEdit / QDateTimeEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox. The

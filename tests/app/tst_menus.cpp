@@ -12,12 +12,12 @@
 #include "shell/Main.h"
 #include "tests/app/MainWindowRun.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/TypeText.h"
 #include "tests/support/Users.h"
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QSqlRecord>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -118,22 +118,6 @@ struct Typed {
 };
 
 using Prepare = std::function<void(QWidget *window)>;
-
-// Typed as a clerk types: letters and digits as keys, Chinese as the input
-// method hands it over (committed text).
-void typeText(QWidget *target, const QString &text)
-{
-    for (const QChar c : text) {
-        QWidget *w = QApplication::focusWidget() ? QApplication::focusWidget() : target;
-        if (c.unicode() < 128) {
-            QTest::keyClicks(w, QString(c));
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(w, &commit);
-        }
-    }
-}
 
 } // namespace
 
@@ -552,7 +536,7 @@ void TestMenus::newRecordInEveryListWindow()
             // A line editor, or the one of a pick list.
             QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget())
                         || qobject_cast<QComboBox *>(QApplication::focusWidget()));
-            typeText(grid, t.text);
+            typeAtFocus(grid, t.text);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             continue;
         }
@@ -569,7 +553,7 @@ void TestMenus::newRecordInEveryListWindow()
             typing = box->lineEdit();
         QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
         typing->setFocus();
-        typeText(typing, t.text);
+        typeAtFocus(typing, t.text);
         QTest::keyClick(typing, Qt::Key_Tab);
     }
     QWidget *save = toolButton(window, "bbSave");

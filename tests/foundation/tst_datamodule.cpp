@@ -21,6 +21,7 @@ private slots:
     void probesOnMissingTable();
     void upgradeAddsInOrderAndIsIdempotent();
     void upgradeDropsAndSurvivesRefusal();
+    void upgradeDropsRolesOfDeletedUsers();
     void loadSysParams();
     void loadSysParamsMissingColumnRaises();
     void buyerTempTableAndModules();
@@ -235,6 +236,19 @@ void TestDataModule::upgradeDropsAndSurvivesRefusal()
     QVERIFY(refused.first().contains("CjDate"));
     QVERIFY(!c.columns("Product").contains("TaoID"));
     QVERIFY(c.columns("[Order]").contains("CjDate"));
+}
+
+// Role rows an older version left behind when it deleted their user go; the
+// roles of users who are there stay.
+void TestDataModule::upgradeDropsRolesOfDeletedUsers()
+{
+    ProgramFolder pf;
+    QVERIFY(pf.connect());
+    auto &c = DM->ADOConnection1;
+    c.exec("INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES ('xiaoli', 1, 1)");
+    QVERIFY(DM->UpgradeSchema().isEmpty());
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM Popedom WHERE UserId = 'xiaoli'").toInt(), 0);
+    QCOMPARE(c.scalar("SELECT COUNT(*) FROM Popedom WHERE UserId = 'system'").toInt(), 1);
 }
 
 void TestDataModule::loadSysParams()

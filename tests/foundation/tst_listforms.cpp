@@ -237,12 +237,18 @@ void TestListForms::rightsEnableCommands()
     QCOMPARE(enabledActions(*w), enabled);
     QCOMPARE(w->StatusPanel0->text(), QStringLiteral("  记录数：4"));
     if (!browse) {
-        // Editing keeps the rights: save and cancel come, refresh, find and print go.
-        w->AdoItem->edit();
-        QVERIFY(w->bbSave->isEnabled());
-        QVERIFY(!w->bbRefresh->isEnabled());
-        QVERIFY(!w->bbPrints->isEnabled());
-        QCOMPARE(w->bbAdd->isEnabled(), rights.startsWith(QLatin1Char('1')));
+        // Editing keeps the rights: save and cancel come, refresh, find and print
+        // go. Without 新增/修改 the records refuse to be edited at all.
+        const bool mayEdit = rights.startsWith(QLatin1Char('1'));
+        if (mayEdit) {
+            w->AdoItem->edit();
+            QVERIFY(!w->bbPrints->isEnabled());
+        } else {
+            QVERIFY_THROWS_EXCEPTION(AbortOperation, w->AdoItem->edit());
+        }
+        QCOMPARE(w->bbSave->isEnabled(), mayEdit);
+        QCOMPARE(w->bbRefresh->isEnabled(), !mayEdit);
+        QCOMPARE(w->bbAdd->isEnabled(), mayEdit);
     }
 }
 
@@ -251,7 +257,8 @@ void TestListForms::withoutAddRightNoRowIsLeftBelowTheLast()
     auto *w = open<TfrmItems>(QStringLiteral("011111"));
     QVERIFY(!w->DBGrid1->appendAllowed());
     w->AdoItem->last();
-    w->AdoItem->append();   // as the grid would when moving below the last row
+    // As the grid would when moving below the last row: the records refuse.
+    QVERIFY_THROWS_EXCEPTION(AbortOperation, w->AdoItem->append());
     QTRY_COMPARE(w->AdoItem->state(), DataSet::Browse);
     QCOMPARE(w->AdoItem->recordCount(), 4);
     QCOMPARE(w->AdoItem->changeCount(), 0);

@@ -3,6 +3,7 @@
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "platform/db/DbError.h"
+#include "platform/widgets/Dialogs.h"
 #include "tests/support/WindowFixture.h"
 #include <QAction>
 #include <QtTest>
@@ -230,9 +231,11 @@ void TestProductLink::knownTitlesAddNothing()
     TfrmOrder *w = open();
     QVERIFY(w);
     QVERIFY(!w->InsertNewProducts());
+    ScriptedDialogs dialogs(Dialogs::Ok);
     w->bbInsertProduct->trigger();
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM Product").toInt(), 4);
     QVERIFY(m_opened.isEmpty());
+    QCOMPARE(dialogs.lastText(), QStringLiteral("列表中的宝贝在产品资料中都已存在，没有新宝贝可导入！"));
 }
 
 QTEST_MAIN(TestProductLink)
