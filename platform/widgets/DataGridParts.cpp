@@ -316,6 +316,11 @@ void DataGridDelegate::refuseText(QWidget *editor)
         box->lineEdit()->selectAll();
 }
 
+void DataGridDelegate::discardText(QWidget *editor)
+{
+    editor->setProperty(DateCell, false);
+}
+
 void DataGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);

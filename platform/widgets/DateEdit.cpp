@@ -24,6 +24,17 @@ void refuse(const QString &typed, QWidget *parent)
     Dialogs::message(refusal(typed), Dialogs::defaultCaption(), Dialogs::Information, Dialogs::Ok, Dialogs::Ok, parent);
 }
 
+bool refuseRange(QDateEdit *from, QDateEdit *to, const QString &name, QWidget *parent)
+{
+    if (to->date() >= from->date())
+        return false;
+    Dialogs::warning((name.isEmpty() ? QString() : name + QStringLiteral("的"))
+                         + QStringLiteral("结束日期不能早于开始日期，请重新选择！"),
+                     Dialogs::defaultCaption(), parent);
+    to->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 } // namespace DateEntry
 
 namespace {
@@ -147,6 +158,27 @@ void TypedDateBox<Box>::hideEvent(QHideEvent *event)
         Box::hideEvent(event);
     else
         QWidget::hideEvent(event);
+}
+
+template <class Box>
+void TypedDateBox<Box>::showEvent(QShowEvent *event)
+{
+    // Shown again (its window brought back), the box would show its last date.
+    if (hasAcceptableText())
+        Box::showEvent(event);
+    else
+        QWidget::showEvent(event);
+}
+
+template <class Box>
+void TypedDateBox<Box>::changeEvent(QEvent *event)
+{
+    // Its window losing the activation (another window, the side bar), the box
+    // would put its last date in place of a text that is no date.
+    if (event->type() == QEvent::ActivationChange && !hasAcceptableText())
+        QWidget::changeEvent(event);
+    else
+        Box::changeEvent(event);
 }
 
 template <class Box>
