@@ -782,7 +782,7 @@ void TfrmSaleZTC::bbStartExecute()
         throw;
     }
     restoreAfterRun();
-    if (const QString report = m_run.stopReport(); !report.isEmpty())
+    if (const QString report = m_run.report(); !report.isEmpty())
         Dialogs::warning(report, s("提示"), this);
 }
 
