@@ -443,7 +443,7 @@ bool DataGridDelegate::eventFilter(QObject *editor, QEvent *event)
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             if (!m_refusing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 QTimer::singleShot(0, w, [this, w] {
-                    if (!w->hasFocus() && w->isVisible() && holdsNoDate(w))
+                    if (!w->hasFocus() && CommandGate::focusMovedWithin(w) && w->isVisible() && holdsNoDate(w))
                         refuseText(w);
                 });
             return false;

@@ -234,8 +234,9 @@ void TypedDateBox<Box>::focusOutEvent(QFocusEvent *event)
     const Qt::FocusReason reason = event->reason();
     if (!m_refusing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         QTimer::singleShot(0, this, [this] {
-            // Unless the focus came back at once, or a command refused it already.
-            if (!this->hasFocus())
+            // Unless the focus came back at once, a command refused it already,
+            // or the clerk went to another window: it waits there to be mended.
+            if (!this->hasFocus() && CommandGate::focusMovedWithin(this))
                 refused();
         });
 }

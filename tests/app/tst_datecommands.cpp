@@ -301,8 +301,8 @@ void TestDateCommands::textStaysThroughWindowSwitches_data()
 
 // The main window as the clerk has it: a range typed into the window's date
 // boxes, the end one holding no date and not left; side bar → 发货直通车, then
-// side bar back to the window. The box still shows what was typed, and 查询
-// refuses it with the list as it was.
+// side bar back to the window. Nothing is said on the way, the box still shows
+// what was typed, and 查询 refuses it with the list as it was.
 void TestDateCommands::textStaysThroughWindowSwitches()
 {
     QFETCH(QString, window);
@@ -346,9 +346,8 @@ void TestDateCommands::textStaysThroughWindowSwitches()
     sideBar(window);
     QVERIFY(box);
     QCOMPARE(box->text(), typed);
-    // Whatever was said on the way, it was this text's refusal.
-    QCOMPARE(messages.told.count(DateEntry::refusal(typed)), messages.told.size());
-    messages.told.clear();
+    // Going to another window is no leaving: nothing is said on the way.
+    QCOMPARE(messages.told, QStringList());
 
     QToolButton *find = toolButton(w, QStringLiteral("查询"));
     QVERIFY(find);
