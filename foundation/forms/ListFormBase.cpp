@@ -358,7 +358,10 @@ void ListFormBase::FormActivate()
     DM->dsPrintItem = AdoItem;
     DM->dsMaster = nullptr;
     CurrentModuleName = Caption();
-    if (m_kind == ListKind::Browse)
+    // The grid takes the focus, unless a date box holds text to be mended: taken
+    // from it, the box would have to refuse it before the clerk did anything.
+    const DateEntryBox *typing = DateEntryBox::of(focusWidget());
+    if (m_kind == ListKind::Browse && !(typing && typing->holdsNoDate()))
         DBGrid1->setFocus();
     // Another window's SQL must not serve this window's next refresh.
     m_sqlOverride->clear();
