@@ -17,6 +17,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RadioGroup.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QSqlRecord>
@@ -529,7 +531,7 @@ void TestOrderRoad::repeatCustomersGetParcelsOfTheirOwn()
     QTest::keyClick(z->RzComboBox1, Qt::Key_Delete);
     z->RzEdit7->setFocus();
     QTRY_VERIFY(z->RzEdit7->hasFocus());
-    QTest::keyClicks(z->RzEdit7, s("文三路1号"));
+    z->RzEdit7->setText(s("文三路1号"));   // as the input method hands it over
     QTest::keyClick(z->RzEdit7, Qt::Key_F, Qt::ControlModifier);
     QTRY_COMPARE(z->AdoItem->recordCount(), 2);
     const Field &key = z->AdoItem->fieldByName(QStringLiteral("RecNO"));
@@ -542,12 +544,21 @@ void TestOrderRoad::repeatCustomersGetParcelsOfTheirOwn()
                  (QStringList{QStringLiteral("1|%1|").arg(printedKeys.first()), QStringLiteral("0|%1|YT900").arg(newKey)}));
     z->close();
 
-    // All ten printed together: each line stays in its parcel.
+    // All ten listed (全部), ticked and printed together: each line stays in its parcel.
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
+    QRadioButton *all = nullptr;
+    for (QRadioButton *r : w->RadioGroup1->findChildren<QRadioButton *>())
+        if (r->text() == s("全部"))
+            all = r;
+    QVERIFY(all);
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(5, all->height() / 2));
+    QTRY_COMPARE(w->AdoItem->recordCount(), 10);
     type(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);
     QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet<>0").toInt(), 10);
+    w->makePrinter = [&](PrintRun::Kind) { return std::make_unique<PdfWaybillPrinter>(folder + "kd2.pdf"); };
     type(w->DBGrid1, Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(QFile::exists(folder + "kd2.pdf"));
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE isPrint<>0").toInt(), 10);
     QCOMPARE(DM->ADOConnection1.column("SELECT RecNO FROM [Order] ORDER BY OrderID").mid(0, 5), printedKeys);
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(DISTINCT RecNO) FROM [Order]").toInt(), 10);
