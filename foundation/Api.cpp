@@ -103,6 +103,7 @@ void TApi::Execute(QString &result)
     http.setTimeout(m_timeoutMs);
     const HttpClient::Response answer = http.postForm(QUrl(gateway), m_params);
     m_failure = answer.error;
+    m_httpStatus = answer.status;
     if (!answer.ok()) {
         if (m_reportFailures)
             Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"));

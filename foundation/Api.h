@@ -33,6 +33,8 @@ public:
     void setReportFailures(bool on) { m_reportFailures = on; }
     // What kept the last Execute from an answer; NoError when one came.
     HttpClient::Error failure() const { return m_failure; }
+    // The HTTP status of the last answer; 0 when none came.
+    int httpStatus() const { return m_httpStatus; }
 
     QString method() const { return m_method; }
     QString param(const QString &name) const;
@@ -50,4 +52,5 @@ private:
     int m_timeoutMs;
     bool m_reportFailures = true;
     HttpClient::Error m_failure = HttpClient::NoError;
+    int m_httpStatus = 0;
 };

@@ -244,8 +244,10 @@ public:
     // postage in `postage`; every candidate lands in cdsPostage (foundation/Postage.h).
     QString CalcPostage(const QString &province, double &postage, double weight);
 
-    // Address book
-    int GetAddressId(const QString &addr, const QString &employeeName);
+    // Address book. The parcel key of a consignee at an address: the pair's
+    // open parcel, or a new one once its last parcel is printed, numbered or
+    // shipped. `current`, a line's own key, is kept while it is the pair's.
+    int GetAddressId(const QString &addr, const QString &employeeName, int current = 0);
     void ParseAddressText(const QString &text, DataSet &dataSet);
     // Province, city and district words of an address; `rest` is what follows them.
     static void SplitAddress(const QString &address, QString &sheng, QString &shi, QString &qu, QString &rest);

@@ -3,23 +3,46 @@
 
 namespace {
 
-// Looks the pair up; 0 when the address book has no such row.
-qint64 findAddressId(Connection &c, const QString &addr, const QString &employeeName)
+// The pair's newest parcel key; 0 when the address book has none.
+qint64 newestAddressId(Connection &c, const QString &addr, const QString &employeeName)
 {
-    return c.firstValue(QStringLiteral("SELECT ID FROM [Address]\nWHERE (Addr = ?) AND (EmployeeName = ?)"),
+    return c.firstValue(QStringLiteral("SELECT MAX(ID) FROM [Address]\nWHERE (Addr = ?) AND (EmployeeName = ?)"),
                         {addr, employeeName})
         .toLongLong();
 }
 
+bool isAddressIdOf(Connection &c, qint64 id, const QString &addr, const QString &employeeName)
+{
+    return c.firstValue(QStringLiteral("SELECT 1 FROM [Address]\nWHERE (ID = ?) AND (Addr = ?) AND (EmployeeName = ?)"),
+                        {id, addr, employeeName})
+        .isValid();
+}
+
+// A parcel whose waybill or packing list is printed, that has a waybill number
+// or has shipped is on its way: lines that come later are not in it.
+bool parcelClosed(Connection &c, qint64 id)
+{
+    return c.firstValue(c.dialect().limit(
+                            QStringLiteral("SELECT 1 FROM [Order]\nWHERE (RecNO = ?) AND ((isPrint <> 0) OR (isOut <> 0) "
+                                           "OR (ExpressNO <> '') OR OrderStateNO IN (SELECT OrderStateNO FROM OrderState "
+                                           "WHERE (OrderStateName LIKE ?) OR (OrderStateName LIKE ?)))"),
+                            1),
+                        {id, QStringLiteral("%已发货%"), QStringLiteral("%交易成功%")})
+        .isValid();
+}
+
 } // namespace
 
-int TDM::GetAddressId(const QString &addr, const QString &employeeName)
+int TDM::GetAddressId(const QString &addr, const QString &employeeName, int current)
 {
     QString a = addr;
     a.remove(QLatin1Char(' '));
     if (a.isEmpty())
         return 0;
-    if (const qint64 id = findAddressId(ADOConnection1, a, employeeName))
+    // A line written again stays in the parcel it is in, printed or not.
+    if (current > 0 && isAddressIdOf(ADOConnection1, current, a, employeeName))
+        return current;
+    if (const qint64 id = newestAddressId(ADOConnection1, a, employeeName); id && !parcelClosed(ADOConnection1, id))
         return int(id);
 
     // The maximum is read under lock and written in the same transaction, so two
@@ -29,8 +52,8 @@ int TDM::GetAddressId(const QString &addr, const QString &employeeName)
     const qint64 maxId = ADOConnection1
                              .firstValue(QStringLiteral("SELECT MAX(ID) AS ID FROM [Address]") + dialect().lockForUpdate(), {})
                              .toLongLong();
-    qint64 id = findAddressId(ADOConnection1, a, employeeName);
-    if (id == 0) {
+    qint64 id = newestAddressId(ADOConnection1, a, employeeName);
+    if (id == 0 || parcelClosed(ADOConnection1, id)) {
         id = maxId + 1;
         ADOConnection1.exec(QStringLiteral("INSERT INTO [Address] (ID, Addr, EmployeeName)\nVALUES (:id, :addr, :name)"),
                             {{QStringLiteral("id"), id}, {QStringLiteral("addr"), a}, {QStringLiteral("name"), employeeName}});

@@ -32,10 +32,16 @@ void PostageRules::load(Connection &connection)
     }
 }
 
-QString PostageRules::areaKey(const QString &province)
+QString PostageRules::areaKey(const QString &province, const QString &city)
 {
     // Whole characters: a byte count would cut a character in two after a Latin letter.
-    return province.trimmed().left(2);
+    if (const QString p = province.trimmed(); !p.isEmpty())
+        return p.left(2);
+    const QString c = city.trimmed();
+    for (const char *municipality : {"北京", "上海", "天津", "重庆"})
+        if (c.startsWith(QString::fromUtf8(municipality)))
+            return QString::fromUtf8(municipality);
+    return {};
 }
 
 bool PostageRules::rulePostage(const PostageRule &rule, double weight, double &postage)
@@ -59,9 +65,10 @@ bool PostageRules::rulePostage(const PostageRule &rule, double weight, double &p
 
 namespace {
 // As LIKE '%area%' would: a NULL area never matches, a NULL exclusion never excludes.
+// An empty area, which every text contains, is served by no rule.
 bool serves(const PostageRule &r, const QString &area)
 {
-    return !r.shengNull && r.sheng.contains(area, Qt::CaseInsensitive)
+    return !area.isEmpty() && !r.shengNull && r.sheng.contains(area, Qt::CaseInsensitive)
         && (r.exceptNull || !r.exceptArea.contains(area, Qt::CaseInsensitive));
 }
 
@@ -75,9 +82,9 @@ bool cheaper(const PostageCandidate &a, const PostageCandidate &b)
 }
 } // namespace
 
-QList<PostageCandidate> PostageRules::candidates(const QString &province, double weight) const
+QList<PostageCandidate> PostageRules::candidates(const QString &province, double weight, const QString &city) const
 {
-    const QString area = areaKey(province);
+    const QString area = areaKey(province, city);
     QList<PostageCandidate> found;
     double price = 0;
     for (const PostageRule &r : m_rules)
@@ -87,10 +94,10 @@ QList<PostageCandidate> PostageRules::candidates(const QString &province, double
     return found;
 }
 
-QString PostageRules::calc(const QString &province, double &postage, double weight) const
+QString PostageRules::calc(const QString &province, double &postage, double weight, const QString &city) const
 {
     // The cheapest without building the list: a run asks once per order.
-    const QString area = areaKey(province);
+    const QString area = areaKey(province, city);
     PostageCandidate best;
     bool any = false;
     double price = 0;

@@ -32,15 +32,17 @@ public:
     void setRules(std::vector<PostageRule> rules) { m_rules = std::move(rules); }
     const std::vector<PostageRule> &rules() const { return m_rules; }
 
-    // The area a province is matched by: its first two characters (广东省 -> 广东).
-    static QString areaKey(const QString &province);
+    // The area a parcel is matched by: its province's first two characters
+    // (广东省 -> 广东); without a province, a municipality's city (上海市 -> 上海).
+    // Empty, which matches no rule, when it has neither.
+    static QString areaKey(const QString &province, const QString &city = {});
     // A rule's postage for a weight in kg; false when the rule cannot price it
     // (above the first weight without a positive further-weight step).
     static bool rulePostage(const PostageRule &rule, double weight, double &postage);
-    // Every rule serving the province, cheapest first (then priority, then ID).
-    QList<PostageCandidate> candidates(const QString &province, double weight) const;
-    // The cheapest company and its postage; empty and 0 when no rule serves the province.
-    QString calc(const QString &province, double &postage, double weight) const;
+    // Every rule serving the area, cheapest first (then priority, then ID).
+    QList<PostageCandidate> candidates(const QString &province, double weight, const QString &city = {}) const;
+    // The cheapest company and its postage; empty and 0 when no rule serves the area.
+    QString calc(const QString &province, double &postage, double weight, const QString &city = {}) const;
 
 private:
     std::vector<PostageRule> m_rules;

@@ -15,6 +15,7 @@ TfrmFee::TfrmFee(QWidget *parent)
     Panel2 = bar;
     DateEdit1 = bar->addDate(QStringLiteral("日期范围："));
     DateEdit2 = bar->addDate(QStringLiteral("至"));
+    setDateRange(DateEdit1, DateEdit2);
     cbType = bar->addCombo(QStringLiteral("费用类型："));
     edMemo = bar->addEdit(QStringLiteral("备注："));
 

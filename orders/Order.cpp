@@ -13,6 +13,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/DemandCombo.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FieldBinding.h"
@@ -398,10 +399,7 @@ void TfrmOrder::BuildQuickQuery()
 
 bool TfrmOrder::dateRangeValid()
 {
-    if (!CheckBox1->isChecked() || RzDateTimeEdit2->date() >= RzDateTimeEdit1->date())
-        return true;
-    Dialogs::warning(s("购买日期的结束日期不能早于开始日期，请重新选择！"), Dialogs::defaultCaption(), this);
-    return false;
+    return !CheckBox1->isChecked() || !DateEntry::refuseRange(RzDateTimeEdit1, RzDateTimeEdit2, s("购买日期"), this);
 }
 
 void TfrmOrder::bbFind1Click()

@@ -46,8 +46,9 @@ void TfrmOrder::wireFieldHandlers()
         for (const char *part : {"Sheng", "Shi", "Qu", "Addr1"})
             field(part).onSetText = [this](Field &f, const QString &text) { composeAddress(f.fieldName(), text); };
         field("Addr").onSetText = [this](Field &f, const QString &text) {
-            AdoItem->fieldByName(QStringLiteral("RecNO"))
-                .setValue(DM->GetAddressId(text, AdoItem->fieldByName(QStringLiteral("EmployeeName")).asString()));
+            Field &recNO = AdoItem->fieldByName(QStringLiteral("RecNO"));
+            recNO.setValue(DM->GetAddressId(text, AdoItem->fieldByName(QStringLiteral("EmployeeName")).asString(),
+                                            int(recNO.asInteger())));
             f.setValue(text);
         };
         // The parcel key comes from the address book only.

@@ -78,13 +78,21 @@ void TfrmOrder::bbIntroduce2Click()
     for (const Field *f : AdoItem->fields())
         if (f->kind() == Field::Data)
             columns.append({f->fieldName(), f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel});
+    // The clerk learns which titles are taken before anything is stored.
+    const QString where = QDir::toNativeSeparators(file) + s("，工作表“") + dlg.currentSheet() + s("”：\n");
+    const OrderImport::SheetTitles titles = OrderImport::sheetTitles(dlg.currentRows().first(), columns);
+    if (!titles.hasKey) {
+        Dialogs::error(where + titles.refusal(), Dialogs::defaultCaption(), this);
+        return;
+    }
+    if (const QString question = titles.question(); !question.isEmpty() && !Dialogs::confirm(where + question, Dialogs::defaultCaption(), this))
+        return;
     OrderImport::Result result;
     try {
         ImportRun run(this);
         result = OrderImport::importSheet(dlg.currentRows(), columns, run.progress());
     } catch (const ImportError &e) {
-        Dialogs::error(QDir::toNativeSeparators(file) + s("，工作表“") + dlg.currentSheet() + s("”：\n") + e.message(),
-                       Dialogs::defaultCaption(), this);
+        Dialogs::error(where + e.message(), Dialogs::defaultCaption(), this);
         return;
     }
     AssignOrderStateNumbers();

@@ -25,6 +25,7 @@ void TfrmOrder::RunExpressChoice(bool collected)
         const int list = AdoItem->fieldByName(QStringLiteral("ListNO")).index();
         const int tag = AdoItem->fieldByName(QStringLiteral("SellTag")).index();
         const int sheng = AdoItem->fieldByName(QStringLiteral("Sheng")).index();
+        const int shi = AdoItem->fieldByName(QStringLiteral("Shi")).index();
         const int money = AdoItem->fieldByName(QStringLiteral("Money")).index();
         const int cost = AdoItem->fieldByName(QStringLiteral("CostPrice")).index();
         const int rows = AdoItem->recordCount();
@@ -32,7 +33,8 @@ void TfrmOrder::RunExpressChoice(bool collected)
         for (int r = 0; r < rows; ++r)
             lines.push_back({AdoItem->valueAt(r, id).toLongLong(), AdoItem->valueAt(r, no).toString(),
                              AdoItem->valueAt(r, list).toString(), AdoItem->valueAt(r, tag).toInt(),
-                             AdoItem->valueAt(r, sheng).toString(), AdoItem->valueAt(r, money).toDouble(),
+                             AdoItem->valueAt(r, sheng).toString(), AdoItem->valueAt(r, shi).toString(),
+                             AdoItem->valueAt(r, money).toDouble(),
                              AdoItem->valueAt(r, cost).toDouble()});
     }
     if (lines.empty())

@@ -11,6 +11,8 @@
 #include "platform/db/Sql.h"
 #include "platform/widgets/ListToolBar.h"
 #include "platform/widgets/UiError.h"
+#include "platform/widgets/DateEdit.h"
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -363,7 +365,10 @@ void ListFormBase::FormActivate()
     DM->dsPrintItem = AdoItem;
     DM->dsMaster = nullptr;
     CurrentModuleName = Caption();
-    if (m_kind == ListKind::Browse)
+    // The grid takes the focus, unless a date box holds text to be mended: taken
+    // from it, the box would have to refuse it before the clerk did anything.
+    const DateEntryBox *typing = DateEntryBox::of(focusWidget());
+    if (m_kind == ListKind::Browse && !(typing && typing->holdsNoDate()))
         DBGrid1->setFocus();
     // Another window's SQL must not serve this window's next refresh.
     m_sqlOverride->clear();
@@ -392,8 +397,25 @@ void ListFormBase::bbRefreshClick()
     RefreshData();
 }
 
+void ListFormBase::setDateRange(QDateEdit *from, QDateEdit *to, const QString &name, QCheckBox *use)
+{
+    m_rangeFrom = from;
+    m_rangeTo = to;
+    m_rangeName = name;
+    m_rangeUse = use;
+}
+
+bool ListFormBase::dateRangeRefused()
+{
+    if (!m_rangeFrom || !m_rangeTo || (m_rangeUse && !m_rangeUse->isChecked()))
+        return false;
+    return DateEntry::refuseRange(m_rangeFrom, m_rangeTo, m_rangeName, this);
+}
+
 void ListFormBase::bbFindClick()
 {
+    if (dateRangeRefused())
+        return;
     if (const QString sql = listSql(); !sql.isEmpty()) {
         *m_sqlOverride = sql;
         RefreshData();

@@ -4,12 +4,15 @@
 #include "foundation/forms/ModuleRegistry.h"
 #include "foundation/forms/SaveOnClose.h"
 #include "platform/db/Query.h"
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
 class DataGrid;
 class CriteriaBar;
 class ActivationWatch;
+class QCheckBox;
+class QDateEdit;
 class QAction;
 class QLabel;
 class QMenu;
@@ -133,6 +136,12 @@ protected:
     // of entries means the n-th entry; anything else stands as typed.
     static QString pickListEntry(const QString &typed, const QStringList &items);
 
+    // The date range among the criteria: 查询 refuses it when it ends before it
+    // starts. `use` (may be null) says whether the range counts.
+    void setDateRange(QDateEdit *from, QDateEdit *to, const QString &name = {}, QCheckBox *use = nullptr);
+    // True when the range was refused (the clerk has been told).
+    bool dateRangeRefused();
+
     // A window's own panel across the top (criteria), above the grid area.
     void addTopPanel(QWidget *panel);
     // Replaces the grid area (the splitter with the grid and Panel1).
@@ -172,6 +181,9 @@ private:
     bool m_menuByUser = false;
     ActivationWatch *m_activation;
     QString m_ownSqlOverride;
+    QPointer<QDateEdit> m_rangeFrom, m_rangeTo;
+    QPointer<QCheckBox> m_rangeUse;
+    QString m_rangeName;
 };
 
 // Registers a list window behind its menu command under the module number that

@@ -185,6 +185,8 @@ private:
     void Pictures(QString &value, bool paipai, bool toValueSet);
     void SplitSpec(QString &value, CollectOp op, bool toValueSet);
     void SplitAddress(QString &value, const QString &parameter, bool toValueSet);
+    // The parcel key the stored lines of the trade being collected have; 0 for none.
+    int StoredParcelKey() const;
     void SplitSkuProperties(QString &value, bool toValueSet);
     void TranslateSkuProperties(QString &value, bool toValueSet);
     void SumAmounts(QString &value);

@@ -187,7 +187,8 @@ void TCollect::SplitAddress(QString &value, const QString &parameter, bool toVal
             column(QStringLiteral("RecNO")).setValue(0);
             column(QStringLiteral("Addr1")).setValue(address);
         } else {
-            column(QStringLiteral("RecNO")).setValue(DM->GetAddressId(address, name));
+            // A trade collected again stays in its parcel, printed or not.
+            column(QStringLiteral("RecNO")).setValue(DM->GetAddressId(address, name, StoredParcelKey()));
             const QString sheng = takeWords(address, 1, true);
             const QString qu = takeWords(address, 3, true);
             const QString street = takeWords(address, 3, false);
@@ -203,6 +204,18 @@ void TCollect::SplitAddress(QString &value, const QString &parameter, bool toVal
     for (const char *name : {"EmployeeName", "Tel", "Mobile", "Addr", "PostCode", "RecNO", "Sheng", "Shi", "Qu", "Addr1"})
         KeepDerived(QLatin1String(name), addr.fieldByName(QLatin1String(name)).asString(), toValueSet);
     value.clear();
+}
+
+int TCollect::StoredParcelKey() const
+{
+    if (m_tableName.compare(QLatin1String("Order"), Qt::CaseInsensitive) != 0 || m_keyField.isEmpty() || m_keyValue.isEmpty())
+        return 0;
+    return DM->ADOConnection1
+        .firstValue(DM->dialect().limit(QStringLiteral("SELECT RecNO FROM [Order] WHERE ")
+                                            + TDM::OrderLinesRange(m_keyField, m_keyValue) + QStringLiteral(" AND (RecNO > 0)"),
+                                        1),
+                    {})
+        .toInt();
 }
 
 void TCollect::SplitSkuProperties(QString &value, bool toValueSet)

@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "orders/imports/OrderLineSink.h"
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
 namespace OrderImport {
@@ -142,6 +143,59 @@ QList<QPair<QString, int>> sheetMapping(const QVariantList &titles, const QList<
     return map;
 }
 
+namespace {
+// The columns without one of which a row is no order line.
+const QStringList &keyColumns()
+{
+    static const QStringList names{QStringLiteral("OrderNO"), QStringLiteral("EmployeeName"), QStringLiteral("Addr")};
+    return names;
+}
+
+QString quotedList(const QStringList &texts)
+{
+    return s("“") + texts.join(s("”、“")) + s("”");
+}
+} // namespace
+
+SheetTitles sheetTitles(const QVariantList &titles, const QList<ListColumn> &columns)
+{
+    SheetTitles t;
+    QStringList keys;
+    QSet<QString> taken;
+    for (const ListColumn &c : columns) {
+        if (!isImportableField(c.name))
+            continue;
+        t.captions << c.title.trimmed();
+        if (keyColumns().contains(c.name, Qt::CaseInsensitive))
+            keys << c.title.trimmed();
+    }
+    for (const QPair<QString, int> &m : sheetMapping(titles, columns)) {
+        taken.insert(ImportValues::text(titles.at(m.second)).trimmed());
+        t.hasKey = t.hasKey || keyColumns().contains(m.first, Qt::CaseInsensitive);
+    }
+    for (const QVariant &v : titles)
+        if (const QString title = ImportValues::text(v).trimmed(); !title.isEmpty() && !taken.contains(title))
+            t.notTaken << title;
+    return t;
+}
+
+QString SheetTitles::refusal() const
+{
+    QString text = s("工作表中没有“订单号”、“姓名”或“地址”列，未导入任何数据。");
+    if (!notTaken.isEmpty())
+        text += s("\n\n未导入的标题：") + quotedList(notTaken);
+    return text + s("\n\n列的标题须与订单列表的标题完全相同，可导入的标题有：\n") + captions.join(s("、"));
+}
+
+QString SheetTitles::question() const
+{
+    if (notTaken.isEmpty())
+        return {};
+    return s("工作表中以下标题不是订单列表的标题，这些列不会导入：\n") + quotedList(notTaken)
+        + s("\n\n列的标题须与订单列表的标题完全相同，可导入的标题有：\n") + captions.join(s("、"))
+        + s("\n\n是否导入其余各列？");
+}
+
 Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress)
 {
     Result result;
@@ -153,8 +207,8 @@ Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &col
         if (sink.hasColumn(c.name))
             usable << c;
     const auto map = sheetMapping(rows.first(), usable);
-    if (map.isEmpty())
-        throw ImportError(s("工作表中没有与订单列表标题相同的列，未导入任何数据。"));
+    if (const SheetTitles titles = sheetTitles(rows.first(), usable); !titles.hasKey)
+        throw ImportError(titles.refusal());
     const QVariantList &titles = rows.first();
 
     Transaction tx(DM->ADOConnection1);

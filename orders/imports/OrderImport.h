@@ -35,7 +35,20 @@ bool isImportableField(const QString &name);
 // title is a title of the sheet (compared trimmed).
 QList<QPair<QString, int>> sheetMapping(const QVariantList &titles, const QList<ListColumn> &columns);
 
-// One line per non-empty sheet row. Throws ImportError when no column matches.
+// What a sheet's titles come to, said before anything is stored.
+struct SheetTitles {
+    QStringList notTaken;   // the sheet's titles no importable column has
+    QStringList captions;   // the titles a column is taken by, in the list's order
+    bool hasKey = false;    // a title fills the order number, the receiver's name or the address
+    // Refuses a sheet without a key: which titles were not taken and which are.
+    QString refusal() const;
+    // Asks whether to go on without the titles not taken; empty when every title is taken.
+    QString question() const;
+};
+SheetTitles sheetTitles(const QVariantList &titles, const QList<ListColumn> &columns);
+
+// One line per non-empty sheet row. Throws ImportError when no title fills the
+// order number, the receiver's name or the address (SheetTitles::refusal).
 Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress = {});
 
 // The platform's order and item files: one line per item of each order whose

@@ -8,7 +8,7 @@
 
 std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condition) const
 {
-    QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Money, CostPrice FROM [Order]");
+    QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Shi, Money, CostPrice FROM [Order]");
     if (!condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + condition;
     Query q(&m_db);
@@ -19,8 +19,8 @@ std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condit
     lines.reserve(rows);
     for (int r = 0; r < rows; ++r)
         lines.push_back({q.valueAt(r, 0).toLongLong(), q.valueAt(r, 1).toString(), q.valueAt(r, 2).toString(),
-                         q.valueAt(r, 3).toInt(), q.valueAt(r, 4).toString(), q.valueAt(r, 5).toDouble(),
-                         q.valueAt(r, 6).toDouble()});
+                         q.valueAt(r, 3).toInt(), q.valueAt(r, 4).toString(), q.valueAt(r, 5).toString(),
+                         q.valueAt(r, 6).toDouble(), q.valueAt(r, 7).toDouble()});
     return lines;
 }
 
@@ -131,7 +131,8 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
     const QHash<QString, double> weights = orderWeights(weighed);
     for (const QString &key : weighed) {
         Choice &c = byKey[key];
-        c.express = m_postage.calc(firstLines.value(key)->sheng, c.cost, weights.value(key));
+        const Line *first = firstLines.value(key);
+        c.express = m_postage.calc(first->sheng, c.cost, weights.value(key), first->shi);
     }
 
     // Statements set once and run per line: on the embedded database a run of

@@ -25,6 +25,7 @@ public:
         QString listNO;
         int sellTag = 0;
         QString sheng;
+        QString shi;   // looked at for a municipality written without its province
         double money = 0;
         double costPrice = 0;
     };

@@ -119,7 +119,9 @@ void PrintPreparation::rekeyParcels()
                                                 : addr;
         if (key.trimmed().isEmpty())
             key = addr;
-        const int recNO = m_dm.GetAddressId(key, lines.fieldByName(QStringLiteral("EmployeeName")).asString());
+        // A parcel printed before stays itself when printed again.
+        const int recNO = m_dm.GetAddressId(key, lines.fieldByName(QStringLiteral("EmployeeName")).asString(),
+                                            int(lines.fieldByName(QStringLiteral("RecNO")).asInteger()));
         const LineTexts t = PrintTexts::compose(OrderLineValues::fromRecord(lines), m_params);
         m_dm.ADOConnection1.exec(
             QStringLiteral("UPDATE [Order] SET RecNO=:r, ProductTextAll=:a, Product=:p, MoneyText=:m WHERE OrderID=:id"),

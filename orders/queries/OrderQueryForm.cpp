@@ -30,6 +30,7 @@ OrderQueryForm::OrderQueryForm(int moduleNO, const QString &caption, QWidget *pa
     RzDateTimeEdit1 = Row1->addDate(QString());
     RzDateTimeEdit2 = Row1->addDate(QStringLiteral("至"));
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    setDateRange(RzDateTimeEdit1, RzDateTimeEdit2, QStringLiteral("购买日期"), CheckBox1);
 }
 
 QColor OrderQueryForm::infoBackground()

@@ -36,6 +36,7 @@ TfrmSaleMemo::TfrmSaleMemo(QWidget *parent)
     Panel1->setFixedHeight(62);
     RzDateTimeEdit1 = row1->addDate(QStringLiteral("日期范围："));
     RzDateTimeEdit2 = row1->addDate(QStringLiteral("至"));
+    setDateRange(RzDateTimeEdit1, RzDateTimeEdit2);
     RzComboBox1 = row1->addCombo(QStringLiteral("问题类型："));
     RzComboBox2 = row1->addCombo(QStringLiteral("处理状态："));
     RzEdit1 = row2->addEdit(QStringLiteral("订单号："));

@@ -121,6 +121,7 @@ void TfrmSaleZTC::buildFilters()
     CheckBox1 = bar->add(QString(), new QCheckBox(s("购买日期：")));
     RzDateTimeEdit1 = bar->addDate(QString());
     RzDateTimeEdit2 = bar->addDate(s("至"));
+    setDateRange(RzDateTimeEdit1, RzDateTimeEdit2, s("购买日期"), CheckBox1);
     RzEdit1 = bar->addEdit(s("订单号："));
     RzEdit2 = bar->addEdit(s("卖家备忘："));
     RzEdit3 = bar->addEdit(s("货号："));
@@ -415,6 +416,8 @@ void TfrmSaleZTC::bbRefreshClick()
 
 void TfrmSaleZTC::bbFindClick()
 {
+    if (dateRangeRefused())
+        return;
     BuildShippingQuery();
     RequeryOrders();
 }
@@ -779,7 +782,7 @@ void TfrmSaleZTC::bbStartExecute()
         throw;
     }
     restoreAfterRun();
-    if (const QString report = m_run.stopReport(); !report.isEmpty())
+    if (const QString report = m_run.report(); !report.isEmpty())
         Dialogs::warning(report, s("提示"), this);
 }
 

@@ -4,6 +4,7 @@
 #include "orders/shipping/CompanyCodes.h"
 #include "orders/shipping/ShippingSql.h"
 #include "platform/db/DataSet.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -47,6 +48,32 @@ QString ShipRun::shippedStateText()
 QString ShipRun::notSentText()
 {
     return QStringLiteral("发货因故障中止，本订单未发送，请重新发货");
+}
+
+QString ShipRun::notOnPlatformText()
+{
+    return QStringLiteral("不是网店平台的订单，没有平台交易可标记发货；请用右键“将勾选行设为已发货”");
+}
+
+bool ShipRun::onPlatform(const DataSet &trade)
+{
+    const QString key = TDM::TradeKey(text(trade, "OrderNO"), text(trade, "ListNO"));
+    // 新增 numbers its orders by day: yyyyMMdd-001; a platform's trade numbers are digits.
+    static const QRegularExpression handMade(QStringLiteral("^\\d{8}-\\d+$"));
+    return !key.isEmpty() && !handMade.match(key).hasMatch();
+}
+
+QString ShipRun::report() const
+{
+    QStringList parts;
+    if (!notOnPlatform.isEmpty())
+        parts << QStringLiteral("以下%1个订单不是网店平台的订单，没有平台交易可标记为已发货，未发送：\n%2\n"
+                                "它们仍被勾选：请用 右键 → 将勾选行设为已发货 标记。")
+                     .arg(notOnPlatform.size())
+                     .arg(notOnPlatform.join(QStringLiteral("、")));
+    if (const QString stop = stopReport(); !stop.isEmpty())
+        parts << stop;
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 QString ShipRun::stopReport() const
@@ -111,6 +138,7 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
     int sent = 0;
     stoppedBecause.clear();
     notSent.clear();
+    notOnPlatform.clear();
     for (list.first(); !list.eof(); list.next()) {
         if (!stoppedBecause.isEmpty()) {
             // A failure stopped the run: what is left is told, never lost silently.
@@ -124,7 +152,12 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
         if (host.status)
             host.status(QStringLiteral("正在发货:") + trade);
         TradeResult result;
-        if (!complete(list)) {
+        if (!onPlatform(list)) {
+            // Nothing to send: the clerk marks it shipped by hand, so it stays ticked.
+            notOnPlatform << (trade.isEmpty() ? QStringLiteral("%1（地址ID %2）").arg(text(list, "EmployeeName"), text(list, "RecNO"))
+                                              : trade);
+            result = {TradeResult::Failed, notOnPlatformText(), false};
+        } else if (!complete(list)) {
             result = {TradeResult::Failed, incompleteText(), false};
         } else {
             result = ship(list);
@@ -199,6 +232,11 @@ TradeResult ApiShipper::ship(DataSet &trade)
     if (api.failure() == HttpClient::Timeout)
         return mayHaveShipped(QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货"),
                               mayHaveShippedText(tid, QStringLiteral("平台接口没有在规定时间内应答")));
+    // The gateway took the request and answered with an error page of its own.
+    if (api.failure() == HttpClient::HttpStatus) {
+        const QString what = QStringLiteral("平台接口应答出错（HTTP %1）").arg(api.httpStatus());
+        return mayHaveShipped(what + QStringLiteral("，可能已发货，请到平台核实后再发货"), mayHaveShippedText(tid, what));
+    }
     if (api.failure() != HttpClient::NoError && !HttpClient::neverSent(api.failure()))
         return mayHaveShipped(QStringLiteral("与平台接口的连接在应答前中断，可能已发货，请到平台核实后再发货"),
                               mayHaveShippedText(tid, QStringLiteral("与平台接口的连接在应答前中断")));

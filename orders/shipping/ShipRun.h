@@ -52,6 +52,10 @@ public:
     static QString incompleteText();   // "未能执行发货，物流信息不完整"
     static QString shippedStateText(); // "自动发货，等待买家确认"
     static QString notSentText();      // the result of a trade a failure left unsent
+    static QString notOnPlatformText(); // the result of an order with no platform trade
+    // Whether the current row is a trade of a shop platform: a pasted address
+    // (no order number) or a hand-made order (新增's own number) is none.
+    static bool onPlatform(const DataSet &trade);
 
     // Walks `list` from its first row; returns the trades sent to the platform.
     int run(DataSet &list, const Ship &ship, const Host &host);
@@ -69,6 +73,10 @@ public:
     QStringList notSent;
     // What the clerk is told at the end of a run a failure stopped; empty otherwise.
     QString stopReport() const;
+    // The orders of the last run that have no platform trade, left ticked.
+    QStringList notOnPlatform;
+    // All the clerk is told at the end of a run, in one message; empty when nothing.
+    QString report() const;
 };
 
 // The API way: one signed request per trade with the keys of the trade's seller.

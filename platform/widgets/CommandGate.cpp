@@ -248,6 +248,12 @@ QWidget *CommandGate::formOf(QWidget *w)
     return w;
 }
 
+bool CommandGate::focusMovedWithin(QWidget *w)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && formOf(focus) == formOf(w);
+}
+
 bool CommandGate::handOver(QWidget *editor)
 {
     if (QWidget *typing = refusedTyping(formOf(editor), editor)) {

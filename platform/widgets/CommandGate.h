@@ -26,6 +26,11 @@ void letThrough(QObject *command);
 // window; for a menu, the window it was opened for.
 QWidget *formOf(QWidget *w);
 
+// Whether the focus has gone to another control of the window `w` belongs to
+// (a click elsewhere in it), not to another window, the main window's side bar
+// or nowhere: only such a leaving refuses a date box's text at once.
+bool focusMovedWithin(QWidget *w);
+
 // Hands on what `editor` (a window's focus widget) holds, as before a command;
 // false when typing was refused (the text and the focus stay where it is).
 bool handOver(QWidget *editor);

@@ -566,8 +566,12 @@ void DataGrid::dropEditorsInRows(int first, int last)
         return;
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(this), static_cast<QAbstractItemView *>(m_frozen)}) {
         for (QWidget *w : view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (w->isVisible())   // closing gives the focus back to the grid (closeEditor)
-                emit view->itemDelegate()->closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+            if (!w->isVisible())
+                continue;
+            if (auto *delegate = qobject_cast<DataGridDelegate *>(view->itemDelegate()))
+                delegate->discardText(w);
+            // Closing gives the focus back to the grid (closeEditor).
+            emit view->itemDelegate()->closeEditor(w, QAbstractItemDelegate::RevertModelCache);
         }
     }
 }
@@ -587,6 +591,10 @@ void DataGrid::focusMoved(QWidget *from, QWidget *to)
     // or another window taking the focus is no exit, nor is the grid's page
     // giving way to a detail page (the new row is to be typed there).
     if (!inGrid(from) || inGrid(to) || CommandGate::formOf(to) != CommandGate::formOf(this) || !isVisible())
+        return;
+    // Nor is the frame of an MDI child taking it on a click on the child's tool
+    // bar, nor a date cell holding no date: it is refused and its row stays.
+    if (to == CommandGate::formOf(this) || cellHoldsNoDate(from))
         return;
     if (m_dataSet->state() == DataSet::Insert && !m_dataSet->modified())
         UiError::guard([&] { m_dataSet->cancel(); });

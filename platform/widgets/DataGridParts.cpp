@@ -316,6 +316,11 @@ void DataGridDelegate::refuseText(QWidget *editor)
         box->lineEdit()->selectAll();
 }
 
+void DataGridDelegate::discardText(QWidget *editor)
+{
+    editor->setProperty(DateCell, false);
+}
+
 void DataGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -438,7 +443,7 @@ bool DataGridDelegate::eventFilter(QObject *editor, QEvent *event)
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             if (!m_refusing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 QTimer::singleShot(0, w, [this, w] {
-                    if (!w->hasFocus() && w->isVisible() && holdsNoDate(w))
+                    if (!w->hasFocus() && CommandGate::focusMovedWithin(w) && w->isVisible() && holdsNoDate(w))
                         refuseText(w);
                 });
             return false;

@@ -96,6 +96,8 @@ public:
     bool holdsNoDate(const QWidget *editor) const;
     // Tells the clerk; the text and the focus stay in the cell.
     void refuseText(QWidget *editor);
+    // The editor's text goes with its row (cancelled): nothing is left to refuse.
+    void discardText(QWidget *editor);
 
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

@@ -24,6 +24,17 @@ void refuse(const QString &typed, QWidget *parent)
     Dialogs::message(refusal(typed), Dialogs::defaultCaption(), Dialogs::Information, Dialogs::Ok, Dialogs::Ok, parent);
 }
 
+bool refuseRange(QDateEdit *from, QDateEdit *to, const QString &name, QWidget *parent)
+{
+    if (to->date() >= from->date())
+        return false;
+    Dialogs::warning((name.isEmpty() ? QString() : name + QStringLiteral("的"))
+                         + QStringLiteral("结束日期不能早于开始日期，请重新选择！"),
+                     Dialogs::defaultCaption(), parent);
+    to->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 } // namespace DateEntry
 
 namespace {
@@ -150,6 +161,27 @@ void TypedDateBox<Box>::hideEvent(QHideEvent *event)
 }
 
 template <class Box>
+void TypedDateBox<Box>::showEvent(QShowEvent *event)
+{
+    // Shown again (its window brought back), the box would show its last date.
+    if (hasAcceptableText())
+        Box::showEvent(event);
+    else
+        QWidget::showEvent(event);
+}
+
+template <class Box>
+void TypedDateBox<Box>::changeEvent(QEvent *event)
+{
+    // Its window losing the activation (another window, the side bar), the box
+    // would put its last date in place of a text that is no date.
+    if (event->type() == QEvent::ActivationChange && !hasAcceptableText())
+        QWidget::changeEvent(event);
+    else
+        Box::changeEvent(event);
+}
+
+template <class Box>
 void TypedDateBox<Box>::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -202,8 +234,9 @@ void TypedDateBox<Box>::focusOutEvent(QFocusEvent *event)
     const Qt::FocusReason reason = event->reason();
     if (!m_refusing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         QTimer::singleShot(0, this, [this] {
-            // Unless the focus came back at once, or a command refused it already.
-            if (!this->hasFocus())
+            // Unless the focus came back at once, a command refused it already,
+            // or the clerk went to another window: it waits there to be mended.
+            if (!this->hasFocus() && CommandGate::focusMovedWithin(this))
                 refused();
         });
 }

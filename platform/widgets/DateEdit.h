@@ -12,6 +12,10 @@ QDateTime read(const QString &text);
 QString refusal(const QString &typed);
 // Tells the clerk; the caller keeps the focus where the date is typed.
 void refuse(const QString &typed, QWidget *parent);
+// A range of a query whose end comes before its start: the clerk is told
+// ("购买日期的结束日期不能早于开始日期，请重新选择！" with the range's `name`)
+// and the focus goes to the end box. True when it was refused.
+bool refuseRange(QDateEdit *from, QDateEdit *to, const QString &name, QWidget *parent);
 } // namespace DateEntry
 
 // What every typed date box answers, whatever its Qt class (the command gate
@@ -53,6 +57,8 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:

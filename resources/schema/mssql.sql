@@ -92,7 +92,8 @@ GO
 CREATE INDEX IX_Order_isRepeat ON [Order] (isRepeat);
 GO
 
--- Address book: one parcel key per consignee and address.
+-- Address book: parcel keys of consignees at addresses; a pair gets a new key
+-- once its last parcel is printed, numbered or shipped.
 CREATE TABLE [Address] (
   ID int NOT NULL PRIMARY KEY,
   Addr varchar(255),

@@ -85,7 +85,8 @@ CREATE INDEX IX_Order_PrintBatch ON [Order] (PrintBatch);
 CREATE INDEX IX_Order_IsGet ON [Order] (IsGet);
 CREATE INDEX IX_Order_isRepeat ON [Order] (isRepeat);
 
--- Address book: one parcel key per consignee and address.
+-- Address book: parcel keys of consignees at addresses; a pair gets a new key
+-- once its last parcel is printed, numbered or shipped.
 CREATE TABLE [Address] (
   ID int NOT NULL PRIMARY KEY,
   Addr varchar(255) COLLATE NOCASE,

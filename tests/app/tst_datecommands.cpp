@@ -7,12 +7,16 @@
 #include "foundation/forms/ModuleRegistry.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
+#include "tests/app/MainWindowRun.h"
 #include "tests/support/WhenModal.h"
 #include "tests/support/WindowFixture.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QRadioButton>
 #include <QToolButton>
@@ -96,6 +100,14 @@ QToolButton *toolButton(QWidget *window, const QString &caption)
     return nullptr;
 }
 
+// The window's "购买日期：" ticked, when it has one, so that its range counts.
+void tickDates(QWidget *window)
+{
+    for (QCheckBox *dated : window->findChildren<QCheckBox *>())
+        if (dated->text() == QStringLiteral("购买日期：") && dated->isVisible() && !dated->isChecked())
+            QTest::mouseClick(dated, Qt::LeftButton, {}, QPoint(5, dated->height() / 2));
+}
+
 void typeInto(QDateEdit *box, const QString &text)
 {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
@@ -114,16 +126,25 @@ private slots:
     void cleanup();
     void impossibleDateStopsTheCommand_data();
     void impossibleDateStopsTheCommand();
+    void textStaysThroughWindowSwitches_data();
+    void textStaysThroughWindowSwitches();
+    void rangeEndingBeforeItStartsIsRefused_data();
+    void rangeEndingBeforeItStartsIsRefused();
+    void newExpenseRowAndMouseCommands_data();
+    void newExpenseRowAndMouseCommands();
 
 private:
     QWidget *open(const DateWindow &spec);
+    QTemporaryDir m_home;
     std::unique_ptr<WindowFixture> m_fx;
     std::unique_ptr<QMdiArea> m_area;   // the main window's, as the menu opens the window into it
+    std::unique_ptr<TfrmMain> m_main;
 };
 
 void TestDateCommands::initTestCase()
 {
-    registerAllModules();
+    QVERIFY(m_home.isValid());
+    MainWindowRun::useHome(m_home);
 }
 
 // Lines, expenses and problems of a day long past, of last month and of next
@@ -157,6 +178,7 @@ void TestDateCommands::init()
 
 void TestDateCommands::cleanup()
 {
+    m_main.reset();
     m_area.reset();
     m_fx.reset();
 }
@@ -266,6 +288,185 @@ void TestDateCommands::impossibleDateStopsTheCommand()
     QCOMPARE(box->text(), Impossible);
     QCOMPARE(lists(w), before);
     QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Check]")).toInt(), checks);
+}
+
+void TestDateCommands::textStaysThroughWindowSwitches_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("typed");
+    for (const char *window : {"网店订单", "订单明细查询"})
+        for (const char *typed : {"2026-12-32", "2026-02-30"})
+            QTest::addRow("%s, %s", window, typed) << QString::fromUtf8(window) << QString::fromUtf8(typed);
+}
+
+// The main window as the clerk has it: a range typed into the window's date
+// boxes, the end one holding no date and not left; side bar → 发货直通车, then
+// side bar back to the window. Nothing is said on the way, the box still shows
+// what was typed, and 查询 refuses it with the list as it was.
+void TestDateCommands::textStaysThroughWindowSwitches()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, typed);
+    // The administrator's role names the group 网店管理 for its side bar.
+    m_fx->exec({QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (1, 7, 0, 1, '')")});
+    m_main = MainWindowRun::start(QSize(1360, 740));
+    QVERIFY(m_main);
+    QToolBox *side = m_main->dxSideBar1;
+    int group = -1;
+    for (int g = 0; g < side->count(); ++g)
+        if (side->itemText(g) == QStringLiteral("网店管理"))
+            group = g;
+    QListWidget *items = group >= 0 ? MainWindowRun::openSideBarGroup(*m_main, group) : nullptr;
+    QVERIFY(items);
+    const auto activeChild = [this]() -> QWidget * {
+        QMdiSubWindow *sub = m_main->mdiArea->activeSubWindow();
+        return sub ? sub->widget() : nullptr;
+    };
+    const auto sideBar = [&](const QString &caption) {
+        const QList<QListWidgetItem *> found = items->findItems(caption, Qt::MatchExactly);
+        QVERIFY2(found.size() == 1, qPrintable(caption));
+        items->scrollToItem(found.first());
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(found.first()).center());
+        QTRY_VERIFY2(activeChild() && activeChild()->windowTitle() == caption, qPrintable(caption));
+    };
+
+    sideBar(window);
+    QWidget *w = activeChild();
+    ModalMessages messages(w);
+    tickDates(w);
+    QList<QDateEdit *> boxes;
+    QTRY_VERIFY((boxes = dateBoxes(w)).size() >= 2);
+    typeInto(boxes.at(0), QStringLiteral("2026-12-01"));
+    QTest::keyClick(boxes.at(0), Qt::Key_Tab);
+    QPointer<QDateEdit> box = boxes.at(1);
+    typeInto(box, typed);
+    const QStringList before = lists(w);
+
+    sideBar(QStringLiteral("发货直通车"));
+    sideBar(window);
+    QVERIFY(box);
+    QCOMPARE(box->text(), typed);
+    // Going to another window is no leaving: nothing is said on the way.
+    QCOMPARE(messages.told, QStringList());
+
+    QToolButton *find = toolButton(w, QStringLiteral("查询"));
+    QVERIFY(find);
+    QTest::mouseClick(find, Qt::LeftButton, {}, QPoint(find->width() / 3, find->height() / 2));
+    messages.expectDateRefusedOnce(typed, m_main.get(), box);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(box->text(), typed);
+    QCOMPARE(lists(w), before);
+}
+
+void TestDateCommands::rangeEndingBeforeItStartsIsRefused_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("tag");
+    for (const DateWindow &w : kWindows)
+        if (w.box == 1)
+            QTest::addRow("%s", w.caption) << QString::fromUtf8(w.caption) << w.tag;
+    QTest::addRow("发货直通车") << QStringLiteral("发货直通车") << 702;
+}
+
+// A query window's range from 2026-12-05 to 2026-12-3 (a date, before the
+// start): 查询 says so and the list stays as it was.
+void TestDateCommands::rangeEndingBeforeItStartsIsRefused()
+{
+    QFETCH(QString, window);
+    QFETCH(int, tag);
+    QWidget *w = open({"", tag, 1, "查询", {}, {}});
+    QVERIFY(w);
+    w->setWindowTitle(window);
+    ModalMessages messages(w);
+    tickDates(w);
+    QList<QDateEdit *> boxes;
+    QTRY_VERIFY((boxes = dateBoxes(w)).size() >= 2);
+    for (QDateEdit *d : boxes)
+        QTRY_VERIFY(d->isEnabled());
+    typeInto(boxes.at(0), QStringLiteral("2026-12-05"));
+    QTest::keyClick(boxes.at(0), Qt::Key_Tab);
+    typeInto(boxes.at(1), QStringLiteral("2026-12-3"));
+    const QStringList before = lists(w);
+
+    QToolButton *find = toolButton(w, QStringLiteral("查询"));
+    QVERIFY(find);
+    QTest::mouseClick(find, Qt::LeftButton, {}, QPoint(find->width() / 3, find->height() / 2));
+    QTRY_COMPARE(messages.told.size(), 1);
+    QVERIFY2(messages.told.first().contains(QStringLiteral("结束日期不能早于开始日期")), qPrintable(messages.told.first()));
+    QTest::qWait(100);
+    QCOMPARE(messages.told.size(), 1);
+    QCOMPARE(lists(w), before);
+}
+
+void TestDateCommands::newExpenseRowAndMouseCommands_data()
+{
+    QTest::addColumn<bool>("newRow");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("command");
+    for (bool newRow : {true, false})
+        for (const char *typed : {"abc", "2026-12-32"})
+            for (const char *command : {"保存", "取消"})
+                QTest::addRow("%s, %s, %s", newRow ? "新增" : "stored row", typed, command)
+                    << newRow << QString::fromUtf8(typed) << QString::fromUtf8(command);
+}
+
+// 经营费用登记 in the main window's work area: no date typed into the date cell
+// of a new row (新增) or of a stored one, then 保存 or 取消 clicked with the
+// mouse. 保存 refuses the text once and keeps the row, its text and the focus;
+// 取消 drops what was typed without a word. Nothing is stored either way.
+void TestDateCommands::newExpenseRowAndMouseCommands()
+{
+    QFETCH(bool, newRow);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    QWidget *w = open(windowNamed(QStringLiteral("经营费用登记")));
+    QVERIFY(w);
+    ModalMessages messages(w);
+    DataGrid *grid = w->findChild<DataGrid *>();
+    DataSet &ds = *grid->dataSet();
+    QTRY_VERIFY(ds.isActive());
+    const int rows = ds.recordCount();
+    QVERIFY(rows > 0);
+    const QString feesSql = QStringLiteral("SELECT Create_Date || '|' || [Money] FROM Fee ORDER BY ID");
+    const QStringList stored = DM->ADOConnection1.column(feesSql);
+    if (newRow) {
+        QTest::mouseClick(toolButton(w, QStringLiteral("新增")), Qt::LeftButton);
+        QTRY_COMPARE(ds.state(), DataSet::Insert);
+    }
+    const DataSet::State typing = newRow ? DataSet::Insert : DataSet::Edit;
+    const int dateColumn = grid->columnIndex(QStringLiteral("Create_Date"));
+    const QModelIndex cell = grid->model()->index(newRow ? grid->currentIndex().row() : 0, dateColumn);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);   // a click, not a double click
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QPointer<QLineEdit> editor;
+    QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QCOMPARE(editor->text(), typed);
+    QTRY_COMPARE(ds.state(), typing);
+
+    QToolButton *b = toolButton(w, command);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+    if (command == QStringLiteral("保存")) {
+        messages.expectDateRefusedOnce(typed, m_area.get(), editor.data());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(grid->currentColumn(), dateColumn);
+        QCOMPARE(ds.state(), typing);
+        QCOMPARE(ds.recordCount(), newRow ? rows + 1 : rows);
+    } else {
+        QTRY_COMPARE(ds.state(), DataSet::Browse);
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        QCOMPARE(ds.recordCount(), rows);
+        QTest::qWait(100);
+        QCOMPARE(messages.told, QStringList());
+        QVERIFY(!toolButton(w, QStringLiteral("保存"))->isEnabled());
+    }
+    QCOMPARE(DM->ADOConnection1.column(feesSql), stored);
 }
 
 QTEST_MAIN(TestDateCommands)

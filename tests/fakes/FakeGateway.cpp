@@ -112,7 +112,8 @@ FakeHttpServer::Response FakeGateway::answerApi(const FakeHttpServer::Request &r
         return delivered(FakeHttpServer::Response::notFound());
     FakeHttpServer::Response response = m_soldTrades && r.apiMethod == QLatin1String("taobao.trades.sold.get") && r.signatureValid
         ? soldTradesAnswer(r)
-        : FakeHttpServer::Response::text(apiAnswer(r), m_apiStatus, "text/xml;charset=UTF-8");
+        : FakeHttpServer::Response::text(apiAnswer(r), m_statusWhen && m_statusWhen(r) ? m_whenStatus : m_apiStatus,
+                                         "text/xml;charset=UTF-8");
     response.stall = response.stall || (m_stallWhen && m_stallWhen(r));
     response.drop = m_dropWhen && m_dropWhen(r);
     return delivered(response);

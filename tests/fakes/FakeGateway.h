@@ -60,6 +60,12 @@ public:
     // Only the API posts this says yes to are read, recorded and left without an
     // answer, their connection closed (a dropped connection).
     void setDropWhen(std::function<bool(const Request &request)> when) { m_dropWhen = std::move(when); }
+    // Only the API posts this says yes to are answered with `status` (the gateway's error page).
+    void setStatusWhen(int status, std::function<bool(const Request &request)> when)
+    {
+        m_whenStatus = status;
+        m_statusWhen = std::move(when);
+    }
     // Written as it stands instead of an HTTP answer.
     void setRawReply(const QByteArray &bytes) { m_rawReply = bytes; }
 
@@ -107,5 +113,7 @@ private:
     bool m_stall = false;
     std::function<bool(const Request &)> m_stallWhen;
     std::function<bool(const Request &)> m_dropWhen;
+    std::function<bool(const Request &)> m_statusWhen;
+    int m_whenStatus = 200;
     std::optional<SoldTrades> m_soldTrades;
 };

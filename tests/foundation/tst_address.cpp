@@ -16,6 +16,8 @@ private slots:
     void addressId_data();
     void addressId();
     void addressIdJoinsCallersTransaction();
+    void closedParcelTakesNoNewLines_data();
+    void closedParcelTakesNoNewLines();
 
 private:
     QVariantMap parse(const QString &line);
@@ -165,6 +167,41 @@ void TestAddress::addressIdJoinsCallersTransaction()
     }
     QCOMPARE(addressRows(), 0);
     QCOMPARE(DM->GetAddressId("天河路2号", "张三"), 1);
+}
+
+void TestAddress::closedParcelTakesNoNewLines_data()
+{
+    QTest::addColumn<QString>("line");   // the parcel's line: isPrint, isOut, ExpressNO, OrderStateNO
+    QTest::addColumn<int>("id");
+    QTest::newRow("no line yet") << "" << 5;
+    QTest::newRow("waiting, not printed") << "0, 0, NULL, 2" << 5;
+    QTest::newRow("empty waybill number") << "0, 0, '', 2" << 5;
+    QTest::newRow("waybill printed") << "1, 0, NULL, 2" << 6;
+    QTest::newRow("packing list printed") << "0, 1, NULL, 2" << 6;
+    QTest::newRow("waybill number typed") << "0, 0, 'YT1001', 2" << 6;
+    QTest::newRow("shipped") << "0, 0, NULL, 3" << 6;
+    QTest::newRow("trade succeeded") << "0, 0, NULL, 4" << 6;
+}
+
+// A customer who orders again, his earlier parcel printed, numbered or shipped:
+// the new lines get a parcel key of their own, and the lines after them join
+// that new parcel while it is open.
+void TestAddress::closedParcelTakesNoNewLines()
+{
+    QFETCH(QString, line);
+    QFETCH(int, id);
+    auto &c = DM->ADOConnection1;
+    c.exec("INSERT INTO [Address] (ID, Addr, EmployeeName) VALUES (5, '天河路1号', '张三')");
+    if (!line.isEmpty())
+        c.exec(QStringLiteral("INSERT INTO [Order] (RecNO, EmployeeName, Addr, isPrint, isOut, ExpressNO, OrderStateNO) "
+                              "VALUES (5, '张三', '天河路1号', %1)")
+                   .arg(line));
+    QCOMPARE(DM->GetAddressId(" 天河路 1号", "张三"), id);
+    c.exec(QStringLiteral("INSERT INTO [Order] (RecNO, EmployeeName, Addr, isPrint) VALUES (%1, '张三', '天河路1号', 0)").arg(id));
+    QCOMPARE(DM->GetAddressId("天河路1号", "张三"), id);
+    QCOMPARE(addressRows(), id == 5 ? 1 : 2);
+    // Another consignee at the same address is another parcel all the same.
+    QCOMPARE(DM->GetAddressId("天河路1号", "李四"), id + 1);
 }
 
 QTEST_GUILESS_MAIN(TestAddress)

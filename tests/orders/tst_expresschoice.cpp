@@ -25,6 +25,8 @@ private slots:
     void companyPerOrderWhateverTheListOrder();
     void missingRulesAndMissingFirstLines();
     void pastedAddressesAreOrdersOfTheirOwn();
+    void parcelIsMatchedByItsArea_data();
+    void parcelIsMatchedByItsArea();
     void failingWriteLeavesNothing();
     void orderWindowCommandAndCollectionRun();
     void commandWithoutPostageRulesSaysSo_data();
@@ -181,6 +183,37 @@ void TestExpressChoice::pastedAddressesAreOrdersOfTheirOwn()
     // Each is weighed alone: 1.6 kg to 广东 (申通 14 below 圆通 15), 0.5 kg to 广西.
     QCOMPARE(byName("赵六"), QStringLiteral("申通|14|26"));
     QCOMPARE(byName("王五"), QStringLiteral("中通|12|18"));
+}
+
+void TestExpressChoice::parcelIsMatchedByItsArea_data()
+{
+    QTest::addColumn<QString>("sheng");
+    QTest::addColumn<QString>("shi");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("province") << "浙江省" << "杭州市" << "中通快递|8|92";
+    QTest::newRow("municipality as its province") << "上海" << "上海市" << "圆通|12|88";
+    // 上海市浦东新区世纪大道100号 pasted: 上海市 is stored as the city.
+    QTest::newRow("municipality without province") << "" << "上海市" << "圆通|12|88";
+    QTest::newRow("municipality, province blank") << "  " << "北京市" << "|0|100";
+    QTest::newRow("no province, a city") << "" << "杭州市" << "|0|100";
+    QTest::newRow("no province, no city") << "" << "" << "|0|100";
+}
+
+// 计算邮资、选用快递 recommends from the rules of the parcel's area only: a
+// parcel without a province gets no company by accident, and a municipality
+// written without a province is looked up by its city.
+void TestExpressChoice::parcelIsMatchedByItsArea()
+{
+    QFETCH(QString, sheng);
+    QFETCH(QString, shi);
+    QFETCH(QString, result);
+    m_f->exec({"INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX) VALUES (3, '浙江省', 1, '中通快递', 1, 1, 8, 2)",
+               "INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX) VALUES (4, '上海', 1, '圆通', 1, 1, 12, 2)"});
+    DM->ADOConnection1.exec("INSERT INTO [Order] (OrderNO, ListNO, SellTag, Sheng, Shi, Qty, Weight, [Money], CostPrice) "
+                            "VALUES ('P1', 'P1', 0, :sheng, :shi, 1, 0.5, 100, 0)",
+                            {{":sheng", sheng}, {":shi", shi}});
+    QCOMPARE(run(), 1);
+    QCOMPARE(this->result(QStringLiteral("P1")), result);
 }
 
 void TestExpressChoice::failingWriteLeavesNothing()

@@ -10,10 +10,13 @@
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/orders/ImportFixture.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/WhenModal.h"
 #include <QDialog>
+#include <QFileDialog>
 #include <QtTest>
 #include <memory>
 
@@ -83,6 +86,9 @@ private slots:
     void missingPlatformColumn();
 
     void commandsFromTheOrderWindow();
+    void sheetTitlesAreToldBeforeStoring_data();
+    void sheetTitlesAreToldBeforeStoring();
+    void fileDialogShowsTextFiles();
 
 private:
     QString writePlatformPair(const QStringList &orders, const QStringList &items);
@@ -258,7 +264,7 @@ void TestOrderImport::badSheetsWriteNothing_data()
         << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), 1}, {s("B2"), s("abc")}} << s("第3行“数量”列");
     QTest::newRow("bad date")
         << QList<QVariantList>{{s("订单号"), s("购买日期")}, {s("B1"), s("2026-13-45")}} << s("第2行“购买日期”列");
-    QTest::newRow("no matching column") << QList<QVariantList>{{s("foo"), s("bar")}, {1, 2}} << s("没有与订单列表标题相同的列");
+    QTest::newRow("no matching column") << QList<QVariantList>{{s("foo"), s("bar")}, {1, 2}} << s("未导入任何数据");
     QTest::newRow("empty sheet") << QList<QVariantList>{} << s("空");
 }
 
@@ -508,6 +514,83 @@ void TestOrderImport::commandsFromTheOrderWindow()
     QVERIFY(w.AdoItem->isActive());
     QCOMPARE(dialogs.shown().size(), 2);
     QCOMPARE(dialogs.shown().last().caption, Dialogs::defaultCaption());
+}
+
+void TestOrderImport::sheetTitlesAreToldBeforeStoring_data()
+{
+    QTest::addColumn<QVariantList>("titles");
+    QTest::addColumn<int>("answer");          // to the question before storing; -1: no question
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QStringList>("notTaken");
+    // The shop's own sheet: no title is a caption of the list.
+    const QVariantList shop{s("订单编号"), s("买家会员名"), s("收货人姓名"), s("联系手机"), s("收货地址"), s("单价"), s("运费")};
+    QTest::newRow("shop's own titles") << shop << -1 << 0 << QStringList{s("订单编号"), s("收货人姓名"), s("收货地址"), s("单价")};
+    // Only 单价 and 运费 differ from the captions 单价(元) and 运费(元).
+    const QVariantList near{s("订单号"), s("买家ID"), s("姓名"), s("手机"), s("地址"), s("单价"), s("运费")};
+    QTest::newRow("two titles not taken, go on") << near << int(Dialogs::Yes) << 1 << QStringList{s("单价"), s("运费")};
+    QTest::newRow("two titles not taken, stop") << near << int(Dialogs::No) << 0 << QStringList{s("单价"), s("运费")};
+    // Without the order number, the name or the address a sheet is no order list.
+    QTest::newRow("only a phone") << QVariantList{s("手机"), s("备注")} << -1 << 0 << QStringList{s("备注")};
+}
+
+// 从Excel中导入 (Ctrl+O) of a sheet whose titles are not all the list's
+// captions: before anything is stored the clerk is told which titles are not
+// taken and which captions are; a sheet with none of 订单号, 姓名, 地址 is refused.
+void TestOrderImport::sheetTitlesAreToldBeforeStoring()
+{
+    QFETCH(QVariantList, titles);
+    QFETCH(int, answer);
+    QFETCH(int, stored);
+    QFETCH(QStringList, notTaken);
+    const QString book = m_folder->filePath(s("shop.xlsx"));
+    QVariantList row;
+    for (int i = 0; i < titles.size(); ++i)
+        row << (i == 0 ? QVariant(s("8801")) : QVariant(s("值%1").arg(i)));
+    QVERIFY(writeXlsx(book, {{titles, row}}));
+    TfrmOrder w;
+    w.resize(1000, 700);
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.AdoItem->isActive(), 5000);
+    w.chooseImportFile = [&](const QString &, const QString &) { return book; };
+    w.showModal = [](QDialog &) { return int(QDialog::Accepted); };
+    ScriptedDialogs dialogs(answer < 0 ? Dialogs::Ok : Dialogs::Button(answer));
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(!dialogs.shown().isEmpty());
+    const Dialogs::Shown &told = dialogs.shown().first();
+    for (const QString &t : notTaken)
+        QVERIFY2(told.text.contains(s("“") + t + s("”")), qPrintable(told.text));
+    // The captions it takes, spelt as the list has them.
+    for (const char *caption : {"订单号", "姓名", "地址", "单价(元)", "运费(元)"})
+        QVERIFY2(told.text.contains(s(caption)), qPrintable(told.text));
+    QCOMPARE(orderCount(), stored);
+    if (answer < 0) {
+        QCOMPARE(dialogs.shown().size(), 1);
+        QVERIFY2(told.text.contains(s("未导入任何数据")), qPrintable(told.text));
+        QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Address]")).toInt(), 0);
+    } else if (answer == int(Dialogs::Yes)) {
+        QCOMPARE(dialogs.shown().size(), 2);
+        QCOMPARE(dialogs.lastText(), s("导入完成：共导入1行订单。"));
+        QCOMPARE(column(s("OrderNO")), (QVariantList{s("8801")}));
+    } else {
+        QCOMPARE(dialogs.shown().size(), 1);
+    }
+}
+
+// The dialog of 从Excel中导入 opens on a filter that shows the text files the
+// import reads as well as workbooks.
+void TestOrderImport::fileDialogShowsTextFiles()
+{
+    TfrmGetExcel dlg;
+    QString filter;
+    bool seen = false;
+    whenModal<QFileDialog>([&](QFileDialog *f) { filter = f->selectedNameFilter(); }, &seen);
+    QVERIFY(dlg.OpenDialogExcel().isEmpty());
+    QVERIFY(seen);
+    for (const char *pattern : {"*.xls", "*.xlsx", "*.csv", "*.txt"})
+        QVERIFY2(filter.contains(QString::fromLatin1(pattern)), qPrintable(filter));
 }
 
 QTEST_MAIN(TestOrderImport)

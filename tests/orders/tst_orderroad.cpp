@@ -17,6 +17,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/RadioGroup.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QSqlRecord>
@@ -119,6 +121,7 @@ private slots:
     void importChooseFirstPrintAndShip();
     void printRunsKeepTheirLinesTicked();
     void pastedAddressesAreParcelsOfTheirOwn();
+    void repeatCustomersGetParcelsOfTheirOwn();
     void importedOrdersHaveTheirStateAtOnce();
 
 private:
@@ -483,6 +486,82 @@ void TestOrderRoad::pastedAddressesAreParcelsOfTheirOwn()
                                            "ORDER BY EmployeeName"),
                  numbers);
     QCOMPARE(numbers.size(), 3);
+}
+
+// Five addresses pasted and their waybills printed; the same five pasted again
+// the next day: each new line is a parcel of its own, apart from the printed
+// one. On the workbench (订单状态 empty, filtered by the address) the customer
+// has two rows, and a waybill number typed into the new one goes to the new
+// line only. Printed again together, old and new parcels keep their keys.
+void TestOrderRoad::repeatCustomersGetParcelsOfTheirOwn()
+{
+    const QString lines = s("王五，13800000000，，浙江省杭州市西湖区文三路1号，310012\n"
+                            "赵六，13700137000，，广东省 广州市 天河区 天河路4号，510000\n"
+                            "孙七，13600136000，0571-8888888，浙江省 宁波市 海曙区 中山路7号，315000\n"
+                            "周八，13500135000，，江苏省 南京市 玄武区 中山路8号，210000\n"
+                            "吴九，13400134000，，上海市浦东新区世纪大道100号，200120");
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    pasteAddresses(w, lines, 5);
+    const QString folder = m_fx->folder().path();
+    w->makePrinter = [&](PrintRun::Kind) { return std::make_unique<PdfWaybillPrinter>(folder + "kd.pdf"); };
+    type(w->DBGrid1, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(DISTINCT RecNO) FROM [Order] WHERE isPrint<>0").toInt(), 5);
+    const QStringList printedKeys = DM->ADOConnection1.column("SELECT RecNO FROM [Order] ORDER BY OrderID");
+
+    pasteAddresses(w, lines, 5);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE isPrint=0").toInt(), 5);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(DISTINCT RecNO) FROM [Order]").toInt(), 10);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] a INNER JOIN [Order] b ON a.RecNO = b.RecNO "
+                                       "WHERE a.isPrint<>0 AND b.isPrint=0")
+                 .toInt(),
+             0);
+
+    // The workbench: the customer's two parcels.
+    auto *z = m_fx->open<TfrmSaleZTC>();
+    z->resize(1400, 800);
+    z->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(z));
+    QTabBar *tabs = z->RzPageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTRY_COMPARE(z->RzPageControl1->currentIndex(), 1);
+    z->RzComboBox1->setFocus();
+    QTRY_VERIFY(z->RzComboBox1->hasFocus());
+    z->RzComboBox1->lineEdit()->selectAll();
+    QTest::keyClick(z->RzComboBox1, Qt::Key_Delete);
+    z->RzEdit7->setFocus();
+    QTRY_VERIFY(z->RzEdit7->hasFocus());
+    z->RzEdit7->setText(s("文三路1号"));   // as the input method hands it over
+    QTest::keyClick(z->RzEdit7, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(z->AdoItem->recordCount(), 2);
+    const Field &key = z->AdoItem->fieldByName(QStringLiteral("RecNO"));
+    const int newer = z->AdoItem->valueAt(0, key.index()).toInt() > z->AdoItem->valueAt(1, key.index()).toInt() ? 0 : 1;
+    const QString newKey = z->AdoItem->valueAt(newer, key.index()).toString();
+    typeCell(z->DBGrid1, newer, QStringLiteral("ExpressNO"), QStringLiteral("YT900"));
+    QTRY_COMPARE(DM->ADOConnection1.column("SELECT isPrint || '|' || RecNO || '|' || IFNULL(ExpressNO, '') FROM [Order] "
+                                           "WHERE EmployeeName=:n ORDER BY OrderID",
+                                           {{":n", s("王五")}}),
+                 (QStringList{QStringLiteral("1|%1|").arg(printedKeys.first()), QStringLiteral("0|%1|YT900").arg(newKey)}));
+    z->close();
+
+    // All ten listed (全部), ticked and printed together: each line stays in its parcel.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QRadioButton *all = nullptr;
+    for (QRadioButton *r : w->RadioGroup1->findChildren<QRadioButton *>())
+        if (r->text() == s("全部"))
+            all = r;
+    QVERIFY(all);
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(5, all->height() / 2));
+    QTRY_COMPARE(w->AdoItem->recordCount(), 10);
+    type(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet<>0").toInt(), 10);
+    w->makePrinter = [&](PrintRun::Kind) { return std::make_unique<PdfWaybillPrinter>(folder + "kd2.pdf"); };
+    type(w->DBGrid1, Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(QFile::exists(folder + "kd2.pdf"));
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE isPrint<>0").toInt(), 10);
+    QCOMPARE(DM->ADOConnection1.column("SELECT RecNO FROM [Order] ORDER BY OrderID").mid(0, 5), printedKeys);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(DISTINCT RecNO) FROM [Order]").toInt(), 10);
 }
 
 // Orders imported with the platform's state text "买家已付款，等待卖家发货" carry

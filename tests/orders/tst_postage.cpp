@@ -108,8 +108,9 @@ void TestPostage::cheapestRule_data()
     QTest::newRow("two characters, ties to the lowest ID") << "内蒙古自治区" << 1.0 << "中通" << 12.0;
     QTest::newRow("rule without a step") << "内蒙古自治区" << 2.0 << "中通" << 13.0;
     QTest::newRow("unknown province") << "火星" << 1.0 << "" << 0.0;
-    // Every rule with an area and without exclusions: 申通 wins over 圆通 by priority.
-    QTest::newRow("empty province") << "  " << 1.0 << "申通" << 10.0;
+    // An empty area is in every rule's text: it matches none.
+    QTest::newRow("empty province") << "" << 1.0 << "" << 0.0;
+    QTest::newRow("blank province") << "  " << 1.0 << "" << 0.0;
 }
 
 void TestPostage::cheapestRule()
@@ -138,13 +139,13 @@ void TestPostage::candidatesAreListedCheapestFirst()
     QVERIFY(f.isValid());
     seed(f);
     double p = 0;
-    DM->CalcPostage(QStringLiteral(""), p, 1);
+    DM->CalcPostage(QStringLiteral("广东省"), p, 1);
     QStringList listed;
     for (DM->cdsPostage.first(); !DM->cdsPostage.eof(); DM->cdsPostage.next())
         listed << DM->cdsPostage.fieldByName("Express").asString() + QLatin1Char(':')
                 + QString::number(DM->cdsPostage.fieldByName("Price").asFloat());
-    // Rules 3 (an exclusion) and 5 (no area) are left out.
-    QCOMPARE(listed, (QStringList{"申通:10", "圆通:10", "韵达:12", "天天:12"}));
+    // The rules naming 广东, the same price by priority; rule 5 (no area) is left out.
+    QCOMPARE(listed, (QStringList{"申通:10", "圆通:10", "中通:12"}));
     DM->CalcPostage(QStringLiteral("火星"), p, 1);
     QVERIFY(DM->cdsPostage.isEmpty());
 }

@@ -49,6 +49,8 @@ private slots:
     void incompleteTradesNeedNoBrowser();
     void networkFailureStopsTheRunAndSaysSo_data();
     void networkFailureStopsTheRunAndSaysSo();
+    void ordersNotOnAPlatformAreNamed_data();
+    void ordersNotOnAPlatformAreNamed();
 
 private:
     TfrmSaleZTC *open();
@@ -406,15 +408,17 @@ void TestShippingWorkbench::incompleteTradesNeedNoBrowser()
 // that may have shipped, lose their tick: a second F9 sends only the three.
 void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo_data()
 {
-    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("result");
-    QTest::newRow("silent") << false << QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货");
-    QTest::newRow("connection dropped") << true << QStringLiteral("与平台接口的连接在应答前中断，可能已发货，请到平台核实后再发货");
+    QTest::newRow("silent") << "silent" << QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货");
+    QTest::newRow("connection dropped") << "drop" << QStringLiteral("与平台接口的连接在应答前中断，可能已发货，请到平台核实后再发货");
+    // The gateway took the request and answered with its error page.
+    QTest::newRow("HTTP 500") << "500" << QStringLiteral("平台接口应答出错（HTTP 500），可能已发货，请到平台核实后再发货");
 }
 
 void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
 {
-    QFETCH(bool, drop);
+    QFETCH(QString, failure);
     QFETCH(QString, result);
     FakeGateway gw;
     QVERIFY(gw.listen());
@@ -427,14 +431,16 @@ void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
     for (int i = 0; i < trades.size(); ++i)
         insert({trades[i], trades[i], "圆通", QStringLiteral("Y%1").arg(i), QStringLiteral("店A"), i + 1});
     const auto second = [](const FakeGateway::Request &r) { return r.field(QStringLiteral("tid")) == QLatin1String("T42"); };
-    if (drop)
+    if (failure == QLatin1String("drop"))
         gw.setDropWhen(second);
+    else if (failure == QLatin1String("500"))
+        gw.setStatusWhen(500, second);
     else
         gw.setStallWhen(second);
 
     TfrmSaleZTC *w = open();
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    w->apiShipper().timeoutMs = drop ? 10000 : 300;
+    w->apiShipper().timeoutMs = failure == QLatin1String("silent") ? 300 : 10000;
     QTabBar *tabs = w->RzPageControl1->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     QTRY_COMPARE(w->RzPageControl1->currentIndex(), 1);
@@ -464,6 +470,7 @@ void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
 
     gw.setStallWhen({});
     gw.setDropWhen({});
+    gw.setStatusWhen(200, {});
     gw.clearRequests();
     Dialogs::clearHistory();
     QTest::keyClick(w->DBGrid1, Qt::Key_F9);
@@ -476,6 +483,53 @@ void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
     // The trade that may have shipped waits for the clerk, who has checked the platform.
     QCOMPARE(value("T42", "OrderStateNO").toInt(), 2);
     QCOMPARE(value("T42", "FH_Error").toString(), result);
+}
+
+void TestShippingWorkbench::ordersNotOnAPlatformAreNamed_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::newRow("网店接口") << 0;
+    QTest::newRow("API高速接口") << 1;
+}
+
+// 发货 (F9) with a pasted order and a hand-made one ticked: neither has a trade
+// on a platform to mark shipped. Nothing is sent for them; the clerk is told
+// which they are and the command that marks them (右键 → 将勾选行设为已发货),
+// and they stay ticked for it.
+void TestShippingWorkbench::ordersNotOnAPlatformAreNamed()
+{
+    QFETCH(int, tab);
+    m_fx->exec({QStringLiteral("INSERT INTO [Order] (OrderNO, ListNO, RecNO, EmployeeName, Express, ExpressNO, OrderStateNO, "
+                               "IsGet1, OrderDate) VALUES (NULL, NULL, 7, '赵敏', '圆通', 'YT7', 2, 1, '2026-12-01 10:00:00')")});
+    insert({"20261201-001", "20261201-001", "申通", "ST1"});
+    TfrmSaleZTC *w = open();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTabBar *tabs = w->RzPageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    QTRY_COMPARE(w->RzPageControl1->currentIndex(), tab);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        w->AdoItem->setRecNo(r + 1);
+        w->AdoItem->edit();
+        w->AdoItem->fieldByName("IsGet1").setValue(true);
+        w->AdoItem->post();
+    }
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F9);
+    QTRY_VERIFY(w->bbStart->isEnabled());
+    QTRY_COMPARE(Dialogs::history().size(), 1);
+    const QString told = Dialogs::history().first().text;
+    QVERIFY2(told.contains(QStringLiteral("赵敏")) && told.contains(QStringLiteral("20261201-001"))
+                 && told.contains(QStringLiteral("平台交易")) && told.contains(QStringLiteral("右键 → 将勾选行设为已发货"))
+                 && !told.contains(QStringLiteral("网速太慢")),
+             qPrintable(told));
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0 AND OrderStateNO=2").toInt(), 2);
+
+    // The command it names marks them.
+    Dialogs::clearHistory();
+    m_dialogs->enqueue(Dialogs::Ok);
+    w->N4->trigger();
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE OrderStateNO=3").toInt(), 2);
 }
 
 QTEST_MAIN(TestShippingWorkbench)

@@ -62,8 +62,9 @@ TfrmGetExcel::~TfrmGetExcel() = default;
 
 QString TfrmGetExcel::OpenDialogExcel()
 {
-    return chooseFile(s("从Excel中导入"),
-                      s("所有文件 (*);;Microsoft Office Excel (*.xls *.xlsx);;Excel (*.csv);;文本文件(*.txt)"));
+    // Opens on the second filter: every kind of file the import reads.
+    return chooseFile(s("从Excel中导入"), s("所有文件 (*);;Excel、CSV、文本文件 (*.xls *.xlsx *.csv *.txt);;"
+                                             "Microsoft Office Excel (*.xls *.xlsx);;Excel (*.csv);;文本文件(*.txt)"));
 }
 
 QString TfrmGetExcel::fileName() const
