@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include "tests/support/PageImage.h"
 #include "tests/support/TestSupport.h"
 #include <QtTest>
 
@@ -95,6 +96,7 @@ private slots:
     void events();
     void stretching_data();
     void stretching();
+    void rowTallerThanAPageContinues();
     void pictures_data();
     void pictures();
     void firstPageBeforeTheRest();
@@ -499,6 +501,60 @@ void TstReportEngine::stretching()
     for (const PreparedPage &p : r.pages)
         for (const PreparedItem &item : p.items)
             QVERIFY(item.top + item.height <= r.page.height() - r.page.bottomMargin);
+}
+
+// A row whose text needs more than a page goes on over the page foot: every
+// character of it prints, in order, each part readable in its cell, the
+// row's other cells framed beside it, the next row after it.
+void TstReportEngine::rowTallerThanAPageContinues()
+{
+    QString address;
+    for (int i = 0; address.size() < 2500; ++i)
+        address += QStringLiteral("浙江省杭州市西湖区文三路%1号东部软件园科技大厦（请放门口）").arg(i);
+    auto t = std::make_unique<MemTable>();
+    t->addField(QStringLiteral("Name"), Field::String, 2000);
+    t->addField(QStringLiteral("Qty"), Field::Float);
+    t->createDataSet();
+    t->appendRecord({address, 7.0});
+    t->appendRecord({QStringLiteral("下一行"), 8.0});
+    ReportDesign d;
+    ReportBand &titles = d.addBand(ReportBand::ColumnHeader, QStringLiteral("ColumnHeader1"), Mm(6));
+    titles.addText(QStringLiteral("TitleName"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("地址")).frame = ReportObject::AllSides;
+    ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
+    data.dataSource = QStringLiteral("frxDBDetail");
+    data.stretch = true;
+    ReportObject &n = data.addText(QStringLiteral("Name"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("[frxDBDetail.\"Name\"]"));
+    n.wordWrap = true;
+    n.frame = ReportObject::AllSides;
+    data.addText(QStringLiteral("Qty"), Mm(40), Mm(0), Mm(20), Mm(6), QStringLiteral("[frxDBDetail.\"Qty\"]")).frame =
+        ReportObject::AllSides;
+    d.addBand(ReportBand::PageFooter, QStringLiteral("PageFooter1"), Mm(8))
+        .addText(QStringLiteral("PageNo"), Mm(0), Mm(0), Mm(100), Mm(8), QStringLiteral("第[Page#]页"));
+
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), t.get());
+    const PreparedReport r = engine.prepare();
+    QVERIFY2(r.pages.size() >= 3, qPrintable(QString::number(r.pages.size())));
+    QString printed;
+    QStringList titlesPrinted;
+    for (int page = 0; page < r.pages.size(); ++page) {
+        const QStringList unreadable = PageImage::unreadable(r, page);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page + 1) + unreadable.join('\n')));
+        for (const PreparedItem &item : r.pages.at(page).items) {
+            if (item.object->name == QLatin1String("Name"))
+                printed += QString(item.text).remove(QLatin1Char('\n'));
+            if (item.object->name == QLatin1String("TitleName"))
+                titlesPrinted << item.text;
+            QVERIFY(item.top + item.height <= r.page.height() - r.page.bottomMargin - Mm(8) + Mm(0.01)
+                    || item.object->name == QLatin1String("PageNo"));
+        }
+    }
+    QCOMPARE(printed, address + QStringLiteral("下一行"));
+    QCOMPARE(titlesPrinted.size(), int(r.pages.size()));   // each page under its column titles
+    QCOMPARE(textOf(r.pages.first(), QStringLiteral("Qty")), QStringLiteral("7"));
+    // Beside the row's last part, its quantity's cell stands framed and empty.
+    const PreparedPage &last = r.pages.last();
+    QCOMPARE(textOf(last, QStringLiteral("Qty")), QString());
 }
 
 void TstReportEngine::pictures_data()

@@ -75,6 +75,45 @@ inline bool cutAtTheSides(const QImage &image, const QRect &cell)
     return false;
 }
 
+// One item as it prints, alone, on an image of its cell.
+inline QImage renderAlone(const PreparedItem &item)
+{
+    const QRect c = cell(item);
+    QImage image(c.size(), QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(std::lround(Dpi / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(Dpi / 0.0254)));
+    image.fill(Qt::white);
+    PreparedReport one;
+    one.pages = {PreparedPage{{item}, {}}};
+    QPainter painter(&image);
+    painter.translate(-c.topLeft());
+    ReportRenderer::paintPage(painter, one, 0, Dpi);
+    return image;
+}
+
+// Text that ran against the top or the bottom of its cell (cut there): ink in
+// the row just inside the frame; of a text without a frame, drawn alone, ink
+// in the row next to its box's edge.
+inline bool cutAtTopOrBottom(const QImage &image, const QRect &cell)
+{
+    const int inside = frameWidth();
+    for (const int y : {cell.top() + inside, cell.bottom() - inside})
+        for (int x = cell.left() + inside; x <= cell.right() - inside; ++x)
+            if (x >= 0 && y >= 0 && x < image.width() && y < image.height() && ink(image, x, y))
+                return true;
+    return false;
+}
+
+inline bool cutAtTopOrBottom(const PreparedItem &unframed)
+{
+    const QImage alone = renderAlone(unframed);
+    for (const int y : {1, alone.height() - 2})
+        for (int x = 0; x < alone.width() && y >= 0 && y < alone.height(); ++x)
+            if (ink(alone, x, y))
+                return true;
+    return false;
+}
+
 // The lines of text in a cell: the first and last row of each band of ink
 // rows between the frame lines. A glyph may have a blank row of its own
 // (备 between its parts); lines lie further apart than that.
@@ -195,7 +234,8 @@ inline QStringList cutTexts(const QImage &image, const PreparedReport &report, i
         int runs = 0;
         for (int n : glyphRunsPerLine(image, cell(item)))
             runs += n;
-        if (cutAtTheSides(image, cell(item)) || (digitsOnly(item.text) && runs != glyphs.size()))
+        if (cutAtTheSides(image, cell(item)) || cutAtTopOrBottom(image, cell(item))
+            || (digitsOnly(item.text) && runs != glyphs.size()))
             out << item.text;
     }
     return out;
@@ -214,7 +254,7 @@ inline QStringList unreadable(const PreparedReport &report, int page, double poi
     const QImage image = render(report, page);
     QStringList out;
     for (const PreparedItem &item : report.pages.at(page).items) {
-        if (item.object->type != ReportObject::Text || item.text.isEmpty())
+        if (item.object->type != ReportObject::Text || item.text.trimmed().isEmpty())
             continue;
         const QRect c = cell(item);
         if (c.left() < 0 || c.top() < 0 || c.right() >= image.width() || c.bottom() >= image.height())
@@ -224,7 +264,9 @@ inline QStringList unreadable(const PreparedReport &report, int page, double poi
         if (const double size = printedPoints(image, item); size < points - 0.25)
             out << item.text + QStringLiteral(": printed at %1 pt").arg(size, 0, 'f', 1);
         if (item.object->frame != ReportObject::AllSides && cutAtTheSides(image, c))
-            out << item.text + QStringLiteral(": cut");
+            out << item.text + QStringLiteral(": cut at a side");
+        if (item.object->frame != ReportObject::AllSides && cutAtTopOrBottom(item))
+            out << item.text + QStringLiteral(": cut at the top or bottom");
     }
     for (const QString &text : cutTexts(image, report, page))
         out << text + QStringLiteral(": cut");
