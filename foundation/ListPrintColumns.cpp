@@ -27,34 +27,17 @@ int roughLength(const QString &text)
     return n;
 }
 
-bool isChinese(QChar c)
+// The widest piece of a text that a line cannot break (a word, a number, a
+// code), at `font`.
+QString widestPiece(const QFont &font, const QString &text, int *width)
 {
-    return c.unicode() >= 0x2E80;
-}
-
-// The widest piece of a text that a line cannot break: a word, a run of
-// letters and digits between Chinese characters, or one Chinese character.
-int widestPiece(const QFont &font, const QString &text)
-{
-    int widest = 0;
-    QString piece;
-    const auto close = [&] {
-        if (!piece.isEmpty())
-            widest = std::max(widest, unitsFor(font, piece));
-        piece.clear();
-    };
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            close();
-        } else if (isChinese(c)) {
-            close();
-            piece = c;
-            close();
-        } else {
-            piece += c;
+    QString widest;
+    *width = 0;
+    for (const QString &piece : TextFit::pieces(text))
+        if (const int w = unitsFor(font, piece); w > *width) {
+            *width = w;
+            widest = piece;
         }
-    }
-    close();
     return widest;
 }
 
@@ -66,8 +49,10 @@ DisplayFormat::Kind formatKind(int kind)
 // What the texts of one column need, kept apart by how they give way.
 struct Measured {
     int titleFull = 0, titleLeast = 0;
-    int textFull = 0, textLeast = 0;
+    int textFull = 0, textLeast = 0, textOne = 0;
+    int pieceFull = 0, pieceLeast = 0;   // the words, numbers and codes inside text
     int wholeFull = 0, wholeLeast = 0, wholeBroken = 0;   // numbers, codes and dates
+    int unsplit = 0;   // narrower, a number, code, date or word is split inside
 
     // A title wraps at its characters: it needs its widest character.
     void title(const QFont &font, const QString &title)
@@ -83,18 +68,25 @@ struct Measured {
         if (text.trimmed().isEmpty())
             return;
         const int full = unitsFor(font, text);
+        const QFont readable = TextFit::readableFloor(font);
         if (!TextFit::keepsWhole(text, kind)) {
-            // Text wraps; it keeps room for two Chinese characters a line, and a
-            // word wider than four breaks rather than widen its column.
-            const int two = unitsFor(font, QStringLiteral("中文")), four = unitsFor(font, QStringLiteral("中文中文"));
+            // Text wraps, keeping room for two Chinese characters a line; a word,
+            // number or code in it shrinks to readable before it breaks.
             textFull = std::max(textFull, full);
-            textLeast = std::max(textLeast, std::min(full, std::max(two, std::min(four, widestPiece(font, text)))));
+            textLeast = std::max(textLeast, std::min(full, unitsFor(font, QStringLiteral("中文"))));
+            textOne = std::max(textOne, std::min(full, unitsFor(font, QStringLiteral("中"))));
+            int pieceWidth = 0;
+            const QString piece = widestPiece(font, text, &pieceWidth);
+            pieceFull = std::max(pieceFull, pieceWidth);
+            if (!piece.isEmpty())
+                pieceLeast = std::max(pieceLeast, unitsFor(readable, piece));
+            unsplit = std::max(unsplit, pieceLeast);
             return;
         }
-        const QFont readable = TextFit::readableFloor(font);
         const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         int least = unitsFor(readable, text);
         int broken = std::min(least, unitsFor(readable, QStringLiteral("00000000")));
+        int whole = least;
         if (parts.size() > 1) {   // a date and time breaks at its blank
             int widestPart = 0, widestSmall = 0;
             for (const QString &part : parts) {
@@ -103,10 +95,12 @@ struct Measured {
             }
             least = std::min(least, widestPart);
             broken = widestSmall;
+            whole = widestSmall;
         }
         wholeFull = std::max(wholeFull, full);
         wholeLeast = std::max(wholeLeast, least);
         wholeBroken = std::max(wholeBroken, broken);
+        unsplit = std::max(unsplit, whole);
     }
 
     ColumnNeed need() const
@@ -114,8 +108,10 @@ struct Measured {
         ColumnNeed n;
         const int wrapped = std::max(titleLeast, textLeast);
         n.full = std::max({titleFull, textFull, wholeFull});
-        n.kept = std::max(wrapped, wholeFull);
-        n.least = std::max(wrapped, wholeLeast);
+        n.kept = std::max({wrapped, pieceFull, wholeFull});
+        n.least = std::max({wrapped, pieceLeast, wholeLeast});
+        n.unsplit = unsplit;
+        n.narrowest = std::max({titleLeast, textOne, unsplit});
         n.broken = std::max(wrapped, wholeBroken);
         n.wraps = textFull >= wholeFull;
         return n;
@@ -241,12 +237,13 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
 bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const QList<ColumnNeed> &needs)
 {
     const int n = int(columns.size());
-    QList<int> want(n), full(n), kept(n), least(n), broken(n);
+    QList<int> want(n), full(n), kept(n), least(n), narrowest(n), broken(n);
     for (int i = 0; i < n; ++i) {
         const ColumnNeed need = needs.value(i);
         full[i] = std::max(need.full, 0);
         kept[i] = std::clamp(need.kept, 0, full.at(i));
         least[i] = std::clamp(need.least, 0, kept.at(i));
+        narrowest[i] = std::clamp(need.narrowest, 0, least.at(i));
         broken[i] = std::clamp(need.broken, 0, least.at(i));
         want[i] = std::max(columns.at(i).width, full.at(i));
     }
@@ -313,8 +310,13 @@ bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const Q
             return true;
         }
     }
-    // Then numbers and codes break across lines too.
-    const QList<int> floor = pick(least, broken);
+    // Then text wraps down to a character a line, numbers, codes and words still whole.
+    if (sum(narrowest) <= room) {
+        fill(narrowest, least);
+        return true;
+    }
+    // Then numbers, codes and the words in text break across lines too.
+    const QList<int> &floor = broken;
     if (sum(floor) <= room) {
         fill(floor, least);
         return true;
@@ -329,4 +331,13 @@ bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const Q
     if (n > 0)
         columns[n - 1].width += room - used;
     return true;
+}
+
+QStringList ListReportBuilder::splitColumns(const QList<ListColumn> &columns, const QList<ColumnNeed> &needs)
+{
+    QStringList titles;
+    for (int i = 0; i < columns.size() && i < needs.size(); ++i)
+        if (columns.at(i).width < needs.at(i).unsplit)
+            titles << columns.at(i).title;
+    return titles;
 }
