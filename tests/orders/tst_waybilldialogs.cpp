@@ -43,6 +43,7 @@ private slots:
     void settingsDialogWritesEveryTemplate();
     void orderWindowPrintsTheTickedLines();
     void templatePreviewedInTheDesignerIsSavedUnshifted();
+    void designerPreviewPrintsTheTickedParcels();
 
 private:
     std::unique_ptr<WindowFixture> m_fixture;
@@ -271,6 +272,10 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
                          .arg(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"))});
     TfrmOrder *w = m_fixture->open<TfrmOrder>();
     QTRY_VERIFY(w->AdoItem->isActive());
+    QVERIFY(w->AdoItem->locate("OrderNO", {"W1"}));
+    w->AdoItem->edit();
+    w->AdoItem->fieldByName("IsGet").setValue(true);
+    w->AdoItem->post();
     QAction *item = nullptr;
     for (QAction *a : w->bbPrintEditKD->actions())
         if (a->text() == name)
@@ -329,6 +334,75 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
 
     QCOMPARE(savedDesign.page.topMargin, shipped.page.topMargin);
     QCOMPARE(savedDesign.object("ReceiverName")->top, shippedTop);
+}
+
+// "编辑模板" → 预览 on 标准快递单 with two trades ticked: a page per parcel
+// with its receiver and the sender, as Ctrl+K prints them, and no error of
+// an unknown source or field. With nothing ticked it asks for the lines.
+void TestWaybillDialogs::designerPreviewPrintsTheTickedParcels()
+{
+    registerOrderModules();
+    const QString name = ShippedTemplates::waybillName();
+    const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    m_fixture->exec({QString("INSERT INTO [Order] (IsGet, OrderStateNO, OrderNO, TaobaoName, EmployeeName, Addr, ProductText,"
+                             " Qty, Price, [Money], OrderDate) VALUES (0, 2, 'W1', 'b1', '收件乙', '杭州 一路', '衬衫', 1, 5, 5, '%1'),"
+                             " (0, 2, 'W2', 'b2', '收件丙', '杭州 二路', '裤子', 1, 5, 5, '%1'),"
+                             " (0, 2, 'W3', 'b3', '收件丁', '杭州 三路', '帽子', 1, 5, 5, '%1')")
+                         .arg(now),
+                     "INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')"});
+    SysParams.isP_ProductText = true;
+    TfrmOrder *w = m_fixture->open<TfrmOrder>();
+    QTRY_VERIFY(w->AdoItem->isActive());
+    QAction *item = nullptr;
+    for (QAction *a : w->bbPrintEditKD->actions())
+        if (a->text() == name)
+            item = a;
+    QVERIFY(item && item->isEnabled());
+
+    ScriptedDialogs dialogs;
+    int pages = -1;
+    QStringList errors, texts;
+    const auto previewOnce = [&] {
+        pages = -1;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget());
+            if (!designer)
+                return;
+            poll.stop();
+            designer->action("preview")->trigger();
+            if (auto *view = designer->findChild<ReportPreview *>()) {
+                pages = int(view->report().pages.size());
+                errors = view->report().errors;
+                for (const PreparedPage &page : view->report().pages)
+                    for (const PreparedItem &i : page.items)
+                        texts << i.text;
+                view->close();
+            }
+            designer->reject();
+        });
+        poll.start(20);
+        item->trigger();
+    };
+    previewOnce();
+    QCOMPARE(pages, -1);
+    QCOMPARE(dialogs.lastText(), QString("请先勾选要打印的数据，然后再进行打印！"));
+
+    for (const char *no : {"W1", "W3"}) {
+        QVERIFY(w->AdoItem->locate("OrderNO", {QString(no)}));
+        w->AdoItem->edit();
+        w->AdoItem->fieldByName("IsGet").setValue(true);
+        w->AdoItem->post();
+    }
+    previewOnce();
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(pages, 2);
+    for (const char *t : {"收件乙", "收件丁", "李寄", "衬衫", "帽子"})
+        QVERIFY2(texts.contains(QString::fromUtf8(t)) || texts.join('|').contains(QString::fromUtf8(t)),
+                 qPrintable(texts.join('|')));
+    QVERIFY(!texts.join('|').contains("收件丙"));
+    // Nothing was marked printed.
+    QCOMPARE(DM->ADOConnection1.column("SELECT isPrint FROM [Order] ORDER BY OrderID"), (QStringList{"0", "0", "0"}));
 }
 
 QTEST_MAIN(TestWaybillDialogs)
