@@ -27,6 +27,56 @@
 #include <QtTest>
 #include <memory>
 
+namespace {
+
+// Ticks an order line as the user does, by its order number.
+bool tick(TfrmOrder *w, const QString &orderNO)
+{
+    if (!w->AdoItem->locate("OrderNO", {orderNO}))
+        return false;
+    w->AdoItem->edit();
+    w->AdoItem->fieldByName("IsGet").setValue(true);
+    w->AdoItem->post();
+    return true;
+}
+
+// The waybill "编辑模板" item of a template.
+QAction *editTemplateItem(TfrmOrder *w, const QString &name)
+{
+    for (QAction *a : w->bbPrintEditKD->actions())
+        if (a->text() == name)
+            return a;
+    return nullptr;
+}
+
+// Runs `act` on the designer that `command` opens.
+void inDesigner(QAction *command, const std::function<void(ReportDesigner *)> &act)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, command, [&] {
+        if (auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            act(designer);
+        }
+    });
+    poll.start(20);
+    command->trigger();
+}
+
+// Reads the pages the designer's 预览 laid out, and closes it; false when none opened.
+bool preview(ReportDesigner *designer, const std::function<void(const PreparedReport &)> &read)
+{
+    designer->action("preview")->trigger();
+    auto *view = designer->findChild<ReportPreview *>();
+    if (!view)
+        return false;
+    read(view->report());
+    view->close();
+    return true;
+}
+
+} // namespace
+
 // The number dialogs, the template settings and the template chooser.
 class TestWaybillDialogs : public QObject {
     Q_OBJECT
@@ -238,10 +288,7 @@ void TestWaybillDialogs::orderWindowPrintsTheTickedLines()
     QCOMPARE(items, (QStringList{"标准快递单", "申通*"}));
     QCOMPARE(w->ExpressTemplate, QString("申通"));
     // Opening unticks every line; W1 is ticked again as the user would.
-    QVERIFY(w->AdoItem->locate("OrderNO", {"W1"}));
-    w->AdoItem->edit();
-    w->AdoItem->fieldByName("IsGet").setValue(true);
-    w->AdoItem->post();
+    QVERIFY(tick(w, "W1"));
     QCOMPARE(w->CollectTickedOrderIDs(), 1);
 
     // The stored design 申通 cannot be read by this build: the format message, nothing marked.
@@ -272,14 +319,8 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
                          .arg(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"))});
     TfrmOrder *w = m_fixture->open<TfrmOrder>();
     QTRY_VERIFY(w->AdoItem->isActive());
-    QVERIFY(w->AdoItem->locate("OrderNO", {"W1"}));
-    w->AdoItem->edit();
-    w->AdoItem->fieldByName("IsGet").setValue(true);
-    w->AdoItem->post();
-    QAction *item = nullptr;
-    for (QAction *a : w->bbPrintEditKD->actions())
-        if (a->text() == name)
-            item = a;
+    QVERIFY(tick(w, "W1"));
+    QAction *item = editTemplateItem(w, name);
     QVERIFY(item && item->isEnabled());
 
     ScriptedDialogs dialogs;
@@ -288,21 +329,13 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
     bool previewed = false, saved = false;
     ReportDesign savedDesign;
     Mm previewMargin, previewTop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget());
-        if (!designer)
-            return;
-        poll.stop();
-        designer->action("preview")->trigger();
-        if (auto *view = designer->findChild<ReportPreview *>()) {
-            previewed = true;
-            previewMargin = view->report().page.topMargin;
-            for (const PreparedItem &i : view->report().pages.value(0).items)
+    inDesigner(item, [&](ReportDesigner *designer) {
+        previewed = preview(designer, [&](const PreparedReport &r) {
+            previewMargin = r.page.topMargin;
+            for (const PreparedItem &i : r.pages.value(0).items)
                 if (i.object && i.object->name == "ReceiverName")
                     previewTop = i.top;
-            view->close();
-        }
+        });
         // What the designer hands to the store.
         designer->setSaveHandler([&](const ReportDesign &d, QString *) {
             savedDesign = d;
@@ -311,8 +344,6 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
         saved = designer->save();
         designer->accept();
     });
-    poll.start(20);
-    item->trigger();
     QVERIFY(previewed);
     QVERIFY(saved);
     QCOMPARE(previewMargin.value, (shipped.page.topMargin + Mm(3)).value);
@@ -353,10 +384,7 @@ void TestWaybillDialogs::designerPreviewPrintsTheTickedParcels()
     SysParams.isP_ProductText = true;
     TfrmOrder *w = m_fixture->open<TfrmOrder>();
     QTRY_VERIFY(w->AdoItem->isActive());
-    QAction *item = nullptr;
-    for (QAction *a : w->bbPrintEditKD->actions())
-        if (a->text() == name)
-            item = a;
+    QAction *item = editTemplateItem(w, name);
     QVERIFY(item && item->isEnabled());
 
     ScriptedDialogs dialogs;
@@ -364,36 +392,22 @@ void TestWaybillDialogs::designerPreviewPrintsTheTickedParcels()
     QStringList errors, texts;
     const auto previewOnce = [&] {
         pages = -1;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget());
-            if (!designer)
-                return;
-            poll.stop();
-            designer->action("preview")->trigger();
-            if (auto *view = designer->findChild<ReportPreview *>()) {
-                pages = int(view->report().pages.size());
-                errors = view->report().errors;
-                for (const PreparedPage &page : view->report().pages)
+        inDesigner(item, [&](ReportDesigner *designer) {
+            preview(designer, [&](const PreparedReport &r) {
+                pages = int(r.pages.size());
+                errors = r.errors;
+                for (const PreparedPage &page : r.pages)
                     for (const PreparedItem &i : page.items)
                         texts << i.text;
-                view->close();
-            }
+            });
             designer->reject();
         });
-        poll.start(20);
-        item->trigger();
     };
     previewOnce();
     QCOMPARE(pages, -1);
     QCOMPARE(dialogs.lastText(), QString("请先勾选要打印的数据，然后再进行打印！"));
 
-    for (const char *no : {"W1", "W3"}) {
-        QVERIFY(w->AdoItem->locate("OrderNO", {QString(no)}));
-        w->AdoItem->edit();
-        w->AdoItem->fieldByName("IsGet").setValue(true);
-        w->AdoItem->post();
-    }
+    QVERIFY(tick(w, "W1") && tick(w, "W3"));
     previewOnce();
     QCOMPARE(errors, QStringList());
     QCOMPARE(pages, 2);

@@ -67,6 +67,32 @@ ReportDesign listDesign(const QString &summaryText = QStringLiteral("合计 [SUM
     return d;
 }
 
+// Name and Qty, the quantity of row n being n.
+std::unique_ptr<MemTable> nameTable(const QList<QString> &names)
+{
+    auto t = std::make_unique<MemTable>();
+    t->addField(QStringLiteral("Name"), Field::String, 4000);
+    t->addField(QStringLiteral("Qty"), Field::Float);
+    t->createDataSet();
+    for (int i = 0; i < names.size(); ++i)
+        t->appendRecord({names.at(i), double(i + 1)});
+    t->first();
+    return t;
+}
+
+// A stretching row of framed cells: the name wrapped in 40 mm, the quantity beside it.
+void addNameRows(ReportDesign &d)
+{
+    ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
+    data.dataSource = QStringLiteral("frxDBDetail");
+    data.stretch = true;
+    ReportObject &n = data.addText(QStringLiteral("Name"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("[frxDBDetail.\"Name\"]"));
+    n.wordWrap = true;
+    n.frame = ReportObject::AllSides;
+    data.addText(QStringLiteral("Qty"), Mm(40), Mm(0), Mm(20), Mm(6), QStringLiteral("[frxDBDetail.\"Qty\"]")).frame =
+        ReportObject::AllSides;
+}
+
 QString textOf(const PreparedPage &page, const QString &objectName)
 {
     for (const PreparedItem &item : page.items)
@@ -471,21 +497,9 @@ void TstReportEngine::stretching()
 {
     QFETCH(QString, name);
     QFETCH(bool, grows);
-    auto t = std::make_unique<MemTable>();
-    t->addField(QStringLiteral("Name"), Field::String, 200);
-    t->addField(QStringLiteral("Qty"), Field::Float);
-    t->createDataSet();
-    for (int i = 0; i < 40; ++i)
-        t->appendRecord({name, 1.0});
+    const auto t = nameTable(QList<QString>(40, name));
     ReportDesign d;
-    ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
-    data.dataSource = QStringLiteral("frxDBDetail");
-    data.stretch = true;
-    ReportObject &n = data.addText(QStringLiteral("Name"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("[frxDBDetail.\"Name\"]"));
-    n.wordWrap = true;
-    n.frame = ReportObject::AllSides;
-    data.addText(QStringLiteral("Qty"), Mm(40), Mm(0), Mm(20), Mm(6), QStringLiteral("[frxDBDetail.\"Qty\"]")).frame =
-        ReportObject::AllSides;
+    addNameRows(d);
 
     ReportEngine engine(d);
     engine.addDataSet(QStringLiteral("frxDBDetail"), t.get());
@@ -511,23 +525,11 @@ void TstReportEngine::rowTallerThanAPageContinues()
     QString address;
     for (int i = 0; address.size() < 2500; ++i)
         address += QStringLiteral("浙江省杭州市西湖区文三路%1号东部软件园科技大厦（请放门口）").arg(i);
-    auto t = std::make_unique<MemTable>();
-    t->addField(QStringLiteral("Name"), Field::String, 2000);
-    t->addField(QStringLiteral("Qty"), Field::Float);
-    t->createDataSet();
-    t->appendRecord({address, 7.0});
-    t->appendRecord({QStringLiteral("下一行"), 8.0});
+    const auto t = nameTable({address, QStringLiteral("下一行")});
     ReportDesign d;
     ReportBand &titles = d.addBand(ReportBand::ColumnHeader, QStringLiteral("ColumnHeader1"), Mm(6));
     titles.addText(QStringLiteral("TitleName"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("地址")).frame = ReportObject::AllSides;
-    ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
-    data.dataSource = QStringLiteral("frxDBDetail");
-    data.stretch = true;
-    ReportObject &n = data.addText(QStringLiteral("Name"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("[frxDBDetail.\"Name\"]"));
-    n.wordWrap = true;
-    n.frame = ReportObject::AllSides;
-    data.addText(QStringLiteral("Qty"), Mm(40), Mm(0), Mm(20), Mm(6), QStringLiteral("[frxDBDetail.\"Qty\"]")).frame =
-        ReportObject::AllSides;
+    addNameRows(d);
     d.addBand(ReportBand::PageFooter, QStringLiteral("PageFooter1"), Mm(8))
         .addText(QStringLiteral("PageNo"), Mm(0), Mm(0), Mm(100), Mm(8), QStringLiteral("第[Page#]页"));
 
@@ -551,7 +553,7 @@ void TstReportEngine::rowTallerThanAPageContinues()
     }
     QCOMPARE(printed, address + QStringLiteral("下一行"));
     QCOMPARE(titlesPrinted.size(), int(r.pages.size()));   // each page under its column titles
-    QCOMPARE(textOf(r.pages.first(), QStringLiteral("Qty")), QStringLiteral("7"));
+    QCOMPARE(textOf(r.pages.first(), QStringLiteral("Qty")), QStringLiteral("1"));
     // Beside the row's last part, its quantity's cell stands framed and empty.
     const PreparedPage &last = r.pages.last();
     QCOMPARE(textOf(last, QStringLiteral("Qty")), QString());
