@@ -54,18 +54,11 @@ bool totalsPerPage(ReportBand::Kind kind)
         || kind == ReportBand::PageFooter;
 }
 
-// Texts are measured at printer resolution so that preview, printer and PDF agree.
-constexpr double MeasureDpi = 600;
+using TextFit::MeasureDpi;
 
 const QPaintDevice &measureDevice()
 {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_Mono);
-        image.setDotsPerMeterX(int(MeasureDpi / 0.0254));
-        image.setDotsPerMeterY(int(MeasureDpi / 0.0254));
-        return image;
-    }();
-    return device;
+    return *TextFit::measureDevice();
 }
 
 // The room inside a text's frame, in measuring units.
@@ -88,13 +81,6 @@ std::optional<Mm> wrappedTextHeight(const ReportObject &o, Mm width, const QStri
     if (!s.wrap)
         return std::nullopt;
     return fromMeasured(s.height) + Mm(1.0);
-}
-
-// How wide a one-line text is, with the room the renderer leaves inside a frame.
-Mm textWidth(const ReportObject &o, const QString &text)
-{
-    const QFontMetricsF metrics(o.font, &measureDevice());
-    return Mm(metrics.horizontalAdvance(text) * Units::MmPerInch / MeasureDpi + 1.5);
 }
 
 } // namespace
@@ -324,7 +310,7 @@ private:
                 // A self-sizing text grows with its text up to the next field
                 // beside it or the margin; the rest of it shrinks within that,
                 // as in any box.
-                item.width = qMax(item.width, qMin(textWidth(o, item.text), roomToTheRight(band, o)));
+                item.width = qMax(item.width, qMin(oneLineTextWidth(o.font, item.text), roomToTheRight(band, o)));
             }
             out.items.append(std::move(item));
         }

@@ -1,6 +1,5 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/TextFit.h"
-#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -37,22 +36,19 @@ void paintText(QPainter &painter, const PreparedItem &item, double dpi)
         painter.drawLine(r.bottomLeft(), r.bottomRight());
     if (item.text.isEmpty())
         return;
-    painter.setFont(o.font);
-    painter.setPen(o.textColor);
-    // A little room inside the frame, as the printed lists always had.
-    const double pad = Units::toDevice(Mm(0.5), dpi);
-    const QRectF inner = r.adjusted(pad, 0, -pad, 0);
     painter.save();
+    painter.setPen(o.textColor);
     painter.setClipRect(r);
-    // Most cells hold one line that fits: drawn at once. Any other text is set
-    // so that none of it is cut.
-    const bool oneLine = !o.wordWrap && !item.text.contains(QLatin1Char('\r')) && !item.text.contains(QLatin1Char('\n'));
-    if (oneLine && QFontMetricsF(o.font, painter.device()).horizontalAdvance(item.text) <= inner.width()) {
-        painter.drawText(inner, int(o.alignment), item.text);
-    } else {
-        const TextFit::Setting s = TextFit::fit(o, item.text, inner.size(), painter.device(), false);
-        TextFit::draw(painter, o, item.text, inner, s);
-    }
+    // The text is set as the engine measured it, at its resolution, and scaled
+    // to this device; a little room stays free inside the frame, as the
+    // printed lists always had.
+    const double scale = dpi / TextFit::MeasureDpi;
+    const double pad = Units::toDevice(Mm(0.5), TextFit::MeasureDpi);
+    painter.translate(r.topLeft());
+    painter.scale(scale, scale);
+    const QRectF inner = QRectF(QPointF(0, 0), r.size() / scale).adjusted(pad, 0, -pad, 0);
+    const TextFit::Setting s = TextFit::fit(o, item.text, inner.size(), TextFit::measureDevice(), false);
+    TextFit::draw(painter, o, item.text, inner, s);
     painter.restore();
 }
 

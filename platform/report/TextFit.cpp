@@ -1,5 +1,6 @@
 #include "platform/report/TextFit.h"
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -181,6 +182,17 @@ QString cutToBox(const QString &text, const QFont &font, const QSizeF &box, cons
 
 namespace TextFit {
 
+const QPaintDevice *measureDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        image.setDotsPerMeterX(int(MeasureDpi / 0.0254));
+        image.setDotsPerMeterY(int(MeasureDpi / 0.0254));
+        return image;
+    }();
+    return &device;
+}
+
 bool keepsWhole(const QString &text, DisplayFormat::Kind kind)
 {
     if (kind == DisplayFormat::Number || kind == DisplayFormat::DateTime || isToken(text))
@@ -295,7 +307,7 @@ Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const
 
 void draw(QPainter &painter, const ReportObject &o, const QString &text, const QRectF &box, const Setting &s)
 {
-    QTextLayout layout(withLineBreaks(s.shown.isEmpty() ? text : s.shown), s.font, painter.device());
+    QTextLayout layout(withLineBreaks(s.shown.isEmpty() ? text : s.shown), s.font, const_cast<QPaintDevice *>(measureDevice()));
     const Laid laid = layOut(layout, box.width(), s.wrap, o.alignment);
     double dy = 0;
     if (o.alignment & Qt::AlignBottom)

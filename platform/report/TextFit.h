@@ -22,6 +22,12 @@ namespace TextFit {
 // No text is set smaller than this to make it fit.
 inline constexpr double ReadablePoints = 6;
 
+// Texts are measured and laid out at printer resolution, on this device, and
+// drawn scaled to the device they go to: preview, printer and PDF show the
+// same lines at the same sizes.
+inline constexpr double MeasureDpi = 600;
+const QPaintDevice *measureDevice();
+
 struct Setting {
     QFont font;          // the object's, or a smaller one
     bool wrap = false;   // set on several lines within the box's width
@@ -34,7 +40,8 @@ struct Setting {
 // `box` is the room inside the frame; `mayGrow`: the box grows with its band,
 // so a wrapped text keeps its font.
 Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const QPaintDevice *device, bool mayGrow);
-// Draws `text` as `s` sets it, aligned in `box` as the object says.
+// Draws `text` as `s` sets it, aligned in `box` as the object says; `box` is
+// in units of the measuring device, which the painter scales to its own.
 void draw(QPainter &painter, const ReportObject &o, const QString &text, const QRectF &box, const Setting &s);
 // `text` as `s` sets it in `width`, parted after the lines that take no more
 // than `height`: those lines, and the rest. The first part is empty when not

@@ -123,6 +123,7 @@ private slots:
     void stretching_data();
     void stretching();
     void rowTallerThanAPageContinues();
+    void screenShowsWhatPrints();
     void pictures_data();
     void pictures();
     void firstPageBeforeTheRest();
@@ -557,6 +558,28 @@ void TstReportEngine::rowTallerThanAPageContinues()
     // Beside the row's last part, its quantity's cell stands framed and empty.
     const PreparedPage &last = r.pages.last();
     QCOMPARE(textOf(last, QStringLiteral("Qty")), QString());
+}
+
+// A page as the preview paints it at screen resolution holds every character
+// the printer gets: a text set at the smallest readable size in a narrow
+// cell, its number whole, is not cut short on screen.
+void TstReportEngine::screenShowsWhatPrints()
+{
+    const QString address = QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州伊宁市经济合作区天山北路1234567890号某某国际商贸城三期"
+                                           "二号楼十八层一八零八室东侧靠近电梯口的那一间办公室（请放门口）");
+    const auto t = nameTable(QList<QString>(6, address));
+    ReportDesign d;
+    addNameRows(d);
+    d.object(QStringLiteral("Name"))->width = Mm(13);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), t.get());
+    const PreparedReport r = engine.prepare();
+    QVERIFY(!r.pages.isEmpty());
+    for (int page = 0; page < r.pages.size(); ++page) {
+        QVERIFY(PageImage::preparedText(r, page).contains(QStringLiteral("1234567890")));
+        for (const double dpi : {96.0, 72.0 * 1.5, 600.0, 1200.0})
+            QCOMPARE(PageImage::drawnText(r, page, dpi), PageImage::preparedText(r, page));
+    }
 }
 
 void TstReportEngine::pictures_data()

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
@@ -271,6 +272,61 @@ inline QStringList unreadable(const PreparedReport &report, int page, double poi
     for (const QString &text : cutTexts(image, report, page))
         out << text + QStringLiteral(": cut");
     return out;
+}
+
+// The characters a page draws at `dpi` (a screen's, a printer's), in the order
+// drawn, blanks and line breaks left out: what a reader finds on it whatever
+// its lines and sizes.
+inline QString drawnText(const PreparedReport &report, int page, double dpi)
+{
+    class Engine : public QPaintEngine {
+    public:
+        QString text;
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { text += item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+    };
+    class Device : public QPaintDevice {
+    public:
+        explicit Device(double dpi) : m_dpi(int(dpi)) {}
+        mutable Engine engine;
+        QPaintEngine *paintEngine() const override { return &engine; }
+        int metric(PaintDeviceMetric m) const override
+        {
+            switch (m) {
+            case PdmWidth: case PdmHeight: return 20 * m_dpi;
+            case PdmWidthMM: case PdmHeightMM: return 508;
+            case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return m_dpi;
+            case PdmDepth: return 32;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+            default: return 0;
+            }
+        }
+
+    private:
+        int m_dpi;
+    };
+    Device device(dpi);
+    {
+        QPainter painter(&device);
+        ReportRenderer::paintPage(painter, report, page, dpi);
+    }
+    return device.engine.text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// What the page's items hold, as drawnText reads a page.
+inline QString preparedText(const PreparedReport &report, int page)
+{
+    QString text;
+    for (const PreparedItem &item : report.pages.at(page).items)
+        text += item.text;
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 inline const PreparedItem *find(const PreparedReport &report, int page, const QString &text)
