@@ -27,6 +27,46 @@ int roughLength(const QString &text)
     return n;
 }
 
+// How long the longest word, number or code in a text is likely to print.
+int longestRun(const QString &text)
+{
+    int longest = 0, run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// The few texts of a column that score highest: only these are measured.
+class Highest {
+public:
+    explicit Highest(int (*score)(const QString &)) : m_score(score) {}
+
+    void offer(const QString &text)
+    {
+        constexpr int Kept = 5;
+        const int s = m_score(text);
+        if (m_texts.size() == Kept && s <= m_texts.last().first)
+            return;
+        const auto at = std::find_if(m_texts.begin(), m_texts.end(), [s](const auto &t) { return t.first < s; });
+        m_texts.insert(at, {s, text});
+        if (m_texts.size() > Kept)
+            m_texts.removeLast();
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &t : m_texts)
+            out << t.second;
+        return out;
+    }
+
+private:
+    int (*m_score)(const QString &);
+    QList<std::pair<int, QString>> m_texts;
+};
+
 // The widest piece of a text that a line cannot break (a word, a number, a
 // code), at `font`.
 QString widestPiece(const QFont &font, const QString &text, int *width)
@@ -186,9 +226,9 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
     }
     if (rows) {
         // Every value as its cell prints it; only the longest few of a column
-        // are measured, and the totals the sums print.
-        constexpr int Candidates = 5;
-        QList<QList<QString>> longest(n);
+        // are measured, and those with the longest words, and the totals the
+        // sums print.
+        QList<Highest> longest(n, Highest(roughLength)), wordy(n, Highest(longestRun));
         QStringList cells;
         QList<const Field *> summed;
         for (int i = 0; i < n; ++i) {
@@ -204,14 +244,8 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
         for (detail->first(); !detail->eof(); detail->next()) {
             for (int i = 0; i < n; ++i) {
                 const QString text = context.expand(cells.at(i), formats.at(i));
-                QList<QString> &top = longest[i];
-                const int length = roughLength(text);
-                if (top.size() == Candidates && length <= roughLength(top.last()))
-                    continue;
-                auto at = std::find_if(top.begin(), top.end(), [length](const QString &t) { return roughLength(t) < length; });
-                top.insert(at, text);
-                if (top.size() > Candidates)
-                    top.removeLast();
+                longest[i].offer(text);
+                wordy[i].offer(text);
             }
         }
         if (detail->bookmarkValid(mark))
@@ -219,7 +253,7 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
         detail->enableControls();
         for (int i = 0; i < n; ++i) {
             const DisplayFormat::Kind kind = formatKind(columns.at(i).kind);
-            for (const QString &text : std::as_const(longest.at(i)))
+            for (const QString &text : longest.at(i).texts() + wordy.at(i).texts())
                 measured[i].value(fonts.data, text, kind);
             if (summed.at(i))   // the total as the engine adds it up
                 measured[i].value(fonts.sum, formatReportValue(detail->sumOf(summed.at(i)->index()), formats.at(i)),

@@ -387,7 +387,8 @@ void TestOrderQueries::printedOrderLinesKeepEveryValueWhole_data()
 
 // 订单明细查询 printed on A4 with the columns 打印设置 → 确定 stored: a line
 // with a 93-character address, a 19-digit order number, a purchase time, a
-// post code, a mobile, a Latin name and size XXL. On the pages as rendered
+// post code, a mobile, a Latin name and size XXL, among lines with longer
+// Chinese names. On the pages as rendered
 // every character of the address prints (its row goes on over the page foot
 // if it must), no value is cut or below 6 pt, and no number, code or date is
 // split inside but in the columns the setup's warning named before printing.
@@ -406,6 +407,12 @@ void TestOrderQueries::printedOrderLinesKeepEveryValueWhole()
         "'YT7508123456789', 'tb_8823190_2026', 'Alexander Harbour', '13800138048', '0571-88889999', '%1', '310012', "
         "'QZ-2026-0815', '连衣裙', '2026新款春装女装连衣裙修身显瘦中长款', '藏青', 'XXL', 2, 199.5, 399, 399, 'shopA', "
         "'kf1', '%2', 'op1', 2, '260212010107')").arg(address, bought)});
+    // Names longer than the Latin one, but without a word as wide.
+    for (int i = 1; i <= 5; ++i)
+        m_fx->exec({QStringLiteral("INSERT INTO [Order] (RecNO, OrderNO, TaobaoName, EmployeeName, Addr, Qty, OrderDate, "
+                                   "OrderStateNO) VALUES (%1, 'W%1', 'buyerW', '欧阳娜娜收货代收点%1', '北京市朝阳区', 1, '%2', 2)")
+                        .arg(10 + i)
+                        .arg(bought)});
     TfrmOrderItem &w = *m_fx->open<TfrmOrderItem>();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.bbIsPrintPreview->setChecked(true);
