@@ -56,11 +56,6 @@ bool totalsPerPage(ReportBand::Kind kind)
 
 using TextFit::MeasureDpi;
 
-const QPaintDevice &measureDevice()
-{
-    return *TextFit::measureDevice();
-}
-
 // The room inside a text's frame, in measuring units.
 QSizeF innerBox(Mm width, Mm height)
 {
@@ -77,7 +72,7 @@ Mm fromMeasured(double length)
 // because it is wider than its box, as the renderer will set it.
 std::optional<Mm> wrappedTextHeight(const ReportObject &o, Mm width, const QString &text)
 {
-    const TextFit::Setting s = TextFit::fit(o, text, innerBox(width, o.height), &measureDevice(), true);
+    const TextFit::Setting s = TextFit::fit(o, text, innerBox(width, o.height), true);
     if (!s.wrap)
         return std::nullopt;
     return fromMeasured(s.height) + Mm(1.0);
@@ -87,7 +82,7 @@ std::optional<Mm> wrappedTextHeight(const ReportObject &o, Mm width, const QStri
 
 Mm oneLineTextWidth(const QFont &font, const QString &text)
 {
-    const QFontMetricsF metrics(font, &measureDevice());
+    const QFontMetricsF metrics = TextFit::measured(font);
     return Mm(metrics.horizontalAdvance(text) * Units::MmPerInch / MeasureDpi + 1.5);
 }
 
@@ -330,9 +325,9 @@ private:
     }
 
     // A stretching band grows for its wrapped texts, and its framed texts with
-    // it, so that the cells of a row keep one height. A text in a box that
-    // does not grow keeps to its box: what it cannot hold readably is left
-    // off, and the item says what prints.
+    // it, so that the cells of a row keep one height. A text of several lines
+    // in a box that does not grow keeps to its box: the lines it cannot hold
+    // readably are left off, and the item says what prints.
     void fitHeights(PlacedBand &placed)
     {
         const ReportBand &band = *placed.band;
@@ -351,9 +346,13 @@ private:
                 continue;
             if (placed.height > band.height && (placed.grows.at(i) || item.object->wordWrap || item.object->frame))
                 item.height = qMax(item.height, placed.height - item.top);
-            if (!placed.grows.at(i) && !item.text.isEmpty() && !m_counting) {
-                const TextFit::Setting s = TextFit::fit(*item.object, item.text, innerBox(item.width, item.height),
-                                                        &measureDevice(), false);
+            // (A single line is shrunk by the renderer, which leaves off
+            // alike what it still cannot hold; in a stretching band a text
+            // that does not grow stands on one line.)
+            const bool lines = item.object->wordWrap || item.text.contains(QLatin1Char('\r'))
+                || item.text.contains(QLatin1Char('\n'));
+            if (!band.stretch && lines && !m_counting) {
+                const TextFit::Setting s = TextFit::fit(*item.object, item.text, innerBox(item.width, item.height), false);
                 if (!s.shown.isEmpty())
                     item.text = s.shown;
             }
@@ -408,10 +407,10 @@ private:
             tail.text.clear();
             if (row.grows.at(i)) {
                 const QSizeF box = innerBox(item.width, item.height);
-                const TextFit::Setting s = TextFit::fit(o, item.text, box, &measureDevice(), true);
+                const TextFit::Setting s = TextFit::fit(o, item.text, box, true);
                 // The band leaves 1 mm under a wrapped text.
                 const double height = Units::toDevice(room - item.top - Mm(1.0), MeasureDpi);
-                const auto [first, second] = TextFit::splitAtHeight(item.text, s, box.width(), height, &measureDevice());
+                const auto [first, second] = TextFit::splitAtHeight(item.text, s, box.width(), height);
                 parted = parted || !first.isEmpty();
                 item.text = first;
                 tail.text = second;

@@ -13,6 +13,11 @@ namespace {
 // Measuring on one device and drawing on another may differ by a hair.
 constexpr double Slack = 0.5;
 
+QPaintDevice *measuringDevice()
+{
+    return const_cast<QPaintDevice *>(TextFit::measureDevice());
+}
+
 // A carriage return or line feed starts a new line, as the designs mean it.
 QString withLineBreaks(const QString &text)
 {
@@ -47,9 +52,9 @@ Laid layOut(QTextLayout &layout, double width, bool wrap, Qt::Alignment alignmen
     return laid;
 }
 
-Laid measure(const QString &text, const QFont &font, double width, bool wrap, const QPaintDevice *device)
+Laid measure(const QString &text, const QFont &font, double width, bool wrap)
 {
-    QTextLayout layout(text, font, const_cast<QPaintDevice *>(device));
+    QTextLayout layout(text, font, measuringDevice());
     return layOut(layout, width, wrap, Qt::AlignLeft);
 }
 
@@ -100,18 +105,18 @@ bool isToken(const QString &text)
 }
 
 // The font at which one line of `text` is as wide as `width`, no smaller than readable.
-QFont shrunkToWidth(const QString &text, const QFont &font, double width, const QPaintDevice *device, double naturalWidth)
+QFont shrunkToWidth(const QString &text, const QFont &font, double width, double naturalWidth)
 {
     QFont f = scaled(font, width / naturalWidth);
-    for (int i = 0; i < 8 && !atFloor(f, font) && measure(text, f, width, false, device).width > width + Slack; ++i)
+    for (int i = 0; i < 8 && !atFloor(f, font) && measure(text, f, width, false).width > width + Slack; ++i)
         f = scaled(f, 0.95);
     return f;
 }
 
 // The widest piece of `text` that a line cannot break, and its width.
-std::pair<QString, double> widestPiece(const QString &text, const QFont &font, const QPaintDevice *device)
+std::pair<QString, double> widestPiece(const QString &text, const QFont &font)
 {
-    const QFontMetricsF metrics(font, const_cast<QPaintDevice *>(device));
+    const QFontMetricsF metrics = TextFit::measured(font);
     std::pair<QString, double> widest;
     for (const QString &piece : TextFit::pieces(text)) {
         if (piece.size() < 2)
@@ -122,16 +127,16 @@ std::pair<QString, double> widestPiece(const QString &text, const QFont &font, c
     return widest;
 }
 
-bool fitsIn(const QString &text, const QFont &font, const QSizeF &box, bool wrap, const QPaintDevice *device)
+bool fitsIn(const QString &text, const QFont &font, const QSizeF &box, bool wrap)
 {
-    const Laid laid = measure(text, font, box.width(), wrap, device);
+    const Laid laid = measure(text, font, box.width(), wrap);
     return laid.height <= box.height() + Slack && (wrap || laid.width <= box.width() + Slack);
 }
 
 // What of `text` a box holds at `font` when not all of it: of several lines
 // the first that fit whole and a last one counting the rest; of one line
 // what fits, ending in "…".
-QString cutToBox(const QString &text, const QFont &font, const QSizeF &box, const QPaintDevice *device)
+QString cutToBox(const QString &text, const QFont &font, const QSizeF &box)
 {
     QStringList lines = text.split(QChar::LineSeparator);
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
@@ -157,7 +162,7 @@ QString cutToBox(const QString &text, const QFont &font, const QSizeF &box, cons
         int lo = 0, hi = int(lines.size()) - 1;   // the most lines kept that fit with the count
         while (lo < hi) {
             const int mid = (lo + hi + 1) / 2;
-            if (fitsIn(keeping(mid), font, box, true, device))
+            if (fitsIn(keeping(mid), font, box, true))
                 lo = mid;
             else
                 hi = mid - 1;
@@ -165,13 +170,13 @@ QString cutToBox(const QString &text, const QFont &font, const QSizeF &box, cons
         return keeping(lo);
     }
     const QString line = lines.value(0);
-    QTextLayout layout(line, font, const_cast<QPaintDevice *>(device));
+    QTextLayout layout(line, font, measuringDevice());
     layOut(layout, box.width(), true, Qt::AlignLeft);
     int kept = 1;
     while (kept < layout.lineCount() && layout.lineAt(kept).rect().bottom() <= box.height() + Slack)
         ++kept;
     const int start = layout.lineAt(kept - 1).textStart();
-    const QFontMetricsF metrics(font, const_cast<QPaintDevice *>(device));
+    const QFontMetricsF metrics = TextFit::measured(font);
     QString last = metrics.elidedText(line.mid(start), Qt::ElideRight, box.width());
     if (!last.endsWith(QChar(0x2026)))
         last = metrics.elidedText(line.mid(start) + QChar(0x2026), Qt::ElideRight, box.width());
@@ -191,6 +196,11 @@ const QPaintDevice *measureDevice()
         return image;
     }();
     return &device;
+}
+
+QFontMetricsF measured(const QFont &font)
+{
+    return QFontMetricsF(font, measuringDevice());
 }
 
 bool keepsWhole(const QString &text, DisplayFormat::Kind kind)
@@ -228,28 +238,28 @@ QString linesLeftOff(int notShown, int all)
     return QStringLiteral("…另有 %1 行，共 %2 行").arg(notShown).arg(all);
 }
 
-Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const QPaintDevice *device, bool mayGrow)
+Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, bool mayGrow)
 {
     Setting s{o.font, o.wordWrap, 0, {}};
     if (text.isEmpty())
         return s;
     // Most texts are one line that fits: measured at once.
     if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'))) {
-        const QFontMetricsF metrics(o.font, const_cast<QPaintDevice *>(device));
+        const QFontMetricsF metrics = measured(o.font);
         if (metrics.horizontalAdvance(text) <= box.width() + Slack) {
             s.height = metrics.height();
             return s;
         }
     }
     const QString t = withLineBreaks(text);
-    const Laid natural = measure(t, o.font, box.width(), false, device);
+    const Laid natural = measure(t, o.font, box.width(), false);
     s.height = natural.height;
     if (natural.width > box.width() + Slack) {
         s.wrap = true;
         if (natural.lines == 1 && keepsWhole(text, o.format.kind)) {
             // A number, code or date shrinks on its line as far as it stays readable.
-            const QFont smaller = shrunkToWidth(t, o.font, box.width(), device, natural.width);
-            const Laid line = measure(t, smaller, box.width(), false, device);
+            const QFont smaller = shrunkToWidth(t, o.font, box.width(), natural.width);
+            const Laid line = measure(t, smaller, box.width(), false);
             s.font = smaller;
             if (line.width <= box.width() + Slack) {
                 s.wrap = false;
@@ -260,20 +270,20 @@ Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const
                 QString widestPart;
                 double widest = 0;
                 for (const QString &part : parts) {
-                    const double w = measure(part, o.font, box.width(), false, device).width;
+                    const double w = measure(part, o.font, box.width(), false).width;
                     if (w > widest) {
                         widest = w;
                         widestPart = part;
                     }
                 }
-                s.font = widest > box.width() + Slack ? shrunkToWidth(widestPart, o.font, box.width(), device, widest) : o.font;
+                s.font = widest > box.width() + Slack ? shrunkToWidth(widestPart, o.font, box.width(), widest) : o.font;
             }
-        } else if (const auto [piece, width] = widestPiece(t, o.font, device); width > box.width() + Slack) {
+        } else if (const auto [piece, width] = widestPiece(t, o.font); width > box.width() + Slack) {
             // A word, number or code in a text shrinks rather than breaks.
-            s.font = shrunkToWidth(piece, o.font, box.width(), device, width);
+            s.font = shrunkToWidth(piece, o.font, box.width(), width);
         }
         if (s.wrap)
-            s.height = measure(t, s.font, box.width(), true, device).height;
+            s.height = measure(t, s.font, box.width(), true).height;
     }
     if (mayGrow || s.height <= box.height() + Slack)
         return s;
@@ -285,29 +295,29 @@ Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const
     double lo = 0, hi = 1;
     for (int i = 0; i < 10; ++i) {
         const double mid = (lo + hi) / 2;
-        if (fitsIn(t, scaled(base, mid), box, true, device))
+        if (fitsIn(t, scaled(base, mid), box, true))
             lo = mid;
         else
             hi = mid;
     }
     s.font = scaled(base, std::max(lo, 0.01));
     // A text whose lines are narrower than the box stays unwrapped.
-    if (unwrapped && fitsIn(t, s.font, box, false, device))
+    if (unwrapped && fitsIn(t, s.font, box, false))
         s.wrap = false;
-    if (!fitsIn(t, s.font, box, s.wrap, device)) {
+    if (!fitsIn(t, s.font, box, s.wrap)) {
         s.wrap = true;
-        const QString shown = cutToBox(t, s.font, box, device);
-        s.height = measure(shown, s.font, box.width(), true, device).height;
+        const QString shown = cutToBox(t, s.font, box);
+        s.height = measure(shown, s.font, box.width(), true).height;
         s.shown = QString(shown).replace(QChar::LineSeparator, QLatin1Char('\n'));
         return s;
     }
-    s.height = measure(t, s.font, box.width(), s.wrap, device).height;
+    s.height = measure(t, s.font, box.width(), s.wrap).height;
     return s;
 }
 
 void draw(QPainter &painter, const ReportObject &o, const QString &text, const QRectF &box, const Setting &s)
 {
-    QTextLayout layout(withLineBreaks(s.shown.isEmpty() ? text : s.shown), s.font, const_cast<QPaintDevice *>(measureDevice()));
+    QTextLayout layout(withLineBreaks(s.shown.isEmpty() ? text : s.shown), s.font, measuringDevice());
     const Laid laid = layOut(layout, box.width(), s.wrap, o.alignment);
     double dy = 0;
     if (o.alignment & Qt::AlignBottom)
@@ -317,11 +327,10 @@ void draw(QPainter &painter, const ReportObject &o, const QString &text, const Q
     layout.draw(&painter, QPointF(box.left(), box.top() + dy));
 }
 
-QPair<QString, QString> splitAtHeight(const QString &text, const Setting &s, double width, double height,
-                                      const QPaintDevice *device)
+QPair<QString, QString> splitAtHeight(const QString &text, const Setting &s, double width, double height)
 {
     const QString t = withLineBreaks(text);
-    QTextLayout layout(t, s.font, const_cast<QPaintDevice *>(device));
+    QTextLayout layout(t, s.font, measuringDevice());
     layOut(layout, width, s.wrap, Qt::AlignLeft);
     int kept = 0;
     while (kept < layout.lineCount() && layout.lineAt(kept).rect().bottom() <= height + Slack)

@@ -1,9 +1,11 @@
 #pragma once
 #include "platform/report/ReportDesign.h"
 #include <QFont>
+#include <QFontMetricsF>
 #include <QRectF>
 #include <QStringList>
 
+class QFontMetricsF;
 class QPainter;
 class QPaintDevice;
 
@@ -16,7 +18,7 @@ class QPaintDevice;
 // what it still cannot hold is left off and said so: the lines not shown
 // counted, or the text ending in "…". The engine measures a stretching band
 // with it and the renderer draws with it, so the two agree. Lengths are in
-// units of the device the text is measured on.
+// units of the measuring device.
 namespace TextFit {
 
 // No text is set smaller than this to make it fit.
@@ -27,6 +29,8 @@ inline constexpr double ReadablePoints = 6;
 // same lines at the same sizes.
 inline constexpr double MeasureDpi = 600;
 const QPaintDevice *measureDevice();
+// The metrics of `font` on the measuring device.
+QFontMetricsF measured(const QFont &font);
 
 struct Setting {
     QFont font;          // the object's, or a smaller one
@@ -37,17 +41,16 @@ struct Setting {
     QString shown;
 };
 
-// `box` is the room inside the frame; `mayGrow`: the box grows with its band,
-// so a wrapped text keeps its font.
-Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, const QPaintDevice *device, bool mayGrow);
+// `box` is the room inside the frame, in units of the measuring device;
+// `mayGrow`: the box grows with its band, so a wrapped text keeps its font.
+Setting fit(const ReportObject &o, const QString &text, const QSizeF &box, bool mayGrow);
 // Draws `text` as `s` sets it, aligned in `box` as the object says; `box` is
 // in units of the measuring device, which the painter scales to its own.
 void draw(QPainter &painter, const ReportObject &o, const QString &text, const QRectF &box, const Setting &s);
 // `text` as `s` sets it in `width`, parted after the lines that take no more
 // than `height`: those lines, and the rest. The first part is empty when not
 // even one line fits.
-QPair<QString, QString> splitAtHeight(const QString &text, const Setting &s, double width, double height,
-                                      const QPaintDevice *device);
+QPair<QString, QString> splitAtHeight(const QString &text, const Setting &s, double width, double height);
 // A text that shrinks before it breaks: a number or a date by its format, a
 // code (no blank and no Chinese, whatever letters it holds), or numbers
 // between blanks such as a date and time.
