@@ -7,10 +7,12 @@
 namespace ChequeLayout {
 
 namespace {
-// Type given in screen pixels, at 96 pixels to the inch.
+// Type given in screen pixels, at 96 pixels to the inch; where the named
+// font is missing, the report font carries the Chinese and the digits.
 QFont pixelFont(const QString &family, int pixels)
 {
     QFont f(family);
+    f.setFamilies({family, QString::fromLatin1(DefaultReportFont)});
     f.setPointSizeF(pixels * 72.0 / 96.0);
     return f;
 }
@@ -62,8 +64,11 @@ ReportDesign design(const ReportPage &page)
     fitCentred(field(QStringLiteral("Year"), 79.6, 1.3, 17.7, Qt::AlignHCenter), QStringLiteral("贰零贰肆"));
     fitCentred(field(QStringLiteral("Month"), 100.8, 1.3, 13.2, Qt::AlignHCenter), QStringLiteral("零壹拾"));
     fitCentred(field(QStringLiteral("Day"), 116.2, 1.3, 14.8, Qt::AlignHCenter), QStringLiteral("贰拾捌"));
-    field(QStringLiteral("PayBank"), 159.0, 1.1, 0, Qt::AlignLeft);
-    field(QStringLiteral("Payee"), 66.1, 6.6, 0, Qt::AlignLeft);
+    // Each field keeps to its own box: a self-sizing one grows no further
+    // than the next field beside it, and one that may take two lines has the
+    // room down to the field below, its first line where the form has it.
+    field(QStringLiteral("PayBank"), 159.0, 1.1, 0, Qt::AlignLeft, nullptr, 5.3).alignment = Qt::AlignLeft | Qt::AlignTop;
+    field(QStringLiteral("Payee"), 66.1, 6.6, 0, Qt::AlignLeft, nullptr, 8.0).alignment = Qt::AlignLeft | Qt::AlignTop;
     field(QStringLiteral("FactAccountNO"), 158.0, 6.4, 0, Qt::AlignLeft);
     field(QStringLiteral("CNMoney"), 70.9, 14.6, 0, Qt::AlignLeft);
     const double cellLefts[] = {155.6, 159.5, 163.5, 167.5, 171.5, 175.4, 179.4, 183.4, 187.3, 191.3, 195.3};
@@ -78,7 +83,9 @@ ReportDesign design(const ReportPage &page)
     fitCentred(field(QStringLiteral("iMonth"), 23.5, 33.1, 6.4, Qt::AlignHCenter), QStringLiteral("12"));
     fitCentred(field(QStringLiteral("iDay"), 32.8, 33.1, 6.4, Qt::AlignHCenter), QStringLiteral("28"));
     const QFont small = pixelFont(QStringLiteral("黑体"), 11);
-    field(QStringLiteral("Payee"), 0.0, 38.9, 42.3, Qt::AlignRight, &small);
+    // The stub's payee takes the room between the date and the amount: two
+    // lines of readable type.
+    field(QStringLiteral("Payee"), 0.0, 38.1, 42.3, Qt::AlignRight, &small);
     field(QStringLiteral("Money"), 11.6, 43.1, 0, Qt::AlignLeft);
     field(QStringLiteral("Purpose"), 11.6, 48.2, 0, Qt::AlignLeft);
     return d;

@@ -311,13 +311,17 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
     return c.width;
 }
 
+void ListReportBuilder::takeListFormats(QList<ListColumn> &columns, DataSet *detail)
+{
+    for (ListColumn &c : columns)
+        if (const Field *f = detail && detail->isActive() && c.kind == 1 ? detail->findField(c.fieldName) : nullptr)
+            c.displayFormat = listDisplayFormat(*f).format;
+}
+
 void ListReportBuilder::placeColumns(QList<ListColumn> &columns, int room, DataSet *detail, ReportBand *titles,
                                      ReportBand &data, ReportBand *pageTotals, ReportBand *grandTotals, int x)
 {
-    // Numbers print as the list shows them, unless the total expression says otherwise.
-    for (ListColumn &c : columns)
-        if (const Field *f = detail && c.kind == 1 ? detail->findField(c.fieldName) : nullptr)
-            c.displayFormat = listDisplayFormat(*f).format;
+    takeListFormats(columns, detail);
     const QList<ColumnNeed> needs = neededWidths(columns, m_fonts, detail);
     fitColumns(columns, room, needs);
     for (int i = 0; i < columns.size(); ++i) {

@@ -89,10 +89,15 @@ public:
     // What a column needs on the page (report units).
     struct ColumnNeed {
         int full = 0;     // its title and every value on one line, at their fonts
-        int kept = 0;     // numbers, codes and dates whole at their font; text and the title wrapped
+        int kept = 0;     // numbers, codes and dates whole at their font, and the words and
+                          // numbers inside text; text and the title wrapped
         int least = 0;    // numbers, codes and dates on one line no smaller than readable (a date
-                          // and time may break at its blank instead); text and the title wrapped
-        int broken = 0;   // past that, numbers and codes broken across lines too
+                          // and time may break at its blank instead), the words and numbers
+                          // inside text too; text and the title wrapped
+        int narrowest = 0;   // past that, text down to a character a line, numbers, codes,
+                             // dates and words still whole
+        int broken = 0;   // past that, numbers, codes and words broken across lines too
+        int unsplit = 0;  // narrower than this, a number, code, date or word is split inside
         bool wraps = true;   // its widest values are text, which wraps between words
     };
     // What each column needs: its title, its widest values in `detail` as
@@ -102,10 +107,16 @@ public:
     // needs fit, each gets its set width but at least its need, the room left
     // shared by those set wider. Where they do not, text wraps first, over a
     // few lines, while numbers, codes and dates keep their size; then these
-    // shrink down to a readable size while text wraps further; past that they
-    // break too. The room left at each step goes to the columns that gave way,
-    // at one level. Returns whether the set widths had to be narrowed.
+    // shrink down to a readable size while text wraps further, down to a
+    // character a line; past that they break too. The room left at each step
+    // goes to the columns that gave way, at one level. Returns whether the set
+    // widths had to be narrowed.
     static bool fitColumns(QList<ListColumn> &columns, int room, const QList<ColumnNeed> &needs);
+    // Numbers print as the list shows them (`detail`'s display formats),
+    // unless the total expression says otherwise.
+    static void takeListFormats(QList<ListColumn> &columns, DataSet *detail);
+    // The titles of the fitted columns that split a number, code, date or word inside.
+    static QStringList splitColumns(const QList<ListColumn> &columns, const QList<ColumnNeed> &needs);
     // A column's data cell text, the display format of its data and total
     // cells, and the function part of its total expression.
     static QString cellText(const ListColumn &column);

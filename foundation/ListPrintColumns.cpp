@@ -27,34 +27,57 @@ int roughLength(const QString &text)
     return n;
 }
 
-bool isChinese(QChar c)
+// How long the longest word, number or code in a text is likely to print.
+int longestRun(const QString &text)
 {
-    return c.unicode() >= 0x2E80;
+    int longest = 0, run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
-// The widest piece of a text that a line cannot break: a word, a run of
-// letters and digits between Chinese characters, or one Chinese character.
-int widestPiece(const QFont &font, const QString &text)
-{
-    int widest = 0;
-    QString piece;
-    const auto close = [&] {
-        if (!piece.isEmpty())
-            widest = std::max(widest, unitsFor(font, piece));
-        piece.clear();
-    };
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            close();
-        } else if (isChinese(c)) {
-            close();
-            piece = c;
-            close();
-        } else {
-            piece += c;
-        }
+// The few texts of a column that score highest: only these are measured.
+class Highest {
+public:
+    explicit Highest(int (*score)(const QString &)) : m_score(score) {}
+
+    void offer(const QString &text)
+    {
+        constexpr int Kept = 5;
+        const int s = m_score(text);
+        if (m_texts.size() == Kept && s <= m_texts.last().first)
+            return;
+        const auto at = std::find_if(m_texts.begin(), m_texts.end(), [s](const auto &t) { return t.first < s; });
+        m_texts.insert(at, {s, text});
+        if (m_texts.size() > Kept)
+            m_texts.removeLast();
     }
-    close();
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto &t : m_texts)
+            out << t.second;
+        return out;
+    }
+
+private:
+    int (*m_score)(const QString &);
+    QList<std::pair<int, QString>> m_texts;
+};
+
+// The widest piece of a text that a line cannot break (a word, a number, a
+// code), at `font`.
+QString widestPiece(const QFont &font, const QString &text, int *width)
+{
+    QString widest;
+    *width = 0;
+    for (const QString &piece : TextFit::pieces(text))
+        if (const int w = unitsFor(font, piece); w > *width) {
+            *width = w;
+            widest = piece;
+        }
     return widest;
 }
 
@@ -66,8 +89,10 @@ DisplayFormat::Kind formatKind(int kind)
 // What the texts of one column need, kept apart by how they give way.
 struct Measured {
     int titleFull = 0, titleLeast = 0;
-    int textFull = 0, textLeast = 0;
+    int textFull = 0, textLeast = 0, textOne = 0;
+    int pieceFull = 0, pieceLeast = 0;   // the words, numbers and codes inside text
     int wholeFull = 0, wholeLeast = 0, wholeBroken = 0;   // numbers, codes and dates
+    int unsplit = 0;   // narrower, a number, code, date or word is split inside
 
     // A title wraps at its characters: it needs its widest character.
     void title(const QFont &font, const QString &title)
@@ -83,18 +108,25 @@ struct Measured {
         if (text.trimmed().isEmpty())
             return;
         const int full = unitsFor(font, text);
+        const QFont readable = TextFit::readableFloor(font);
         if (!TextFit::keepsWhole(text, kind)) {
-            // Text wraps; it keeps room for two Chinese characters a line, and a
-            // word wider than four breaks rather than widen its column.
-            const int two = unitsFor(font, QStringLiteral("中文")), four = unitsFor(font, QStringLiteral("中文中文"));
+            // Text wraps, keeping room for two Chinese characters a line; a word,
+            // number or code in it shrinks to readable before it breaks.
             textFull = std::max(textFull, full);
-            textLeast = std::max(textLeast, std::min(full, std::max(two, std::min(four, widestPiece(font, text)))));
+            textLeast = std::max(textLeast, std::min(full, unitsFor(font, QStringLiteral("中文"))));
+            textOne = std::max(textOne, std::min(full, unitsFor(font, QStringLiteral("中"))));
+            int pieceWidth = 0;
+            const QString piece = widestPiece(font, text, &pieceWidth);
+            pieceFull = std::max(pieceFull, pieceWidth);
+            if (!piece.isEmpty())
+                pieceLeast = std::max(pieceLeast, unitsFor(readable, piece));
+            unsplit = std::max(unsplit, pieceLeast);
             return;
         }
-        const QFont readable = TextFit::readableFloor(font);
         const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         int least = unitsFor(readable, text);
         int broken = std::min(least, unitsFor(readable, QStringLiteral("00000000")));
+        int whole = least;
         if (parts.size() > 1) {   // a date and time breaks at its blank
             int widestPart = 0, widestSmall = 0;
             for (const QString &part : parts) {
@@ -103,10 +135,12 @@ struct Measured {
             }
             least = std::min(least, widestPart);
             broken = widestSmall;
+            whole = widestSmall;
         }
         wholeFull = std::max(wholeFull, full);
         wholeLeast = std::max(wholeLeast, least);
         wholeBroken = std::max(wholeBroken, broken);
+        unsplit = std::max(unsplit, whole);
     }
 
     ColumnNeed need() const
@@ -114,8 +148,10 @@ struct Measured {
         ColumnNeed n;
         const int wrapped = std::max(titleLeast, textLeast);
         n.full = std::max({titleFull, textFull, wholeFull});
-        n.kept = std::max(wrapped, wholeFull);
-        n.least = std::max(wrapped, wholeLeast);
+        n.kept = std::max({wrapped, pieceFull, wholeFull});
+        n.least = std::max({wrapped, pieceLeast, wholeLeast});
+        n.unsplit = unsplit;
+        n.narrowest = std::max({titleLeast, textOne, unsplit});
         n.broken = std::max(wrapped, wholeBroken);
         n.wraps = textFull >= wholeFull;
         return n;
@@ -190,9 +226,9 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
     }
     if (rows) {
         // Every value as its cell prints it; only the longest few of a column
-        // are measured, and the totals the sums print.
-        constexpr int Candidates = 5;
-        QList<QList<QString>> longest(n);
+        // are measured, and those with the longest words, and the totals the
+        // sums print.
+        QList<Highest> longest(n, Highest(roughLength)), wordy(n, Highest(longestRun));
         QStringList cells;
         QList<const Field *> summed;
         for (int i = 0; i < n; ++i) {
@@ -208,14 +244,8 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
         for (detail->first(); !detail->eof(); detail->next()) {
             for (int i = 0; i < n; ++i) {
                 const QString text = context.expand(cells.at(i), formats.at(i));
-                QList<QString> &top = longest[i];
-                const int length = roughLength(text);
-                if (top.size() == Candidates && length <= roughLength(top.last()))
-                    continue;
-                auto at = std::find_if(top.begin(), top.end(), [length](const QString &t) { return roughLength(t) < length; });
-                top.insert(at, text);
-                if (top.size() > Candidates)
-                    top.removeLast();
+                longest[i].offer(text);
+                wordy[i].offer(text);
             }
         }
         if (detail->bookmarkValid(mark))
@@ -223,7 +253,7 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
         detail->enableControls();
         for (int i = 0; i < n; ++i) {
             const DisplayFormat::Kind kind = formatKind(columns.at(i).kind);
-            for (const QString &text : std::as_const(longest.at(i)))
+            for (const QString &text : longest.at(i).texts() + wordy.at(i).texts())
                 measured[i].value(fonts.data, text, kind);
             if (summed.at(i))   // the total as the engine adds it up
                 measured[i].value(fonts.sum, formatReportValue(detail->sumOf(summed.at(i)->index()), formats.at(i)),
@@ -241,12 +271,13 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
 bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const QList<ColumnNeed> &needs)
 {
     const int n = int(columns.size());
-    QList<int> want(n), full(n), kept(n), least(n), broken(n);
+    QList<int> want(n), full(n), kept(n), least(n), narrowest(n), broken(n);
     for (int i = 0; i < n; ++i) {
         const ColumnNeed need = needs.value(i);
         full[i] = std::max(need.full, 0);
         kept[i] = std::clamp(need.kept, 0, full.at(i));
         least[i] = std::clamp(need.least, 0, kept.at(i));
+        narrowest[i] = std::clamp(need.narrowest, 0, least.at(i));
         broken[i] = std::clamp(need.broken, 0, least.at(i));
         want[i] = std::max(columns.at(i).width, full.at(i));
     }
@@ -313,8 +344,13 @@ bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const Q
             return true;
         }
     }
-    // Then numbers and codes break across lines too.
-    const QList<int> floor = pick(least, broken);
+    // Then text wraps down to a character a line, numbers, codes and words still whole.
+    if (sum(narrowest) <= room) {
+        fill(narrowest, least);
+        return true;
+    }
+    // Then numbers, codes and the words in text break across lines too.
+    const QList<int> &floor = broken;
     if (sum(floor) <= room) {
         fill(floor, least);
         return true;
@@ -329,4 +365,13 @@ bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const Q
     if (n > 0)
         columns[n - 1].width += room - used;
     return true;
+}
+
+QStringList ListReportBuilder::splitColumns(const QList<ListColumn> &columns, const QList<ColumnNeed> &needs)
+{
+    QStringList titles;
+    for (int i = 0; i < columns.size() && i < needs.size(); ++i)
+        if (columns.at(i).width < needs.at(i).unsplit)
+            titles << columns.at(i).title;
+    return titles;
 }

@@ -241,16 +241,27 @@ void TfrmOrder::EditPrintTemplate(TemplateKind kind, const QString &name)
     const bool waybill = kind == WaybillTemplate;
     PrintDir = waybill ? QStringLiteral("PrintSet/Express/") : QStringLiteral("PrintSet/Invoice/");
     CurrentModuleName = name;
-    PrintDetailName = waybill ? QStringLiteral("收方") : QStringLiteral("订单");
-    PrintMasterName = waybill ? QStringLiteral("寄方") : QStringLiteral("卖方");
-    DM->dsPrintItem = AdoItem;
-    DM->dsMaster = nullptr;
+    // The preview shows the ticked lines as their print fills the template.
+    PrintRun run(*DM, SysParams, waybill ? PrintRun::Waybill : PrintRun::PackingList);
+    const PrintSources sources = run.sources();
+    PrintDetailName = sources.at(0).first;
+    PrintMasterName = sources.at(1).first;
+    DM->dsPrintItem = sources.at(0).second;
+    DM->dsMaster = sources.at(1).second;
+    const auto preview = [this, &run](ReportDesign &copy) -> std::optional<PreparedReport> {
+        if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert)
+            AdoItem->post();
+        CollectTickedOrderIDs();
+        if (run.prepareData(TickedIds) != PrintRun::Printed)
+            return std::nullopt;
+        return PrepareOnPrintSources(copy);
+    };
     // A template without a stored design (the shipped one) opens as built.
     const DialogPrinter printer(this);
     if (auto design
         = printer.load(waybill ? WaybillTemplates::expressFolder() : WaybillTemplates::invoiceFolder(), name))
         CurrentReport() = *design;
-    DesignCurrentReport(this, CurrentReport());
+    DesignCurrentReport(this, CurrentReport(), preview);
 }
 
 void TfrmOrder::EditExpressTemplateClick(const QString &name)

@@ -384,6 +384,8 @@ void TfrmPrintSetup::updateColumnsFit()
         const int printed = ClientDataSet1.fieldByName(QStringLiteral("IsPrint")).index();
         const int kind = ClientDataSet1.fieldByName(QStringLiteral("Kind")).index();
         const int expr = ClientDataSet1.fieldByName(QStringLiteral("Expr")).index();
+        const int title = ClientDataSet1.fieldByName(QStringLiteral("DispName")).index();
+        const int field = ClientDataSet1.fieldByName(QStringLiteral("FieldName")).index();
         for (int row = 0; row < ClientDataSet1.recordCount(); ++row) {
             if (!ClientDataSet1.valueAt(row, printed).toBool())
                 continue;
@@ -391,13 +393,39 @@ void TfrmPrintSetup::updateColumnsFit()
             c.width = ClientDataSet1.valueAt(row, width).toInt();
             c.kind = ClientDataSet1.valueAt(row, kind).toInt();
             c.expr = ClientDataSet1.valueAt(row, expr).toString();
+            c.title = ClientDataSet1.valueAt(row, title).toString();
+            c.fieldName = ClientDataSet1.valueAt(row, field).toString();
             columns.append(c);
         }
     }
+    // Measured on the rows that will print, as the print measures them, each
+    // column once while the dialog is open.
+    DataSet *items = DM ? DM->dsPrintItem.data() : nullptr;
+    ListReportBuilder::takeListFormats(columns, items);
+    const auto key = [](const ListColumn &c) {
+        return QStringList{c.title, c.fieldName, QString::number(c.kind), c.expr, c.displayFormat}.join(QChar(0));
+    };
+    QList<ListColumn> unmeasured;
+    for (const ListColumn &c : std::as_const(columns))
+        if (!m_columnNeeds.contains(key(c)))
+            unmeasured << c;
+    if (!unmeasured.isEmpty()) {
+        const QList<ListReportBuilder::ColumnNeed> measured =
+            ListReportBuilder::neededWidths(unmeasured, ListReportBuilder::readTuning(settingsBase()), items);
+        for (int i = 0; i < unmeasured.size(); ++i)
+            m_columnNeeds.insert(key(unmeasured.at(i)), measured.at(i));
+    }
+    QList<ListReportBuilder::ColumnNeed> needs;
+    for (const ListColumn &c : std::as_const(columns))
+        needs << m_columnNeeds.value(key(c));
     const int room = ListReportBuilder::columnRoom(page);
-    const bool narrowed =
-        ListReportBuilder::fitColumns(columns, room, ListReportBuilder::neededWidths(columns, ListReportBuilder::Fonts(), nullptr));
-    lbColumnsFit->setText(QStringLiteral("打印的列总宽超出纸张可打印的宽度（%1），打印时文字列先换行，数字、编号和日期再缩小（不小于6磅），仍放不下时换行。").arg(room));
+    const bool narrowed = ListReportBuilder::fitColumns(columns, room, needs);
+    const QStringList split = ListReportBuilder::splitColumns(columns, needs);
+    QString text = QStringLiteral("打印的列总宽超出纸张可打印的宽度（%1），打印时文字列先换行，数字、编号和日期再缩小（不小于6磅）。").arg(room);
+    if (!split.isEmpty())
+        text += QStringLiteral("纸张仍放不下以下列的整个数字、编号、日期或单词，打印时将在其中换行：%1。")
+                    .arg(split.join(QStringLiteral("、")));
+    lbColumnsFit->setText(text);
     lbColumnsFit->setVisible(narrowed);
 }
 

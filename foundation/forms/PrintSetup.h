@@ -1,7 +1,9 @@
 #pragma once
+#include "foundation/ListPrint.h"
 #include "foundation/PrintSettings.h"
 #include "platform/db/MemTable.h"
 #include <QDialog>
+#include <QHash>
 #include <QVector>
 
 class DataGrid;
@@ -81,6 +83,7 @@ protected:
 private:
     void fitToColumnTable();
     bool m_fitted = false;
+    QHash<QString, ListReportBuilder::ColumnNeed> m_columnNeeds;   // by title, field, kind, total and format
     void buildPages();
     QWidget *buildPaperPage();
     QWidget *buildMarginPage();

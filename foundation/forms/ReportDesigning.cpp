@@ -6,7 +6,7 @@
 #include "platform/report/ui/ReportDesigner.h"
 #include "platform/widgets/Dialogs.h"
 
-void DesignCurrentReport(QWidget *owner, ReportDesign &report)
+void DesignCurrentReport(QWidget *owner, ReportDesign &report, ReportDesigner::PrepareHandler prepare)
 {
     ReportDesignStore store = ReportDesignStore::current();
     ReportDesign design = report;
@@ -30,7 +30,7 @@ void DesignCurrentReport(QWidget *owner, ReportDesign &report)
             return false;
         }
     });
-    designer.setPrepareHandler(PrepareOnPrintSources);
+    designer.setPrepareHandler(prepare ? std::move(prepare) : ReportDesigner::PrepareHandler(PrepareOnPrintSources));
     designer.exec();
     report = designer.design();
 }

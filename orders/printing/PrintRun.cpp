@@ -34,13 +34,10 @@ bool PrintRun::ask(const QString &question) const
 
 PrintRun::Outcome PrintRun::prepare(const QString &tickedIds, const QString &templateName)
 {
-    m_prep = std::make_unique<PrintPreparation>(m_dm, m_params, tickedIds);
     m_template = templateName;
     m_printedOnce = false;
-    if (m_prep->tickedIds().isEmpty()) {
-        Prompt::information(QStringLiteral("请先勾选要打印的数据，然后再进行打印！"), QStringLiteral("提示"));
+    if (!start(tickedIds))
         return NothingTicked;
-    }
     PrintPreparation &p = *m_prep;
     const QString waitShip = PrintPreparation::waitShipNumber();
     // The counts after an exclusion are those of the lines still in the run.
@@ -79,13 +76,44 @@ PrintRun::Outcome PrintRun::prepare(const QString &tickedIds, const QString &tem
     }
 
     m_batch = startTime.toString(QStringLiteral("yyMMddhhmmss"));
-    if (m_kind == Waybill) {
-        p.buildWaybillData(m_receivers, m_sender);
-    } else {
-        p.openLines(m_lines);
-        p.fillSender(m_sender, m_params.MessageFH, !m_lines.isEmpty());
-    }
+    buildData();
     return Printed;
+}
+
+bool PrintRun::start(const QString &tickedIds)
+{
+    m_prep = std::make_unique<PrintPreparation>(m_dm, m_params, tickedIds);
+    if (!m_prep->tickedIds().isEmpty())
+        return true;
+    Prompt::information(QStringLiteral("请先勾选要打印的数据，然后再进行打印！"), QStringLiteral("提示"));
+    return false;
+}
+
+PrintRun::Outcome PrintRun::prepareData(const QString &tickedIds)
+{
+    if (!start(tickedIds))
+        return NothingTicked;
+    Prompt::Busy busy;
+    m_prep->rekeyParcels();
+    buildData();
+    return Printed;
+}
+
+void PrintRun::buildData()
+{
+    if (m_kind == Waybill) {
+        m_prep->buildWaybillData(m_receivers, m_sender);
+    } else {
+        m_prep->openLines(m_lines);
+        m_prep->fillSender(m_sender, m_params.MessageFH, !m_lines.isEmpty());
+    }
+}
+
+PrintSources PrintRun::sources()
+{
+    if (m_kind == Waybill)
+        return {{QStringLiteral("收方"), &m_receivers}, {QStringLiteral("寄方"), &m_sender}};
+    return {{QStringLiteral("订单"), &m_lines}, {QStringLiteral("卖方"), &m_sender}};
 }
 
 PrintRun::Outcome PrintRun::print(WaybillPrinter &printer)
@@ -100,11 +128,7 @@ PrintRun::Outcome PrintRun::print(WaybillPrinter &printer)
         Prompt::warning(WaybillTemplates::formatErrorText());
         return FormatError;
     }
-    PrintSources sources;
-    if (m_kind == Waybill)
-        sources = {{QStringLiteral("收方"), &m_receivers}, {QStringLiteral("寄方"), &m_sender}};
-    else
-        sources = {{QStringLiteral("订单"), &m_lines}, {QStringLiteral("卖方"), &m_sender}};
+    const PrintSources sources = this->sources();
     JobHooks hooks;
     hooks.before = [this](const QVector<int> &rows) { return beforeJob(rows); };
     bool written = false;

@@ -37,6 +37,11 @@ public:
     Outcome print(WaybillPrinter &printer);
     // prepare, then print.
     Outcome run(const QString &tickedIds, const QString &templateName, WaybillPrinter &printer);
+    // The run's data as a print of the ticked lines has it, without the
+    // questions and without printing: what a template's preview shows.
+    Outcome prepareData(const QString &tickedIds);
+    // The data sets the templates print, by the names they use.
+    PrintSources sources();
 
     bool printedOnce() const { return m_printedOnce; }
     QString printBatch() const { return m_batch; }
@@ -49,6 +54,9 @@ public:
 
 private:
     bool ask(const QString &question) const;
+    // A preparation of the ticked lines; false, said so, when none is ticked.
+    bool start(const QString &tickedIds);
+    void buildData();
     bool beforeJob(const QVector<int> &rows);
     void record(const QVector<int> &rows);
 

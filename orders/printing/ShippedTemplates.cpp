@@ -26,11 +26,12 @@ ReportDesign waybill()
     const auto text = [&band](const char *name, double left, double top, double width, double height, const char *t) {
         return &band.addText(QString::fromUtf8(name), Mm(left), Mm(top), Mm(width), Mm(height), QString::fromUtf8(t));
     };
-    text("SenderName", 20, 12, 40, 6, "[寄方.\"姓名\"]");
+    // A long name takes the room down to the address.
+    text("SenderName", 20, 12, 40, 8, "[寄方.\"姓名\"]");
     text("SenderCompany", 65, 12, 45, 6, "[寄方.\"公司\"]");
     text("SenderAddress", 20, 20, 90, 12, "[寄方.\"地址_长\"]")->wordWrap = true;
     text("SenderPhone", 20, 34, 45, 6, "[寄方.\"手机\"] [寄方.\"电话\"]");
-    text("ReceiverName", 125, 12, 40, 6, "[收方.\"姓名\"]");
+    text("ReceiverName", 125, 12, 40, 8, "[收方.\"姓名\"]");
     text("ReceiverAddress", 125, 20, 95, 12, "[收方.\"地址_长\"]")->wordWrap = true;
     text("ReceiverPhone", 125, 34, 60, 6, "[收方.\"手机\"] [收方.\"电话\"]");
     text("ReceiverPostCode", 190, 34, 25, 6, "[收方.\"邮编\"]");

@@ -54,45 +54,35 @@ bool totalsPerPage(ReportBand::Kind kind)
         || kind == ReportBand::PageFooter;
 }
 
-// Texts are measured at printer resolution so that preview, printer and PDF agree.
-constexpr double MeasureDpi = 600;
+using TextFit::MeasureDpi;
 
-const QPaintDevice &measureDevice()
+// The room inside a text's frame, in measuring units.
+QSizeF innerBox(Mm width, Mm height)
 {
-    static const QImage device = [] {
-        QImage image(1, 1, QImage::Format_Mono);
-        image.setDotsPerMeterX(int(MeasureDpi / 0.0254));
-        image.setDotsPerMeterY(int(MeasureDpi / 0.0254));
-        return image;
-    }();
-    return device;
+    const double pad = Units::toDevice(Mm(0.5), MeasureDpi);
+    return QSizeF(Units::toDevice(width, MeasureDpi) - 2 * pad, Units::toDevice(height, MeasureDpi));
+}
+
+Mm fromMeasured(double length)
+{
+    return Mm(length * Units::MmPerInch / MeasureDpi);
 }
 
 // How tall a text is that its band must grow for: one that wraps, by design or
 // because it is wider than its box, as the renderer will set it.
 std::optional<Mm> wrappedTextHeight(const ReportObject &o, Mm width, const QString &text)
 {
-    const double dpi = MeasureDpi;
-    const double pad = Units::toDevice(Mm(0.5), dpi);
-    const QSizeF box(Units::toDevice(width, dpi) - 2 * pad, Units::toDevice(o.height, dpi));
-    const TextFit::Setting s = TextFit::fit(o, text, box, &measureDevice(), true);
+    const TextFit::Setting s = TextFit::fit(o, text, innerBox(width, o.height), true);
     if (!s.wrap)
         return std::nullopt;
-    return Mm(s.height * Units::MmPerInch / dpi + 1.0);
-}
-
-// How wide a one-line text is, with the room the renderer leaves inside a frame.
-Mm textWidth(const ReportObject &o, const QString &text)
-{
-    const QFontMetricsF metrics(o.font, &measureDevice());
-    return Mm(metrics.horizontalAdvance(text) * Units::MmPerInch / MeasureDpi + 1.5);
+    return fromMeasured(s.height) + Mm(1.0);
 }
 
 } // namespace
 
 Mm oneLineTextWidth(const QFont &font, const QString &text)
 {
-    const QFontMetricsF metrics(font, &measureDevice());
+    const QFontMetricsF metrics = TextFit::measured(font);
     return Mm(metrics.horizontalAdvance(text) * Units::MmPerInch / MeasureDpi + 1.5);
 }
 
@@ -153,12 +143,12 @@ public:
         if (ds) {
             const auto restore = holdPosition(ds);
             for (ds->first(); !ds->eof(); ds->next()) {
-                const PlacedBand row = layout(*data);
+                PlacedBand row = layout(*data);
                 if (!fits(row.height + footerHeight(ReportBand::ColumnFooter)) && !m_page().rows.isEmpty())
                     newPage();
                 accumulate(data->name, !detailDs || detailDs == ds);
                 m_page().rows.append(ds->recNo());
-                put(row);
+                putRow(std::move(row));
                 if (detailDs && detailDs != ds)
                     runDetail(*detail, detailDs);
             }
@@ -183,6 +173,7 @@ private:
         const ReportBand *band = nullptr;
         Mm height;
         QVector<PreparedItem> items;
+        QVector<bool> grows;   // per item: its text wraps and grows the band
     };
 
     const ReportDesign &m_design;
@@ -221,11 +212,11 @@ private:
     {
         const auto restore = holdPosition(ds);
         for (ds->first(); !ds->eof(); ds->next()) {
-            const PlacedBand row = layout(detail);
+            PlacedBand row = layout(detail);
             if (!fits(row.height + footerHeight(ReportBand::ColumnFooter)))
                 newPage();
             accumulate(detail.name, true);
-            put(row);
+            putRow(std::move(row));
         }
     }
 
@@ -293,7 +284,6 @@ private:
             return out;
         m_bandKind = band.kind;
         out.items.reserve(int(band.objects.size()));
-        QVector<bool> wrapping;   // per item: its text wraps and grows the band
         for (const ReportObject &o : band.objects) {
             PreparedItem item;
             item.object = &o;
@@ -312,27 +302,61 @@ private:
             if (m_events.beforePrint && !m_counting)
                 m_events.beforePrint(item);
             if (o.autoWidth && !m_counting) {
-                // A self-sizing text grows with its text up to the margin; the
-                // rest of it shrinks within that, as in any box.
-                const Mm room = m_design.page.width() - m_design.page.rightMargin - item.left;
-                item.width = qMax(item.width, qMin(textWidth(o, item.text), room));
+                // A self-sizing text grows with its text up to the next field
+                // beside it or the margin; the rest of it shrinks within that,
+                // as in any box.
+                item.width = qMax(item.width, qMin(oneLineTextWidth(o.font, item.text), roomToTheRight(band, o)));
             }
-            bool wraps = false;
-            if (band.stretch && o.type == ReportObject::Text && !item.text.isEmpty())
-                if (const std::optional<Mm> needed = wrappedTextHeight(o, item.width, item.text)) {
-                    out.height = qMax(out.height, o.top + *needed);
-                    wraps = true;
-                }
             out.items.append(std::move(item));
-            wrapping.append(wraps);
         }
-        if (out.height > band.height)
-            for (int i = 0; i < out.items.size(); ++i) {
-                PreparedItem &item = out.items[i];
-                if (item.object->type == ReportObject::Text && (wrapping.at(i) || item.object->wordWrap || item.object->frame))
-                    item.height = qMax(item.height, out.height - item.object->top);
-            }
+        fitHeights(out);
         return out;
+    }
+
+    // How far a self-sizing text may grow: to the nearest text or picture to
+    // its right that shares some of its height, else to the margin.
+    Mm roomToTheRight(const ReportBand &band, const ReportObject &o) const
+    {
+        Mm right = m_design.page.width() - m_design.page.rightMargin - m_design.page.leftMargin;
+        for (const ReportObject &p : band.objects)
+            if (p.type != ReportObject::Line && p.left > o.left && p.top < o.top + o.height && o.top < p.top + p.height)
+                right = qMin(right, p.left);
+        return right - o.left;
+    }
+
+    // A stretching band grows for its wrapped texts, and its framed texts with
+    // it, so that the cells of a row keep one height. A text of several lines
+    // in a box that does not grow keeps to its box: the lines it cannot hold
+    // readably are left off, and the item says what prints.
+    void fitHeights(PlacedBand &placed)
+    {
+        const ReportBand &band = *placed.band;
+        placed.grows.fill(false, placed.items.size());
+        for (int i = 0; i < placed.items.size(); ++i) {
+            const PreparedItem &item = placed.items.at(i);
+            if (band.stretch && item.object->type == ReportObject::Text && !item.text.isEmpty())
+                if (const std::optional<Mm> needed = wrappedTextHeight(*item.object, item.width, item.text)) {
+                    placed.height = qMax(placed.height, item.top + *needed);
+                    placed.grows[i] = true;
+                }
+        }
+        for (int i = 0; i < placed.items.size(); ++i) {
+            PreparedItem &item = placed.items[i];
+            if (item.object->type != ReportObject::Text)
+                continue;
+            if (placed.height > band.height && (placed.grows.at(i) || item.object->wordWrap || item.object->frame))
+                item.height = qMax(item.height, placed.height - item.top);
+            // (A single line is shrunk by the renderer, which leaves off
+            // alike what it still cannot hold; in a stretching band a text
+            // that does not grow stands on one line.)
+            const bool lines = item.object->wordWrap || item.text.contains(QLatin1Char('\r'))
+                || item.text.contains(QLatin1Char('\n'));
+            if (!band.stretch && lines && !m_counting) {
+                const TextFit::Setting s = TextFit::fit(*item.object, item.text, innerBox(item.width, item.height), false);
+                if (!s.shown.isEmpty())
+                    item.text = s.shown;
+            }
+        }
     }
 
     void put(const PlacedBand &placed)
@@ -343,6 +367,64 @@ private:
                 m_page().items.append(std::move(item));
             }
         m_y += placed.height;
+    }
+
+    // A row taller than the room a page has left for it continues on the
+    // next page, its wrapped texts parted between their lines.
+    void putRow(PlacedBand row)
+    {
+        const Mm footer = footerHeight(ReportBand::ColumnFooter);
+        while (row.band->stretch && !fits(row.height + footer)) {
+            std::optional<PlacedBand> head = splitOff(row, bottomLimit() - footer - m_y);
+            if (!head)
+                break;
+            put(*head);
+            newPage();
+        }
+        put(row);
+    }
+
+    // The part of `row` that `room` holds; `row` keeps the rest, its cells
+    // framed as before. Nothing when not one line of a wrapped text fits.
+    std::optional<PlacedBand> splitOff(PlacedBand &row, Mm room)
+    {
+        PlacedBand head, rest;
+        head.band = rest.band = row.band;
+        head.height = room;
+        rest.height = row.band->height;
+        bool parted = false;
+        for (int i = 0; i < row.items.size(); ++i) {
+            PreparedItem item = row.items.at(i);
+            const ReportObject &o = *item.object;
+            PreparedItem tail = item;
+            tail.height = o.height;
+            if (item.top >= room) {   // below the parting: all of it goes on
+                tail.top = item.top - room;
+                rest.items.append(std::move(tail));
+                continue;
+            }
+            tail.top = Mm();
+            tail.text.clear();
+            if (row.grows.at(i)) {
+                const QSizeF box = innerBox(item.width, item.height);
+                const TextFit::Setting s = TextFit::fit(o, item.text, box, true);
+                // The band leaves 1 mm under a wrapped text.
+                const double height = Units::toDevice(room - item.top - Mm(1.0), MeasureDpi);
+                const auto [first, second] = TextFit::splitAtHeight(item.text, s, box.width(), height);
+                parted = parted || !first.isEmpty();
+                item.text = first;
+                tail.text = second;
+            }
+            item.height = qMin(item.height, room - item.top);
+            head.items.append(std::move(item));
+            if (o.type == ReportObject::Text)
+                rest.items.append(std::move(tail));
+        }
+        if (!parted)
+            return std::nullopt;
+        fitHeights(rest);
+        row = std::move(rest);
+        return head;
     }
 
     void place(const ReportBand &band) { put(layout(band)); }

@@ -1,6 +1,7 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/TextFit.h"
 #include <QFontMetricsF>
+#include <cmath>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -22,6 +23,19 @@ QPen linePen(const ReportObject &o, double dpi)
     return pen;
 }
 
+// Whether `text` stands on one line of `width` (device units) on the
+// painter's device, in the object's font at the size it has at `dpi`; the
+// painter's font is set so.
+bool fitsOnOneLine(QPainter &painter, const ReportObject &o, const QString &text, double width, double dpi)
+{
+    QFont font(o.font);
+    const double deviceDpi = painter.device()->logicalDpiY();
+    if (font.pointSizeF() > 0 && deviceDpi > 0 && std::abs(deviceDpi - dpi) > 0.01)
+        font.setPointSizeF(font.pointSizeF() * dpi / deviceDpi);
+    painter.setFont(font);
+    return QFontMetricsF(font, painter.device()).horizontalAdvance(text) <= width;
+}
+
 void paintText(QPainter &painter, const PreparedItem &item, double dpi)
 {
     const ReportObject &o = *item.object;
@@ -37,22 +51,27 @@ void paintText(QPainter &painter, const PreparedItem &item, double dpi)
         painter.drawLine(r.bottomLeft(), r.bottomRight());
     if (item.text.isEmpty())
         return;
-    painter.setFont(o.font);
-    painter.setPen(o.textColor);
-    // A little room inside the frame, as the printed lists always had.
-    const double pad = Units::toDevice(Mm(0.5), dpi);
-    const QRectF inner = r.adjusted(pad, 0, -pad, 0);
     painter.save();
+    painter.setPen(o.textColor);
     painter.setClipRect(r);
-    // Most cells hold one line that fits: drawn at once. Any other text is set
-    // so that none of it is cut.
-    const bool oneLine = !o.wordWrap && !item.text.contains(QLatin1Char('\r')) && !item.text.contains(QLatin1Char('\n'));
-    if (oneLine && QFontMetricsF(o.font, painter.device()).horizontalAdvance(item.text) <= inner.width()) {
-        painter.drawText(inner, int(o.alignment), item.text);
-    } else {
-        const TextFit::Setting s = TextFit::fit(o, item.text, inner.size(), painter.device(), false);
-        TextFit::draw(painter, o, item.text, inner, s);
+    // A little room stays free inside the frame, as the printed lists always had.
+    const double pad = Units::toDevice(Mm(0.5), dpi);
+    // Most cells hold one line that fits on this device too: drawn at once.
+    const bool oneLine = !item.text.contains(QLatin1Char('\r')) && !item.text.contains(QLatin1Char('\n'));
+    if (oneLine && fitsOnOneLine(painter, o, item.text, r.width() - 2 * pad, dpi)) {
+        painter.drawText(r.adjusted(pad, 0, -pad, 0), int(o.alignment), item.text);
+        painter.restore();
+        return;
     }
+    // Any other text is set as the engine measured it, at its resolution, and
+    // scaled to this device, so that every device shows the same lines.
+    const double scale = dpi / TextFit::MeasureDpi;
+    const double measuredPad = Units::toDevice(Mm(0.5), TextFit::MeasureDpi);
+    painter.translate(r.topLeft());
+    painter.scale(scale, scale);
+    const QRectF inner = QRectF(QPointF(0, 0), r.size() / scale).adjusted(measuredPad, 0, -measuredPad, 0);
+    const TextFit::Setting s = TextFit::fit(o, item.text, inner.size(), false);
+    TextFit::draw(painter, o, item.text, inner, s);
     painter.restore();
 }
 

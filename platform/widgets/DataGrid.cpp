@@ -1,6 +1,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/db/DataSetModel.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FieldValue.h"
 #include "platform/widgets/CommandGate.h"
 #include "platform/widgets/DataGridParts.h"
 #include "platform/widgets/Dialogs.h"
@@ -208,8 +209,15 @@ void DataGrid::rebuildColumns()
             }
         }
         const int titleWidth = fontMetrics().horizontalAdvance(c.title()) + 24;
+        int width = qMax(chars * charWidth + 8, titleWidth);
+        if (f.type() == Field::DateTime || f.type() == Field::Date) {
+            // A date shows whole, with its time where the field keeps one.
+            const QDateTime sample(QDate(2000, 12, 28), QTime(20, 58, 58));
+            const QString shown = FieldValue::display(f.type(), FieldValue::dateTimeText(sample), f.displayFormat);
+            width = qMax(width, fontMetrics().horizontalAdvance(shown) + 16);
+        }
         setColumnHidden(s, false);
-        setColumnWidth(s, qMax(chars * charWidth + 8, titleWidth));
+        setColumnWidth(s, width);
         m_columns.back()->m_width = columnWidth(s);
 
         auto *editor = new QLineEdit(m_header->viewport());

@@ -52,6 +52,7 @@ private slots:
     void detailShowsTheAccountAtOnce();
     void bankAccountsKeepNoEmptyRow();
     void printedListShowsEveryValueWhole();
+    void printedChequeKeepsEveryDigit_data();
     void printedChequeKeepsEveryDigit();
     void impossibleDateIsRefused();
 
@@ -435,29 +436,61 @@ void TestCheques::printedListShowsEveryValueWhole()
     QCOMPARE(missing, QStringList());
 }
 
-// The toolbar's print button prints the cheque of a 19-digit drawer's account:
-// every digit on the page, no value smaller than 6 pt or past its box, and
-// the stub's amount as the register shows it.
+void TestCheques::printedChequeKeepsEveryDigit_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<QString>("payee");
+    const QString longPayee = QStringLiteral("伊宁市经济合作区天山北路某某商贸有限责任公司新疆伊犁哈萨克自治州第三分公司");
+    QTest::newRow("19-digit account") << "6222021202041234567" << "中国工商银行北京分行" << "杭州纸箱厂";
+    QTest::newRow("37-character payee, 19-digit account") << "6217000011112222333" << "中国工商银行北京分行" << longPayee;
+    QTest::newRow("37-character payee, 28-digit account")
+        << "6222000011112222333344445555" << "中国工商银行北京分行" << longPayee;
+    QTest::newRow("long bank name")
+        << "6217000011112222333" << "中国农业银行股份有限公司伊犁哈萨克自治州分行营业部" << longPayee;
+}
+
+// The toolbar's print button prints the cheque: every digit of the drawer's
+// account on its line, the payee whole on the cheque, no value smaller than
+// 6 pt or past its box, no field over another, and the stub's amount as the
+// register shows it; judged on the page as rendered.
 void TestCheques::printedChequeKeepsEveryDigit()
 {
-    const QString account = QStringLiteral("6222021202041234567");
-    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('中国工商银行北京分行', '%1')").arg(account),
-                QStringLiteral("UPDATE [Check] SET AccountNO = '%1'").arg(account)});
+    QFETCH(QString, account);
+    QFETCH(QString, bank);
+    QFETCH(QString, payee);
+    m_fx->exec({QStringLiteral("INSERT INTO Bank (BankName, AccountNO) VALUES ('%1', '%2')").arg(bank, account),
+                QStringLiteral("UPDATE [Check] SET AccountNO = '%1', Payee = '%2'").arg(account, payee)});
     TfrmChecks &w = *open();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QVERIFY(w.bbIsPrintPreview->isChecked());
-    QStringList unreadable, shown;
-    int accountGlyphs = -1;
+    QStringList unreadable, shown, overlapping;
+    int accountGlyphs = -1, accountLines = -1;
     bool seen = false;
     whenModal<ReportPreview>([&](ReportPreview *p) {
         const PreparedReport &page = p->report();
         if (page.pages.isEmpty())
             return;
         unreadable = PageImage::unreadable(page, 0);
-        for (const PreparedItem &item : page.pages.at(0).items)
+        const QVector<PreparedItem> &items = page.pages.at(0).items;
+        for (const PreparedItem &item : items)
             shown << item.text;
-        if (const PreparedItem *a = PageImage::find(page, 0, account))
-            accountGlyphs = PageImage::glyphRuns(PageImage::render(page, 0), PageImage::cell(*a));
+        // Each field prints inside its own box: where two boxes meet, neither has ink.
+        const QImage image = PageImage::render(page, 0);
+        for (int i = 0; i < items.size(); ++i)
+            for (int j = i + 1; j < items.size(); ++j) {
+                const QRect both = PageImage::cell(items.at(i)).intersected(PageImage::cell(items.at(j)));
+                bool inked = false;
+                for (int y = both.top(); y <= both.bottom() && !inked; ++y)
+                    for (int x = both.left(); x <= both.right() && !inked; ++x)
+                        inked = PageImage::ink(image, x, y);
+                if (!items.at(i).text.isEmpty() && !items.at(j).text.isEmpty() && inked)
+                    overlapping << items.at(i).text + QStringLiteral(" / ") + items.at(j).text;
+            }
+        if (const PreparedItem *a = PageImage::find(page, 0, account)) {
+            accountGlyphs = PageImage::glyphRuns(image, PageImage::cell(*a));
+            accountLines = int(PageImage::inkLines(image, PageImage::cell(*a)).size());
+        }
     }, &seen);
     QWidget *print = nullptr;
     for (QToolBar *bar : w.findChildren<QToolBar *>())
@@ -467,8 +500,11 @@ void TestCheques::printedChequeKeepsEveryDigit()
     // The button's own face, not its menu arrow.
     QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(print->height() / 2, print->height() / 2));
     QTRY_VERIFY(seen);
-    QCOMPARE(unreadable, QStringList());
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
+    QVERIFY2(overlapping.isEmpty(), qPrintable(overlapping.join(QLatin1Char('\n'))));
     QCOMPARE(accountGlyphs, int(account.size()));
+    QCOMPARE(accountLines, 1);
+    QVERIFY2(shown.contains(payee), qPrintable(shown.join(QLatin1Char('|'))));
     QVERIFY2(shown.contains(QStringLiteral("1234.50")), qPrintable(shown.join(QLatin1Char('|'))));
 }
 

@@ -13,11 +13,16 @@
 #include "platform/widgets/DataGrid.h"
 #include "tests/support/WindowFixture.h"
 #include "foundation/forms/ListPrintRun.h"
+#include "foundation/forms/PrintSetup.h"
+#include "platform/report/TextFit.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "tests/support/PageImage.h"
 #include "tests/support/WhenModal.h"
 #include "platform/widgets/DataGridColumn.h"
+#include <QPushButton>
 #include <QScrollBar>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,6 +50,8 @@ private slots:
     void commissions();
     void purchaseDatesShowWhole();
     void printedTotalsAreTheFooters();
+    void printedOrderLinesKeepEveryValueWhole_data();
+    void printedOrderLinesKeepEveryValueWhole();
     void customerAnalysis();
     void exportWritesEachParcelOnce();
     void orderLinesShowTheirProfit();
@@ -368,6 +375,143 @@ void TestOrderQueries::printedTotalsAreTheFooters()
     QTRY_VERIFY(seen);
     QCOMPARE(printed, footers);
     QCOMPARE(unreadable, QStringList());
+}
+
+void TestOrderQueries::printedOrderLinesKeepEveryValueWhole_data()
+{
+    QTest::addColumn<bool>("landscape");
+    // Thirty columns whole at 6 pt need some 240 mm: more than A4 portrait holds.
+    QTest::newRow("A4 portrait") << false;
+    QTest::newRow("A4 landscape") << true;
+}
+
+// 订单明细查询 printed on A4 with the columns 打印设置 → 确定 stored: a line
+// with a 93-character address, a 19-digit order number, a purchase time, a
+// post code, a mobile, a Latin name and size XXL, among lines with longer
+// Chinese names. On the pages as rendered
+// every character of the address prints (its row goes on over the page foot
+// if it must), no value is cut or below 6 pt, and no number, code or date is
+// split inside but in the columns the setup's warning named before printing.
+void TestOrderQueries::printedOrderLinesKeepEveryValueWhole()
+{
+    QFETCH(bool, landscape);
+    installListPrinting();
+    const QString address = QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州伊宁市经济合作区天山北路1234567890号某某国际商贸城三期二号楼"
+                                           "十八层一八零八室东侧靠近电梯口的那一间办公室快递员到了请先打电话再送上楼（请放门口）");
+    QCOMPARE(address.size(), 93);
+    const QString bought = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 18:04:03");
+    m_fx->exec({QStringLiteral(
+        "INSERT INTO [Order] (RecNO, ListNO, OrderNO, Express, ExpressNO, TaobaoName, EmployeeName, Mobile, Tel, Addr, "
+        "PostCode, ProductNO, ProductName, ProductText, Color, Spec, Qty, Price, HMoney, [Money], SellerID, SalesMan, "
+        "OrderDate, UserID, OrderStateNO, CjBatch) VALUES (3, '3100000000123456789', '3100000000123456789', '圆通速递', "
+        "'YT7508123456789', 'tb_8823190_2026', 'Alexander Harbour', '13800138048', '0571-88889999', '%1', '310012', "
+        "'QZ-2026-0815', '连衣裙', '2026新款春装女装连衣裙修身显瘦中长款', '藏青', 'XXL', 2, 199.5, 399, 399, 'shopA', "
+        "'kf1', '%2', 'op1', 2, '260212010107')").arg(address, bought)});
+    // Names longer than the Latin one, but without a word as wide.
+    for (int i = 1; i <= 5; ++i)
+        m_fx->exec({QStringLiteral("INSERT INTO [Order] (RecNO, OrderNO, TaobaoName, EmployeeName, Addr, Qty, OrderDate, "
+                                   "OrderStateNO) VALUES (%1, 'W%1', 'buyerW', '欧阳娜娜收货代收点%1', '北京市朝阳区', 1, '%2', 2)")
+                        .arg(10 + i)
+                        .arg(bought)});
+    TfrmOrderItem &w = *m_fx->open<TfrmOrderItem>();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.bbIsPrintPreview->setChecked(true);
+    QTRY_VERIFY(w.AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("3100000000123456789")}));
+
+    // 打印设置 (F12), the page turned or not, 确定: the columns are stored.
+    QString warning;
+    bool setupSeen = false;
+    whenModal<TfrmPrintSetup>([&](TfrmPrintSetup *d) {
+        if (landscape) {
+            QTabWidget *pages = d->PageControl1;
+            const int direction = pages->indexOf(d->RadioButton2->parentWidget()->parentWidget());
+            QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(direction).center());
+            QTest::mouseClick(d->RadioButton2, Qt::LeftButton, {}, QPoint(8, d->RadioButton2->height() / 2));
+        }
+        // The note stands under the column table, on a page of its own.
+        if (!d->lbColumnsFit->isHidden())
+            warning = d->lbColumnsFit->text();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+    }, &setupSeen);
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_F12);
+    QTRY_VERIFY(setupSeen);
+    QCOMPARE(IniFile(AppPath + PrintDir + w.windowTitle() + QStringLiteral(".dat"))
+                 .readInteger(w.windowTitle(), QStringLiteral("Orientation"), -1),
+             landscape ? 1 : 0);
+    const QString named = warning.section(QStringLiteral("换行："), 1);
+
+    // Each value and the title of its column.
+    const QMap<QString, QString> codes{{QStringLiteral("3100000000123456789"), QStringLiteral("订单编号")},
+                                       {QStringLiteral("YT7508123456789"), QStringLiteral("快递单号")},
+                                       {QStringLiteral("tb_8823190_2026"), QStringLiteral("买家ID")},
+                                       {QStringLiteral("13800138048"), QStringLiteral("手机")},
+                                       {QStringLiteral("0571-88889999"), QStringLiteral("电话")},
+                                       {QStringLiteral("310012"), QStringLiteral("邮编")},
+                                       {QStringLiteral("XXL"), QStringLiteral("规格/尺码")},
+                                       {QStringLiteral("QZ-2026-0815"), QStringLiteral("商家编码")},
+                                       {QStringLiteral("260212010107"), QStringLiteral("采集批次")},
+                                       {bought, QStringLiteral("购买日期")}};
+    QStringList unreadable, split;
+    QString printedAddress;
+    int pages = 0;
+    bool seen = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        const PreparedReport &r = p->report();
+        pages = int(r.pages.size());
+        for (int page = 0; page < pages; ++page) {
+            unreadable << PageImage::unreadable(r, page);
+            const QImage image = PageImage::render(r, page);
+            for (const PreparedItem &item : r.pages.at(page).items) {
+                // The address column's cells in page order: a row that goes on
+                // over the page foot ends on the next page.
+                if (item.object->text.contains(QStringLiteral("\"Addr\"")))
+                    printedAddress += QString(item.text).remove(QLatin1Char('\n'));
+                // A word or a number in text keeps to one line: its cell holds
+                // it at the smallest size text prints, and the name's words
+                // stand one to a line at most.
+                if (item.text == QLatin1String("Alexander Harbour") || item.text == address) {
+                    QImage probe(1, 1, QImage::Format_RGB32);
+                    probe.setDotsPerMeterX(int(PageImage::Dpi / 0.0254));
+                    probe.setDotsPerMeterY(int(PageImage::Dpi / 0.0254));
+                    const QFontMetricsF smallest(TextFit::readableFloor(item.object->font), &probe);
+                    const double room = Units::toDevice(item.width - Mm(1.0), PageImage::Dpi);
+                    const bool inAddress = item.text == address;
+                    const QString column = inAddress ? QStringLiteral("地址") : QStringLiteral("姓名");
+                    const QStringList words = inAddress ? QStringList{QStringLiteral("1234567890")}
+                                                        : QStringList{QStringLiteral("Alexander"), QStringLiteral("Harbour")};
+                    for (const QString &word : words)
+                        if (smallest.horizontalAdvance(word) > room)
+                            split << column;
+                    if (column == QLatin1String("姓名") && PageImage::inkLines(image, PageImage::cell(item)).size() > 2)
+                        split << column;
+                }
+                if (!codes.contains(item.text))
+                    continue;
+                // A date and time may stand on two lines, broken at its blank.
+                const QList<int> runs = PageImage::glyphRunsPerLine(image, PageImage::cell(item));
+                if (runs.size() > 1 && !(item.text == bought && runs == QList<int>{10, 8}))
+                    split << codes.value(item.text);
+            }
+        }
+    }, &seen);
+    // Back on the list once the dialog is gone.
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY(seen);
+    QVERIFY(pages > 0);
+    QCOMPARE(unreadable, QStringList());
+    QVERIFY2(printedAddress.contains(address), qPrintable(printedAddress));
+    for (const QString &column : std::as_const(split))
+        QVERIFY2(named.contains(column), qPrintable(column + QStringLiteral(" split, not named: ") + warning));
+    if (landscape) {
+        QCOMPARE(named, QString());
+        QCOMPARE(split, QStringList());
+    } else {
+        QVERIFY2(named.contains(QStringLiteral("订单编号")), qPrintable(warning));
+    }
 }
 
 void TestOrderQueries::customerAnalysis()

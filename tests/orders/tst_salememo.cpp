@@ -5,6 +5,7 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "tests/support/WindowFixture.h"
 #include <QComboBox>
+#include <QStyle>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -23,6 +24,7 @@ private slots:
     void phoneFindsMobileOrTelephone();
     void newRecordIsDatedToday();
     void emptyDictionaryListLeavesRecords();
+    void receivedDateShowsWhole();
 
 private:
     std::unique_ptr<WindowFixture> m_fx;
@@ -122,6 +124,26 @@ void TestSaleMemo::emptyDictionaryListLeavesRecords()
     QCOMPARE(w.cbCLState->count(), 0);
     QVERIFY(w.AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("A3")}));
     QCOMPARE(w.AdoItem->fieldByName(QStringLiteral("CLState")).asString(), QStringLiteral("处理中"));
+}
+
+// 收到日期 holds a date and time: its column opens as wide as the value it
+// shows, which the cell draws without cutting it short.
+void TestSaleMemo::receivedDateShowsWhole()
+{
+    m_fx->exec({QStringLiteral("UPDATE SaleMemo SET ReceiveDate = '%1 18:04:03' WHERE OrderNO = 'A2'")
+                    .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))});
+    TfrmSaleMemo &w = *m_fx->open<TfrmSaleMemo>();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    DataGrid *grid = w.DBGrid1;
+    QVERIFY(w.AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("A2")}));
+    const int section = grid->column(QStringLiteral("ReceiveDate")).section();
+    const QModelIndex cell = grid->model()->index(w.AdoItem->recNo() - 1, section);
+    const QString shown = cell.data().toString();
+    QCOMPARE(shown, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 18:04:03"));
+    // The room the cell's text has: its width less the style's margin at each side.
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    QVERIFY2(grid->fontMetrics().horizontalAdvance(shown) + 2 * margin <= grid->columnWidth(section),
+             qPrintable(QStringLiteral("%1 px for %2").arg(grid->columnWidth(section)).arg(shown)));
 }
 
 QTEST_MAIN(TestSaleMemo)

@@ -27,6 +27,56 @@
 #include <QtTest>
 #include <memory>
 
+namespace {
+
+// Ticks an order line as the user does, by its order number.
+bool tick(TfrmOrder *w, const QString &orderNO)
+{
+    if (!w->AdoItem->locate("OrderNO", {orderNO}))
+        return false;
+    w->AdoItem->edit();
+    w->AdoItem->fieldByName("IsGet").setValue(true);
+    w->AdoItem->post();
+    return true;
+}
+
+// The waybill "编辑模板" item of a template.
+QAction *editTemplateItem(TfrmOrder *w, const QString &name)
+{
+    for (QAction *a : w->bbPrintEditKD->actions())
+        if (a->text() == name)
+            return a;
+    return nullptr;
+}
+
+// Runs `act` on the designer that `command` opens.
+void inDesigner(QAction *command, const std::function<void(ReportDesigner *)> &act)
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, command, [&] {
+        if (auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            act(designer);
+        }
+    });
+    poll.start(20);
+    command->trigger();
+}
+
+// Reads the pages the designer's 预览 laid out, and closes it; false when none opened.
+bool preview(ReportDesigner *designer, const std::function<void(const PreparedReport &)> &read)
+{
+    designer->action("preview")->trigger();
+    auto *view = designer->findChild<ReportPreview *>();
+    if (!view)
+        return false;
+    read(view->report());
+    view->close();
+    return true;
+}
+
+} // namespace
+
 // The number dialogs, the template settings and the template chooser.
 class TestWaybillDialogs : public QObject {
     Q_OBJECT
@@ -43,6 +93,7 @@ private slots:
     void settingsDialogWritesEveryTemplate();
     void orderWindowPrintsTheTickedLines();
     void templatePreviewedInTheDesignerIsSavedUnshifted();
+    void designerPreviewPrintsTheTickedParcels();
 
 private:
     std::unique_ptr<WindowFixture> m_fixture;
@@ -237,10 +288,7 @@ void TestWaybillDialogs::orderWindowPrintsTheTickedLines()
     QCOMPARE(items, (QStringList{"标准快递单", "申通*"}));
     QCOMPARE(w->ExpressTemplate, QString("申通"));
     // Opening unticks every line; W1 is ticked again as the user would.
-    QVERIFY(w->AdoItem->locate("OrderNO", {"W1"}));
-    w->AdoItem->edit();
-    w->AdoItem->fieldByName("IsGet").setValue(true);
-    w->AdoItem->post();
+    QVERIFY(tick(w, "W1"));
     QCOMPARE(w->CollectTickedOrderIDs(), 1);
 
     // The stored design 申通 cannot be read by this build: the format message, nothing marked.
@@ -271,10 +319,8 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
                          .arg(QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss"))});
     TfrmOrder *w = m_fixture->open<TfrmOrder>();
     QTRY_VERIFY(w->AdoItem->isActive());
-    QAction *item = nullptr;
-    for (QAction *a : w->bbPrintEditKD->actions())
-        if (a->text() == name)
-            item = a;
+    QVERIFY(tick(w, "W1"));
+    QAction *item = editTemplateItem(w, name);
     QVERIFY(item && item->isEnabled());
 
     ScriptedDialogs dialogs;
@@ -283,21 +329,13 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
     bool previewed = false, saved = false;
     ReportDesign savedDesign;
     Mm previewMargin, previewTop;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget());
-        if (!designer)
-            return;
-        poll.stop();
-        designer->action("preview")->trigger();
-        if (auto *view = designer->findChild<ReportPreview *>()) {
-            previewed = true;
-            previewMargin = view->report().page.topMargin;
-            for (const PreparedItem &i : view->report().pages.value(0).items)
+    inDesigner(item, [&](ReportDesigner *designer) {
+        previewed = preview(designer, [&](const PreparedReport &r) {
+            previewMargin = r.page.topMargin;
+            for (const PreparedItem &i : r.pages.value(0).items)
                 if (i.object && i.object->name == "ReceiverName")
                     previewTop = i.top;
-            view->close();
-        }
+        });
         // What the designer hands to the store.
         designer->setSaveHandler([&](const ReportDesign &d, QString *) {
             savedDesign = d;
@@ -306,8 +344,6 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
         saved = designer->save();
         designer->accept();
     });
-    poll.start(20);
-    item->trigger();
     QVERIFY(previewed);
     QVERIFY(saved);
     QCOMPARE(previewMargin.value, (shipped.page.topMargin + Mm(3)).value);
@@ -329,6 +365,58 @@ void TestWaybillDialogs::templatePreviewedInTheDesignerIsSavedUnshifted()
 
     QCOMPARE(savedDesign.page.topMargin, shipped.page.topMargin);
     QCOMPARE(savedDesign.object("ReceiverName")->top, shippedTop);
+}
+
+// "编辑模板" → 预览 on 标准快递单 with two trades ticked: a page per parcel
+// with its receiver and the sender, as Ctrl+K prints them, and no error of
+// an unknown source or field. With nothing ticked it asks for the lines.
+void TestWaybillDialogs::designerPreviewPrintsTheTickedParcels()
+{
+    registerOrderModules();
+    const QString name = ShippedTemplates::waybillName();
+    const QString now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    m_fixture->exec({QString("INSERT INTO [Order] (IsGet, OrderStateNO, OrderNO, TaobaoName, EmployeeName, Addr, ProductText,"
+                             " Qty, Price, [Money], OrderDate) VALUES (0, 2, 'W1', 'b1', '收件乙', '杭州 一路', '衬衫', 1, 5, 5, '%1'),"
+                             " (0, 2, 'W2', 'b2', '收件丙', '杭州 二路', '裤子', 1, 5, 5, '%1'),"
+                             " (0, 2, 'W3', 'b3', '收件丁', '杭州 三路', '帽子', 1, 5, 5, '%1')")
+                         .arg(now),
+                     "INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')"});
+    SysParams.isP_ProductText = true;
+    TfrmOrder *w = m_fixture->open<TfrmOrder>();
+    QTRY_VERIFY(w->AdoItem->isActive());
+    QAction *item = editTemplateItem(w, name);
+    QVERIFY(item && item->isEnabled());
+
+    ScriptedDialogs dialogs;
+    int pages = -1;
+    QStringList errors, texts;
+    const auto previewOnce = [&] {
+        pages = -1;
+        inDesigner(item, [&](ReportDesigner *designer) {
+            preview(designer, [&](const PreparedReport &r) {
+                pages = int(r.pages.size());
+                errors = r.errors;
+                for (const PreparedPage &page : r.pages)
+                    for (const PreparedItem &i : page.items)
+                        texts << i.text;
+            });
+            designer->reject();
+        });
+    };
+    previewOnce();
+    QCOMPARE(pages, -1);
+    QCOMPARE(dialogs.lastText(), QString("请先勾选要打印的数据，然后再进行打印！"));
+
+    QVERIFY(tick(w, "W1") && tick(w, "W3"));
+    previewOnce();
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(pages, 2);
+    for (const char *t : {"收件乙", "收件丁", "李寄", "衬衫", "帽子"})
+        QVERIFY2(texts.contains(QString::fromUtf8(t)) || texts.join('|').contains(QString::fromUtf8(t)),
+                 qPrintable(texts.join('|')));
+    QVERIFY(!texts.join('|').contains("收件丙"));
+    // Nothing was marked printed.
+    QCOMPARE(DM->ADOConnection1.column("SELECT isPrint FROM [Order] ORDER BY OrderID"), (QStringList{"0", "0", "0"}));
 }
 
 QTEST_MAIN(TestWaybillDialogs)

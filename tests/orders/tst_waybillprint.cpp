@@ -30,6 +30,8 @@ private slots:
     void packingListOrderNumberStaysInItsCell();
     void parcelGoodsInLineOrder_data();
     void parcelGoodsInLineOrder();
+    void goodsBoxShowsEveryLineOrCountsTheRest_data();
+    void goodsBoxShowsEveryLineOrCountsTheRest();
 };
 
 void TestWaybillPrint::lineTexts_data()
@@ -429,6 +431,100 @@ void TestWaybillPrint::parcelGoodsInLineOrder()
     QCOMPARE(run.run(PrintFixture::ids(ids), ShippedTemplates::waybillName(), pdf), PrintRun::Printed);
     QCOMPARE(run.printRows().recordCount(), 1);
     QTEST(run.printRows().fieldByName("产品").asString(), "goods");
+}
+
+namespace {
+// The shipped waybill, its goods box as tall as the designer made it; each
+// print's first page kept as laid out.
+class GoodsBoxPrinter : public PdfWaybillPrinter {
+public:
+    GoodsBoxPrinter(const QString &path, Mm goodsHeight) : PdfWaybillPrinter(path), m_height(goodsHeight) {}
+    std::optional<ReportDesign> load(const QString &, const QString &) const override
+    {
+        ReportDesign d = ShippedTemplates::waybill();
+        d.object("Items")->height = m_height;
+        return d;
+    }
+    PrintJob print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks) override
+    {
+        printed = design;   // the page's items point into it
+        ReportEngine engine(printed);
+        for (const auto &[name, data] : sources)
+            engine.addDataSet(name, data);
+        page = engine.prepare();
+        return PdfWaybillPrinter::print(design, sources, hooks);
+    }
+    ReportDesign printed;
+    PreparedReport page;
+
+private:
+    Mm m_height;
+};
+} // namespace
+
+void TestWaybillPrint::goodsBoxShowsEveryLineOrCountsTheRest_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<double>("boxHeight");   // mm, as the designer left the goods box
+    QTest::newRow("15 lines, the shipped box") << 15 << 40.0;
+    QTest::newRow("19 lines, the shipped box") << 19 << 40.0;
+    QTest::newRow("19 lines, a box made 70 mm tall") << 19 << 70.0;
+    QTest::newRow("40 lines, a box made 70 mm tall") << 40 << 70.0;
+}
+
+// A parcel's goods lines on 标准快递单: the box shrinks them, never below 6 pt,
+// and what it still cannot hold is counted on its last line; the lines shown
+// are the first ones, each whole on the page as rendered. The receiver's long
+// name prints whole, no smaller than 6 pt either.
+void TestWaybillPrint::goodsBoxShowsEveryLineOrCountsTheRest()
+{
+    QFETCH(int, lines);
+    QFETCH(double, boxHeight);
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    SysParams.UniteKind = 0;
+    SysParams.isP_ProductText = SysParams.isP_Color = SysParams.isP_Spec = SysParams.isP_Qty = true;
+    DM->ADOConnection1.exec("INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')");
+    // A receiver's name of 50 characters, as a company's names come.
+    const QString receiver = QString("新疆伊犁哈萨克自治州伊宁市经济合作区某某国际商贸有限责任公司采购部第三业务组负责人欧阳娜娜女士亲收件");
+    QCOMPARE(receiver.size(), 50);
+    QList<qint64> ids;
+    for (int i = 1; i <= lines; ++i)
+        ids << f.addLine({{"OrderNO", QString("8001-%1").arg(i)}, {"ListNO", "8001"}, {"EmployeeName", receiver},
+                          {"ProductText", QString("春季新款女装修身连衣裙%1号").arg(i)}, {"Color", "藏青"},
+                          {"Spec", "XXL"}, {"Qty", i}});
+    PrintRun run(*DM, SysParams, PrintRun::Waybill);
+    GoodsBoxPrinter printer(f.path() + "w.pdf", Mm(boxHeight));
+    QCOMPARE(run.run(PrintFixture::ids(ids), ShippedTemplates::waybillName(), printer), PrintRun::Printed);
+    const PreparedReport &r = printer.page;
+    QCOMPARE(r.pages.size(), 1);
+    const PreparedItem *goods = nullptr;
+    for (const PreparedItem &item : r.pages.at(0).items)
+        if (item.object->name == "Items")
+            goods = &item;
+    QVERIFY(goods);
+
+    // The first lines in their order, then the count of the rest if any.
+    const QStringList shown = goods->text.split(QRegularExpression("[\r\n]"), Qt::SkipEmptyParts);
+    QVERIFY(!shown.isEmpty());
+    int whole = 0;
+    while (whole < shown.size() && shown.at(whole).startsWith(QString("%1:春季新款女装修身连衣裙%1号").arg(whole + 1)))
+        ++whole;
+    if (whole < lines) {
+        QCOMPARE(shown.size(), whole + 1);
+        QCOMPARE(shown.last(), QString("…另有 %1 行，共 %2 行").arg(lines - whole).arg(lines));
+    } else {
+        QCOMPARE(shown.size(), lines);
+    }
+    QVERIFY2(whole >= 10, qPrintable(goods->text));
+    QVERIFY(PageImage::find(r, 0, receiver));
+    // On the page: each of those lines on a line of its own, none cut, none
+    // smaller than 6 pt.
+    const QImage image = PageImage::render(r, 0);
+    QCOMPARE(PageImage::inkLines(image, PageImage::cell(*goods)).size(), shown.size());
+    QVERIFY(!PageImage::cutAtTopOrBottom(*goods));
+    const QStringList unreadable = PageImage::unreadable(r, 0);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join('\n')));
 }
 
 QTEST_MAIN(TestWaybillPrint)

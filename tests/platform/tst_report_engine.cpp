@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include "tests/support/PageImage.h"
 #include "tests/support/TestSupport.h"
 #include <QtTest>
 
@@ -66,6 +67,32 @@ ReportDesign listDesign(const QString &summaryText = QStringLiteral("合计 [SUM
     return d;
 }
 
+// Name and Qty, the quantity of row n being n.
+std::unique_ptr<MemTable> nameTable(const QList<QString> &names)
+{
+    auto t = std::make_unique<MemTable>();
+    t->addField(QStringLiteral("Name"), Field::String, 4000);
+    t->addField(QStringLiteral("Qty"), Field::Float);
+    t->createDataSet();
+    for (int i = 0; i < names.size(); ++i)
+        t->appendRecord({names.at(i), double(i + 1)});
+    t->first();
+    return t;
+}
+
+// A stretching row of framed cells: the name wrapped in 40 mm, the quantity beside it.
+void addNameRows(ReportDesign &d)
+{
+    ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
+    data.dataSource = QStringLiteral("frxDBDetail");
+    data.stretch = true;
+    ReportObject &n = data.addText(QStringLiteral("Name"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("[frxDBDetail.\"Name\"]"));
+    n.wordWrap = true;
+    n.frame = ReportObject::AllSides;
+    data.addText(QStringLiteral("Qty"), Mm(40), Mm(0), Mm(20), Mm(6), QStringLiteral("[frxDBDetail.\"Qty\"]")).frame =
+        ReportObject::AllSides;
+}
+
 QString textOf(const PreparedPage &page, const QString &objectName)
 {
     for (const PreparedItem &item : page.items)
@@ -95,6 +122,8 @@ private slots:
     void events();
     void stretching_data();
     void stretching();
+    void rowTallerThanAPageContinues();
+    void screenShowsWhatPrints();
     void pictures_data();
     void pictures();
     void firstPageBeforeTheRest();
@@ -469,21 +498,9 @@ void TstReportEngine::stretching()
 {
     QFETCH(QString, name);
     QFETCH(bool, grows);
-    auto t = std::make_unique<MemTable>();
-    t->addField(QStringLiteral("Name"), Field::String, 200);
-    t->addField(QStringLiteral("Qty"), Field::Float);
-    t->createDataSet();
-    for (int i = 0; i < 40; ++i)
-        t->appendRecord({name, 1.0});
+    const auto t = nameTable(QList<QString>(40, name));
     ReportDesign d;
-    ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(6));
-    data.dataSource = QStringLiteral("frxDBDetail");
-    data.stretch = true;
-    ReportObject &n = data.addText(QStringLiteral("Name"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("[frxDBDetail.\"Name\"]"));
-    n.wordWrap = true;
-    n.frame = ReportObject::AllSides;
-    data.addText(QStringLiteral("Qty"), Mm(40), Mm(0), Mm(20), Mm(6), QStringLiteral("[frxDBDetail.\"Qty\"]")).frame =
-        ReportObject::AllSides;
+    addNameRows(d);
 
     ReportEngine engine(d);
     engine.addDataSet(QStringLiteral("frxDBDetail"), t.get());
@@ -499,6 +516,70 @@ void TstReportEngine::stretching()
     for (const PreparedPage &p : r.pages)
         for (const PreparedItem &item : p.items)
             QVERIFY(item.top + item.height <= r.page.height() - r.page.bottomMargin);
+}
+
+// A row whose text needs more than a page goes on over the page foot: every
+// character of it prints, in order, each part readable in its cell, the
+// row's other cells framed beside it, the next row after it.
+void TstReportEngine::rowTallerThanAPageContinues()
+{
+    QString address;
+    for (int i = 0; address.size() < 2500; ++i)
+        address += QStringLiteral("浙江省杭州市西湖区文三路%1号东部软件园科技大厦（请放门口）").arg(i);
+    const auto t = nameTable({address, QStringLiteral("下一行")});
+    ReportDesign d;
+    ReportBand &titles = d.addBand(ReportBand::ColumnHeader, QStringLiteral("ColumnHeader1"), Mm(6));
+    titles.addText(QStringLiteral("TitleName"), Mm(0), Mm(0), Mm(40), Mm(6), QStringLiteral("地址")).frame = ReportObject::AllSides;
+    addNameRows(d);
+    d.addBand(ReportBand::PageFooter, QStringLiteral("PageFooter1"), Mm(8))
+        .addText(QStringLiteral("PageNo"), Mm(0), Mm(0), Mm(100), Mm(8), QStringLiteral("第[Page#]页"));
+
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), t.get());
+    const PreparedReport r = engine.prepare();
+    QVERIFY2(r.pages.size() >= 3, qPrintable(QString::number(r.pages.size())));
+    QString printed;
+    QStringList titlesPrinted;
+    for (int page = 0; page < r.pages.size(); ++page) {
+        const QStringList unreadable = PageImage::unreadable(r, page);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(QStringLiteral("page %1: ").arg(page + 1) + unreadable.join('\n')));
+        for (const PreparedItem &item : r.pages.at(page).items) {
+            if (item.object->name == QLatin1String("Name"))
+                printed += QString(item.text).remove(QLatin1Char('\n'));
+            if (item.object->name == QLatin1String("TitleName"))
+                titlesPrinted << item.text;
+            QVERIFY(item.top + item.height <= r.page.height() - r.page.bottomMargin - Mm(8) + Mm(0.01)
+                    || item.object->name == QLatin1String("PageNo"));
+        }
+    }
+    QCOMPARE(printed, address + QStringLiteral("下一行"));
+    QCOMPARE(titlesPrinted.size(), int(r.pages.size()));   // each page under its column titles
+    QCOMPARE(textOf(r.pages.first(), QStringLiteral("Qty")), QStringLiteral("1"));
+    // Beside the row's last part, its quantity's cell stands framed and empty.
+    const PreparedPage &last = r.pages.last();
+    QCOMPARE(textOf(last, QStringLiteral("Qty")), QString());
+}
+
+// A page as the preview paints it at screen resolution holds every character
+// the printer gets: a text set at the smallest readable size in a narrow
+// cell, its number whole, is not cut short on screen.
+void TstReportEngine::screenShowsWhatPrints()
+{
+    const QString address = QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州伊宁市经济合作区天山北路1234567890号某某国际商贸城三期"
+                                           "二号楼十八层一八零八室东侧靠近电梯口的那一间办公室（请放门口）");
+    const auto t = nameTable(QList<QString>(6, address));
+    ReportDesign d;
+    addNameRows(d);
+    d.object(QStringLiteral("Name"))->width = Mm(13);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), t.get());
+    const PreparedReport r = engine.prepare();
+    QVERIFY(!r.pages.isEmpty());
+    for (int page = 0; page < r.pages.size(); ++page) {
+        QVERIFY(PageImage::preparedText(r, page).contains(QStringLiteral("1234567890")));
+        for (const double dpi : {96.0, 72.0 * 1.5, 600.0, 1200.0})
+            QCOMPARE(PageImage::drawnText(r, page, dpi), PageImage::preparedText(r, page));
+    }
 }
 
 void TstReportEngine::pictures_data()

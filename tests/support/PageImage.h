@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
@@ -72,6 +73,45 @@ inline bool cutAtTheSides(const QImage &image, const QRect &cell)
     for (int i = 0; i < room && i < columns.size(); ++i)
         if (columns.at(i) || columns.at(columns.size() - 1 - i))
             return true;
+    return false;
+}
+
+// One item as it prints, alone, on an image of its cell.
+inline QImage renderAlone(const PreparedItem &item)
+{
+    const QRect c = cell(item);
+    QImage image(c.size(), QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(std::lround(Dpi / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(Dpi / 0.0254)));
+    image.fill(Qt::white);
+    PreparedReport one;
+    one.pages = {PreparedPage{{item}, {}}};
+    QPainter painter(&image);
+    painter.translate(-c.topLeft());
+    ReportRenderer::paintPage(painter, one, 0, Dpi);
+    return image;
+}
+
+// Text that ran against the top or the bottom of its cell (cut there): ink in
+// the row just inside the frame; of a text without a frame, drawn alone, ink
+// in the row next to its box's edge.
+inline bool cutAtTopOrBottom(const QImage &image, const QRect &cell)
+{
+    const int inside = frameWidth();
+    for (const int y : {cell.top() + inside, cell.bottom() - inside})
+        for (int x = cell.left() + inside; x <= cell.right() - inside; ++x)
+            if (x >= 0 && y >= 0 && x < image.width() && y < image.height() && ink(image, x, y))
+                return true;
+    return false;
+}
+
+inline bool cutAtTopOrBottom(const PreparedItem &unframed)
+{
+    const QImage alone = renderAlone(unframed);
+    for (const int y : {1, alone.height() - 2})
+        for (int x = 0; x < alone.width() && y >= 0 && y < alone.height(); ++x)
+            if (ink(alone, x, y))
+                return true;
     return false;
 }
 
@@ -195,7 +235,8 @@ inline QStringList cutTexts(const QImage &image, const PreparedReport &report, i
         int runs = 0;
         for (int n : glyphRunsPerLine(image, cell(item)))
             runs += n;
-        if (cutAtTheSides(image, cell(item)) || (digitsOnly(item.text) && runs != glyphs.size()))
+        if (cutAtTheSides(image, cell(item)) || cutAtTopOrBottom(image, cell(item))
+            || (digitsOnly(item.text) && runs != glyphs.size()))
             out << item.text;
     }
     return out;
@@ -214,7 +255,7 @@ inline QStringList unreadable(const PreparedReport &report, int page, double poi
     const QImage image = render(report, page);
     QStringList out;
     for (const PreparedItem &item : report.pages.at(page).items) {
-        if (item.object->type != ReportObject::Text || item.text.isEmpty())
+        if (item.object->type != ReportObject::Text || item.text.trimmed().isEmpty())
             continue;
         const QRect c = cell(item);
         if (c.left() < 0 || c.top() < 0 || c.right() >= image.width() || c.bottom() >= image.height())
@@ -224,11 +265,68 @@ inline QStringList unreadable(const PreparedReport &report, int page, double poi
         if (const double size = printedPoints(image, item); size < points - 0.25)
             out << item.text + QStringLiteral(": printed at %1 pt").arg(size, 0, 'f', 1);
         if (item.object->frame != ReportObject::AllSides && cutAtTheSides(image, c))
-            out << item.text + QStringLiteral(": cut");
+            out << item.text + QStringLiteral(": cut at a side");
+        if (item.object->frame != ReportObject::AllSides && cutAtTopOrBottom(item))
+            out << item.text + QStringLiteral(": cut at the top or bottom");
     }
     for (const QString &text : cutTexts(image, report, page))
         out << text + QStringLiteral(": cut");
     return out;
+}
+
+// The characters a page draws at `dpi` (a screen's, a printer's), in the order
+// drawn, blanks and line breaks left out: what a reader finds on it whatever
+// its lines and sizes.
+inline QString drawnText(const PreparedReport &report, int page, double dpi)
+{
+    class Engine : public QPaintEngine {
+    public:
+        QString text;
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { text += item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+    };
+    class Device : public QPaintDevice {
+    public:
+        explicit Device(double dpi) : m_dpi(int(dpi)) {}
+        mutable Engine engine;
+        QPaintEngine *paintEngine() const override { return &engine; }
+        int metric(PaintDeviceMetric m) const override
+        {
+            switch (m) {
+            case PdmWidth: case PdmHeight: return 20 * m_dpi;
+            case PdmWidthMM: case PdmHeightMM: return 508;
+            case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return m_dpi;
+            case PdmDepth: return 32;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+            default: return 0;
+            }
+        }
+
+    private:
+        int m_dpi;
+    };
+    Device device(dpi);
+    {
+        QPainter painter(&device);
+        ReportRenderer::paintPage(painter, report, page, dpi);
+    }
+    return device.engine.text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+// What the page's items hold, as drawnText reads a page.
+inline QString preparedText(const PreparedReport &report, int page)
+{
+    QString text;
+    for (const PreparedItem &item : report.pages.at(page).items)
+        text += item.text;
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 inline const PreparedItem *find(const PreparedReport &report, int page, const QString &text)
