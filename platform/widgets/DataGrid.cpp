@@ -6,6 +6,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -519,6 +520,43 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         }
         break;
     default: break;
+    }
+    // A click on a cell of the current row opens its editor only once no double
+    // click can follow; what is typed meanwhile opens it at once and goes in.
+    if (plain && !event->text().isEmpty() && event->text().at(0).isPrint() && state() != EditingState) {
+        const QModelIndex cur = currentIndex();
+        const DataGridColumn *c = cur.isValid() ? columnForSection(cur.column()) : nullptr;
+        if (c && !c->isCheckBox() && isColumnEditable(*c)) {
+            if (edit(cur, AnyKeyPressed, event)) {
+                event->accept();
+                return;
+            }
+            // Refused only while that editor waits: open it now (no double click follows a key).
+            if (edit(cur, DoubleClicked, nullptr)) {
+                if (QWidget *editor = isSectionFrozen(cur.column()) ? m_frozen->indexWidget(cur) : indexWidget(cur))
+                    QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, event);
+                event->accept();
+                return;
+            }
+        }
+    }
+    // Ctrl+V on a cell pastes into it, as typing into it would.
+    if (event->matches(QKeySequence::Paste) && state() != EditingState) {
+        const QModelIndex cur = currentIndex();
+        const DataGridColumn *c = cur.isValid() ? columnForSection(cur.column()) : nullptr;
+        if (c && !c->isCheckBox() && isColumnEditable(*c) && edit(cur, EditKeyPressed, nullptr)) {
+            QWidget *editor = isSectionFrozen(cur.column()) ? m_frozen->indexWidget(cur) : indexWidget(cur);
+            auto *line = qobject_cast<QLineEdit *>(editor);
+            if (auto *box = qobject_cast<QComboBox *>(editor))
+                line = box->lineEdit();
+            // A list of fixed entries takes no pasted text: it is open to choose from.
+            if (line) {
+                line->selectAll();
+                line->paste();
+            }
+            event->accept();
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
 }
