@@ -104,8 +104,10 @@ void TApi::Execute(QString &result)
     const HttpClient::Response answer = http.postForm(QUrl(gateway), m_params);
     m_failure = answer.error;
     if (!answer.ok()) {
+        // The address tried, and why it failed: a wrong or missing gateway shows here.
         if (m_reportFailures)
-            Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"));
+            Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！\n接口地址：%1（%2）").arg(gateway, answer.errorText),
+                          QStringLiteral("提示"));
         return;
     }
 
