@@ -523,7 +523,9 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     }
     // A click on a cell of the current row opens its editor only once no double
     // click can follow; what is typed meanwhile opens it at once and goes in.
-    if (plain && !event->text().isEmpty() && event->text().at(0).isPrint() && state() != EditingState) {
+    const bool typed = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && !event->text().isEmpty() && event->text().at(0).isPrint();
+    if (typed && (editTriggers() & AnyKeyPressed) && state() != EditingState) {
         const QModelIndex cur = currentIndex();
         const DataGridColumn *c = cur.isValid() ? columnForSection(cur.column()) : nullptr;
         if (c && !c->isCheckBox() && isColumnEditable(*c)) {
