@@ -27,6 +27,7 @@
 #include "tests/support/WhenModal.h"
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -422,13 +423,22 @@ void TestFirstDay::queryRunsTheStoredReport()
                                            "'ORDER BY [Money]')"));
     DM->ADOConnection1.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) "
                                            "VALUES (1, 2, 88, 1, '111')"));
+    // The manual's date condition: "从" and a date, 条件字段 Create_Date, 符号 >=, 默认值 0.
+    DM->ADOConnection1.exec(QStringLiteral("INSERT INTO ReportConfig (GroupID, KindID, [Number], KJName, KJLeft, KJTop, KJWidth, "
+                                           "KJHeight, CS, IsNum, OperSign, [Default]) VALUES "
+                                           "(2, 0, 1, 'Label001', 20, 15, 30, 20, '从', 0, NULL, NULL), "
+                                           "(2, 2, 1, 'DtPicker001', 60, 10, 120, 22, 'Create_Date', 0, '>=', '0')"));
     QVERIFY(startMain());
     auto *viewer = fromMenu<TfrmReport>(QStringLiteral("报表(&R)"), QStringLiteral("报表查询(&Q)"));
     QVERIFY(viewer);
     QTRY_COMPARE(viewer->FReportId, 2);
-    QVERIFY(focusIn(viewer->TreeView1));
-    QTest::keyClick(viewer->TreeView1, Qt::Key_F, Qt::ControlModifier);
-    QTRY_COMPARE(viewer->ADOQuery.isActive() ? viewer->ADOQuery.recordCount() : -1, 3);
+    auto *from = qobject_cast<QDateEdit *>(viewer->conditionControl(QStringLiteral("DtPicker001")));
+    QVERIFY(from);
+    QVERIFY(focusIn(from));
+    QTest::keyClick(from, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(from, QStringLiteral("2024-05-02"));
+    QTest::keyClick(from, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(viewer->ADOQuery.isActive() ? viewer->ADOQuery.recordCount() : -1, 2);
 
     auto *designer = fromMenu<TfrmReportEdit>(QStringLiteral("工具(&T)"), QStringLiteral("报表设计(&E)"));
     QVERIFY(designer);
@@ -441,14 +451,16 @@ void TestFirstDay::queryRunsTheStoredReport()
     QTRY_COMPARE(scalar(QStringLiteral("SELECT frontSQL FROM ReportInfo WHERE ID=2")),
                  QStringLiteral("SELECT [Type], [Money] FROM Fee WHERE [Money] > 100"));
 
+    // The date typed stays; the changed statement runs, its WHERE joined by AND.
     QCOMPARE(fromMenu<TfrmReport>(QStringLiteral("报表(&R)"), QStringLiteral("报表查询(&Q)")), viewer);
     QVERIFY(focusIn(viewer->TreeView1));
     QTest::keyClick(viewer->TreeView1, Qt::Key_F, Qt::ControlModifier);
-    QTRY_COMPARE(viewer->ADOQuery.isActive() ? viewer->ADOQuery.recordCount() : -1, 2);
+    QTRY_COMPARE(viewer->ADOQuery.isActive() ? viewer->ADOQuery.recordCount() : -1, 1);
+    QCOMPARE(viewer->ADOQuery.fieldByName(QStringLiteral("Type")).asString(), QStringLiteral("电费"));
     QTest::keyClick(viewer->TreeView1, Qt::Key_F5);
     QTest::keyClick(viewer->TreeView1, Qt::Key_F, Qt::ControlModifier);
-    QTRY_COMPARE(viewer->ADOQuery.isActive() ? viewer->ADOQuery.recordCount() : -1, 2);
-    QVERIFY2(viewer->FReportSQL.contains(QStringLiteral("[Money] > 100")), qPrintable(viewer->FReportSQL));
+    QTRY_COMPARE(viewer->ADOQuery.isActive() ? viewer->ADOQuery.recordCount() : -1, 1);
+    QVERIFY2(viewer->FReportSQL.contains(QStringLiteral("WHERE [Money] > 100 AND Create_Date>=")), qPrintable(viewer->FReportSQL));
 }
 
 void TestFirstDay::ctrlASelectsTheCellsText_data()
