@@ -521,44 +521,40 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         break;
     default: break;
     }
+    const QModelIndex cur = currentIndex();
+    const DataGridColumn *column = cur.isValid() ? columnForSection(cur.column()) : nullptr;
+    const bool editable = column && !column->isCheckBox() && isColumnEditable(*column) && state() != EditingState;
+    const auto editorOf = [&] { return isSectionFrozen(cur.column()) ? m_frozen->indexWidget(cur) : indexWidget(cur); };
     // A click on a cell of the current row opens its editor only once no double
     // click can follow; what is typed meanwhile opens it at once and goes in.
     const bool typed = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         && !event->text().isEmpty() && event->text().at(0).isPrint();
-    if (typed && (editTriggers() & AnyKeyPressed) && state() != EditingState) {
-        const QModelIndex cur = currentIndex();
-        const DataGridColumn *c = cur.isValid() ? columnForSection(cur.column()) : nullptr;
-        if (c && !c->isCheckBox() && isColumnEditable(*c)) {
-            if (edit(cur, AnyKeyPressed, event)) {
-                event->accept();
-                return;
-            }
-            // Refused only while that editor waits: open it now (no double click follows a key).
-            if (edit(cur, DoubleClicked, nullptr)) {
-                if (QWidget *editor = isSectionFrozen(cur.column()) ? m_frozen->indexWidget(cur) : indexWidget(cur))
-                    QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, event);
-                event->accept();
-                return;
-            }
-        }
-    }
-    // Ctrl+V on a cell pastes into it, as typing into it would.
-    if (event->matches(QKeySequence::Paste) && state() != EditingState) {
-        const QModelIndex cur = currentIndex();
-        const DataGridColumn *c = cur.isValid() ? columnForSection(cur.column()) : nullptr;
-        if (c && !c->isCheckBox() && isColumnEditable(*c) && edit(cur, EditKeyPressed, nullptr)) {
-            QWidget *editor = isSectionFrozen(cur.column()) ? m_frozen->indexWidget(cur) : indexWidget(cur);
-            auto *line = qobject_cast<QLineEdit *>(editor);
-            if (auto *box = qobject_cast<QComboBox *>(editor))
-                line = box->lineEdit();
-            // A list of fixed entries takes no pasted text: it is open to choose from.
-            if (line) {
-                line->selectAll();
-                line->paste();
-            }
+    if (typed && editable && (editTriggers() & AnyKeyPressed)) {
+        if (edit(cur, AnyKeyPressed, event)) {
             event->accept();
             return;
         }
+        // Refused only while that editor waits: open it now (no double click follows a key).
+        if (edit(cur, DoubleClicked, nullptr)) {
+            if (QWidget *editor = editorOf())
+                QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, event);
+            event->accept();
+            return;
+        }
+    }
+    // Ctrl+V on a cell pastes into it, as typing into it would.
+    if (event->matches(QKeySequence::Paste) && editable && edit(cur, EditKeyPressed, nullptr)) {
+        QWidget *editor = editorOf();
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            line = box->lineEdit();
+        // A list of fixed entries takes no pasted text: it is open to choose from.
+        if (line) {
+            line->selectAll();
+            line->paste();
+        }
+        event->accept();
+        return;
     }
     QTableView::keyPressEvent(event);
 }
