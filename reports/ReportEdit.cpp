@@ -142,7 +142,7 @@ TfrmReportEdit::TfrmReportEdit(QWidget *parent)
 
     // Places, attributes and statements are written only by "保存": closing asks first.
     askToSaveOnClose(this, {[this] { return hasPendingChanges(); },
-                            [this] { return UiError::guard([this] { SaveExecute(); }) && !hasPendingChanges(); },
+                            [this] { return UiError::guard([this] { saveReport(); }) && !hasPendingChanges(); },
                             [this] {
                                 if (ADOQuery1.isActive())
                                     ADOQuery1.cancelUpdates();
@@ -261,7 +261,7 @@ bool TfrmReportEdit::leaveOpenReport()
     switch (Dialogs::message(QStringLiteral("是否保存对报表 [") + m_openName + QStringLiteral("] 的更改？"),
                              QStringLiteral("Tollan网店管理系统"), Dialogs::Warning,
                              Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes, this)) {
-    case Dialogs::Yes: return UiError::guard([this] { SaveExecute(); }) && !hasPendingChanges();
+    case Dialogs::Yes: return UiError::guard([this] { saveReport(); }) && !hasPendingChanges();
     case Dialogs::No:
         if (ADOQuery1.isActive())
             ADOQuery1.cancelUpdates();
@@ -512,6 +512,12 @@ void TfrmReportEdit::SaveExecute()
         Dialogs::information(QStringLiteral("没有打开的报表，什么也没有保存：请先在左边选中一个报表。"), QStringLiteral("提示"), this);
         return;
     }
+    saveReport();
+    Dialogs::information(savedText(), QStringLiteral("提示"), this);
+}
+
+void TfrmReportEdit::saveReport()
+{
     if (ADOQuery1.state() == DataSet::Edit || ADOQuery1.state() == DataSet::Insert)
         ADOQuery1.post();
     {
@@ -523,7 +529,6 @@ void TfrmReportEdit::SaveExecute()
         t.commit();
     }
     BuildDesignSurface();
-    Dialogs::information(savedText(), QStringLiteral("提示"), this);
 }
 
 QString TfrmReportEdit::savedText() const

@@ -72,6 +72,8 @@ protected:
 
 private:
     static QString placeText(const QWidget *control);
+    // Places, attributes and statements of the open report, written together.
+    void saveReport();
     // What 保存 tells: what was saved and who may run the report.
     QString savedText() const;
     void rememberSaved();
