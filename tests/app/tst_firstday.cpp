@@ -546,8 +546,8 @@ void TestFirstDay::pasteAfterTabGoesIntoTheCell()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Fee")), QStringLiteral("1"));
 }
 
-// The paste box of 粘贴订单地址: Tab goes on to the next control; a box that
-// holds tabs already (pasted from a spreadsheet) takes one more.
+// The paste box of 粘贴订单地址 has the focus when it opens; Tab goes on to the
+// next control; a box that holds tabs already (pasted from a spreadsheet) takes one more.
 void TestFirstDay::tabMovesOnFromThePasteBox()
 {
     QVERIFY(startMain());
@@ -562,7 +562,7 @@ void TestFirstDay::tabMovesOnFromThePasteBox()
             QPlainTextEdit *box = d->RzMemo1;
             d->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(d));
-            QTest::mouseClick(box->viewport(), Qt::LeftButton);
+            // The box takes what is typed or pasted from the start, without a click.
             QTRY_VERIFY(box->hasFocus());
             typeAtFocus(box, QStringLiteral("王五，13800000000，，浙江省杭州市西湖区文三路1号，310012"));
             QTest::keyClick(box, Qt::Key_Tab);
