@@ -279,7 +279,7 @@ QString TfrmProduct::addRefusal() const
 {
     if (m_typeChosen || noTypes())
         return {};
-    const QString rule = QStringLiteral("产品只能加在子类别下。");
+    const QString rule = QStringLiteral("产品只能加在子类别下。\n");
     for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
         if (const QTreeWidgetItem *top = TreeView1->topLevelItem(i); top->childCount() > 0)
             return rule + QStringLiteral("请先在左边的类别树中选中一个子类别（如“%1”），再新增。").arg(top->child(0)->text(0));

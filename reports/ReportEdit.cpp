@@ -539,7 +539,7 @@ QString TfrmReportEdit::savedText() const
         text += QStringLiteral("\n前段SQL是空的，这个报表还不能查询。");
     const QStringList roles = ReportStore::runnerRoles(DM->ADOConnection1, FCurrentReportId);
     if (roles.isEmpty())
-        text += QStringLiteral("\n还没有角色可以运行它：在“系统 → 角色管理”中选中角色，在“报表查询”页勾选这个报表的“启用”，"
+        text += QStringLiteral("\n还没有角色可以运行它：在“系统 → 角色管理”中选中角色，按“刷新”，在“报表查询”页勾选这个报表的“启用”，"
                                "再按“保存”，它才会出现在该角色的用户的“报表 → 报表查询”里。");
     else
         text += QStringLiteral("\n可以在“报表 → 报表查询”中运行它的角色：%1。").arg(roles.join(QStringLiteral("、")));
