@@ -18,6 +18,7 @@
 #include "products/Product.h"
 #include "products/ProductType.h"
 #include "products/TypeTree.h"
+#include "reports/CType.h"
 #include "reports/Report.h"
 #include "reports/ReportEdit.h"
 #include "shell/MaintenanceFiles.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -447,6 +449,20 @@ void TestFirstDay::queryRunsTheStoredReport()
     QTest::mouseClick(designer->Memo1->viewport(), Qt::LeftButton);
     QTest::keyClick(designer->Memo1, Qt::Key_End, Qt::ControlModifier);
     typeAtFocus(designer->Memo1, QStringLiteral(" WHERE [Money] > 100"));
+    // A text box more on the condition panel (增加组件, 文本匡).
+    bool kindAsked = false;
+    whenModal<TfrmCType>(
+        [](TfrmCType *d) {
+            QTest::mouseClick(d->item(1), Qt::LeftButton, {}, QPoint(5, d->item(1)->height() / 2));
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("确定(&O)"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+        },
+        &kindAsked);
+    QTest::mouseClick(toolButton(designer, QStringLiteral("增加组件")), Qt::LeftButton);
+    QTRY_VERIFY(kindAsked);
+    QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ReportConfig WHERE GroupID=2 AND KindID=1")), QStringLiteral("1"));
+    QVERIFY(focusIn(designer->Memo1));
     QTest::keyClick(designer->Memo1, Qt::Key_S, Qt::ControlModifier);
     QTRY_COMPARE(scalar(QStringLiteral("SELECT frontSQL FROM ReportInfo WHERE ID=2")),
                  QStringLiteral("SELECT [Type], [Money] FROM Fee WHERE [Money] > 100"));
@@ -457,6 +473,11 @@ void TestFirstDay::queryRunsTheStoredReport()
     QTest::keyClick(viewer->TreeView1, Qt::Key_F, Qt::ControlModifier);
     QTRY_COMPARE(viewer->ADOQuery.isActive() ? viewer->ADOQuery.recordCount() : -1, 1);
     QCOMPARE(viewer->ADOQuery.fieldByName(QStringLiteral("Type")).asString(), QStringLiteral("电费"));
+    // The panel has the new text box; the date typed into the old one stays.
+    QVERIFY(viewer->conditionControl(QStringLiteral("Edit001")));
+    from = qobject_cast<QDateEdit *>(viewer->conditionControl(QStringLiteral("DtPicker001")));
+    QVERIFY(from);
+    QCOMPARE(from->date(), QDate(2024, 5, 2));
     QTest::keyClick(viewer->TreeView1, Qt::Key_F5);
     QTest::keyClick(viewer->TreeView1, Qt::Key_F, Qt::ControlModifier);
     QTRY_COMPARE(viewer->ADOQuery.isActive() ? viewer->ADOQuery.recordCount() : -1, 1);
