@@ -105,8 +105,10 @@ void TApi::Execute(QString &result)
     m_failure = answer.error;
     m_httpStatus = answer.status;
     if (!answer.ok()) {
+        // The address tried, and why it failed: a wrong or missing gateway shows here.
         if (m_reportFailures)
-            Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！"), QStringLiteral("提示"));
+            Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！\n接口地址：%1（%2）").arg(gateway, answer.errorText),
+                          QStringLiteral("提示"));
         return;
     }
 

@@ -574,7 +574,8 @@ QWidget *TfrmOrder::buildDetailPage()
     };
     memo("买家留言：", "BuyMemo");
     RzDBMemo2 = memo("卖家备忘：", "Memo");
-    RadioGroup3 = new RadioGroup(QString(), {s("无"), s("红"), s("黄"), s("绿"), s("蓝"), s("紫")}, 6);
+    // Flag 0 is 灰, as the express-choice rules and the list's filter name it.
+    RadioGroup3 = new RadioGroup(QString(), {s("灰"), s("红"), s("黄"), s("绿"), s("蓝"), s("紫")}, 6);
     RadioGroup3->setObjectName(QStringLiteral("RadioGroup3"));
     // The flag is written back to the shop with the memo; both come later.
     RadioGroup3->setEnabled(false);

@@ -7,6 +7,7 @@
 #include "platform/db/Sql.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
+#include "platform/widgets/DesktopKeys.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FieldBinding.h"
 #include "platform/widgets/ListToolBar.h"
@@ -216,6 +217,7 @@ void TfrmProduct::BuildTree()
 {
     {
         const QSignalBlocker block(TreeView1);
+        m_typesRead = TypeTree::signature(DM->ADOConnection1);
         TypeTree::fill(DM->ADOConnection1, TreeView1, nullptr);
     }
     m_selectedNode = nullptr;
@@ -238,6 +240,7 @@ bool TfrmProduct::ReloadTree()
     QTreeWidgetItem *node = nullptr;
     {
         const QSignalBlocker block(TreeView1);
+        m_typesRead = TypeTree::signature(DM->ADOConnection1);
         TypeTree::fill(DM->ADOConnection1, TreeView1, nullptr);
         node = selected ? TypeTree::find(TreeView1, selected) : nullptr;
         if (node)
@@ -254,9 +257,37 @@ bool TfrmProduct::ReloadTree()
     return true;
 }
 
+bool TfrmProduct::followTypes()
+{
+    if (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert
+        || TypeTree::signature(DM->ADOConnection1) == m_typesRead)
+        return false;
+    ADOProductType->close();
+    ADOProductType->open();
+    cbType->reload();
+    ReloadTree();
+    UpdateButtons(false);
+    return true;
+}
+
 bool TfrmProduct::noTypes() const
 {
     return TreeView1->topLevelItemCount() == 0;
+}
+
+QString TfrmProduct::addRefusal() const
+{
+    if (m_typeChosen || noTypes())
+        return {};
+    const QString rule = QStringLiteral("产品只能加在子类别下。\n");
+    for (int i = 0; i < TreeView1->topLevelItemCount(); ++i) {
+        if (const QTreeWidgetItem *top = TreeView1->topLevelItem(i); top->childCount() > 0)
+            return rule + QStringLiteral("请先在左边的类别树中选中一个子类别（如“%1”），再新增。").arg(top->child(0)->text(0));
+    }
+    const QTreeWidgetItem *first = TreeView1->topLevelItem(0);
+    return rule + QStringLiteral("现在还没有子类别：请先在“基础信息 → 产品类别”中选中一个类别（如“%1”），按“新增”建立它的子类别，"
+                                 "再回到这里选中该子类别。")
+                      .arg(first->text(0));
 }
 
 void TfrmProduct::TreeView1Change(QTreeWidgetItem *node)
@@ -331,6 +362,9 @@ void TfrmProduct::UpdateButtons(bool editing)
     const ProductCommands c = ProductToolbar(FRights, editing, m_typeChosen || noTypes());
     TreeView1->setEnabled(c.tree);
     bbAdd->setEnabled(c.add);
+    // Off for the type alone (the rights would allow it): the tip and Ctrl+A say what to do.
+    const bool typeAlone = !c.add && ProductToolbar(FRights, editing, true).add;
+    DesktopKeys::setRefusal(bbAdd, typeAlone ? addRefusal() : QString());
     bbEdit->setEnabled(c.edit);
     bbDel->setEnabled(c.del);
     for (QAction *a : {bbDel1, bbDel2, bbDel3})
@@ -374,6 +408,8 @@ void TfrmProduct::FormActivate()
     DM->dsPrintItem = AdoItem;
     DM->dsMaster = nullptr;
     CurrentModuleName = Caption();
+    // The types made in 产品类别 meanwhile, without 刷新.
+    followTypes();
 }
 
 void TfrmProduct::DataSource1StateChange()
@@ -439,11 +475,16 @@ void TfrmProduct::LoadStock()
 
 void TfrmProduct::bbAddClick()
 {
+    if (noTypes())
+        followTypes();
     if (noTypes()) {
-        Dialogs::message(QStringLiteral("还没有产品类别。请先在“基础信息 → 产品类别”中建立产品类别，再新增产品。"), kInfo,
-                         Dialogs::Information, Dialogs::Ok, Dialogs::Ok, this);
+        Dialogs::message(QStringLiteral("还没有产品类别。产品只能加在子类别下：请先在“基础信息 → 产品类别”中建立产品类别及其子类别，"
+                                        "再新增产品。"),
+                         kInfo, Dialogs::Information, Dialogs::Ok, Dialogs::Ok, this);
         return;
     }
+    if (!bbAdd->isEnabled())
+        return;
     if (!AdoItem->isActive())
         return;
     postCellEditor();

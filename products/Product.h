@@ -78,7 +78,12 @@ public:
     // stays selected while it exists. True when another type was selected and
     // its list read.
     bool ReloadTree();
+    // Types made, renamed or deleted elsewhere since the tree was read come
+    // into it (not while a product is being typed). True when they did.
+    bool followTypes();
     bool noTypes() const;
+    // Why 新增 is off while the selected type takes no products; empty when it does.
+    QString addRefusal() const;
     void TreeView1Change(QTreeWidgetItem *node);
     void RefreshData() override;
     void UpdateButtons(bool editing) override;
@@ -139,5 +144,6 @@ private:
     void showPicture(QLabel *image, QImage &picture, int &tag);
     bool m_detailFlag = false, m_stripFlag = false;
     bool m_typeChosen = false;
+    QString m_typesRead;   // the types as the tree shows them
     QTreeWidgetItem *m_selectedNode = nullptr;
 };

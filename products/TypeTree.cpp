@@ -72,4 +72,14 @@ QTreeWidgetItem *secondNode(QTreeWidget *tree)
     return *it ? *it : first;
 }
 
+QString signature(Connection &connection)
+{
+    QStringList rows;
+    for (const QSqlRecord &r : connection.rows(QStringLiteral("SELECT TypeID, TypeNO, TypeName, ParentID FROM ProductType "
+                                                              "ORDER BY TypeID")))
+        rows << QStringList{r.value(0).toString(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString()}
+                    .join(QLatin1Char('\t'));
+    return rows.join(QLatin1Char('\n'));
+}
+
 } // namespace TypeTree

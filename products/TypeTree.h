@@ -23,5 +23,8 @@ int typeId(const QTreeWidgetItem *item);
 QTreeWidgetItem *find(QTreeWidget *tree, int typeId);
 // The second node in display order (the first below a root), or the only node.
 QTreeWidgetItem *secondNode(QTreeWidget *tree);
+// The stored types as one text: it changes whenever a type is added, renamed,
+// moved or deleted, so a window can tell that its tree is out of date.
+QString signature(Connection &connection);
 
 } // namespace TypeTree

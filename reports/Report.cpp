@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +28,21 @@ namespace {
 constexpr int kIdRole = Qt::UserRole;
 const QString kViewerName = QStringLiteral("报表查询");
 constexpr int kConditionWidth = 200;   // condition values are held whole
+
+QList<QSqlRecord> conditionRows(int reportId)
+{
+    return DM->ADOConnection1.rows(
+        QStringLiteral("select * from ReportConfig where GroupID=%1 order by KindID,KJName").arg(reportId));
+}
+
+QString signatureOf(const QList<QSqlRecord> &rows)
+{
+    QStringList out;
+    for (const QSqlRecord &r : rows)
+        for (int i = 0; i < r.count(); ++i)
+            out << r.value(i).toString();
+    return out.join(QLatin1Char('\t'));
+}
 } // namespace
 
 TfrmReport::TfrmReport(QWidget *parent) : QWidget(parent), m_runner(DM->ADOConnection1)
@@ -168,6 +184,9 @@ void TfrmReport::bbRefreshClick()
     if (!again) {
         TreeView1Change();
         selectSecondNode();
+    } else if (again->parent()) {
+        // Its statements and conditions as 报表设计 saved them last.
+        readStoredReport();
     }
     // Rights granted or taken since the window opened count from now on.
     applyRights();
@@ -260,8 +279,8 @@ void TfrmReport::BuildConditionPanel()
     Panel100->setPalette(QPalette(Qt::white));
     Panel2->layout()->addWidget(Panel100);
 
-    const QList<QSqlRecord> rows = DM->ADOConnection1.rows(
-        QStringLiteral("select * from ReportConfig where GroupID=%1 order by KindID,KJName").arg(FReportId));
+    const QList<QSqlRecord> rows = conditionRows(FReportId);
+    m_conditionsRead = signatureOf(rows);
     int maxTop = 0;
     for (const QSqlRecord &r : rows) {
         const int kind = r.value(QStringLiteral("KindID")).toInt();
@@ -402,10 +421,58 @@ QString TfrmReport::BuildReportSQL()
     return FReportSQL;
 }
 
+bool TfrmReport::readStoredReport()
+{
+    ReportStore::Report r;
+    if (!ReportStore::loadReport(DM->ADOConnection1, FReportId, r)) {
+        Dialogs::information(QStringLiteral("报表“%1”已不存在：它在报表设计中被删除了。").arg(FReportName), QStringLiteral("提示"), this);
+        FFrontSQL.clear();
+        bbRefreshClick();
+        return false;
+    }
+    FReportName = r.name;
+    FFrontSQL = r.frontSql;
+    FLastSQL = r.lastSql;
+    if (signatureOf(conditionRows(FReportId)) == m_conditionsRead)
+        return true;
+    QHash<QString, QVariant> typed;
+    for (const ConditionRow &row : std::as_const(m_rows)) {
+        if (auto *e = qobject_cast<QLineEdit *>(row.control.data()))
+            typed.insert(row.name.toLower(), e->text());
+        else if (auto *c = qobject_cast<QComboBox *>(row.control.data()))
+            typed.insert(row.name.toLower(), c->currentText());
+        else if (auto *d = qobject_cast<QDateEdit *>(row.control.data()))
+            typed.insert(row.name.toLower(), d->date());
+    }
+    BuildConditionPanel();
+    for (const ConditionRow &row : std::as_const(m_rows)) {
+        const QVariant value = typed.value(row.name.toLower());
+        if (!value.isValid())
+            continue;
+        if (auto *e = qobject_cast<QLineEdit *>(row.control.data()); e && value.typeId() == QMetaType::QString)
+            e->setText(value.toString());
+        else if (auto *c = qobject_cast<QComboBox *>(row.control.data()); c && value.typeId() == QMetaType::QString)
+            c->setEditText(value.toString());
+        else if (auto *d = qobject_cast<QDateEdit *>(row.control.data()); d && value.typeId() == QMetaType::QDate)
+            d->setDate(value.toDate());
+    }
+    syncConditionData();
+    return true;
+}
+
 void TfrmReport::bbFindClick()
 {
-    if (FFrontSQL.isEmpty() || !m_commands.find)
+    if (FReportId == 0 || !m_commands.find)
         return;
+    // What is stored runs, also after a change in 报表设计 while this window was open.
+    if (!readStoredReport())
+        return;
+    if (FFrontSQL.trimmed().isEmpty()) {
+        Dialogs::information(QStringLiteral("报表“%1”还没有前段SQL：请在“工具 → 报表设计”中选中它，输入前段SQL并保存。")
+                                 .arg(FReportName),
+                             QStringLiteral("提示"), this);
+        return;
+    }
     // What the last statement showed goes, titles and all: a refused statement leaves an empty list.
     ADOQuery.closeAndClearFields();
     PopupMenu1->clear();

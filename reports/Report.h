@@ -73,6 +73,10 @@ private:
         QPointer<QWidget> control;
     };
     void syncConditionData();
+    // The chosen report as it is stored now: its statements and, when its
+    // conditions changed, its condition panel (values typed into conditions
+    // that remain are kept). False, with the tree read again, when it is gone.
+    bool readStoredReport();
     QString selectedName() const;
     void selectSecondNode();
     // The chosen report's rights on the commands; none while no report is chosen.
@@ -81,6 +85,7 @@ private:
     ReportCommands m_commands;
     ReportRunner m_runner;
     QList<ConditionRow> m_rows;
+    QString m_conditionsRead;   // the condition rows the panel was built from
     QLabel *m_status[4] = {};
     ActivationWatch *m_activation;
 };

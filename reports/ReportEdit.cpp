@@ -104,8 +104,13 @@ TfrmReportEdit::TfrmReportEdit(QWidget *parent)
     DBGridEh1->setDataSet(&ADOQuery1);
     Memo1 = new QPlainTextEdit;
     Memo2 = new QPlainTextEdit;
-    for (QPlainTextEdit *m : {Memo1, Memo2})
+    for (QPlainTextEdit *m : {Memo1, Memo2}) {
         m->setFont(QFont(QStringLiteral("宋体")));
+        // Typing goes into the report that is open: with none, nothing is taken.
+        m->setReadOnly(true);
+    }
+    Memo1->setPlaceholderText(QStringLiteral("前段SQL，如 SELECT * FROM [Order]：在左边选中一个报表后输入"));
+    Memo2->setPlaceholderText(QStringLiteral("后段SQL，如 ORDER BY OrderDate（可以为空）：在左边选中一个报表后输入"));
 
     auto *right = new QSplitter(Qt::Vertical);
     right->addWidget(Panel1);
@@ -137,7 +142,7 @@ TfrmReportEdit::TfrmReportEdit(QWidget *parent)
 
     // Places, attributes and statements are written only by "保存": closing asks first.
     askToSaveOnClose(this, {[this] { return hasPendingChanges(); },
-                            [this] { return UiError::guard([this] { SaveExecute(); }) && !hasPendingChanges(); },
+                            [this] { return UiError::guard([this] { saveReport(); }) && !hasPendingChanges(); },
                             [this] {
                                 if (ADOQuery1.isActive())
                                     ADOQuery1.cancelUpdates();
@@ -232,7 +237,48 @@ void TfrmReportEdit::TreeView1Change()
     if (m_loading)
         return;
     QTreeWidgetItem *node = selectedNode();
-    FSelectedNodeId = node ? node->data(0, kIdRole).toInt() : 0;
+    const int id = node ? node->data(0, kIdRole).toInt() : 0;
+    // The selected report is the open one: what is typed goes into it.
+    const int report = node && node->parent() ? id : 0;
+    if (report != FCurrentReportId && !leaveOpenReport()) {
+        selectNode(FCurrentReportId);
+        return;
+    }
+    FSelectedNodeId = id;
+    if (report == FCurrentReportId)
+        return;
+    if (report)
+        OpenReport(report);
+    else
+        closeReport();
+}
+
+bool TfrmReportEdit::leaveOpenReport()
+{
+    commitTyping(this);
+    if (!hasPendingChanges())
+        return true;
+    switch (Dialogs::message(QStringLiteral("是否保存对报表 [") + m_openName + QStringLiteral("] 的更改？"),
+                             QStringLiteral("Tollan网店管理系统"), Dialogs::Warning,
+                             Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes, this)) {
+    case Dialogs::Yes: return UiError::guard([this] { saveReport(); }) && !hasPendingChanges();
+    case Dialogs::No:
+        if (ADOQuery1.isActive())
+            ADOQuery1.cancelUpdates();
+        return true;
+    default: return false;
+    }
+}
+
+void TfrmReportEdit::selectNode(int id)
+{
+    const QSignalBlocker block(TreeView1);
+    QTreeWidgetItem *found = nullptr;
+    for (QTreeWidgetItemIterator it(TreeView1); *it && !found; ++it)
+        if ((*it)->data(0, kIdRole).toInt() == id)
+            found = *it;
+    TreeView1->setCurrentItem(found);
+    FSelectedNodeId = found ? id : 0;
 }
 
 void TfrmReportEdit::TreeView1ContextPopup(const QPoint &pos)
@@ -259,13 +305,29 @@ void TfrmReportEdit::TreeView1ContextPopup(const QPoint &pos)
     PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(pos));
 }
 
-void TfrmReportEdit::AddTreeItem(int fatherId, const QString &prompt)
+int TfrmReportEdit::AddTreeItem(int fatherId, const QString &prompt)
 {
+    // The open report's changes first: the new node is selected.
+    if (!leaveOpenReport())
+        return 0;
     const QString name = askName(prompt);
     if (name.isEmpty())
-        return;
-    ReportStore::addNode(DM->ADOConnection1, fatherId, name);
+        return 0;
+    const int id = ReportStore::addNode(DM->ADOConnection1, fatherId, name);
     reloadTree();
+    if (QTreeWidgetItem *father = nullptr; fatherId != 0) {
+        for (QTreeWidgetItemIterator it(TreeView1); *it && !father; ++it)
+            if ((*it)->data(0, kIdRole).toInt() == fatherId)
+                father = *it;
+        if (father)
+            father->setExpanded(true);
+    }
+    for (QTreeWidgetItemIterator it(TreeView1); *it; ++it)
+        if ((*it)->data(0, kIdRole).toInt() == id) {
+            TreeView1->setCurrentItem(*it);
+            break;
+        }
+    return id;
 }
 
 void TfrmReportEdit::AddGroup1Click()
@@ -273,11 +335,26 @@ void TfrmReportEdit::AddGroup1Click()
     AddTreeItem(0, QStringLiteral("请输入组名："));
 }
 
+int TfrmReportEdit::selectedGroupId() const
+{
+    const QTreeWidgetItem *node = selectedNode();
+    while (node && node->parent())
+        node = node->parent();
+    return node ? node->data(0, kIdRole).toInt() : 0;
+}
+
 void TfrmReportEdit::NewRExecute()
 {
-    if (FSelectedNodeId == 0)
+    int group = selectedGroupId();
+    if (group == 0 && TreeView1->topLevelItemCount() > 0) {
+        Dialogs::information(QStringLiteral("请先在左边选中新报表所在的分组。"), QStringLiteral("提示"), this);
         return;
-    AddTreeItem(FSelectedNodeId, QStringLiteral("请输入报表名："));
+    }
+    // A report lives in a group: on an empty tree the group comes first.
+    if (group == 0)
+        group = AddTreeItem(0, QStringLiteral("还没有报表分组。请先输入新报表所在的组名："));
+    if (group != 0)
+        AddTreeItem(group, QStringLiteral("请输入报表名："));
 }
 
 void TfrmReportEdit::ReRExecute()
@@ -295,7 +372,8 @@ void TfrmReportEdit::TreeView1Edited(QTreeWidgetItem *item)
 
 void TfrmReportEdit::TreeView1DblClick(QTreeWidgetItem *item)
 {
-    if (!item || !item->parent())
+    // The click before it has opened the report; what was typed stays.
+    if (!item || !item->parent() || item->data(0, kIdRole).toInt() == FCurrentReportId)
         return;
     OpenReport(item->data(0, kIdRole).toInt());
 }
@@ -306,8 +384,11 @@ void TfrmReportEdit::OpenReport(int id)
     if (!ReportStore::loadReport(DM->ADOConnection1, id, r))
         return;
     FCurrentReportId = r.id;
+    m_openName = r.name;
     Memo1->setPlainText(r.frontSql);
     Memo2->setPlainText(r.lastSql);
+    for (QPlainTextEdit *m : {Memo1, Memo2})
+        m->setReadOnly(false);
     BuildDesignSurface();
 }
 
@@ -382,7 +463,10 @@ void TfrmReportEdit::closeReport()
     ADOQuery1.close();
     Memo1->clear();
     Memo2->clear();
+    for (QPlainTextEdit *m : {Memo1, Memo2})
+        m->setReadOnly(true);
     FCurrentReportId = 0;
+    m_openName.clear();
 }
 
 void TfrmReportEdit::DelRExecute()
@@ -424,8 +508,16 @@ void TfrmReportEdit::RemoveCExecute()
 
 void TfrmReportEdit::SaveExecute()
 {
-    if (FCurrentReportId == 0 || !FCustom)
+    if (FCurrentReportId == 0 || !FCustom) {
+        Dialogs::information(QStringLiteral("没有打开的报表，什么也没有保存：请先在左边选中一个报表。"), QStringLiteral("提示"), this);
         return;
+    }
+    saveReport();
+    Dialogs::information(savedText(), QStringLiteral("提示"), this);
+}
+
+void TfrmReportEdit::saveReport()
+{
     if (ADOQuery1.state() == DataSet::Edit || ADOQuery1.state() == DataSet::Insert)
         ADOQuery1.post();
     {
@@ -437,6 +529,21 @@ void TfrmReportEdit::SaveExecute()
         t.commit();
     }
     BuildDesignSurface();
+}
+
+QString TfrmReportEdit::savedText() const
+{
+    const int controls = FCustom ? int(FCustom->controls().size()) : 0;
+    QString text = QStringLiteral("报表“%1”已保存：前段SQL、后段SQL和%2个条件组件。").arg(m_openName).arg(controls);
+    if (Memo1->toPlainText().trimmed().isEmpty())
+        text += QStringLiteral("\n前段SQL是空的，这个报表还不能查询。");
+    const QStringList roles = ReportStore::runnerRoles(DM->ADOConnection1, FCurrentReportId);
+    if (roles.isEmpty())
+        text += QStringLiteral("\n还没有角色可以运行它：在“系统 → 角色管理”中选中角色，按“刷新”，在“报表查询”页勾选这个报表的“启用”，"
+                               "再按“保存”，它才会出现在该角色的用户的“报表 → 报表查询”里。");
+    else
+        text += QStringLiteral("\n可以在“报表 → 报表查询”中运行它的角色：%1。").arg(roles.join(QStringLiteral("、")));
+    return text;
 }
 
 void TfrmReportEdit::UndelBtnExecute()

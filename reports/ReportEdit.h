@@ -32,7 +32,8 @@ public:
     std::function<QString()> chooseImportFile;
 
     void LoadReportTree(int parentId, int depth, QTreeWidgetItem *parentNode);
-    void AddTreeItem(int fatherId, const QString &prompt);
+    // The new node's ID (selected in the tree), 0 when nothing was added.
+    int AddTreeItem(int fatherId, const QString &prompt);
     void BuildDesignSurface();
     void RecreateScrollBox();
     void LocateControlRow(QWidget *sender);
@@ -71,12 +72,23 @@ protected:
 
 private:
     static QString placeText(const QWidget *control);
+    // Places, attributes and statements of the open report, written together.
+    void saveReport();
+    // What 保存 tells: what was saved and who may run the report.
+    QString savedText() const;
     void rememberSaved();
     bool hasPendingChanges() const;
     QString m_savedFrontSql, m_savedLastSql;
     QHash<QString, QString> m_savedPlaces;   // control name -> place as last read or written
     void reloadTree();
     void closeReport();
+    // The open report's changes saved or dropped as the user answers; false
+    // when he keeps them (Cancel).
+    bool leaveOpenReport();
+    void selectNode(int id);
+    // The group a new report goes into: the selected group, or the selected report's.
+    int selectedGroupId() const;
+    QString m_openName;   // the open report's name
     void setUpGrid();
     QTreeWidgetItem *selectedNode() const;
     void TreeView1ContextPopup(const QPoint &pos);

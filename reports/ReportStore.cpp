@@ -172,6 +172,14 @@ void saveSql(Connection &c, int id, const QString &frontSql, const QString &last
                .arg(id));
 }
 
+QStringList runnerRoles(Connection &c, int id)
+{
+    return c.column(QStringLiteral("SELECT RoleName FROM Role WHERE RoleID IN (SELECT RoleID FROM RolePopedomSet "
+                                   "WHERE MainID=%1 AND ModuleNO=%2 AND IsBrowse<>0) ORDER BY RoleID")
+                        .arg(ReportRightsMainId)
+                        .arg(id));
+}
+
 bool exportDesigns(Connection &c, const QString &archive, QString *error)
 {
     const auto dir = freshFolder();

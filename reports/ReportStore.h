@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Connection;
 
@@ -39,6 +40,8 @@ void deleteNode(Connection &c, int id);
 // False when there is no such node.
 bool loadReport(Connection &c, int id, Report &report);
 void saveSql(Connection &c, int id, const QString &frontSql, const QString &lastSql);
+// The roles that may run a report (its browse right), by name.
+QStringList runnerRoles(Connection &c, int id);
 
 // Every design into one archive file; false with `error` set when packing fails.
 bool exportDesigns(Connection &c, const QString &archive, QString *error);

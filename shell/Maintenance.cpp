@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/DatabaseMaintenance.h"
 #include "foundation/RarCompress.h"
+#include "platform/ini/IniFile.h"
 #include "platform/os/UpdateGuard.h"
 #include "platform/db/DataSet.h"
 #include "platform/widgets/Dialogs.h"
@@ -53,6 +54,25 @@ private:
     QProgressDialog m_dialog;
 };
 
+// Where the last database backup was written: [USER SETTING] LastBackupFile.
+const QString kLastBackupKey = QStringLiteral("LastBackupFile");
+
+QString lastBackupFile()
+{
+    return IniFile(SettingFilePath()).readString(SettingKeys::UserSection, kLastBackupKey).trimmed();
+}
+
+// A backup and a restore open where the last backup went, while that folder is there.
+void placeAtLastBackup(MaintenanceFiles::Request &r, bool withName)
+{
+    const QFileInfo last(lastBackupFile());
+    if (!last.fileName().isEmpty() && last.dir().exists()) {
+        r.folder = last.absolutePath();
+        if (withName && last.isFile())
+            r.fileName = last.fileName();
+    }
+}
+
 bool isEmbedded()
 {
     return DM->dialect().isSqlite();
@@ -89,6 +109,7 @@ void BackupDatabase(QWidget *owner)
     r.folder = MaintenanceFiles::documentsFolder();
     r.fileName = QStringLiteral("Tollan网店数据备份") + today() + QLatin1Char(' ') + MakerInfo::version();
     r.filter = QStringLiteral("备份文件(*.bak)");
+    placeAtLastBackup(r, false);
     const QString chosen = MaintenanceFiles::choose(owner, r);
     if (chosen.isEmpty())
         return;
@@ -104,6 +125,7 @@ void BackupDatabase(QWidget *owner)
         error = DatabaseMaintenance::backupFile(AccessFilePath, target, progress.callback());
     }
     if (error.isEmpty()) {
+        IniFile(SettingFilePath()).writeString(SettingKeys::UserSection, kLastBackupKey, QFileInfo(target).absoluteFilePath());
         Dialogs::information(QStringLiteral("数据库备份成功！"), QStringLiteral("提示"), owner);
     } else {
         QString text = QStringLiteral("备份失败，请重试！");
@@ -123,6 +145,7 @@ void RestoreDatabase(QWidget *owner)
     r.caption = QStringLiteral("数据库还原");
     r.folder = MaintenanceFiles::documentsFolder();
     r.filter = QStringLiteral("备份文件(*.bak);;All File(*.*)");
+    placeAtLastBackup(r, true);
     const QString chosen = MaintenanceFiles::choose(owner, r);
     if (chosen.isEmpty())
         return;

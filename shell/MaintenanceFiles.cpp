@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace MaintenanceFiles {
@@ -25,12 +26,15 @@ QString choose(QWidget *owner, const Request &r)
         return QFileDialog::getSaveFileName(owner, r.caption, QDir(r.folder).filePath(r.fileName), r.filter, nullptr,
                                             QFileDialog::DontConfirmOverwrite);
     }
-    return QFileDialog::getOpenFileName(owner, r.caption, r.folder, r.filter, nullptr, QFileDialog::ReadOnly);
+    const QString start = r.fileName.isEmpty() ? r.folder : QDir(r.folder).filePath(r.fileName);
+    return QFileDialog::getOpenFileName(owner, r.caption, start, r.filter, nullptr, QFileDialog::ReadOnly);
 }
 
 QString documentsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A folder that is not there would open the dialog elsewhere, with its name as the file name.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void setProgramEnd(std::function<void()> end)

@@ -12,7 +12,7 @@ struct Request {
     bool save = false;
     QString caption;
     QString folder;     // initial folder
-    QString fileName;   // proposed name (save dialogs)
+    QString fileName;   // proposed name (save dialogs), or the file chosen beforehand (open dialogs)
     QString filter;     // Qt filter text, ";;" between entries
 };
 
@@ -22,7 +22,8 @@ void setChooser(Chooser chooser);   // empty: the desktop's dialogs again
 // The chosen path, or empty when cancelled.
 QString choose(QWidget *owner, const Request &request);
 
-// Where a dialog opens when the original opened a drive root: the user's documents.
+// Where a dialog opens when the original opened a drive root: the user's
+// documents, or the home folder when there is no documents folder.
 QString documentsFolder();
 
 // Ends the program after a restore; tests record it instead.

@@ -78,8 +78,12 @@ bool TfrmBase1::eventFilter(QObject *watched, QEvent *event)
         }, Qt::QueuedConnection);
     } else if (event->type() == QEvent::ShortcutOverride && watched->property("qn_watched").toBool()) {
         // The window's commands keep their keys in a cell editor (Ctrl+Z cancels
-        // the changes rather than undoing the typing, Ctrl+A adds a row).
+        // the changes rather than undoing the typing), but for the editor's own
+        // text keys: Ctrl+A selects what the cell holds, copy, cut and paste act on it.
         auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+            || key->matches(QKeySequence::Paste))
+            return TfrmBase1::ListFormBase::eventFilter(watched, event);
         const QKeySequence pressed(key->keyCombination());
         for (const QAction *a : actions()) {
             if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut().matches(pressed) == QKeySequence::ExactMatch)

@@ -1,6 +1,7 @@
 #include "platform/widgets/CommandGate.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DateEdit.h"
+#include "platform/widgets/DesktopKeys.h"
 #include "platform/widgets/FieldBinding.h"
 #include <QAbstractButton>
 #include <QAction>
@@ -232,6 +233,8 @@ void CommandGate::install()
 {
     if (g_gate || !qApp)
         return;
+    // The keys first: the gate then sees a command's key before it runs.
+    DesktopKeys::install();
     g_gate = new Gate(qApp);
     qApp->installEventFilter(g_gate);
 }

@@ -7,6 +7,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -527,6 +528,41 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         }
         break;
     default: break;
+    }
+    const QModelIndex cur = currentIndex();
+    const DataGridColumn *column = cur.isValid() ? columnForSection(cur.column()) : nullptr;
+    const bool editable = column && !column->isCheckBox() && isColumnEditable(*column) && state() != EditingState;
+    const auto editorOf = [&] { return isSectionFrozen(cur.column()) ? m_frozen->indexWidget(cur) : indexWidget(cur); };
+    // A click on a cell of the current row opens its editor only once no double
+    // click can follow; what is typed meanwhile opens it at once and goes in.
+    const bool typed = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        && !event->text().isEmpty() && event->text().at(0).isPrint();
+    if (typed && editable && (editTriggers() & AnyKeyPressed)) {
+        if (edit(cur, AnyKeyPressed, event)) {
+            event->accept();
+            return;
+        }
+        // Refused only while that editor waits: open it now (no double click follows a key).
+        if (edit(cur, DoubleClicked, nullptr)) {
+            if (QWidget *editor = editorOf())
+                QCoreApplication::sendEvent(editor->focusProxy() ? editor->focusProxy() : editor, event);
+            event->accept();
+            return;
+        }
+    }
+    // Ctrl+V on a cell pastes into it, as typing into it would.
+    if (event->matches(QKeySequence::Paste) && editable && edit(cur, EditKeyPressed, nullptr)) {
+        QWidget *editor = editorOf();
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        if (auto *box = qobject_cast<QComboBox *>(editor))
+            line = box->lineEdit();
+        // A list of fixed entries takes no pasted text: it is open to choose from.
+        if (line) {
+            line->selectAll();
+            line->paste();
+        }
+        event->accept();
+        return;
     }
     QTableView::keyPressEvent(event);
 }

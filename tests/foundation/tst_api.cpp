@@ -229,7 +229,10 @@ void TestApi::networkFailures()
     api.Execute(result);
     QCOMPARE(result, QString());
     QCOMPARE(sd.shown().size(), 1);
-    QCOMPARE(sd.shown().first().text, NetworkMessage);
+    // The address tried is named, with the reason.
+    const QString told = sd.shown().first().text;
+    QVERIFY2(told.startsWith(NetworkMessage + "\n接口地址：" + ApiGatewayAddress() + "（") && told.endsWith("）"),
+             qPrintable(told));
     QCOMPARE(sd.shown().first().caption, QString("提示"));
     QCOMPARE(sd.shown().first().icon, Dialogs::Critical);
 }

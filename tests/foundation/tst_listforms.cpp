@@ -391,21 +391,24 @@ void TestListForms::shortcutsWinInACell()
     QCOMPARE(w->AdoItem->state(), DataSet::Browse);
     QVERIFY(w->bbRefresh->isEnabled());
     QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Memo")).asString(), QStringLiteral("b"));
+    // Ctrl+A selects what the cell holds, as in any box: no row is added.
     w->DBGrid1->setFocus();
     QTest::keyClick(w->DBGrid1, Qt::Key_X);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);   // 新增
-    QCOMPARE(w->AdoItem->state(), DataSet::Insert);
-    QCOMPARE(w->AdoItem->recordCount(), 5);
+    auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(cell);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(cell->selectedText(), cell->text());
+    QCOMPARE(w->AdoItem->recordCount(), 4);
+    QTest::keyClick(cell, Qt::Key_Escape);
     QCoreApplication::processEvents();
-    QVERIFY(w->AdoItem->fieldByName(QStringLiteral("Memo")).isNull());   // the new row
     w->bbCancelClick();
     w->AdoItem->setRecNo(2);
     QCOMPARE(w->AdoItem->fieldByName(QStringLiteral("Memo")).asString(), QStringLiteral("b"));
-    // The text typed before the new row was added stays with its row.
+    // The text typed before 新增 was clicked stays with its row.
     w->DBGrid1->setFocus();
     w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(1, w->DBGrid1->columnIndex(QStringLiteral("Memo"))));
     QTest::keyClick(w->DBGrid1, 'x');
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::mouseClick(w->dxBarManager1->widgetForAction(w->bbAdd), Qt::LeftButton);
     QCoreApplication::processEvents();
     QCOMPARE(w->AdoItem->recordCount(), 5);
     QVERIFY(w->AdoItem->fieldByName(QStringLiteral("Memo")).isNull());

@@ -255,7 +255,8 @@ void TestApiCollect::stalledPageEndsTheRun()
     QCOMPARE(m_gw->soldPagesRequested(), (QList<int>{1, 2}));
     QCOMPARE(orderCount(), 40);
     QCOMPARE(m_dialogs->shown().size(), 1);
-    QCOMPARE(m_dialogs->lastText(), QStringLiteral("网络出错，请检查互联网连接状况！"));
+    QVERIFY2(m_dialogs->lastText().startsWith(QStringLiteral("网络出错，请检查互联网连接状况！\n接口地址：") + ApiGatewayAddress()),
+             qPrintable(m_dialogs->lastText()));
     QVERIFY(!log(w).contains(QStringLiteral("采集完毕")));
     QVERIFY(w.bbStartCJ->isEnabled());
 }

@@ -81,7 +81,9 @@ void TestReportDesigner::opensWithTheFirstReportSelected()
 {
     QCOMPARE(m_form->TreeView1->topLevelItemCount(), 2);
     QCOMPARE(m_form->FSelectedNodeId, 2);
-    QCOMPARE(m_form->FCurrentReportId, 0);   // selecting opens nothing
+    // The selected report is the open one: what is typed goes into it.
+    QCOMPARE(m_form->FCurrentReportId, 2);
+    QCOMPARE(m_form->Memo1->toPlainText(), QStringLiteral("SELECT * FROM [Order]"));
     m_fixture->exec({QStringLiteral("DELETE FROM ReportInfo WHERE ID<>1")});
     auto *one = m_fixture->open<TfrmReportEdit>();
     QCOMPARE(one->TreeView1->topLevelItemCount(), 1);
@@ -147,9 +149,10 @@ void TestReportDesigner::renameQuotesTheName()
 
 void TestReportDesigner::designSavedAndCancelled()
 {
+    ScriptedDialogs dialogs;
     m_form->TreeView1->setCurrentItem(node(2));
-    m_form->TreeView1DblClick(node(1));   // a group opens nothing
-    QCOMPARE(m_form->FCurrentReportId, 0);
+    m_form->TreeView1DblClick(node(1));   // a double click on a group changes nothing
+    QCOMPARE(m_form->FCurrentReportId, 2);
     m_form->TreeView1DblClick(node(2));
     QCOMPARE(m_form->customClass()->controls().size(), 1);
     m_form->chooseKind = [] {
@@ -167,6 +170,10 @@ void TestReportDesigner::designSavedAndCancelled()
     edit->move(70, 80);
     m_form->Memo1->setPlainText(QStringLiteral("SELECT * FROM [Order] WHERE Name='x'"));
     m_form->SaveExecute();
+    // What was saved, and who may run it (the fixture's role 1).
+    QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("报表“日报”已保存：前段SQL、后段SQL和2个条件组件。"))
+                 && dialogs.lastText().contains(QStringLiteral("系统管理员")),
+             qPrintable(dialogs.lastText()));
     const auto rows = DM->ADOConnection1.rows(QStringLiteral("SELECT KJLeft, KJTop, [Default] FROM ReportConfig WHERE GroupID=2 AND KJName='Edit001'"));
     QCOMPARE(rows.first().value(0).toInt(), 70);
     QCOMPARE(rows.first().value(1).toInt(), 80);

@@ -76,6 +76,8 @@ AddrPasteDialog::AddrPasteDialog(QWidget *parent, const QString &caption) : QDia
     connect(RzPageControl1, &QTabWidget::currentChanged, this,
             [this](int index) { Label1->setVisible(index == 1); });
     Label1->setVisible(false);
+    // What is typed or pasted first goes into the addresses.
+    RzMemo1->setFocus();
 }
 
 AddrPasteDialog::~AddrPasteDialog()
