@@ -18,7 +18,7 @@ constexpr std::array<Price, WorkBudget::Kinds> Prices{{
     {150, 32, u"路径的层级"},          // PathParts
     {5, 32, u"名称的查找"},            // Names
     {20000, 1024, u"工作表"},          // Sheets
-    {300, 64, u"行"},                  // Lines
+    {300, 160, u"行"},                 // Lines: one held is a line with its key, value and index
     {20000, 0, u"写入的记录"},         // Rows: a row written and its look-ups
     {20, 32, u"单元格"},               // Cells: sizeof(QVariant)
     {10, 2, u"文字"},                  // Texts
