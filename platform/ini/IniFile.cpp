@@ -125,7 +125,7 @@ void IniFile::append(QList<Line> &lines, const Line &line)
         Line &last = lines.last();
         if (!last.isEntry && last.isBlank == line.isBlank && last.raw.at >= 0
             && last.raw.at + last.raw.size + (last.raw.bareLf ? 1 : 2) == line.raw.at) {
-            last.raw.size = line.raw.at + line.raw.size - last.raw.at;
+            last.raw.size = qint32(line.raw.at + line.raw.size - last.raw.at);
             last.raw.bareLf = line.raw.bareLf;
             return;
         }
@@ -164,12 +164,13 @@ void IniFile::parse(const QByteArray &bytes, WorkBudget &budget)
     QList<Line> heldBlanks;   // a repeat's blank lines, dropped when they end it
     qsizetype pos = m_utf8 ? kUtf8Bom.size() : 0;
     reserveFor(data.sliced(pos));
+    QString line;
     while (pos < data.size()) {
         qsizetype end = data.indexOf('\n', pos);
         const qsizetype next = end < 0 ? data.size() : end + 1;
         if (end < 0)
             end = data.size();
-        Raw raw{pos, end - pos, false};
+        Raw raw{qint32(pos), qint32(end - pos), false};
         pos = next;
         raw.bareLf = end < data.size() && (raw.size == 0 || data.at(end - 1) != '\r');
         if (raw.size > 0 && data.at(end - 1) == '\r')
@@ -177,7 +178,12 @@ void IniFile::parse(const QByteArray &bytes, WorkBudget &budget)
         // Each line read, and each name or key kept, counts.
         if (!budget.spend(WorkBudget::Lines))
             break;
-        const QString line = decode(rawOf(raw));
+        // One buffer for every line that is plain ASCII, as most are.
+        const QByteArrayView bytesOfLine = rawOf(raw);
+        if (isAscii(bytesOfLine))
+            line = QLatin1StringView(bytesOfLine);
+        else
+            line = decode(bytesOfLine);
         const QStringView t = QStringView(line).trimmed();
         const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
         if (t.startsWith(QLatin1Char('[')) && close > 0) {

@@ -16,8 +16,8 @@ namespace IniFileLines {
 // Bytes of the file as read, without the line end after them: a line, or a run
 // of lines that are no keys, kept as one.
 struct Raw {
-    qsizetype at = -1;   // -1: none (written here)
-    qsizetype size = 0;
+    qint32 at = -1;      // -1: none (written here); a file held is far below 2 GB
+    qint32 size = 0;
     bool bareLf = false; // the line end after them was a line feed alone
 };
 
@@ -106,7 +106,7 @@ private:
         Raw header;               // the header line as read; none for sections added here
         QList<Line> lines;        // up to the last line with content
         QList<Line> tail;         // the blank lines after it
-        qsizetype entries = 0;    // distinct keys
+        qint32 entries = 0;       // distinct keys
     };
     using KeyRef = std::pair<qsizetype, QString>;   // section index, folded key
 
