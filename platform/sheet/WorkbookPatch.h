@@ -34,6 +34,9 @@ public:
     // Throws SheetError when the file cannot be written.
     void save(const QString &path);
 
+    // What filling it has cost so far.
+    const WorkBudget &budget() const { return *m_budget; }
+
 private:
     // A part by name, added empty when absent. The reference stays valid while
     // other parts are added.
