@@ -23,6 +23,7 @@
 #include "platform/sheet/SheetFile.h"
 #include "platform/sheet/WorkbookPatch.h"
 #include "orders/collect/CollectData.h"
+#include "tests/orders/CollectFixture.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/ProgramFolder.h"
@@ -80,33 +81,14 @@ void readSheets(const QString &path)
 // The item-list rule of the seller site: an order at each TBODY, a line at each item row.
 void addSellerRule()
 {
-    const auto insert = [](const QString &table, const QVariantMap &values) {
-        QStringList names, marks;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            names << it.key();
-            marks << QLatin1Char(':') + it.key();
-        }
-        DM->ADOConnection1.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                                values);
-    };
-    insert(QStringLiteral("CJRule"), {{"ID", 1}, {"Name", "已卖出的宝贝"}, {"FatherId", 0}, {"URL", "itemlist.htm"},
-                                      {"TableName", "[Order]"}, {"TableType", 0}, {"KeyWordName", "OrderNO"},
-                                      {"CycSign1", "<TBODY class=rec>"}, {"CycSign", "<TR class=item>"}});
-    int order = 0;
-    const auto field = [&](const QString &name, QVariantMap v) {
-        v.insert("GroupID", 1);
-        v.insert("FieldName", name);
-        v.insert("OrderID", ++order);
-        if (!v.contains("Long1"))
-            v.insert("Long1", 60);
-        insert(QStringLiteral("CJRuleConfig"), v);
-    };
-    field("OrderNO", {{"Begin1", "订单号："}, {"End1", "</TD>"}});
-    field("TaobaoName", {{"Begin1", "买家："}, {"End1", "</TD>"}});
-    field("ProductName", {{"Begin1", "<TD class=t>"}, {"End1", "</TD>"}, {"isCyc", 1}});
-    field("Price", {{"Begin1", "<TD class=p>"}, {"End1", "</TD>"}, {"isCyc", 1}});
-    field("Qty", {{"Begin1", "<TD class=q>"}, {"End1", "</TD>"}, {"isCyc", 1}});
+    using namespace CollectFixture;
+    const int rule = addRule({{"Name", "已卖出的宝贝"}, {"URL", "itemlist.htm"}, {"CycSign1", "<TBODY class=rec>"},
+                              {"CycSign", "<TR class=item>"}});
+    addField(rule, "OrderNO", {{"Begin1", "订单号："}, {"End1", "</TD>"}});
+    addField(rule, "TaobaoName", {{"Begin1", "买家："}, {"End1", "</TD>"}});
+    addField(rule, "ProductName", {{"Begin1", "<TD class=t>"}, {"End1", "</TD>"}, {"isCyc", 1}});
+    addField(rule, "Price", {{"Begin1", "<TD class=p>"}, {"End1", "</TD>"}, {"isCyc", 1}});
+    addField(rule, "Qty", {{"Begin1", "<TD class=q>"}, {"End1", "</TD>"}, {"isCyc", 1}});
 }
 
 // A seller page (its address, then its HTML, in UTF-8) collected into a fresh

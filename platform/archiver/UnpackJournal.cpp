@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -150,4 +151,79 @@ void UnpackJournal::takeBackLeftovers(const QString &root, const QString &except
         if (QFileInfo(path).absoluteFilePath() != QFileInfo(except).absoluteFilePath())
             takeBack(path, false);
     }
+}
+
+UnpackGuard::UnpackGuard()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return;
+    }
+    if (pid == 0) {
+        ::close(fds[1]);
+        watch(fds[0]);
+    }
+    ::close(fds[0]);
+    m_fd = fds[1];
+    // A guard gone before its time must not end the unpacking with it.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+UnpackGuard::~UnpackGuard()
+{
+    done();
+}
+
+void UnpackGuard::scratchMade(const QString &scratch)
+{
+    if (m_fd >= 0)
+        writeAll(m_fd, "S" + QFile::encodeName(scratch) + '\0');
+}
+
+void UnpackGuard::done()
+{
+    if (m_fd < 0)
+        return;
+    writeAll(m_fd, "K");
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void UnpackGuard::watch(int fd)
+{
+    // Nothing of the caller's stays open here: its pipes end with the unpacking.
+    if (const int null = ::open("/dev/null", O_RDWR); null >= 0) {
+        for (int std : {0, 1, 2})
+            ::dup2(null, std);
+        ::close(null);
+    }
+    QByteArray said;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        said.append(buffer, n);
+    }
+    // "S" and the scratch folder's name up to a zero byte; "K" once done.
+    QString scratch;
+    for (qsizetype at = 0; at < said.size();) {
+        if (said.at(at) == 'K')
+            _exit(0);
+        const qsizetype end = said.indexOf('\0', at);
+        if (said.at(at) != 'S' || end < 0)
+            break;
+        scratch = QFile::decodeName(said.mid(at + 1, end - at - 1));
+        at = end + 1;
+    }
+    if (!scratch.isEmpty())
+        UnpackJournal::takeBack(scratch, true);
+    _exit(0);
 }

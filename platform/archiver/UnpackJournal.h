@@ -48,3 +48,24 @@ private:
     int m_lock = -1;
     bool m_locked = false;
 };
+
+// A process beside UnZLib.DLL's unpacking that outlives it: when the unpacking
+// ends without saying it is done (stopped by its caller, which kills it, ended by
+// a limit or a crash), the guard takes back what it had put in the target and
+// removes its scratch folder. Made first thing, while the program holds nothing.
+class UnpackGuard {
+public:
+    UnpackGuard();
+    ~UnpackGuard();
+    UnpackGuard(const UnpackGuard &) = delete;
+    UnpackGuard &operator=(const UnpackGuard &) = delete;
+
+    void scratchMade(const QString &scratch);
+    // Taken back or committed by the unpacking itself: nothing left to guard.
+    void done();
+
+private:
+    [[noreturn]] static void watch(int fd);
+
+    int m_fd = -1;
+};

@@ -99,6 +99,27 @@ private:
         out.sort();
         return out;
     }
+    // The program folder's UnZLib.DLL, under a MaxUnpackMB of `maxMB`, refuses the
+    // archive within the bounds, saying `error`, and makes nothing.
+    void refusedInBound(const QString &archive, int maxMB, const QString &error)
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("program/"));
+        QDir().mkpath(program);
+        Archivers::installInto(program);
+        TestFiles::write(program + QStringLiteral("Setting.INI"), "[USER SETTING]\r\nMaxUnpackMB=" + QByteArray::number(maxMB) + "\r\n");
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         ArchiverRun unpack;
+                         QVERIFY(!unpack.run(program + QStringLiteral("UnZLib.DLL"), ArchiverRun::extractArguments({}, archive, target)));
+                         QVERIFY2(unpack.errorText().contains(error), qPrintable(unpack.errorText()));
+                     },
+                     &why),
+                 qPrintable(why));
+        QCOMPARE(tree(target), QStringList());
+    }
     // A stub archiver: a shell script that prints what it is told and exits with `code`.
     QString stub(const QTemporaryDir &dir, const QString &script)
     {
@@ -565,21 +586,7 @@ private slots:
             archive_entry_free(e);
         }
         QVERIFY(QFileInfo(archive).size() < (10 << 20));
-        const QString program = dir.filePath(QStringLiteral("program/"));
-        QDir().mkpath(program);
-        Archivers::installInto(program);
-        TestFiles::write(program + QStringLiteral("Setting.INI"), "[USER SETTING]\r\nMaxUnpackMB=" + QByteArray::number(maxMB) + "\r\n");
-        const QString target = dir.filePath(QStringLiteral("target"));
-        QString why;
-        QVERIFY2(Bounded::passes(
-                     [&] {
-                         ArchiverRun unpack;
-                         QVERIFY(!unpack.run(program + QStringLiteral("UnZLib.DLL"), ArchiverRun::extractArguments({}, archive, target)));
-                         QVERIFY2(unpack.errorText().contains(error), qPrintable(unpack.errorText()));
-                     },
-                     &why),
-                 qPrintable(why));
-        QCOMPARE(tree(target), QStringList());
+        refusedInBound(archive, maxMB, error);
     }
 
     // All the work an archive causes counts: a hard link's copy as much as its
@@ -615,21 +622,7 @@ private slots:
                 entries.append({QStringLiteral("l%1").arg(i), {}, through});
             writeArchive(archive, entries);
         }
-        const QString program = dir.filePath(QStringLiteral("program/"));
-        QDir().mkpath(program);
-        Archivers::installInto(program);
-        TestFiles::write(program + QStringLiteral("Setting.INI"), "[USER SETTING]\r\nMaxUnpackMB=" + QByteArray::number(maxMB) + "\r\n");
-        const QString target = dir.filePath(QStringLiteral("target"));
-        QString why;
-        QVERIFY2(Bounded::passes(
-                     [&] {
-                         ArchiverRun unpack;
-                         QVERIFY(!unpack.run(program + QStringLiteral("UnZLib.DLL"), ArchiverRun::extractArguments({}, archive, target)));
-                         QVERIFY2(unpack.errorText().contains(error), qPrintable(unpack.errorText()));
-                     },
-                     &why),
-                 qPrintable(why));
-        QCOMPARE(tree(target), QStringList());
+        refusedInBound(archive, maxMB, error);
     }
 
     // A run stopped by its caller (which kills it) while it unpacks or while it
