@@ -23,10 +23,18 @@ QString outOfMemory(const QString &path)
     return cannotRead(path, QStringLiteral("内存不足，文件太大或已损坏"));
 }
 
+// Whatever a reader says of the file is said naming it.
+[[noreturn]] void rethrowNaming(const QString &path, const SheetError &e)
+{
+    if (e.message().startsWith(QStringLiteral("无法读取文件")))
+        throw e;
+    throw SheetError(cannotRead(path, e.message()));
+}
+
 } // namespace
 
 SheetFile::SheetFile(const QString &path, const QStringList &expectedTitles)
-    : m_path(path), m_expected(expectedTitles), m_budget(std::make_unique<WorkBudget>(QFileInfo(path).fileName()))
+    : m_path(path), m_expected(expectedTitles), m_budget(std::make_unique<WorkBudget>())
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -36,7 +44,11 @@ SheetFile::SheetFile(const QString &path, const QStringList &expectedTitles)
     try {
         if (magic.startsWith("PK")) {
             m_kind = Xlsx;
-            m_names = WorkbookReader::sheetNamesOf(path, m_budget.get());
+            try {
+                m_names = WorkbookReader::sheetNamesOf(path, m_budget.get());
+            } catch (const SheetError &e) {
+                rethrowNaming(path, e);
+            }
             if (m_names.isEmpty())
                 m_names << QStringLiteral("Sheet1");
         } else if (magic.startsWith(QByteArray::fromHex("D0CF11E0"))) {
@@ -82,9 +94,13 @@ const QList<QVariantList> &SheetFile::rows(int sheet)
         m_budget->restart();
         try {
             if (m_kind == Xlsx) {
-                WorkbookReader reader(m_path, sheet, m_budget.get());
-                *rows = reader.rows();
-                m_laidOut[sheet] = reader.laidOut();
+                try {
+                    WorkbookReader reader(m_path, sheet, m_budget.get());
+                    *rows = reader.rows();
+                    m_laidOut[sheet] = reader.laidOut();
+                } catch (const SheetError &e) {
+                    rethrowNaming(m_path, e);
+                }
             } else {
                 QFile f(m_path);
                 if (!f.open(QIODevice::ReadOnly))
