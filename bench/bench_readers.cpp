@@ -1,10 +1,17 @@
-// The readers of outside files on the files that once broke them, and on a
-// generated 10 MB order file and a 300,000-entry version list: each file read (or
-// refused) in a process of its own, its CPU time (with the programs it starts) and
-// the memory it adds printed beside the target of 5 s of CPU and 512 MB. Beside
-// each, the floor: the same file read and everything it packs inflated, through
-// libarchive, nothing interpreted. The suite only bounds these runs against
-// runaways; how fast a reader is is judged here.
+// The readers of outside files on the files that once broke them, and on
+// generated ones: a 10 MB order file, a 300,000-entry version list, and the
+// tricks that cost work their size does not show (an INI of five million "="
+// lines or of 900,000 sections, archives of deep folders and of links through
+// thousands of "./", a report design of stacked namespace declarations, a seller
+// page of one order with tens of thousands of item lines) and valid files at the
+// readers' stated limits. Each file is read (or refused) in a process of its own,
+// its CPU time (with the programs it starts) and the memory it adds printed
+// beside the target of 5 s of CPU and 512 MB. Beside each, the floor: the same
+// file read and everything it packs inflated, through libarchive, nothing
+// interpreted. The suite only bounds these runs against runaways; how fast a
+// reader is is judged here. `bench_readers NAME...` measures only the files
+// whose names hold one of the names.
+#include "foundation/DataModule.h"
 #include "foundation/PrintSettings.h"
 #include "foundation/TextExtract.h"
 #include "platform/archiver/ArchiverRun.h"
@@ -15,8 +22,11 @@
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
 #include "platform/sheet/WorkbookPatch.h"
+#include "orders/collect/CollectData.h"
+#include "tests/orders/CollectFixture.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/ProgramFolder.h"
 #include "updater/versionlist/VersionList.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +34,7 @@
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -67,6 +78,42 @@ void readSheets(const QString &path)
     }
 }
 
+// The item-list rule of the seller site: an order at each TBODY, a line at each item row.
+void addSellerRule()
+{
+    using namespace CollectFixture;
+    const int rule = addRule({{"Name", "已卖出的宝贝"}, {"URL", "itemlist.htm"}, {"CycSign1", "<TBODY class=rec>"},
+                              {"CycSign", "<TR class=item>"}});
+    addField(rule, "OrderNO", {{"Begin1", "订单号："}, {"End1", "</TD>"}});
+    addField(rule, "TaobaoName", {{"Begin1", "买家："}, {"End1", "</TD>"}});
+    addField(rule, "ProductName", {{"Begin1", "<TD class=t>"}, {"End1", "</TD>"}, {"isCyc", 1}});
+    addField(rule, "Price", {{"Begin1", "<TD class=p>"}, {"End1", "</TD>"}, {"isCyc", 1}});
+    addField(rule, "Qty", {{"Begin1", "<TD class=q>"}, {"End1", "</TD>"}, {"isCyc", 1}});
+}
+
+// A seller page (its address, then its HTML, in UTF-8) collected into a fresh
+// program folder as the order window collects it; without `collect`, the folder
+// made and the page read only.
+void collectSellerPage(const QString &path, bool collect = true)
+{
+    ProgramFolder folder;
+    if (!folder.connect())
+        qFatal("no program folder");
+    addSellerRule();
+    if (!collect) {
+        said(QStringLiteral("floor: %1 characters").arg(QString::fromUtf8(readAll(path)).size()));
+        return;
+    }
+    try {
+        TCollect engine;
+        engine.Setup(&DM->AdoCJDetail, QString::fromUtf8(readAll(path)), QString(), false, false, true);
+        engine.Run();
+        said(QStringLiteral("collected: %1 lines").arg(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Order]")).toInt()));
+    } catch (const std::exception &e) {
+        said(QStringLiteral("refused: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 // Each reader as the program calls it on a file of its kind.
 using Reader = std::function<void(const QString &path)>;
 
@@ -85,7 +132,8 @@ const QMap<QString, Reader> &readers()
         {QStringLiteral("ini"),
          [](const QString &path) {
              const IniFile ini = IniFile::fromBytes(readAll(path));
-             said(QStringLiteral("read: %1 sections").arg(ini.sections().size()));
+             said(ini.refusal().isEmpty() ? QStringLiteral("read: %1 sections").arg(ini.sections().size())
+                                          : QStringLiteral("refused: ") + ini.refusal());
          }},
         {QStringLiteral("printsettings"),
          [](const QString &path) {
@@ -126,6 +174,7 @@ const QMap<QString, Reader> &readers()
              const QList<QByteArray> fields = readAll(path).split('\0');
              said(QStringLiteral("position %1").arg(TextExtract::lastPos(Gbk::toUnicode(fields.value(0)), Gbk::toUnicode(fields.value(1)))));
          }},
+        {QStringLiteral("sellerpage"), [](const QString &path) { collectSellerPage(path); }},
         {QStringLiteral("versionlist"),
          [](const QString &path) {
              // The file is the server's list; the program holds an old version.
@@ -196,12 +245,182 @@ QString makeVersionList(const QString &dir)
     return path;
 }
 
+QString write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// An archive of the given entries (name, contents or a link's target, whether a link).
+struct Made {
+    QByteArray name, data;
+    bool link = false;
+};
+QString writeArchive(const QString &path, const QList<Made> &entries, bool zip = false)
+{
+    archive *a = archive_write_new();
+    if (zip) {
+        archive_write_set_format_zip(a);
+    } else {
+        archive_write_set_format_pax_restricted(a);
+        archive_write_add_filter_gzip(a);
+    }
+    if (archive_write_open_filename(a, QFile::encodeName(path).constData()) != ARCHIVE_OK)
+        qFatal("cannot write %s", qPrintable(path));
+    archive_entry *e = archive_entry_new();
+    for (const Made &m : entries) {
+        archive_entry_clear(e);
+        archive_entry_set_pathname(e, m.name.constData());
+        archive_entry_set_perm(e, 0644);
+        if (m.link) {
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_symlink(e, m.data.constData());
+        } else {
+            archive_entry_set_filetype(e, AE_IFREG);
+            archive_entry_set_size(e, m.data.size());
+        }
+        archive_write_header(a, e);
+        if (!m.link)
+            archive_write_data(a, m.data.constData(), size_t(m.data.size()));
+    }
+    archive_entry_free(e);
+    archive_write_close(a);
+    archive_write_free(a);
+    return path;
+}
+
+// A workbook of one sheet, the sheet part and the shared strings as given.
+QString writeWorkbook(const QString &path, const QByteArray &sheet, const QByteArray &sharedStrings = {})
+{
+    QList<Made> parts{
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "</Types>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+         "</Relationships>"},
+        {"xl/workbook.xml",
+         "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+         "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+         "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    if (!sharedStrings.isEmpty())
+        parts.append({"xl/sharedStrings.xml", sharedStrings});
+    return writeArchive(path, parts, true);
+}
+
+QByteArray sheetXml(const QByteArray &rows)
+{
+    return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+           "<sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+// The generated files, each with the reader that takes it.
+QList<QPair<QString, QString>> makeFiles(const QString &dir)
+{
+    QList<QPair<QString, QString>> out;
+    const auto add = [&](const char *kind, const QString &path) { out.append({QString::fromLatin1(kind), path}); };
+    add("orders", makeOrderFile(dir));
+    add("versionlist", makeVersionList(dir));
+
+    // Settings and version lists: 10 MB of lines holding only "=", 900,000 sections, 800,000 keys.
+    const QString equals = write(dir + QStringLiteral("/equals-5m.ini"), QByteArray("=\n").repeated(5'000'000));
+    add("ini", equals);
+    add("versionlist", equals);
+    QByteArray sections, keys = "[a]\n";
+    for (int i = 0; i < 900'000; ++i)
+        sections += "[s" + QByteArray::number(i) + "]\n";
+    for (int i = 0; i < 800'000; ++i)
+        keys += "k" + QByteArray::number(i) + "=\n";
+    add("ini", write(dir + QStringLiteral("/sections-900k.ini"), sections));
+    add("ini", write(dir + QStringLiteral("/keys-800k.ini"), keys));
+    add("versionlist", write(dir + QStringLiteral("/sections-900k.txt"), "[Config]\nVer=V3.1\n" + sections));
+
+    // Archives: 19,999 files in one folder 1,900 levels deep; 19,997 links each through 2,000 "./".
+    QList<Made> deep;
+    const QByteArray folder = QByteArray("a/").repeated(1900);
+    for (int i = 0; i < 19'999; ++i)
+        deep.append({folder + "f" + QByteArray::number(i), {}});
+    add("archiver", writeArchive(dir + QStringLiteral("/deep-1900.tar.gz"), deep));
+    QList<Made> links{{"x", "x"}};
+    const QByteArray through = QByteArray("./").repeated(2000) + "x";
+    for (int i = 0; i < 19'997; ++i)
+        links.append({"l" + QByteArray::number(i), through, true});
+    add("archiver", writeArchive(dir + QStringLiteral("/links-through-dots.tar.gz"), links));
+
+    // A report design of 99 namespace prefixes declared on each of 250 nested elements.
+    QByteArray declarations;
+    for (int p = 0; p < 99; ++p)
+        declarations += " xmlns:p" + QByteArray::number(p) + "=\"urn:q" + QByteArray::number(p) + "\"";
+    QByteArray design = "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"210\" paperHeight=\"297\" landscape=\"0\" "
+                        "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/>";
+    design += ("<n" + declarations + ">").repeated(250);
+    design += QByteArray("<e/>").repeated(1'500'000);
+    design += QByteArray("</n>").repeated(250) + "</QuillonReport>";
+    add("reportdesign", write(dir + QStringLiteral("/design-namespaces.xml"), design));
+
+    // One order of 16,000 and 33,000 item lines (about 10 MB).
+    for (const int lines : {16'000, 33'000}) {
+        QByteArray page = "http://trade.example.com/trade/itemlist.htm?page=1<TABLE class=orders>\n<TBODY class=rec><TR>"
+                          "<TD class=no>订单号：2026121500000001</TD><TD class=buyer>买家：buyer_1</TD></TR>\n";
+        for (int i = 0; i < lines; ++i)
+            page += "<TR class=item><TD class=t>纯棉T恤 春季新款 男女同款 " + QByteArray::number(i) + "</TD><TD class=p>59.90</TD>"
+                    "<TD class=q>1</TD><TD class=pad>" + QByteArray(160, '.') + "</TD></TR>\n";
+        add("sellerpage", write(dir + QStringLiteral("/one-order-%1-lines.htm").arg(lines), page + "</TBODY></TABLE>"));
+    }
+
+    // At the bound: 100 attributes on each of 90,000 elements; one 10,000-character
+    // shared string referenced 3.19 million times; a statement of 200,000 dates; a
+    // template whose sheet part is 64 MB.
+    QByteArray attributes;
+    for (int a = 0; a < 99; ++a)
+        attributes += " a" + QByteArray::number(a) + "=\"\"";
+    QByteArray rows;
+    for (int r = 1; r <= 90'000; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"" + attributes + "/>";
+    add("sheet-xlsx", writeWorkbook(dir + QStringLiteral("/attributes-90k.xlsx"), sheetXml(rows)));
+    rows.clear();
+    const QByteArray row = "<row>" + QByteArray("<c t=\"s\"><v>0</v></c>").repeated(16'384) + "</row>";
+    rows = row.repeated(3'190'000 / 16'384);
+    add("sheet-xlsx", writeWorkbook(dir + QStringLiteral("/shared-text-3m.xlsx"), sheetXml(rows),
+                                    "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>"
+                                        + QByteArray(10'000, 'x') + "</t></si></sst>"));
+    rows.clear();
+    add("sqlrewriter", write(dir + QStringLiteral("/dates-200k.sql"),
+                             "SELECT ID FROM T WHERE D IN (" + QByteArray("#5/31/2024#,").repeated(199'999) + "#5/31/2024#)"));
+    for (int r = 1; rows.size() < (qint64(63) << 20); ++r)
+        rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>订单</t></is></c>"
+                "<c r=\"B" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
+    add("sheet-workbookpatch", writeWorkbook(dir + QStringLiteral("/template-64mb.xlsx"), sheetXml(rows)));
+    return out;
+}
+
 bool measure(const QString &kind, const QString &path)
 {
     const QString name = kind + QLatin1Char('/') + QFileInfo(path).fileName();
     std::printf("%s (%.1f MB)\n", qPrintable(name), double(QFileInfo(path).size()) / (1 << 20));
     std::fflush(stdout);
-    const Bounded::Outcome floor = Bounded::run([&] { floorRead(path); }, LimitSeconds, LimitMegaBytes);
+    // A page is collected into a program folder of its own: making it is part of the floor.
+    const Bounded::Outcome floor = Bounded::run(
+        [&] {
+            if (kind == QLatin1String("sellerpage"))
+                collectSellerPage(path, false);
+            else
+                floorRead(path);
+        },
+        LimitSeconds, LimitMegaBytes);
     const Reader &read = readers().value(kind);
     const Bounded::Outcome reader = Bounded::run([&] { read(path); }, LimitSeconds, LimitMegaBytes);
     const bool within = reader.passed() && reader.cpuSeconds <= TargetSeconds && reader.peakMegaBytes <= TargetMegaBytes;
@@ -231,9 +450,14 @@ int main(int argc, char **argv)
     // The xlsx files are templates too.
     for (const QFileInfo &f : QDir(hostile.filePath(QStringLiteral("sheet-xlsx"))).entryInfoList(QDir::Files, QDir::Name))
         files.append({QStringLiteral("sheet-workbookpatch"), f.filePath()});
-    files.append({QStringLiteral("orders"), makeOrderFile(made.path())});
-    files.append({QStringLiteral("versionlist"), makeVersionList(made.path())});
+    files += makeFiles(made.path());
 
+    // Names on the command line pick the files whose names hold one of them.
+    const QStringList picked = app.arguments().mid(1);
+    if (!picked.isEmpty())
+        files.removeIf([&](const QPair<QString, QString> &f) {
+            return std::none_of(picked.cbegin(), picked.cend(), [&](const QString &p) { return f.second.contains(p); });
+        });
     QStringList missed;
     for (const auto &[kind, path] : files)
         if (!measure(kind, path))

@@ -1,8 +1,10 @@
 #pragma once
+#include "platform/text/WorkBudget.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -37,3 +39,41 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
 }
 
 } // namespace FuzzFiles
+
+// The work a reader did for one input, as a signal the fuzzer follows. Each
+// power of two of the units of each kind of work (WorkBudget) is a counter of its
+// own; libFuzzer keeps an input that sets a new one as it keeps one that reaches
+// new code, so a run climbs towards files that cost more and more. An input that
+// spends the whole budget, or more steps than FUZZ_WORK_LIMIT, is a finding: a
+// file of a few kilobytes that costs that much is a trick to look at, whether or
+// not the reader refused it in time.
+namespace FuzzWork {
+
+constexpr int Powers = 48;
+__attribute__((used, section("__libfuzzer_extra_counters"))) inline uint8_t counters[WorkBudget::Kinds * Powers];
+
+inline qint64 limit()
+{
+    static const qint64 steps = [] {
+        bool ok = false;
+        const qint64 v = qEnvironmentVariable("FUZZ_WORK_LIMIT").toLongLong(&ok);
+        return ok && v > 0 ? v : WorkBudget::Steps;
+    }();
+    return steps;
+}
+
+inline void done(const WorkBudget &budget)
+{
+    for (int k = 0; k < WorkBudget::Kinds; ++k) {
+        const qint64 units = budget.spent(WorkBudget::Work(k));
+        const int power = units > 0 ? 64 - __builtin_clzll(quint64(units)) : 0;
+        counters[k * Powers + qMin(power, Powers - 1)] = 1;
+    }
+    if (budget.exceeded() || budget.spent() > limit()) {
+        std::fprintf(stderr, "costs too much: %lld steps of work%s%s\n", qlonglong(budget.spent()),
+                     budget.exceeded() ? ", refused: " : "", qPrintable(budget.refusal()));
+        std::abort();
+    }
+}
+
+} // namespace FuzzWork

@@ -1,5 +1,6 @@
 // The extractor: whatever the archive holds, nothing may land, be copied or be
-// linked outside the target, and a refused archive leaves the target empty.
+// linked outside the target, and a refused archive leaves the target empty. The
+// work it caused is the fuzzer's signal (FuzzWork).
 #include "fuzz/FuzzFiles.h"
 #include "platform/archiver/ArchiveCore.h"
 #include <QDirIterator>
@@ -33,12 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString outer = FuzzFiles::folder() + QStringLiteral("/outer");
     QDir(outer).removeRecursively();
     QDir().mkpath(outer + QStringLiteral("/target"));
-    const QString error = ArchiveCore::unpack(archive, outer + QStringLiteral("/target"), QStringLiteral("pw"), qint64(64) << 20);
+    WorkBudget budget;
+    ArchiveCore::Hooks hooks;
+    hooks.budget = &budget;
+    const QString error = ArchiveCore::unpack(archive, outer + QStringLiteral("/target"), QStringLiteral("pw"), qint64(64) << 20, {}, hooks);
     // The target's parent holds the target and nothing else.
     if (QDir(outer).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System) != QStringList{"target"})
         std::abort();
     checkInside(outer + QStringLiteral("/target"));
     if (!error.isEmpty() && !QDir(outer + QStringLiteral("/target")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         std::abort();
+    FuzzWork::done(budget);
     return 0;
 }

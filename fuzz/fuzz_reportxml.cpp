@@ -1,4 +1,5 @@
-// Report designs in our XML: what reads must write and read back the same.
+// Report designs in our XML: what reads must write and read back the same; the
+// work a design costs is the fuzzer's signal (FuzzWork).
 #include "fuzz/FuzzFiles.h"
 #include "platform/report/ReportDesignXml.h"
 #include <QGuiApplication>
@@ -14,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     (void)app;
     ReportDesign design;
-    if (!ReportDesignXml::read(FuzzFiles::bytes(data, size), design))
+    WorkBudget budget;
+    const bool read = ReportDesignXml::read(FuzzFiles::bytes(data, size), design, nullptr, &budget);
+    FuzzWork::done(budget);
+    if (!read)
         return 0;
     const QByteArray once = ReportDesignXml::write(design);
     ReportDesign again;

@@ -5,6 +5,10 @@
 # Never part of ./test or CI. Each target starts from its seeds in fuzz/corpus/
 # and the files in tests/data/hostile/ that once broke its reader; what it finds
 # goes to build-fuzz/findings/TARGET/, its log to build-fuzz/logs/TARGET.log.
+# The archive and XML targets (archive, xlsx, workbookpatch, reportxml) also
+# follow the work each input costs (fuzz/FuzzFiles.h, FuzzWork): more work is
+# new ground to the fuzzer, and an input that spends its reader's whole budget,
+# or more steps than FUZZ_WORK_LIMIT, is a finding like a crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -104,6 +104,9 @@ TranslatedError TranslateException(const QString &m, bool fromDatabase)
                                   "也有可能服务器（计算机）被关机或正在重启。\r\n\r\n请先关闭软件，并尝试重新打开。"),
                    Dialogs::Critical);
     }
+    // The library's words for running out of memory, wherever they come from.
+    if (m == QLatin1String("std::bad_alloc") || m.contains(QLatin1String("bad_alloc")))
+        return set(QStringLiteral("内存不足，操作没有完成：要处理的文件或数据太大。"), Dialogs::Warning);
     if (m.contains(QLatin1String("Invalid value for field")))
         return set(m.mid(24) + QStringLiteral(" 字段的值输入错误，请重新输入！"), Dialogs::Information);
     if (m.contains(QLatin1String("is not a valid date")))

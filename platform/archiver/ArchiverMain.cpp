@@ -4,6 +4,7 @@
 // Progress goes to standard output as "NN%" lines, errors to standard error; the
 // exit code is 0 only when the whole run succeeded.
 #include "platform/archiver/ArchiveCore.h"
+#include "platform/archiver/UnpackJournal.h"
 #include "platform/archiver/UnpackLimit.h"
 #include "platform/os/ProcessLimits.h"
 #include <QDir>
@@ -80,6 +81,10 @@ int main(int argc, char *argv[])
 #else
     if (c.command != QLatin1String("x") || c.rest.isEmpty() || c.rest.size() > 2)
         return fail(QStringLiteral("用法：UnZLib.DLL x [-y] [-p密码] 压缩文件 [目标文件夹]"));
+    // Started while this process holds nothing: the guard needs none of it.
+    UnpackGuard guard;
+    ArchiveCore::Hooks hooks;
+    hooks.scratchMade = [&guard](const QString &scratch) { guard.scratchMade(scratch); };
     // A few megabytes of archive may declare millions of entries, which the
     // library holds while it reads them: past this the archive is refused.
     ProcessLimits::lower(RLIMIT_AS, rlim_t(ArchiveCore::MaxMemoryMB) << 20);
@@ -90,10 +95,11 @@ int main(int argc, char *argv[])
     QString e;
     try {
         e = ArchiveCore::unpack(c.rest.first(), target, c.password,
-                                UnpackLimit::maxBytes(QFileInfo(folder).path() + QLatin1Char('/')), printProgress);
+                                UnpackLimit::maxBytes(QFileInfo(folder).path() + QLatin1Char('/')), printProgress, hooks);
     } catch (const std::bad_alloc &) {
         e = ArchiveCore::outOfMemory();
     }
+    guard.done();
 #endif
     if (!e.isEmpty())
         return fail(e);

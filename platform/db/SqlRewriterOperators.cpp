@@ -14,6 +14,12 @@ struct Token {
     QString text;
 };
 
+} // namespace
+
+Q_DECLARE_TYPEINFO(Token, Q_RELOCATABLE_TYPE);
+
+namespace {
+
 QList<Token> tokenize(const QString &s)
 {
     QList<Token> out;

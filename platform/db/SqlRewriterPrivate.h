@@ -29,6 +29,14 @@ struct Edit {
 };
 QString applyEdits(const QString &s, QList<Edit> edits);
 
+} // namespace SqlRewriter::detail
+
+// Moved, not copied, when a list of them grows: a statement may make hundreds of
+// thousands of them (a date each).
+Q_DECLARE_TYPEINFO(SqlRewriter::detail::Edit, Q_RELOCATABLE_TYPE);
+
+namespace SqlRewriter::detail {
+
 // The statement with its string literals taken out, so that no rule sees their
 // inside; Access's "..." strings and SQL Server's N'...' become plain literals.
 // Comments are dropped: a limit appended after a "--" comment would vanish.

@@ -1,7 +1,9 @@
 #include "platform/report/ReportDesignXml.h"
+#include "platform/text/WorkBudget.h"
 #include "platform/text/XmlReader.h"
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -276,15 +278,19 @@ QByteArray ReportDesignXml::write(const ReportDesign &design)
     return out;
 }
 
-bool ReportDesignXml::read(const QByteArray &data, ReportDesign &design, QString *error)
+bool ReportDesignXml::read(const QByteArray &data, ReportDesign &design, QString *error, WorkBudget *budget)
 {
-    XmlReader r(data);
     ReportDesign loaded;
     try {
+        XmlReader r(data, budget);
         readDesign(r, loaded);
     } catch (const Malformed &m) {
         if (error)
             *error = QStringLiteral("报表格式错误：%1").arg(m.what);
+        return false;
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = QStringLiteral("内存不足，无法读取报表格式");
         return false;
     }
     design = std::move(loaded);
@@ -309,7 +315,14 @@ bool ReportDesignXml::loadFile(const QString &path, ReportDesign &design, QStrin
             *error = QStringLiteral("无法打开报表格式文件 %1").arg(path);
         return false;
     }
-    if (read(file.readAll(), design, error))
+    // Read whole: a file larger than a design may hold is not read at all.
+    WorkBudget budget(QFileInfo(path).fileName());
+    if (!budget.hold(WorkBudget::Bytes, file.size())) {
+        if (error)
+            *error = QStringLiteral("%1\n%2").arg(path, budget.refusal());
+        return false;
+    }
+    if (read(file.readAll(), design, error, &budget))
         return true;
     if (error)
         *error = QStringLiteral("%1\n%2").arg(path, *error);

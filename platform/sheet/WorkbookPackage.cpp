@@ -14,6 +14,7 @@ public:
     ~PartDevice() override { unzCloseCurrentFile(m_zip); }
     bool isSequential() const override { return true; }
     bool failed() const { return m_failed; }
+    qint64 left() const { return m_left; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -84,10 +85,16 @@ std::unique_ptr<QIODevice> WorkbookPackage::open(const QString &name)
 
 namespace {
 
+// Read into a buffer of the size the part claims, which it may not pass: grown
+// as it came, a large part would be copied again and again.
 QByteArray readWhole(QIODevice &part, const QString &name)
 {
-    const QByteArray out = part.readAll();
-    if (static_cast<PartDevice &>(part).failed())
+    auto &device = static_cast<PartDevice &>(part);
+    QByteArray out(device.left(), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (qint64 n; got < out.size() && (n = device.read(out.data() + got, out.size() - got)) > 0;)
+        got += qsizetype(n);
+    if (device.failed() || got < out.size())
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(name));
     return out.isNull() ? QByteArray("") : out;
 }

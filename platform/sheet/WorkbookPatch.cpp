@@ -4,8 +4,10 @@
 #include "platform/sheet/WorkbookPackage.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/text/ByteSearch.h"
+#include "platform/text/WorkBudget.h"
 #include "platform/text/XmlReader.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <zip.h>
 
@@ -21,11 +23,20 @@ QString cellRef(int row, int col) { return WorkbookReader::columnName(col) + QSt
 }
 
 // A part the XML reader refused (a document type, nesting beyond any workbook's)
-// is damaged, whatever else is in it.
+// is damaged, whatever else is in it; one that cost more than the budget is
+// refused as such.
 void checkRefused(const XmlReader &r)
 {
+    if (r.budget().exceeded())
+        throw SheetError(r.budget().refusal());
     if (r.error() == QXmlStreamReader::CustomError)
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
+}
+
+void spend(WorkBudget &budget, WorkBudget::Work what, qint64 units)
+{
+    if (!budget.spend(what, units))
+        throw SheetError(budget.refusal());
 }
 
 // Inserts `what` before the last `tag` of `xml`; a part without it is damaged.
@@ -43,10 +54,10 @@ QByteArray escaped(const QString &text)
 }
 
 // The first sheet's part name from the workbook and its relations.
-QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
+QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels, WorkBudget &budget)
 {
     QString rid;
-    XmlReader r(workbook);
+    XmlReader r(workbook, &budget);
     while (!r.atEnd() && rid.isEmpty()) {
         r.readNext();
         if (r.isStartElement() && r.name() == QLatin1String("sheet"))
@@ -55,7 +66,7 @@ QString firstSheetPart(const QByteArray &workbook, const QByteArray &rels)
                     rid = a.value().toString();
     }
     checkRefused(r);
-    XmlReader rr(rels);
+    XmlReader rr(rels, &budget);
     while (!rr.atEnd()) {
         rr.readNext();
         if (rr.isStartElement() && rr.name() == QLatin1String("Relationship")
@@ -238,16 +249,18 @@ private:
 
 } // namespace
 
-WorkbookPatch::WorkbookPatch(const QString &path)
+WorkbookPatch::WorkbookPatch(const QString &path) : m_budget(std::make_unique<WorkBudget>(QFileInfo(path).fileName()))
 {
     // A template is held whole while it is filled: a form, far below the limit.
     WorkbookPackage zip(path);
-    for (auto &[name, data] : zip.readAll(WorkbookPackage::MaxPartBytes))
+    for (auto &[name, data] : zip.readAll(WorkbookPackage::MaxPartBytes)) {
+        spend(*m_budget, WorkBudget::Bytes, data.size());
         part(name) = std::move(data);
+    }
     if (!hasPart(QStringLiteral("xl/workbook.xml")))
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
     const QString bookRels = QStringLiteral("xl/_rels/workbook.xml.rels");
-    m_sheet = firstSheetPart(part(QStringLiteral("xl/workbook.xml")), hasPart(bookRels) ? part(bookRels) : QByteArray());
+    m_sheet = firstSheetPart(part(QStringLiteral("xl/workbook.xml")), hasPart(bookRels) ? part(bookRels) : QByteArray(), *m_budget);
     if (!hasPart(m_sheet))
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
     // A template becomes a workbook.
@@ -280,7 +293,7 @@ double WorkbookPatch::columnWidth(int col) const
 {
     double fallback = 8.43;
     if (const auto p = m_parts.find(m_sheet); p != m_parts.end()) {
-        XmlReader r(p->second);
+        XmlReader r(p->second, m_budget.get());
         while (!r.atEnd()) {
             r.readNext();
             if (!r.isStartElement())
@@ -376,7 +389,7 @@ void WorkbookPatch::fillSheetData()
     // The reader refuses what it must not read (a document type, nesting beyond
     // any workbook's) and damage within the rows.
     {
-        XmlReader r(sheet);
+        XmlReader r(sheet, m_budget.get());
         while (!r.atEnd() && !(r.readNext() == QXmlStreamReader::EndElement && r.name() == QLatin1String("sheetData"))) {
         }
         checkRefused(r);
@@ -387,6 +400,8 @@ void WorkbookPatch::fillSheetData()
     // in their places: the time and memory the part itself takes, however many
     // cells it holds. Rows and cells stand in order, as spreadsheet programs
     // write them; a template whose rows do not is damaged.
+    // Copying the rows reads the part once more.
+    spend(*m_budget, WorkBudget::Bytes, sheet.size());
     const Tags tags(sheet);
     Tags::Tag t = tags.next(0);
     while (t.isValid() && (t.closing || t.localName() != "sheetData"))
@@ -400,7 +415,11 @@ void WorkbookPatch::fillSheetData()
         from = t.start;
         to = t.empty ? t.end : -1;
     }
-    QByteArray out = "<sheetData>";
+    // The part as it will be, built once: what stands before the rows, the rows, what follows.
+    QByteArray out;
+    out.reserve(sheet.size() + 4096);
+    out += QByteArrayView(sheet).first(from);
+    out += "<sheetData>";
     auto pending = m_values.cbegin();
     const auto newRowsBefore = [&](qint64 index) {
         for (; pending != m_values.cend() && pending.key() < index; ++pending) {
@@ -433,6 +452,13 @@ void WorkbookPatch::fillSheetData()
             fills = *pending++;
         auto fill = fills.cbegin();
         out += "<row r=\"" + QByteArray::number(index + 1) + "\"" + tags.attributesWithout(x, {"r", "spans"}) + ">";
+        // Cells kept as they stand are copied a run at a time.
+        qsizetype keptFrom = -1, keptTo = -1;
+        const auto flush = [&] {
+            if (keptFrom >= 0)
+                out += QByteArrayView(sheet).sliced(keptFrom, keptTo - keptFrom);
+            keptFrom = -1;
+        };
         int previousCol = -1;
         for (Tags::Tag c = x.empty ? Tags::Tag() : tags.next(x.end); !x.empty; c = tags.next(c.end)) {
             if (!c.isValid())
@@ -443,6 +469,7 @@ void WorkbookPatch::fillSheetData()
             }
             const qsizetype cellEnd = tags.endOf(c);
             if (c.localName() != "c") {
+                flush();
                 c.end = cellEnd;
                 continue;
             }
@@ -451,6 +478,8 @@ void WorkbookPatch::fillSheetData()
                 col = previousCol + 1;
             if (col >= SheetRows::MaxColumns || col <= previousCol)
                 damaged();
+            if (fill != fills.cend() && fill.key() <= col)
+                flush();
             for (; fill != fills.cend() && fill.key() < col; ++fill)
                 out += cellXml(index, fill.key(), fill.value(), {});
             if (fill != fills.cend() && fill.key() == col) {
@@ -458,11 +487,14 @@ void WorkbookPatch::fillSheetData()
                 out += cellXml(index, col, fill.value(), QString::fromUtf8(tags.attribute(c, "s")));
                 ++fill;
             } else {
-                out += QByteArrayView(sheet).sliced(c.start, cellEnd - c.start);
+                if (keptFrom < 0 || keptTo != c.start)
+                    flush(), keptFrom = c.start;
+                keptTo = cellEnd;
             }
             previousCol = col;
             c.end = cellEnd;
         }
+        flush();
         for (; fill != fills.cend(); ++fill)
             out += cellXml(index, fill.key(), fill.value(), {});
         out += "</row>";
@@ -470,12 +502,13 @@ void WorkbookPatch::fillSheetData()
     }
     newRowsBefore(qint64(SheetRows::MaxRows));
     out += "</sheetData>";
-    sheet.replace(from, to - from, out);
+    out += QByteArrayView(sheet).sliced(to);
     // The used range changed; the element is optional.
-    const qsizetype dim = sheet.indexOf("<dimension ");
-    const qsizetype dimEnd = dim < 0 ? -1 : sheet.indexOf("/>", dim);
-    if (dim >= 0 && dim < from && dimEnd >= 0)
-        sheet.remove(dim, dimEnd + 2 - dim);
+    const qsizetype dim = QByteArrayView(out).first(from).indexOf("<dimension ");
+    const qsizetype dimEnd = dim < 0 ? -1 : out.indexOf("/>", dim);
+    if (dim >= 0 && dimEnd >= 0 && dimEnd < from)
+        out.remove(dim, dimEnd + 2 - dim);
+    sheet = std::move(out);
 }
 
 void WorkbookPatch::addPictureParts()
@@ -486,10 +519,13 @@ void WorkbookPatch::addPictureParts()
     QByteArray &sheetRels = part(sheetRelsName());
     // The sheet's own drawing, or a new one.
     QString drawing;
-    const QRegularExpression existing(QStringLiteral("<drawing [^>]*r:id=\"([^\"]+)\""));
-    const auto m = existing.match(QString::fromUtf8(sheet));
+    // Looked for in the sheet's bytes: the sheet may be tens of megabytes.
+    static const QRegularExpression existing(QStringLiteral("<drawing [^>]*r:id=\"([^\"]+)\""));
+    const qsizetype tag = sheet.indexOf("<drawing ");
+    const qsizetype tagEnd = tag < 0 ? -1 : sheet.indexOf('>', tag);
+    const auto m = existing.match(tagEnd < 0 ? QString() : QString::fromUtf8(QByteArrayView(sheet).sliced(tag, tagEnd + 1 - tag)));
     if (m.hasMatch()) {
-        XmlReader r(sheetRels);
+        XmlReader r(sheetRels, m_budget.get());
         while (!r.atEnd()) {
             r.readNext();
             if (r.isStartElement() && r.name() == QLatin1String("Relationship")

@@ -6,11 +6,15 @@
 #include <QString>
 #include <QVariant>
 #include <map>
+#include <memory>
+
+class WorkBudget;
 
 // Fills cells of the first sheet of an .xlsx/.xltx workbook and saves it as a
 // new .xlsx, keeping everything else of it: styles, widths, merged cells,
 // pictures, other sheets. A filled cell keeps the style it had. Texts are
-// written as texts, never as formulas.
+// written as texts, never as formulas. All the work the template causes counts
+// against one budget; past it the template is refused (SheetError).
 class WorkbookPatch {
 public:
     // Throws SheetError when the file is missing or is no workbook.
@@ -30,6 +34,9 @@ public:
     // Throws SheetError when the file cannot be written.
     void save(const QString &path);
 
+    // What filling it has cost so far.
+    const WorkBudget &budget() const { return *m_budget; }
+
 private:
     // A part by name, added empty when absent. The reference stays valid while
     // other parts are added.
@@ -47,6 +54,7 @@ private:
         QString media;
     };
 
+    std::unique_ptr<WorkBudget> m_budget;
     std::map<QString, QByteArray> m_parts;
     QStringList m_partOrder;             // as the archive held them; new parts at the end
     QString m_sheet;                     // part name of the first sheet

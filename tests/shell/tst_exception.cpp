@@ -84,6 +84,7 @@ void TestException::translate_data()
     QTest::newRow("printer dll") << "Error in IMFNT5.DLL" << "请检查打印机是否正常连接！" << sys << D::Warning << true;
     QTest::newRow("cancelled print") << "Printer is not currently printing" << "." << sys << D::Information << false;
     QTest::newRow("out of bounds") << "Value out of bounds" << "数据超出范围，请重新输入。" << sys << D::Warning << true;
+    QTest::newRow("out of memory") << "std::bad_alloc" << "内存不足，操作没有完成：要处理的文件或数据太大。" << sys << D::Warning << true;
     QTest::newRow("client library") << "Error loading MIDAS.DLL" << "." << sys << D::Information << false;
     QTest::newRow("no result set") << "CommandText does not return a result set" << "." << sys << D::Information << false;
     QTest::newRow("already done") << "您已进行过相关操作了" << "." << sys << D::Information << false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -78,21 +79,23 @@ public:
     {
         const QString name = fileNameOf(key);
         if (const auto it = m_at.constFind(name); it != m_at.cend())
-            m_rows[*it].reset();
-        m_at.insert(name, m_rows.size());
-        m_rows.append(UpdateFile{name, verText, key});
+            m_rows[size_t(*it)].reset();
+        m_at.insert(name, qsizetype(m_rows.size()));
+        m_rows.push_back(UpdateFile{name, verText, key});
     }
-    QList<UpdateFile> take() const
+    QList<UpdateFile> take()
     {
         QList<UpdateFile> out;
-        for (const auto &row : m_rows)
+        out.reserve(m_at.size());
+        for (auto &row : m_rows)
             if (row)
-                out.append(*row);
+                out.append(std::move(*row));
         return out;
     }
 
 private:
-    QList<std::optional<UpdateFile>> m_rows;
+    // Moved, not copied, as it grows: a list may name hundreds of thousands of files.
+    std::vector<std::optional<UpdateFile>> m_rows;
     QHash<QString, qsizetype> m_at;
 };
 
@@ -114,6 +117,10 @@ bool VersionList::IsNewerStamp(const QString &remoteStamp, const QString &localS
 
 QList<UpdateFile> VersionList::Compare(const IniFile &local, const IniFile &server)
 {
+    // A list refused as a whole ends the check as a value that cannot be
+    // converted does; its reason is the clerk's already.
+    if (!server.refusal().isEmpty())
+        throw VersionConversionError{server.refusal(), server.refusal()};
     const QString l = local.readString(ConfigSection, QStringLiteral("Ver"));
     const QString r = server.readString(ConfigSection, QStringLiteral("Ver"));
     const int a = minorOf(l);
