@@ -66,12 +66,14 @@ void TCollect::Setup(Query *fieldQuery, const QString &pageText, const QString &
     m_flagSwitch = flagSwitch;
     m_refresh = refresh;
     m_keepList = keepList;
+    m_expectedKey.clear();
 }
 
 void TCollect::Run()
 {
     m_pageGaveRecord = false;
     m_missReason.clear();
+    m_otherKey.clear();
     try {
         RunPage();
         if (!m_pageGaveRecord && !m_missReason.isEmpty() && m_run.NothingFoundReason.isEmpty())
@@ -137,6 +139,7 @@ void TCollect::RunPage()
 
     const bool noSigns = std::all_of(std::begin(m_signs.sign), std::end(m_signs.sign),
                                      [](const GbkString &s) { return s.isEmpty(); });
+    m_wholePageRecord = noSigns;
     if (noSigns) {
         CheckRuleColumns(FieldFilter::All);
         ProcessRecord(*m_targetQuery, m_page, FieldFilter::All);
@@ -413,17 +416,21 @@ QList<GbkString> TCollect::SplitRecords(const GbkString &text, const GbkString &
     return records;
 }
 
+QString TCollect::RawValue(const FieldRule &f, const GbkString &text)
+{
+    if (f.Begin1.isEmpty())
+        return {};
+    GbkString v = TextExtract::getMidText(text, f.Long1, f.Begin1, f.End1);
+    if (!f.Begin2.isEmpty())
+        v = TextExtract::getMidText(v, f.Long2, f.Begin2, f.End2);
+    return v.toUnicode();
+}
+
 QString TCollect::ExtractField(const FieldRule &f, bool &skip, const GbkString &text, bool toValueSet,
                                bool flagSwitch)
 {
     m_currentField = &f;
-    QString value;
-    if (!f.Begin1.isEmpty()) {
-        GbkString v = TextExtract::getMidText(text, f.Long1, f.Begin1, f.End1);
-        if (!f.Begin2.isEmpty())
-            v = TextExtract::getMidText(v, f.Long2, f.Begin2, f.End2);
-        value = v.toUnicode();
-    }
+    QString value = RawValue(f, text);
     if (!value.isEmpty() && !f.ExceptValue.isEmpty()) {
         const bool listed = f.ExceptValue.contains(QLatin1Char('/') + value + QLatin1Char('/'));
         if (f.ExceptValue.startsWith(QLatin1Char('=')) ? !listed : listed)

@@ -12,10 +12,28 @@ void TCollectRun::resetCounters()
     RepeatCount = 0;
     CollectDataChanged = false;
     RecordFound = false;
-    KeptLineTrades.clear();
-    NoPriceTrades.clear();
+    Notices.clear();
     NothingFoundReason.clear();
     StopCollect = false;
+}
+
+void TCollectRun::Note(const QString &heading, const QString &order)
+{
+    for (Notice &n : Notices)
+        if (n.heading == heading) {
+            if (!n.orders.contains(order, Qt::CaseInsensitive))
+                n.orders << order;
+            return;
+        }
+    Notices.append({heading, {order}});
+}
+
+QString TCollectRun::NoticesText() const
+{
+    QStringList parts;
+    for (const Notice &n : Notices)
+        parts << n.heading + QStringLiteral("\r\n") + n.orders.join(QStringLiteral("，"));
+    return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
 QString WaitForFlagAnswer(TCollectRun &run, const QString &request, int timeoutMs, const QString &fallback)

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -40,6 +41,16 @@ void dump(const QString &text, const QString &name)
     } catch (const std::exception &) {
         // A debug dump that cannot be written does not stop the run.
     }
+}
+
+QString withoutScripts(const QString &html)
+{
+    static const QRegularExpression script(QStringLiteral("<script\\b[^>]*>.*?</script\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    if (!html.contains(QLatin1String("<script"), Qt::CaseInsensitive))
+        return html;
+    return QString(html).remove(script);
 }
 
 bool isScriptLink(const QString &rawHref)
@@ -207,7 +218,6 @@ void PageCollector::beginRun()
     setPanel(0, -1, QString());
     m_refreshCollected = options.refresh;
     m_listRowsSeen = false;
-    m_incompleteOrders.clear();
     for (Query *q : {&DM->ADOKeFu, &DM->ADOTradeStatus, &DM->AdoOrderState})
         if (!q->isActive() && !q->sql().isEmpty())
             q->open();
@@ -217,8 +227,6 @@ void PageCollector::beginRun()
 void PageCollector::endRun(bool apiRun, bool failed)
 {
     TCollectRun &run = CollectRun;
-    if (m_refreshCollected)
-        run.CollectedCount -= run.RepeatCount;
     PageRun::showCounts(host, m_refreshCollected,
                         QStringLiteral(" [F8：开始采集]  [Ctrl+K：打印快递单]  [Ctrl+P：打印发货单]  [Ctrl+D/Del：删除]..."));
     DM->ADOKeFu.close();
@@ -242,18 +250,8 @@ void PageCollector::endRun(bool apiRun, bool failed)
                 Dialogs::warning(run.NothingFoundReason, QStringLiteral("提示"));
             }
         }
-        if (!m_incompleteOrders.isEmpty())
-            Dialogs::warning(QStringLiteral("下列订单的详情页未能完整打开，均未采集，请稍后重新采集：\r\n")
-                                 + m_incompleteOrders.join(QStringLiteral("，")),
-                             QStringLiteral("提示"));
-        if (!run.KeptLineTrades.isEmpty())
-            Dialogs::warning(QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n")
-                                 + run.KeptLineTrades.join(QStringLiteral("，")),
-                             QStringLiteral("提示"));
-        if (!run.NoPriceTrades.isEmpty())
-            Dialogs::warning(QStringLiteral("下列订单的宝贝没有单价，已按0计算金额，请核对：\r\n")
-                                 + run.NoPriceTrades.join(QStringLiteral("，")),
-                             QStringLiteral("提示"));
+        if (const QString notices = run.NoticesText(); !notices.isEmpty())
+            Dialogs::warning(notices, QStringLiteral("提示"));
     } catch (...) {
         run.CollectRunning = false;
         throw;
@@ -300,11 +298,36 @@ void PageCollector::CollectPage(const QString &text)
         },
         [this, &list, &details](const QString &page) {
             const int sellTag = list.fieldByName(QStringLiteral("SellTag")).asInteger();
+            const QString orderNo = list.fieldByName(QStringLiteral("OrderNO")).asString().trimmed();
             details.Setup(&DM->AdoCJDetail, page, list.fieldByName(QStringLiteral("toSub")).asString(), sellTag == 0,
                           m_refreshCollected, true);
+            details.ExpectKey(orderNo);
             details.Run();
+            NoteLeftOut(details, orderNo, page);
         },
         false);
+}
+
+void PageCollector::NoteLeftOut(const TCollect &details, const QString &orderNo, const QString &page)
+{
+    // An empty page was a stop or a page never loaded whole, told already.
+    if (orderNo.isEmpty() || QStringView(page).trimmed().isEmpty())
+        return;
+    TCollectRun &run = CollectRun;
+    if (!details.otherKey().isEmpty()) {
+        run.Note(QStringLiteral("下列订单的详情链接打开的是其他订单的详情页，均未采集："),
+                 QStringLiteral("%1（打开的是订单%2）").arg(orderNo, details.otherKey()));
+        return;
+    }
+    if (details.gaveRecord() || details.missReason().isEmpty())
+        return;
+    QString reason = details.missReason();
+    for (const QString &end : {QStringLiteral("，未采集到记录！"), QStringLiteral("！")})
+        if (reason.endsWith(end)) {
+            reason.chop(end.size());
+            break;
+        }
+    run.Note(QStringLiteral("下列订单未采集（%1）：").arg(reason), orderNo);
 }
 
 bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &completeSign)
@@ -319,8 +342,10 @@ bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, Q
     const QString sign = completeSign.trimmed();
     QString body;
     std::function<bool(const QString &)> signShown;
+    // A page that writes itself by script may carry the sign in the script's own
+    // text long before the page shows it.
     if (!sign.isEmpty())
-        signShown = [&sign](const QString &html) { return html.contains(sign); };
+        signShown = [&sign](const QString &html) { return withoutScripts(html).contains(sign); };
     // A page without its completion sign was cut short and would be written as
     // half an order; one without the login marks is the login page, to be told at once.
     const auto loginLost = [&url](const QString &html) { return !IsLoggedInPage(url + html); };
@@ -334,8 +359,7 @@ bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, Q
     case DetailPageLoader::Incomplete:
         // Nothing of the order is written; the run names it at its end.
         dump(url + body, orderNo + QStringLiteral(".txt"));
-        if (!m_incompleteOrders.contains(orderNo))
-            m_incompleteOrders << orderNo;
+        run.Note(QStringLiteral("下列订单的详情页未能完整打开，均未采集，请稍后重新采集："), orderNo);
         return true;
     case DetailPageLoader::Loaded:
         break;
