@@ -133,8 +133,9 @@ private:
     // rule's key row serves both of its passes.
     std::vector<const FieldRule *> FieldRows(FieldFilter filter, Rows rows, int loop) const;
     const FieldRule *NamedRow(const QString &name, FieldFilter filter, int loop) const;
-    // The text the field's marks find, before anything else is done to it.
-    static QString RawValue(const FieldRule &f, const GbkString &text);
+    // The text the field's marks find, before anything else is done to it;
+    // `cutBy` is set to "Long1" or "Long2" when that length cut it short.
+    static QString RawValue(const FieldRule &f, const GbkString &text, QString *cutBy = nullptr);
     // The field's value after its exception list, default and operations; also CurrentFieldValue.
     QString ExtractField(const FieldRule &f, bool &skip, const GbkString &text, bool toValueSet, bool flagSwitch);
     void StoreValue(const QString &name, const QString &value, bool isAdd, bool isCalcu, bool toSub,
@@ -227,7 +228,8 @@ private:
     bool m_keepList = false;
     QString m_expectedKey;
     QString m_otherKey;
-    bool m_wholePageRecord = false;   // the rule makes one record of the whole page
+    bool m_wholePageRecord = false;
+    bool m_decodeDerived = false;     // an operation is reading a value that is markup   // the rule makes one record of the whole page
 
     // The rule
     QString m_ruleId;

@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
+#include "platform/text/HtmlText.h"
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -225,7 +226,7 @@ void TCollect::TakePageState(DataSet &target, const GbkString &recordText, Field
     for (const FieldRule *f : FieldRows(filter, Rows::NotKey, loop)) {
         if (f->FieldName.compare(QLatin1String("OrderState"), Qt::CaseInsensitive) != 0)
             continue;
-        state = RawValue(*f, recordText).trimmed();
+        state = HtmlText::decode(RawValue(*f, recordText)).trimmed();
         if (!state.isEmpty())
             break;
     }
@@ -777,9 +778,15 @@ void TCollect::SetColumn(DataSet &target, const QString &name, const QVariant &v
     try {
         // A text longer than its column: SQL Server refuses the whole record, and
         // the embedded database would keep what no other workstation can.
-        if (&target == m_targetQuery.get() && value.typeId() == QMetaType::QString)
-            f.setValue(f.fitText(value.toString()));
-        else
+        if (&target == m_targetQuery.get() && value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            if (!DM->dialect().holdsText(text))
+                m_run.NoteOnce(QStringLiteral("encoding"),
+                               QStringLiteral("数据库无法保存的字符已存为“?”（SQL Server的文字字段只能保存GBK中的字符），"
+                                              "如采集规则“%1”字段“%2”的值“%3”。")
+                                   .arg(m_ruleName, name, text));
+            f.setValue(f.fitText(text));
+        } else
             f.setValue(value);
     } catch (const DbError &) {
         throw CollectError(QStringLiteral("采集规则“%1”字段“%2”的值“%3”无效！").arg(m_ruleName, name, value.toString()));

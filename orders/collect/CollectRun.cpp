@@ -13,6 +13,7 @@ void TCollectRun::resetCounters()
     CollectDataChanged = false;
     RecordFound = false;
     Notices.clear();
+    NotedKeys.clear();
     NothingFoundReason.clear();
     StopCollect = false;
 }
@@ -21,18 +22,26 @@ void TCollectRun::Note(const QString &heading, const QString &order)
 {
     for (Notice &n : Notices)
         if (n.heading == heading) {
-            if (!n.orders.contains(order, Qt::CaseInsensitive))
+            if (!order.isEmpty() && !n.orders.contains(order, Qt::CaseInsensitive))
                 n.orders << order;
             return;
         }
-    Notices.append({heading, {order}});
+    Notices.append({heading, order.isEmpty() ? QStringList() : QStringList{order}});
+}
+
+void TCollectRun::NoteOnce(const QString &key, const QString &heading)
+{
+    if (!NotedKeys.contains(key)) {
+        NotedKeys.insert(key);
+        Note(heading, QString());
+    }
 }
 
 QString TCollectRun::NoticesText() const
 {
     QStringList parts;
     for (const Notice &n : Notices)
-        parts << n.heading + QStringLiteral("\r\n") + n.orders.join(QStringLiteral("，"));
+        parts << (n.orders.isEmpty() ? n.heading : n.heading + QStringLiteral("\r\n") + n.orders.join(QStringLiteral("，")));
     return parts.join(QStringLiteral("\r\n\r\n"));
 }
 

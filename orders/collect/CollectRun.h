@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -31,7 +32,11 @@ struct TCollectRun {
         QStringList orders;
     };
     QList<Notice> Notices;
+    // `order` empty: the heading alone.
     void Note(const QString &heading, const QString &order);
+    // The heading, the first time `key` is noted in the run.
+    void NoteOnce(const QString &key, const QString &heading);
+    QSet<QString> NotedKeys;
     // The run's closing message; empty when there is nothing to tell.
     QString NoticesText() const;
     static QString KeptLinesHeading() { return QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对："); }

@@ -3,7 +3,7 @@
 #include "foundation/ListRights.h"
 #include "orders/collect/CollectData.h"
 #include "platform/ini/IniFile.h"
-#include "platform/text/Gbk.h"
+#include "platform/text/HtmlText.h"
 #include "platform/web/Browser.h"
 #include "platform/web/PageSerializer.h"
 #include "platform/widgets/Dialogs.h"
@@ -447,7 +447,7 @@ QString PageCollector::NormalisePageText(const QString &text)
     const QString html = m_parser->serializeHtml(text.mid(tag), address);
     if (html.isEmpty())
         return text;
-    return address + Gbk::toUnicode(Gbk::fromUnicode(html));
+    return address + HtmlText::gbkSafe(html);
 }
 
 void PageCollector::CollectHandedOver(const QString &text)
