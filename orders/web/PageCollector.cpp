@@ -146,11 +146,16 @@ bool PageCollector::IsLoggedInPage(const QString &text)
         || text.contains(QLatin1String("id=headLogin"));
 }
 
+void PageCollector::TellPageLoading()
+{
+    Dialogs::information(QStringLiteral("网页尚未打开完毕，请稍候再采集！"), QStringLiteral("提示"));
+}
+
 void PageCollector::CollectCurrentPage()
 {
     // A page still loading has no text yet; the clerk is to wait, not to look for another page.
     if (!CollectRun.CollectRunning && !m_pageComplete && (m_page->busy() || !m_page->locationUrl().isEmpty())) {
-        Dialogs::information(QStringLiteral("网页尚未打开完毕，请稍候再采集！"), QStringLiteral("提示"));
+        TellPageLoading();
         return;
     }
     CollectFromPages(GetCurrentPageText());

@@ -86,6 +86,8 @@ public:
     void PickUpHandover();
 
     bool pageComplete() const { return m_pageComplete; }
+    // F8 on a page still loading: the clerk is to wait.
+    static void TellPageLoading();
     // Pages followed by the paging of a run; a page already read is not followed
     // again. The list must live until the run ends (nullptr: no such guard).
     void setFollowedPages(QStringList *followed) { m_followed = followed; }

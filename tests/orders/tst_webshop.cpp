@@ -62,6 +62,7 @@ private slots:
     void emptyRunSaysWhy();
     void listRunNamesWhatItLeavesOut_data();
     void listRunNamesWhatItLeavesOut();
+    void addressBoxShowsThePageCollected();
 
 private:
     // The window on its web-shop tab, active, with `path` of the fake site loaded.
@@ -537,6 +538,43 @@ void TestWebShop::listRunNamesWhatItLeavesOut()
              QStringList{"宝贝" + collected.last()});
     QCOMPARE(shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:%1").arg(collected.size()));
+}
+
+// After a start the last page comes back; an address typed over it is the page
+// F8 goes to, never the one still shown behind it.
+void TestWebShop::addressBoxShowsThePageCollected()
+{
+    m_site.setOpenSession(true);
+    const QString second = m_site.url(FakeSellerSite::ListPath + QStringLiteral("?page=2"));
+    const QString third = m_site.url(FakeSellerSite::ListPath + QStringLiteral("?page=3"));
+    IniFile(SettingFilePath()).writeString(QStringLiteral("History"), QStringLiteral("URL"), second);
+    auto *w = m_fx->open<TfrmOrder>();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->RzPageControl1->setCurrentWidget(w->TabSheet3);
+    QVERIFY(waitFor(w->WebShop->WebBrowser1, QStringLiteral("page=2")));
+    QTRY_VERIFY(w->WebShop->Collector->pageComplete());
+    QComboBox *box = w->WebShop->ComboBox1;
+    QCOMPARE(box->currentText(), second);
+
+    // The clerk types another address and presses F8 before Enter.
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), third);
+    press(Qt::Key_F8);
+    QVERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"0"});
+    QCOMPARE(shownTexts(), QStringList{"网页尚未打开完毕，请稍候再采集！"});
+    QVERIFY(waitFor(w->WebShop->WebBrowser1, QStringLiteral("page=3")));
+    QTRY_VERIFY(w->WebShop->Collector->pageComplete());
+    QCOMPARE(box->currentText(), third);
+    Dialogs::clearHistory();
+
+    w->WebShop->WebBrowser1->setFocus();
+    press(Qt::Key_F8);
+    QVERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"1007", "1008", "1009"}));
+    QCOMPARE(box->currentText(), third);
 }
 
 int main(int argc, char **argv)
