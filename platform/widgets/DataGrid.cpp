@@ -497,6 +497,13 @@ void DataGrid::moveToNextCell()
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    // A paste on a cell not being edited goes into it, as typed text would: the
+    // cell opens with its text selected and takes the paste.
+    if (event->matches(QKeySequence::Paste) && state() != EditingState && currentIndex().isValid()
+        && edit(currentIndex(), AnyKeyPressed, event)) {
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Delete:
         if (m_ctrlDelete && event->modifiers() == Qt::ControlModifier) {
