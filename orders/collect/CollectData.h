@@ -83,9 +83,14 @@ public:
     // The value set's value of a field of the current record; empty when none.
     QString StoredValue(const QString &name) const;
 
-    // The detail page of a listed order: a record of another order on it is not
-    // written (otherKey() names it). Cleared by Setup.
-    void ExpectKey(const QString &key) { m_expectedKey = key; }
+    // The detail page of a listed order whose `field` is `key`: when the rule's
+    // key is that field, a record of another order on it is not written
+    // (otherKey() names it). Cleared by Setup.
+    void ExpectKey(const QString &field, const QString &key)
+    {
+        m_expectedKeyField = field;
+        m_expectedKey = key;
+    }
     QString otherKey() const { return m_otherKey; }
     // After Run: whether the page gave a record (written, found or passed over
     // by its rule), and else the first part of the rule it did not match.
@@ -226,7 +231,7 @@ private:
     bool m_flagSwitch = false;
     bool m_refresh = false;
     bool m_keepList = false;
-    QString m_expectedKey;
+    QString m_expectedKeyField, m_expectedKey;
     QString m_otherKey;
     bool m_wholePageRecord = false;
     bool m_decodeDerived = false;     // an operation is reading a value that is markup   // the rule makes one record of the whole page

@@ -478,6 +478,7 @@ bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const 
     }
     // A page of one order that shows another: the link led elsewhere.
     if (loop != 1 && !m_targetIsList && m_wholePageRecord && !m_expectedKey.isEmpty()
+        && m_keyField.compare(m_expectedKeyField, Qt::CaseInsensitive) == 0
         && keyValue.trimmed().compare(m_expectedKey, Qt::CaseInsensitive) != 0) {
         m_otherKey = keyValue.trimmed();
         m_pageGaveRecord = true;

@@ -306,7 +306,7 @@ void PageCollector::CollectPage(const QString &text)
             const QString orderNo = list.fieldByName(QStringLiteral("OrderNO")).asString().trimmed();
             details.Setup(&DM->AdoCJDetail, page, list.fieldByName(QStringLiteral("toSub")).asString(), sellTag == 0,
                           m_refreshCollected, true);
-            details.ExpectKey(orderNo);
+            details.ExpectKey(QStringLiteral("OrderNO"), orderNo);
             details.Run();
             NoteLeftOut(details, orderNo, page);
         },
