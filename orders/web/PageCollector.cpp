@@ -16,6 +16,9 @@
 
 namespace {
 
+// How long a page whose completion sign is so far only in a script's text is
+// given to show it.
+constexpr qint64 kScriptShowsPageMs = 3000;
 const char kTooSlow[] = "网速太慢，打开网页失败，请重试！";
 const QString kNoOrders = QStringLiteral("当前页面无订单可采集，请先登录有淘宝订单的网页！\r\n"
                                          "提醒:“已卖出的宝贝、交易详情、发货管理、物流详情”等页面均可采集！");
@@ -348,9 +351,18 @@ bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, Q
     QString body;
     std::function<bool(const QString &)> signShown;
     // A page that writes itself by script may carry the sign in the script's own
-    // text long before the page shows it.
+    // text long before the page shows it: the script is given a while to show
+    // the page, and then the page is taken as it stands (a rule may have been
+    // written with a sign that lives in a script).
+    QElapsedTimer signInScriptOnly;
     if (!sign.isEmpty())
-        signShown = [&sign](const QString &html) { return withoutScripts(html).contains(sign); };
+        signShown = [&sign, &signInScriptOnly](const QString &html) {
+            if (!html.contains(sign) || withoutScripts(html).contains(sign))
+                return html.contains(sign);
+            if (!signInScriptOnly.isValid())
+                signInScriptOnly.start();
+            return signInScriptOnly.elapsed() >= kScriptShowsPageMs;
+        };
     // A page without its completion sign was cut short and would be written as
     // half an order; one without the login marks is the login page, to be told at once.
     const auto loginLost = [&url](const QString &html) { return !IsLoggedInPage(url + html); };

@@ -208,6 +208,9 @@ Response FakeSellerSite::detail(const Request &r)
     const QString body = QStringLiteral("<div class=\"detail\">%5%1;买家：%2;宝贝：%3;单价：%4;</div>"
                                         "<img src=\"/pic/%1.jpg\"><span id=\"done\">详情完</span>")
                              .arg(order->no, escaped(order->buyer), escaped(order->title), order->price, label);
+    if (order->detail == Detail::SignOnlyInScript)
+        return page(r, QString::fromUtf8(kHead) + QString(body).remove(QStringLiteral("<span id=\"done\">详情完</span>"))
+                           + QStringLiteral("<script>var sign = 'id=done';</script>"));
     if (order->detail != Detail::FilledByScript)
         return page(r, QString::fromUtf8(kHead) + body);
     // The page's script writes its text as escapes, all but the completion sign.

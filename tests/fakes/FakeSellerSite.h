@@ -11,9 +11,10 @@
 class FakeSellerSite : public QObject {
 public:
     // How an order's detail page answers: whole; without the order number's
-    // label; with the page of order `other`; or empty at first and filled by
-    // its script a moment after loading, the completion sign in the script's text.
-    enum class Detail { Whole, WithoutNumberLabel, OfOtherOrder, FilledByScript };
+    // label; with the page of order `other`; empty at first and filled by its
+    // script a moment after loading, the completion sign in the script's text;
+    // or whole, its completion sign only in a script's text.
+    enum class Detail { Whole, WithoutNumberLabel, OfOtherOrder, FilledByScript, SignOnlyInScript };
     struct Order {
         QString no;
         int flag = 0;

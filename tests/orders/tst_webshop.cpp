@@ -514,6 +514,9 @@ void TestWebShop::listRunNamesWhatItLeavesOut_data()
     QTest::newRow("a detail page its script fills after the sign was in the script")
         << QList<FakeSellerSite::Order>{order("8001"), order("8005", Detail::FilledByScript)} << QStringList{"8001", "8005"}
         << QString();
+    QTest::newRow("a detail page whose sign lives in its script")
+        << QList<FakeSellerSite::Order>{order("8001"), order("8006", Detail::SignOnlyInScript)} << QStringList{"8001", "8006"}
+        << QString();
     QTest::newRow("both left out, one message")
         << QList<FakeSellerSite::Order>{order("8001"), order("8009", Detail::WithoutNumberLabel),
                                         order("8301", Detail::OfOtherOrder, "8302"), order("8302")}
