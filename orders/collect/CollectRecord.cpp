@@ -156,8 +156,16 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
         const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs, true);
         if (parts.isEmpty()) {
             Missed(QStringLiteral("采集规则“%1”的循环标识“%2”在页面中没有找到，未采集到记录！").arg(m_ruleName, m_loopSign.toUnicode()));
-            // The trade was collected before: its lines follow the page, as when some left it.
+            // The trade was collected before: its lines follow the page, as when some
+            // left it. A page without a single item line anywhere may no longer be
+            // what the rule was written for: its lines stay.
             if (RecollectedTrade()) {
+                if (!m_page.contains(m_loopSign)) {
+                    m_run.Note(QStringLiteral("下列订单已采集过，页面中没有找到宝贝行（循环标识“%1”），原订单行未改动，请核对采集规则：")
+                                   .arg(m_loopSign.toUnicode()),
+                               m_keyValue);
+                    return true;
+                }
                 m_run.Note(QStringLiteral("下列订单已采集过，页面中已没有宝贝行，未打印、未发货的原订单行已删除："), m_keyValue);
                 RemoveLinesGoneFromPage(target, {});
                 return true;

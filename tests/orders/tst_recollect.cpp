@@ -762,19 +762,26 @@ void TestRecollect::tradeTheRuleNowSkipsOrFindsEmpty_data()
     QTest::addColumn<QString>("marked");        // run between the two collections
     QTest::addColumn<QStringList>("lines");     // OrderNO|OrderState|OrderStateNO|ProductText of the trade after
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("alone");            // the page collected again holds this trade only
 
     const QList<Item> one{{"纯棉T恤", "34.00", "2"}};
     const QString skipped = QStringLiteral("下列订单已采集过，现按采集规则的例外值不再采集，订单行改为页面中的状态：\r\n");
     const QString empty = QStringLiteral("下列订单已采集过，页面中已没有宝贝行，未打印、未发货的原订单行已删除：\r\n");
     QTest::newRow("closed on the page") << "交易关闭" << one << "" << QStringList{"7020|交易关闭|5|纯棉T恤"}
-                                        << skipped + "7020（交易关闭）";
+                                        << skipped + "7020（交易关闭）" << false;
     QTest::newRow("closed on the page, the line printed")
-        << "交易关闭" << one << "UPDATE [Order] SET isPrint=1" << QStringList{"7020|交易关闭|5|纯棉T恤"} << skipped + "7020（交易关闭）";
-    QTest::newRow("no item lines on the page") << "买家已付款" << QList<Item>{} << "" << QStringList{} << empty + "7020";
+        << "交易关闭" << one << "UPDATE [Order] SET isPrint=1" << QStringList{"7020|交易关闭|5|纯棉T恤"} << skipped + "7020（交易关闭）"
+        << false;
+    QTest::newRow("no item lines on the page") << "买家已付款" << QList<Item>{} << "" << QStringList{} << empty + "7020" << false;
     QTest::newRow("no item lines, the line printed")
         << "买家已付款" << QList<Item>{} << "UPDATE [Order] SET isPrint=1" << QStringList{"7020|买家已付款|2|纯棉T恤"}
-        << empty + "7020\r\n\r\n下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n7020";
-    QTest::newRow("still paid, the same line") << "买家已付款" << one << "" << QStringList{"7020|买家已付款|2|纯棉T恤"} << "";
+        << empty + "7020\r\n\r\n下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n7020" << false;
+    // Not one item line on the whole page: the rule may no longer fit the page.
+    QTest::newRow("no item line anywhere on the page")
+        << "买家已付款" << QList<Item>{} << "" << QStringList{"7020|买家已付款|2|纯棉T恤"}
+        << "下列订单已采集过，页面中没有找到宝贝行（循环标识“<TR class=item>”），原订单行未改动，请核对采集规则：\r\n7020" << true;
+    QTest::newRow("still paid, the same line") << "买家已付款" << one << "" << QStringList{"7020|买家已付款|2|纯棉T恤"} << ""
+                                               << false;
 }
 
 // A trade collected before, collected again with 刷新已采数据 after its page
@@ -786,6 +793,7 @@ void TestRecollect::tradeTheRuleNowSkipsOrFindsEmpty()
     QFETCH(QString, marked);
     QFETCH(QStringList, lines);
     QFETCH(QString, message);
+    QFETCH(bool, alone);
     TfrmOrder *w = openWindow();
     QVERIFY(w);
     const int rule = addRule({{"URL", "list_sold_items.htm"}, {"CycSign1", "<TBODY class=trade>"}, {"CycSign", "<TR class=item>"}});
@@ -806,7 +814,10 @@ void TestRecollect::tradeTheRuleNowSkipsOrFindsEmpty()
         m_fx->exec({marked + " WHERE OrderNO = '7020'"});
     Dialogs::clearHistory();
 
-    collectServed(w, {QString(trade("7020", items)).replace("买家已付款", state), trade("7021", {{"围巾", "45.00", "1"}})});
+    QStringList again{QString(trade("7020", items)).replace("买家已付款", state)};
+    if (!alone)
+        again << trade("7021", {{"围巾", "45.00", "1"}});
+    collectServed(w, again);
     QCOMPARE(rows("SELECT OrderNO, OrderState, OrderStateNO, ProductText FROM [Order] WHERE ListNO = '7020' ORDER BY OrderNO"),
              lines);
     QCOMPARE(rows("SELECT OrderNO, OrderState, ProductText FROM [Order] WHERE ListNO = '7021'"),
