@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <climits>
 #include <stdexcept>
@@ -536,6 +537,21 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
     default: break;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    // A tick cell does its work at the click: a row half in sight is not scrolled
+    // into view after it, which would put another row under the next click.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const DataGridColumn *column = index.isValid() ? columnForSection(index.column()) : nullptr;
+    const bool tick = column && column->isCheckBox();
+    const bool scrolls = hasAutoScroll();
+    if (tick)
+        setAutoScroll(false);
+    QTableView::mousePressEvent(event);
+    if (tick)
+        setAutoScroll(scrolls);
 }
 
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

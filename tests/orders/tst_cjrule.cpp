@@ -526,6 +526,33 @@ void TestCJRule::tickCellsToggleOnceAClick()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(flagAt(f, 4, "OneTimes"), !before, 1000);
 
+    // A row half in sight at the bottom: two clicks on the same spot tick it and
+    // take the tick away; the view does not move another row under the pointer.
+    {
+        f->resize(900, 420);
+        g->scrollToTop();
+        QTest::qWait(100);
+        const int bottom = g->viewport()->height();
+        const int section = g->column("isCyc").section();
+        int row = 0;
+        while (row < f->ADOQuery1.recordCount() && g->visualRect(g->model()->index(row, section)).bottom() <= bottom)
+            ++row;
+        const QRect cell = g->visualRect(g->model()->index(row, section));
+        QVERIFY2(cell.top() < bottom, "a row half in sight");
+        const QPoint at(cell.center().x(), (cell.top() + bottom) / 2);
+        QStringList before;
+        for (int r = 0; r < f->ADOQuery1.recordCount(); ++r)
+            before << QString::number(flagAt(f, r, "isCyc"));
+        for (int click = 1; click <= 2; ++click) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+            QTest::qWait(QApplication::doubleClickInterval() + 300);   // past the view's delayed scroll
+            QCOMPARE(flagAt(f, row, "isCyc"), (before.at(row) == "1") != (click == 1));
+        }
+        QStringList after;
+        for (int r = 0; r < f->ADOQuery1.recordCount(); ++r)
+            after << QString::number(flagAt(f, r, "isCyc"));
+        QCOMPARE(after, before);
+    }
     // Clicked twice in a row, quickly: ticked and unticked.
     {
         const int row = 5;
