@@ -1,6 +1,6 @@
 #include "foundation/DataModule.h"
 #include "foundation/ListRights.h"
-#include "platform/text/Gbk.h"
+#include "platform/text/HtmlText.h"
 #include "platform/web/PageText.h"
 
 QString ClipboardPageText;
@@ -15,6 +15,7 @@ QString TDM::GetBrowserHtml(PageText *browser)
 {
     if (!browser)
         return {};
-    // The rules count and cut GBK bytes: what GBK cannot hold reads as "?".
-    return Gbk::toUnicode(Gbk::fromUnicode(browser->bodyHtml()));
+    // The rules count and cut GBK bytes: what GBK cannot hold is written as a
+    // numeric reference, which the collected value turns back into its character.
+    return HtmlText::gbkSafe(browser->bodyHtml());
 }

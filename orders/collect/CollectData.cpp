@@ -5,6 +5,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
 #include "platform/db/DbError.h"
+#include "platform/text/HtmlText.h"
 #include <QCoreApplication>
 #include <algorithm>
 #include <utility>
@@ -61,17 +62,19 @@ void TCollect::Setup(Query *fieldQuery, const QString &pageText, const QString &
 {
     m_fieldQuery = fieldQuery;
     m_pageText = pageText;
-    m_page = GbkString::fromUnicode(pageText);
+    m_page = GbkString::fromUnicode(HtmlText::gbkSafe(pageText));
     m_subValues = subValues;
     m_flagSwitch = flagSwitch;
     m_refresh = refresh;
     m_keepList = keepList;
+    m_expectedKey.clear();
 }
 
 void TCollect::Run()
 {
     m_pageGaveRecord = false;
     m_missReason.clear();
+    m_otherKey.clear();
     try {
         RunPage();
         if (!m_pageGaveRecord && !m_missReason.isEmpty() && m_run.NothingFoundReason.isEmpty())
@@ -137,6 +140,7 @@ void TCollect::RunPage()
 
     const bool noSigns = std::all_of(std::begin(m_signs.sign), std::end(m_signs.sign),
                                      [](const GbkString &s) { return s.isEmpty(); });
+    m_wholePageRecord = noSigns;
     if (noSigns) {
         CheckRuleColumns(FieldFilter::All);
         ProcessRecord(*m_targetQuery, m_page, FieldFilter::All);
@@ -413,16 +417,42 @@ QList<GbkString> TCollect::SplitRecords(const GbkString &text, const GbkString &
     return records;
 }
 
+QString TCollect::RawValue(const FieldRule &f, const GbkString &text, QString *cutBy)
+{
+    const auto take = [cutBy](const GbkString &from, int maxLen, const GbkString &begin, const GbkString &end,
+                              const char *limit) {
+        const TextExtract::MidCut c = TextExtract::findMid(from, 0, maxLen, begin, end);
+        if (!c.found)
+            return GbkString();
+        // No end within reach and text beyond what is kept: the length cut it.
+        if (cutBy && cutBy->isEmpty() && !end.isEmpty() && c.endMark < 0 && c.valueEnd < c.windowEnd)
+            *cutBy = QString::fromLatin1(limit);
+        return from.mid(c.valueBegin, c.valueEnd - c.valueBegin).trimmed();
+    };
+    if (f.Begin1.isEmpty())
+        return {};
+    GbkString v = take(text, f.Long1, f.Begin1, f.End1, "Long1");
+    if (!f.Begin2.isEmpty())
+        v = take(v, f.Long2, f.Begin2, f.End2, "Long2");
+    return v.toUnicode();
+}
+
 QString TCollect::ExtractField(const FieldRule &f, bool &skip, const GbkString &text, bool toValueSet,
                                bool flagSwitch)
 {
     m_currentField = &f;
-    QString value;
-    if (!f.Begin1.isEmpty()) {
-        GbkString v = TextExtract::getMidText(text, f.Long1, f.Begin1, f.End1);
-        if (!f.Begin2.isEmpty())
-            v = TextExtract::getMidText(v, f.Long2, f.Begin2, f.End2);
-        value = v.toUnicode();
+    QString cutBy;
+    QString value = RawValue(f, text, &cutBy);
+    // What the page shows, not its text as the page's HTML escapes it; a value
+    // that is markup is read by its operations first.
+    const bool markup = value.contains(QLatin1Char('<'));
+    if (!markup)
+        value = HtmlText::decode(value);
+    if (!cutBy.isEmpty()) {
+        const int limit = cutBy == QLatin1String("Long1") ? f.Long1 : f.Long2;
+        m_run.NoteOnce(m_ruleName + QChar(0x1f) + f.FieldName,
+                       QStringLiteral("采集规则“%1”字段“%2”的值长于%3（%4字节，汉字每字2字节），已截断为“%5”，请加大%3。")
+                           .arg(m_ruleName, f.FieldName, cutBy, QString::number(limit == 0 ? 20 : limit), value));
     }
     if (!value.isEmpty() && !f.ExceptValue.isEmpty()) {
         const bool listed = f.ExceptValue.contains(QLatin1Char('/') + value + QLatin1Char('/'));
@@ -433,8 +463,12 @@ QString TCollect::ExtractField(const FieldRule &f, bool &skip, const GbkString &
     if (value.isEmpty())
         value = f.DefaultValue.trimmed();
     if (!value.isEmpty()) {
+        m_decodeDerived = markup;
         ApplyOperation(value, f.Dispose, toValueSet, flagSwitch);
         ApplyOperation(value, f.Dispose1, toValueSet, flagSwitch);
+        m_decodeDerived = false;
+        if (markup && !value.contains(QLatin1Char('<')))
+            value = HtmlText::decode(value);
         if (toValueSet)
             StoreValue(f.FieldName, value, f.isAdd, f.isCalcu, f.toSub, true, f.OneTimes);
     }

@@ -83,6 +83,20 @@ public:
     // The value set's value of a field of the current record; empty when none.
     QString StoredValue(const QString &name) const;
 
+    // The detail page of a listed order whose `field` is `key`: when the rule's
+    // key is that field, a record of another order on it is not written
+    // (otherKey() names it). Cleared by Setup.
+    void ExpectKey(const QString &field, const QString &key)
+    {
+        m_expectedKeyField = field;
+        m_expectedKey = key;
+    }
+    QString otherKey() const { return m_otherKey; }
+    // After Run: whether the page gave a record (written, found or passed over
+    // by its rule), and else the first part of the rule it did not match.
+    bool gaveRecord() const { return m_pageGaveRecord; }
+    QString missReason() const { return m_missReason; }
+
     int noRuleCount() const { return m_noRuleCount; }
     QString cache() const { return m_cache; }
 
@@ -124,6 +138,9 @@ private:
     // rule's key row serves both of its passes.
     std::vector<const FieldRule *> FieldRows(FieldFilter filter, Rows rows, int loop) const;
     const FieldRule *NamedRow(const QString &name, FieldFilter filter, int loop) const;
+    // The text the field's marks find, before anything else is done to it;
+    // `cutBy` is set to "Long1" or "Long2" when that length cut it short.
+    static QString RawValue(const FieldRule &f, const GbkString &text, QString *cutBy = nullptr);
     // The field's value after its exception list, default and operations; also CurrentFieldValue.
     QString ExtractField(const FieldRule &f, bool &skip, const GbkString &text, bool toValueSet, bool flagSwitch);
     void StoreValue(const QString &name, const QString &value, bool isAdd, bool isCalcu, bool toSub,
@@ -137,6 +154,10 @@ private:
     bool LocateRecord(DataSet &target, const FieldRule &keyRow, const GbkString &text, FieldFilter filter, int loop);
     bool FindExistingRecord(const QString &keyField, const QString &keyValue, bool refresh, const QString &extra);
     // The loop fields of one part onto the current line; false when the part is rejected.
+    // The record being written is a trade collected before, collected again with refresh.
+    bool RecollectedTrade() const;
+    // A trade collected before that the rule now passes over takes the state the page shows.
+    void TakePageState(DataSet &target, const GbkString &recordText, FieldFilter filter, int loop);
     bool ExtractLine(DataSet &target, const GbkString &part, const std::vector<const FieldRule *> &fields);
     // Defaults, inherited values and money of the current line, then posted.
     void FinishLine(DataSet &target, const QString &fieldsSet, bool lastLine);
@@ -210,6 +231,10 @@ private:
     bool m_flagSwitch = false;
     bool m_refresh = false;
     bool m_keepList = false;
+    QString m_expectedKeyField, m_expectedKey;
+    QString m_otherKey;
+    bool m_wholePageRecord = false;
+    bool m_decodeDerived = false;     // an operation is reading a value that is markup   // the rule makes one record of the whole page
 
     // The rule
     QString m_ruleId;

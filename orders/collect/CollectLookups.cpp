@@ -6,6 +6,7 @@
 #include "foundation/ShopApi.h"
 #include "platform/db/Sql.h"
 #include <QFile>
+#include <QRegularExpression>
 
 using namespace CollectText;
 
@@ -154,12 +155,16 @@ void TCollect::SplitSpec(QString &value, CollectOp op, bool toValueSet)
 
 void TCollect::SplitAddress(QString &value, const QString &parameter, bool toValueSet)
 {
-    QString separator = QStringLiteral(" ，");
+    QString separator = QStringLiteral("，");
     QString names = parameter;
     const qsizetype bar = parameter.indexOf(QLatin1Char('|'));
     if (bar >= 0) {
         separator = parameter.left(bar);
         names = parameter.mid(bar + 1);
+    } else {
+        // The page writes " ，" between the parts, or "，，" for an empty one.
+        static const QRegularExpression blanksBeforeComma(QStringLiteral("\\s*，"));
+        value.replace(blanksBeforeComma, separator);
     }
     if (countOccurrences(separator, value) < 4)
         names.remove(QStringLiteral("/Tel"), Qt::CaseInsensitive);

@@ -1,4 +1,5 @@
 #include "orders/collect/CollectPrivate.h"
+#include "platform/text/HtmlText.h"
 #include "foundation/DataModule.h"
 #include "foundation/ShopApi.h"
 #include "platform/text/GbkString.h"
@@ -212,7 +213,9 @@ TCollect::OperationOutputs TCollect::Outputs(const QString &operation)
 
 void TCollect::KeepDerived(const QString &name, const QString &value, bool toValueSet)
 {
-    StoreValue(name, value, false, false, false, toValueSet, false);
+    // Taken from markup: what the page shows once the markup is gone.
+    StoreValue(name, m_decodeDerived && !value.contains(QLatin1Char('<')) ? HtmlText::decode(value) : value, false,
+               false, false, toValueSet, false);
 }
 
 QString TCollect::StoredValue(const QString &name) const

@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
+#include "platform/text/HtmlText.h"
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -80,12 +81,16 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
 
     bool ended = false;
     auto count = [this] {
-        m_run.RepeatCount += std::exchange(m_pendingRepeats, 0);
-        if (std::exchange(m_recordCounted, false))
+        // A record counts once, however many of its lines were found or written:
+        // as written again when it was in the table before, else as written anew.
+        const bool repeated = std::exchange(m_pendingRepeats, 0) > 0;
+        if (repeated)
+            ++m_run.RepeatCount;
+        if (std::exchange(m_recordCounted, false) && !repeated)
             ++m_run.CollectedCount;
         const QString trade = m_recordKey.isEmpty() ? m_keyValue : m_recordKey;
-        if (std::exchange(m_lineWithoutPrice, false) && !m_run.NoPriceTrades.contains(trade, Qt::CaseInsensitive))
-            m_run.NoPriceTrades << trade;
+        if (std::exchange(m_lineWithoutPrice, false))
+            m_run.Note(TCollectRun::NoPriceHeading(), trade);
     };
     try {
         if (m_targetIsList) {
@@ -140,14 +145,32 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
     }
 
     const bool hasLines = hasLoopSign && !FieldRows(filter, Rows::All, 1).empty();
-    if (m_skip)
+    if (m_skip) {
         m_pageGaveRecord = true;   // the rule itself passes it over
+        if (RecollectedTrade())
+            TakePageState(target, recordText, filter, recordLevel);
+    }
     if (hasLines) {
         if (m_skip)
             return true;
         const QList<GbkString> parts = SplitRecords(recordText, m_loopSign, m_signs, true);
-        if (parts.isEmpty())
+        if (parts.isEmpty()) {
             Missed(QStringLiteral("采集规则“%1”的循环标识“%2”在页面中没有找到，未采集到记录！").arg(m_ruleName, m_loopSign.toUnicode()));
+            // The trade was collected before: its lines follow the page, as when some
+            // left it. A page without a single item line anywhere may no longer be
+            // what the rule was written for: its lines stay.
+            if (RecollectedTrade()) {
+                if (!m_page.contains(m_loopSign)) {
+                    m_run.Note(QStringLiteral("下列订单已采集过，页面中没有找到宝贝行（循环标识“%1”），原订单行未改动，请核对采集规则：")
+                                   .arg(m_loopSign.toUnicode()),
+                               m_keyValue);
+                    return true;
+                }
+                m_run.Note(QStringLiteral("下列订单已采集过，页面中已没有宝贝行，未打印、未发货的原订单行已删除："), m_keyValue);
+                RemoveLinesGoneFromPage(target, {});
+                return true;
+            }
+        }
         const auto lineKeyRows = FieldRows(filter, Rows::Key, 1);
         const auto lineFields = FieldRows(filter, Rows::NotKey, 1);
         // A trade's lines without keys of their own are told apart by their goods
@@ -196,6 +219,43 @@ bool TCollect::WriteRecord(DataSet &target, const GbkString &recordText, FieldFi
         m_recordCounted = true;
     RemoveLinesGoneFromPage(target, m_writtenKeys);
     return true;
+}
+
+bool TCollect::RecollectedTrade() const
+{
+    return m_tradeFound && m_refresh && !m_targetIsList && m_tableType == 0 && !m_isMaster;
+}
+
+void TCollect::TakePageState(DataSet &target, const GbkString &recordText, FieldFilter filter, int loop)
+{
+    // The state as the page shows it: the text the rule's state row finds, the
+    // row that passed the trade over included.
+    QString state;
+    for (const FieldRule *f : FieldRows(filter, Rows::NotKey, loop)) {
+        if (f->FieldName.compare(QLatin1String("OrderState"), Qt::CaseInsensitive) != 0)
+            continue;
+        state = HtmlText::decode(RawValue(*f, recordText)).trimmed();
+        if (!state.isEmpty())
+            break;
+    }
+    const QString heading = QStringLiteral("下列订单已采集过，现按采集规则的例外值不再采集，订单行改为页面中的状态：");
+    if (state.isEmpty() || !m_tableColumns.contains(QStringLiteral("OrderState"), Qt::CaseInsensitive)) {
+        m_run.Note(heading, m_keyValue);
+        return;
+    }
+    m_run.Note(heading, QStringLiteral("%1（%2）").arg(m_keyValue, state));
+    // Its number is the state's again once the run completes its lines.
+    const Field &key = Column(target, m_keyField);
+    const bool numbered = m_tableColumns.contains(QStringLiteral("OrderStateNO"), Qt::CaseInsensitive);
+    for (target.first(); !target.eof(); target.next()) {
+        if (!TDM::IsOrderLineOf(key.asString(), m_keyValue))
+            continue;
+        target.edit();
+        SetColumn(target, QStringLiteral("OrderState"), state);
+        if (numbered)
+            SetColumn(target, QStringLiteral("OrderStateNO"), QVariant());
+        target.post();
+    }
 }
 
 bool TCollect::ExtractLine(DataSet &target, const GbkString &part, const std::vector<const FieldRule *> &fields)
@@ -367,6 +427,9 @@ void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &pa
     }
     RemoveLinesGoneFromPage(target, staying);
 
+    const auto keyOf = [&](int number) {
+        return parts.size() > 1 || number > 1 ? trade + QLatin1Char('-') + QString::number(number) : trade;
+    };
     for (const OnPage &line : page) {
         m_linePart = line.part;
         QString lineKey;
@@ -377,13 +440,21 @@ void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &pa
             m_lineIsNew = false;
             lineKey = s.key;
             ResetCollectedColumns(target);
+            // The trade's first line left the page: the page's first line takes its
+            // number, and with it the order's postage, cost and profit, as when
+            // collected afresh. A printed or shipped line keeps the number it went out under.
+            if (&line == &page.front() && s.number != 1 && !usedNumbers.contains(1) && !s.marked) {
+                usedNumbers.insert(1);
+                lineKey = FittedKey(target, keyOf(1));
+                SetColumn(target, m_keyField, lineKey);
+            }
         } else {
             // A number no line of the trade holds: its place on the page when free, else the next.
             int number = line.position;
             if (usedNumbers.contains(number))
                 number = *std::max_element(usedNumbers.cbegin(), usedNumbers.cend()) + 1;
             usedNumbers.insert(number);
-            lineKey = parts.size() > 1 || number > 1 ? trade + QLatin1Char('-') + QString::number(number) : trade;
+            lineKey = keyOf(number);
             target.append();
             m_lineIsNew = true;
             lineKey = FittedKey(target, lineKey);
@@ -411,6 +482,14 @@ bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const 
                        .arg(m_ruleName, keyRow.FieldName, keyRow.Begin1.toUnicode()));
         else
             Missed(QStringLiteral("采集规则“%1”的关键字“%2”在页面中的值为空，未采集到记录！").arg(m_ruleName, keyRow.FieldName));
+        return false;
+    }
+    // A page of one order that shows another: the link led elsewhere.
+    if (loop != 1 && !m_targetIsList && m_wholePageRecord && !m_expectedKey.isEmpty()
+        && m_keyField.compare(m_expectedKeyField, Qt::CaseInsensitive) == 0
+        && keyValue.trimmed().compare(m_expectedKey, Qt::CaseInsensitive) != 0) {
+        m_otherKey = keyValue.trimmed();
+        m_pageGaveRecord = true;
         return false;
     }
     m_keyValue = keyValue;
@@ -571,8 +650,8 @@ void TCollect::RemoveLinesGoneFromPage(DataSet &target, const QStringList &stayi
     for (const QString &no : std::as_const(gone))
         if (target.locate(m_keyField, {no}, DataSet::CaseInsensitive))
             target.deleteRecord();
-    if (kept && !m_run.KeptLineTrades.contains(m_keyValue, Qt::CaseInsensitive))
-        m_run.KeptLineTrades << m_keyValue;
+    if (kept)
+        m_run.Note(TCollectRun::KeptLinesHeading(), m_keyValue);
 }
 
 QStringList TCollect::CollectedColumns(FieldFilter filter) const
@@ -708,9 +787,15 @@ void TCollect::SetColumn(DataSet &target, const QString &name, const QVariant &v
     try {
         // A text longer than its column: SQL Server refuses the whole record, and
         // the embedded database would keep what no other workstation can.
-        if (&target == m_targetQuery.get() && value.typeId() == QMetaType::QString)
-            f.setValue(f.fitText(value.toString()));
-        else
+        if (&target == m_targetQuery.get() && value.typeId() == QMetaType::QString) {
+            const QString text = value.toString();
+            if (!DM->dialect().holdsText(text))
+                m_run.NoteOnce(QStringLiteral("encoding"),
+                               QStringLiteral("数据库无法保存的字符已存为“?”（SQL Server的文字字段只能保存GBK中的字符），"
+                                              "如采集规则“%1”字段“%2”的值“%3”。")
+                                   .arg(m_ruleName, name, text));
+            f.setValue(f.fitText(text));
+        } else
             f.setValue(value);
     } catch (const DbError &) {
         throw CollectError(QStringLiteral("采集规则“%1”字段“%2”的值“%3”无效！").arg(m_ruleName, name, value.toString()));

@@ -12,10 +12,37 @@ void TCollectRun::resetCounters()
     RepeatCount = 0;
     CollectDataChanged = false;
     RecordFound = false;
-    KeptLineTrades.clear();
-    NoPriceTrades.clear();
+    Notices.clear();
+    NotedKeys.clear();
     NothingFoundReason.clear();
     StopCollect = false;
+}
+
+void TCollectRun::Note(const QString &heading, const QString &order)
+{
+    for (Notice &n : Notices)
+        if (n.heading == heading) {
+            if (!order.isEmpty() && !n.orders.contains(order, Qt::CaseInsensitive))
+                n.orders << order;
+            return;
+        }
+    Notices.append({heading, order.isEmpty() ? QStringList() : QStringList{order}});
+}
+
+void TCollectRun::NoteOnce(const QString &key, const QString &heading)
+{
+    if (!NotedKeys.contains(key)) {
+        NotedKeys.insert(key);
+        Note(heading, QString());
+    }
+}
+
+QString TCollectRun::NoticesText() const
+{
+    QStringList parts;
+    for (const Notice &n : Notices)
+        parts << (n.orders.isEmpty() ? n.heading : n.heading + QStringLiteral("\r\n") + n.orders.join(QStringLiteral("，")));
+    return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
 QString WaitForFlagAnswer(TCollectRun &run, const QString &request, int timeoutMs, const QString &fallback)

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,15 +20,27 @@ struct TCollectRun {
     bool CollectRunning = false;
 
     // Counters: reset by the callers, kept by the engine
-    int CollectedCount = 0;         // records written
-    int RepeatCount = 0;            // records that already existed
+    int CollectedCount = 0;         // records written anew
+    int RepeatCount = 0;            // records that already existed (written again with refresh)
     bool CollectDataChanged = false;
     bool RecordFound = false;       // the last duplicate search found rows
-    // Trades collected again whose lines that left the page were kept, being
-    // printed or shipped already; the run names them at its end.
-    QStringList KeptLineTrades;
-    // Trades with a line collected without a price (counted 0 in its money).
-    QStringList NoPriceTrades;
+    // Orders the run left out, or could not bring to what the page says, each
+    // under the sentence that says why (sentences in the order first met); the
+    // run names them all in its one message at its end.
+    struct Notice {
+        QString heading;
+        QStringList orders;
+    };
+    QList<Notice> Notices;
+    // `order` empty: the heading alone.
+    void Note(const QString &heading, const QString &order);
+    // The heading, the first time `key` is noted in the run.
+    void NoteOnce(const QString &key, const QString &heading);
+    QSet<QString> NotedKeys;
+    // The run's closing message; empty when there is nothing to tell.
+    QString NoticesText() const;
+    static QString KeptLinesHeading() { return QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对："); }
+    static QString NoPriceHeading() { return QStringLiteral("下列订单的宝贝没有单价，已按0计算金额，请核对："); }
     // Why the first page of the run that gave no record gave none: which part of
     // its rule did not match. The run tells it when it collected nothing.
     QString NothingFoundReason;

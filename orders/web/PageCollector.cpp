@@ -3,7 +3,7 @@
 #include "foundation/ListRights.h"
 #include "orders/collect/CollectData.h"
 #include "platform/ini/IniFile.h"
-#include "platform/text/Gbk.h"
+#include "platform/text/HtmlText.h"
 #include "platform/web/Browser.h"
 #include "platform/web/PageSerializer.h"
 #include "platform/widgets/Dialogs.h"
@@ -11,10 +11,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
 
+// How long a page whose completion sign is so far only in a script's text is
+// given to show it.
+constexpr qint64 kScriptShowsPageMs = 3000;
 const char kTooSlow[] = "网速太慢，打开网页失败，请重试！";
 const QString kNoOrders = QStringLiteral("当前页面无订单可采集，请先登录有淘宝订单的网页！\r\n"
                                          "提醒:“已卖出的宝贝、交易详情、发货管理、物流详情”等页面均可采集！");
@@ -40,6 +44,16 @@ void dump(const QString &text, const QString &name)
     } catch (const std::exception &) {
         // A debug dump that cannot be written does not stop the run.
     }
+}
+
+QString withoutScripts(const QString &html)
+{
+    static const QRegularExpression script(QStringLiteral("<script\\b[^>]*>.*?</script\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    if (!html.contains(QLatin1String("<script"), Qt::CaseInsensitive))
+        return html;
+    return QString(html).remove(script);
 }
 
 bool isScriptLink(const QString &rawHref)
@@ -135,11 +149,16 @@ bool PageCollector::IsLoggedInPage(const QString &text)
         || text.contains(QLatin1String("id=headLogin"));
 }
 
+void PageCollector::TellPageLoading()
+{
+    Dialogs::information(QStringLiteral("网页尚未打开完毕，请稍候再采集！"), QStringLiteral("提示"));
+}
+
 void PageCollector::CollectCurrentPage()
 {
     // A page still loading has no text yet; the clerk is to wait, not to look for another page.
     if (!CollectRun.CollectRunning && !m_pageComplete && (m_page->busy() || !m_page->locationUrl().isEmpty())) {
-        Dialogs::information(QStringLiteral("网页尚未打开完毕，请稍候再采集！"), QStringLiteral("提示"));
+        TellPageLoading();
         return;
     }
     CollectFromPages(GetCurrentPageText());
@@ -207,7 +226,6 @@ void PageCollector::beginRun()
     setPanel(0, -1, QString());
     m_refreshCollected = options.refresh;
     m_listRowsSeen = false;
-    m_incompleteOrders.clear();
     for (Query *q : {&DM->ADOKeFu, &DM->ADOTradeStatus, &DM->AdoOrderState})
         if (!q->isActive() && !q->sql().isEmpty())
             q->open();
@@ -217,8 +235,6 @@ void PageCollector::beginRun()
 void PageCollector::endRun(bool apiRun, bool failed)
 {
     TCollectRun &run = CollectRun;
-    if (m_refreshCollected)
-        run.CollectedCount -= run.RepeatCount;
     PageRun::showCounts(host, m_refreshCollected,
                         QStringLiteral(" [F8：开始采集]  [Ctrl+K：打印快递单]  [Ctrl+P：打印发货单]  [Ctrl+D/Del：删除]..."));
     DM->ADOKeFu.close();
@@ -242,18 +258,8 @@ void PageCollector::endRun(bool apiRun, bool failed)
                 Dialogs::warning(run.NothingFoundReason, QStringLiteral("提示"));
             }
         }
-        if (!m_incompleteOrders.isEmpty())
-            Dialogs::warning(QStringLiteral("下列订单的详情页未能完整打开，均未采集，请稍后重新采集：\r\n")
-                                 + m_incompleteOrders.join(QStringLiteral("，")),
-                             QStringLiteral("提示"));
-        if (!run.KeptLineTrades.isEmpty())
-            Dialogs::warning(QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n")
-                                 + run.KeptLineTrades.join(QStringLiteral("，")),
-                             QStringLiteral("提示"));
-        if (!run.NoPriceTrades.isEmpty())
-            Dialogs::warning(QStringLiteral("下列订单的宝贝没有单价，已按0计算金额，请核对：\r\n")
-                                 + run.NoPriceTrades.join(QStringLiteral("，")),
-                             QStringLiteral("提示"));
+        if (const QString notices = run.NoticesText(); !notices.isEmpty())
+            Dialogs::warning(notices, QStringLiteral("提示"));
     } catch (...) {
         run.CollectRunning = false;
         throw;
@@ -300,11 +306,36 @@ void PageCollector::CollectPage(const QString &text)
         },
         [this, &list, &details](const QString &page) {
             const int sellTag = list.fieldByName(QStringLiteral("SellTag")).asInteger();
+            const QString orderNo = list.fieldByName(QStringLiteral("OrderNO")).asString().trimmed();
             details.Setup(&DM->AdoCJDetail, page, list.fieldByName(QStringLiteral("toSub")).asString(), sellTag == 0,
                           m_refreshCollected, true);
+            details.ExpectKey(QStringLiteral("OrderNO"), orderNo);
             details.Run();
+            NoteLeftOut(details, orderNo, page);
         },
         false);
+}
+
+void PageCollector::NoteLeftOut(const TCollect &details, const QString &orderNo, const QString &page)
+{
+    // An empty page was a stop or a page never loaded whole, told already.
+    if (orderNo.isEmpty() || QStringView(page).trimmed().isEmpty())
+        return;
+    TCollectRun &run = CollectRun;
+    if (!details.otherKey().isEmpty()) {
+        run.Note(QStringLiteral("下列订单的详情链接打开的是其他订单的详情页，均未采集："),
+                 QStringLiteral("%1（打开的是订单%2）").arg(orderNo, details.otherKey()));
+        return;
+    }
+    if (details.gaveRecord() || details.missReason().isEmpty())
+        return;
+    QString reason = details.missReason();
+    for (const QString &end : {QStringLiteral("，未采集到记录！"), QStringLiteral("！")})
+        if (reason.endsWith(end)) {
+            reason.chop(end.size());
+            break;
+        }
+    run.Note(QStringLiteral("下列订单未采集（%1）：").arg(reason), orderNo);
 }
 
 bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &completeSign)
@@ -319,8 +350,19 @@ bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, Q
     const QString sign = completeSign.trimmed();
     QString body;
     std::function<bool(const QString &)> signShown;
+    // A page that writes itself by script may carry the sign in the script's own
+    // text long before the page shows it: the script is given a while to show
+    // the page, and then the page is taken as it stands (a rule may have been
+    // written with a sign that lives in a script).
+    QElapsedTimer signInScriptOnly;
     if (!sign.isEmpty())
-        signShown = [&sign](const QString &html) { return html.contains(sign); };
+        signShown = [&sign, &signInScriptOnly](const QString &html) {
+            if (!html.contains(sign) || withoutScripts(html).contains(sign))
+                return html.contains(sign);
+            if (!signInScriptOnly.isValid())
+                signInScriptOnly.start();
+            return signInScriptOnly.elapsed() >= kScriptShowsPageMs;
+        };
     // A page without its completion sign was cut short and would be written as
     // half an order; one without the login marks is the login page, to be told at once.
     const auto loginLost = [&url](const QString &html) { return !IsLoggedInPage(url + html); };
@@ -334,8 +376,7 @@ bool PageCollector::LoadDetailPage(const QString &url, const QString &orderNo, Q
     case DetailPageLoader::Incomplete:
         // Nothing of the order is written; the run names it at its end.
         dump(url + body, orderNo + QStringLiteral(".txt"));
-        if (!m_incompleteOrders.contains(orderNo))
-            m_incompleteOrders << orderNo;
+        run.Note(QStringLiteral("下列订单的详情页未能完整打开，均未采集，请稍后重新采集："), orderNo);
         return true;
     case DetailPageLoader::Loaded:
         break;
@@ -423,7 +464,7 @@ QString PageCollector::NormalisePageText(const QString &text)
     const QString html = m_parser->serializeHtml(text.mid(tag), address);
     if (html.isEmpty())
         return text;
-    return address + Gbk::toUnicode(Gbk::fromUnicode(html));
+    return address + HtmlText::gbkSafe(html);
 }
 
 void PageCollector::CollectHandedOver(const QString &text)

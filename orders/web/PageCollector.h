@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class TCollect;
+
 class Browser;
 
 // The collection boxes of the web-shop tab.
@@ -84,6 +86,8 @@ public:
     void PickUpHandover();
 
     bool pageComplete() const { return m_pageComplete; }
+    // F8 on a page still loading: the clerk is to wait.
+    static void TellPageLoading();
     // Pages followed by the paging of a run; a page already read is not followed
     // again. The list must live until the run ends (nullptr: no such guard).
     void setFollowedPages(QStringList *followed) { m_followed = followed; }
@@ -103,6 +107,8 @@ private:
     // False when the run was stopped; throws Aborted on a lost login. A page that
     // never showed its completion sign gives an empty page and the order is noted.
     bool LoadDetailPage(const QString &url, const QString &orderNo, QString &page, const QString &sign);
+    // A listed order whose detail page gave no record of it is named with the reason.
+    static void NoteLeftOut(const TCollect &details, const QString &orderNo, const QString &page);
     TCollectServices services();
     void setPanel(int panel, int width, const QString &text);
 
@@ -113,6 +119,5 @@ private:
     bool m_pageComplete = false;
     bool m_refreshCollected = false;
     bool m_listRowsSeen = false;
-    QStringList m_incompleteOrders;   // detail pages never loaded whole
     QStringList *m_followed = nullptr;   // pages followed in this run
 };

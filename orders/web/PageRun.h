@@ -22,8 +22,8 @@ namespace PageRun {
 void beginPage(const CollectDisplay &display);
 // End of one page, also after a failure: the lists emptied, and the next page announced.
 void endPage(const CollectDisplay &display, bool autoNextPage);
-// The closing panels of a run with its counts (CollectedCount already net of
-// refreshed rows); `hint` is the window's shortcut reminder.
+// The closing panels of a run with its counts (records written anew, records
+// found again); `hint` is the window's shortcut reminder.
 void showCounts(const CollectDisplay &display, bool refresh, const QString &hint);
 // The detail pass over the engine's list (as filtered) and the page's pictures.
 // For each row with a Detail_URL, `detail` gets the completion sign of the rule

@@ -49,8 +49,8 @@ ShopBrowserBar::ShopBrowserBar(Browser *browser, const ShopBrowserSetup &setup, 
     ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ComboBox1->setMinimumContentsLength(24);
     Row->addWidget(ComboBox1, 1);
-    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, [this] { m_browser->navigate(ComboBox1->currentText()); });
-    connect(ComboBox1, &QComboBox::activated, this, [this] { m_browser->navigate(ComboBox1->currentText()); });
+    connect(ComboBox1->lineEdit(), &QLineEdit::returnPressed, this, &ShopBrowserBar::OpenBoxAddress);
+    connect(ComboBox1, &QComboBox::activated, this, &ShopBrowserBar::OpenBoxAddress);
 
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
@@ -63,6 +63,13 @@ ShopBrowserBar::ShopBrowserBar(Browser *browser, const ShopBrowserSetup &setup, 
     connect(m_browser, &Browser::documentComplete, this, [this] {
         m_everCompleted = true;
         SaveUrlHistory();
+    });
+    // The box shows the page F8 collects, from the moment the browser goes there;
+    // an address being typed stays until it is opened or the page completes.
+    connect(m_browser, &QWebEngineView::urlChanged, this, [this] {
+        const QString url = m_browser->locationUrl();
+        if (!ComboBox1->lineEdit()->isModified() && (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"))))
+            ComboBox1->setEditText(url);
     });
     BuildAccountMenu();
 }
@@ -108,6 +115,21 @@ void ShopBrowserBar::TabShown()
         return;
     ComboBox1->setEditText(history);
     m_browser->navigate(history);
+}
+
+bool ShopBrowserBar::OpenTypedAddress()
+{
+    const QString typed = ComboBox1->currentText().trimmed();
+    if (!ComboBox1->lineEdit()->isModified() || typed.isEmpty() || typed == m_browser->locationUrl())
+        return false;
+    OpenBoxAddress();
+    return true;
+}
+
+void ShopBrowserBar::OpenBoxAddress()
+{
+    ComboBox1->lineEdit()->setModified(false);
+    m_browser->navigate(ComboBox1->currentText().trimmed());
 }
 
 void ShopBrowserBar::SaveUrlHistory()

@@ -44,6 +44,9 @@ public:
     bool NavigateAndWait(const QString &url);
     int ClickElementByText(const QString &text);
     void SaveUrlHistory();
+    // An address typed into the box and not yet opened is opened; false when there is none.
+    bool OpenTypedAddress();
+    void OpenBoxAddress();
     // The main login page, returning to the window's seller page (or to returnPath).
     QString MainLoginPage() const { return LoginPage(m_setup.loginReturnPath); }
     static QString LoginPage(const QString &returnPath);

@@ -185,6 +185,11 @@ void WebShopTab::LoginToShop(int kind, const QString &user, const QString &passw
 
 void WebShopTab::StartCollect()
 {
+    // The address typed is the page meant: it opens, and F8 collects it once there.
+    if (!CollectRun.CollectRunning && Bar->OpenTypedAddress()) {
+        PageCollector::TellPageLoading();
+        return;
+    }
     pushOptions();
     Collector->CollectCurrentPage();
 }

@@ -66,6 +66,9 @@ public:
     // Server counts bytes of its code page (GBK, 2 per Chinese character),
     // SQLite counts characters.
     QString fitText(const QString &text, int width) const;
+    // Whether a text column keeps every character of `text`: SQLite's do; SQL
+    // Server's varchar keeps what its code page (GBK) holds, the rest reads "?".
+    bool holdsText(const QString &text) const;
     // Change or delete one row of those matching `condition`: a table without a key
     // may hold identical rows, and one of them is meant (SQLite picks it by its row
     // id, SQL Server by TOP (1)). `table` is a bracketed name.

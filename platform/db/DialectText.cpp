@@ -11,6 +11,12 @@ const Dialect *Dialect::find(const QString &databaseType)
     return nullptr;
 }
 
+bool Dialect::holdsText(const QString &text) const
+{
+    // A character GBK lacks becomes one '?' more.
+    return isSqlite() || Gbk::fromUnicode(text).count('?') == text.count(QLatin1Char('?'));
+}
+
 QString Dialect::fitText(const QString &text, int width) const
 {
     if (width <= 0)

@@ -1,4 +1,5 @@
 #include "platform/web/PageSerializer.h"
+#include "platform/text/HtmlText.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,22 +96,7 @@ bool isBoolean(QStringView name)
 // entities (newer engines < and > too).
 QString decoded(QStringView v)
 {
-    if (!v.contains(QLatin1Char('&')))
-        return v.toString();
-    QString out;
-    out.reserve(v.size());
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] == QLatin1Char('&')) {
-            const QStringView rest = v.mid(i);
-            if (rest.startsWith(u"&amp;")) { out += QLatin1Char('&'); i += 4; continue; }
-            if (rest.startsWith(u"&nbsp;")) { out += QChar(0x00a0); i += 5; continue; }
-            if (rest.startsWith(u"&lt;")) { out += QLatin1Char('<'); i += 3; continue; }
-            if (rest.startsWith(u"&gt;")) { out += QLatin1Char('>'); i += 3; continue; }
-            if (rest.startsWith(u"&quot;")) { out += QLatin1Char('"'); i += 5; continue; }
-        }
-        out += v[i];
-    }
-    return out;
+    return HtmlText::decode(v);
 }
 
 void appendValue(QString &out, const QString &v)

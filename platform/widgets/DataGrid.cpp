@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <climits>
 #include <stdexcept>
@@ -498,6 +499,13 @@ void DataGrid::moveToNextCell()
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+    // A paste on a cell not being edited goes into it, as typed text would: the
+    // cell opens with its text selected and takes the paste.
+    if (event->matches(QKeySequence::Paste) && state() != EditingState && currentIndex().isValid()
+        && edit(currentIndex(), AnyKeyPressed, event)) {
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Delete:
         if (m_ctrlDelete && event->modifiers() == Qt::ControlModifier) {
@@ -565,6 +573,21 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DataGrid::mousePressEvent(QMouseEvent *event)
+{
+    // A tick cell does its work at the click: a row half in sight is not scrolled
+    // into view after it, which would put another row under the next click.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const DataGridColumn *column = index.isValid() ? columnForSection(index.column()) : nullptr;
+    const bool tick = column && column->isCheckBox();
+    const bool scrolls = hasAutoScroll();
+    if (tick)
+        setAutoScroll(false);
+    QTableView::mousePressEvent(event);
+    if (tick)
+        setAutoScroll(scrolls);
 }
 
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

@@ -117,8 +117,6 @@ void ItemCollector::endRun()
     struct Release {
         ~Release() { CollectRun.CollectRunning = false; }
     } release;
-    if (m_refresh)
-        run.CollectedCount -= run.RepeatCount;
     PageRun::showCounts(host, m_refresh, ShortcutHint);
     if (host.toggleUi)
         host.toggleUi(false, m_api);

@@ -10,12 +10,12 @@ inline void install()
 {
     using CollectFixture::addField;
     using CollectFixture::addRule;
-    const int list = addRule({{"URL", "list_sold_items.htm"}, {"isMaster", 1}, {"CycSign1", "<TR class=order>"},
-                              {"Web2CompleteSign", "id=done"}});
+    const int list = addRule({{"Name", "已卖出的宝贝"}, {"URL", "list_sold_items.htm"}, {"isMaster", 1},
+                              {"CycSign1", "<TR class=order>"}, {"Web2CompleteSign", "id=done"}});
     addField(list, "OrderNO", {{"Begin1", "订单号："}, {"End1", "<"}});
     addField(list, "Detail_URL", {{"Begin1", "<A href=\""}, {"End1", "\""}, {"Long1", 200}});
     addField(list, "SellTag", {{"Begin1", "flag="}, {"End1", ";"}, {"toSub", 1}});
-    const int detail = addRule({{"URL", "trade_item_detail.htm"}, {"Web2CompleteSign", "id=done"}});
+    const int detail = addRule({{"Name", "交易详情"}, {"URL", "trade_item_detail.htm"}, {"Web2CompleteSign", "id=done"}});
     addField(detail, "OrderNO", {{"Begin1", "单号："}, {"End1", ";"}});
     addField(detail, "TaobaoName", {{"Begin1", "买家："}, {"End1", ";"}});
     addField(detail, "ProductText", {{"Begin1", "宝贝："}, {"End1", ";"}});

@@ -193,16 +193,38 @@ Response FakeSellerSite::detail(const Request &r)
     m_details.append(no);
     if (m_expireAfter >= 0 && m_details.size() >= m_expireAfter)
         m_sessions.clear(), m_openSession = false;
-    const Order *order = nullptr;
-    for (const Order &o : m_orders)
-        if (o.no == no)
-            order = &o;
+    auto find = [this](const QString &wanted) -> const Order * {
+        for (const Order &o : m_orders)
+            if (o.no == wanted)
+                return &o;
+        return nullptr;
+    };
+    const Order *order = find(no);
+    if (order && order->detail == Detail::OfOtherOrder)
+        order = find(order->other);
     if (!order)
         return page(r, QString::fromUtf8(kHead) + QStringLiteral("<p>订单不存在</p>"));
-    return page(r, QString::fromUtf8(kHead) +
-                       QStringLiteral("<div class=\"detail\">单号：%1;买家：%2;宝贝：%3;单价：%4;</div>"
-                                      "<img src=\"/pic/%1.jpg\"><span id=\"done\">详情完</span>")
-                           .arg(order->no, escaped(order->buyer), escaped(order->title), order->price));
+    const QString label = order->detail == Detail::WithoutNumberLabel ? QStringLiteral("交易编号：") : QStringLiteral("单号：");
+    const QString body = QStringLiteral("<div class=\"detail\">%5%1;买家：%2;宝贝：%3;单价：%4;</div>"
+                                        "<img src=\"/pic/%1.jpg\"><span id=\"done\">详情完</span>")
+                             .arg(order->no, escaped(order->buyer), escaped(order->title), order->price, label);
+    if (order->detail == Detail::SignOnlyInScript)
+        return page(r, QString::fromUtf8(kHead) + QString(body).remove(QStringLiteral("<span id=\"done\">详情完</span>"))
+                           + QStringLiteral("<script>var sign = 'id=done';</script>"));
+    if (order->detail != Detail::FilledByScript)
+        return page(r, QString::fromUtf8(kHead) + body);
+    // The page's script writes its text as escapes, all but the completion sign.
+    QString script;
+    for (const QChar c : QString(body).replace(QStringLiteral("id=\"done\""), QStringLiteral("id=done"))) {
+        if (c.unicode() < 0x80 && c != QLatin1Char('\'') && c != QLatin1Char('\\'))
+            script += c;
+        else
+            script += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return page(r, QString::fromUtf8(kHead)
+                       + QStringLiteral("<div id=\"detail\"></div><script>setTimeout(function () {"
+                                        "document.getElementById('detail').innerHTML = '%1'; }, 400);</script>")
+                             .arg(script));
 }
 
 Response FakeSellerSite::memo(const Request &r)

@@ -10,6 +10,11 @@
 // real site does. FakeSellerRules.h holds collection rules for these pages.
 class FakeSellerSite : public QObject {
 public:
+    // How an order's detail page answers: whole; without the order number's
+    // label; with the page of order `other`; empty at first and filled by its
+    // script a moment after loading, the completion sign in the script's text;
+    // or whole, its completion sign only in a script's text.
+    enum class Detail { Whole, WithoutNumberLabel, OfOtherOrder, FilledByScript, SignOnlyInScript };
     struct Order {
         QString no;
         int flag = 0;
@@ -17,6 +22,8 @@ public:
         QString title;
         QString price;
         bool withDetail = true;
+        Detail detail = Detail::Whole;
+        QString other;
     };
     struct Login {
         QString user;

@@ -8,8 +8,11 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TypeText.h"
 #include "tests/support/WindowFixture.h"
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSqlRecord>
@@ -36,6 +39,8 @@ private slots:
     void importOfNamesOnlyKeepsDefaults();
     void badArchiveChangesNothing_data();
     void badArchiveChangesNothing();
+    void tickCellsToggleOnceAClick();
+    void pasteGoesIntoTheCell();
 
 private:
     TfrmCJRule *openForm();
@@ -441,6 +446,165 @@ void TestCJRule::badArchiveChangesNothing()
     QVERIFY(dialogs.lastText() != QStringLiteral("采集规则设计信息导入成功！"));
     QVERIFY(f->findNode(QStringLiteral("明细")));
     QVERIFY(QDir(TempPath).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+namespace {
+
+// The rule "明细" opened by double click, with its field rows from 刷新字段.
+TfrmCJRule *openWithFieldRows(TfrmCJRule *f)
+{
+    f->activateWindow();
+    if (!QTest::qWaitForWindowActive(f))
+        return nullptr;
+    f->TreeView1->expandAll();
+    const QPoint at = f->TreeView1->visualItemRect(f->findNode(QStringLiteral("明细"))).center();
+    QTest::mouseClick(f->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(f->TreeView1->viewport(), Qt::LeftButton, {}, at);
+    if (!QTest::qWaitFor([f] { return f->RzEdit8->isEnabled(); }))
+        return nullptr;
+    f->RzEdit8->setText(QStringLiteral("Order"));
+    QTest::mouseClick(f->dxBarManager1->widgetForAction(f->AddRec), Qt::LeftButton);
+    if (!QTest::qWaitFor([f] { return f->ADOQuery1.recordCount() > 10; }))
+        return nullptr;
+    return f;
+}
+
+QPoint cellCenter(DataGrid *g, int row, const QString &field)
+{
+    return g->visualRect(g->model()->index(row, g->column(field).section())).center();
+}
+
+bool flagAt(TfrmCJRule *f, int row, const QString &field)
+{
+    return f->ADOQuery1.valueAt(row, f->ADOQuery1.fieldByName(field).index()).toBool();
+}
+
+} // namespace
+
+// A click on a tick cell (循环, 只赋值给首行) ticks it or takes the tick away,
+// once, in any row and whatever the row was doing; so does Space.
+void TestCJRule::tickCellsToggleOnceAClick()
+{
+    seedRules();
+    TfrmCJRule *f = openWithFieldRows(openForm());
+    QVERIFY(f);
+    DataGrid *g = f->DBGridEh1;
+    g->scrollToTop();
+    for (const QString field : {QStringLiteral("isCyc"), QStringLiteral("OneTimes")}) {
+        g->scrollTo(g->model()->index(0, g->column(field).section()));
+        for (int row : {1, 4, 2, 2, 5, 1}) {
+            const bool before = flagAt(f, row, field);
+            // A hand's click: the events run between pressing and letting go.
+            QTest::mousePress(g->viewport(), Qt::LeftButton, {}, cellCenter(g, row, field));
+            QTest::qWait(30);
+            QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, cellCenter(g, row, field));
+            QTRY_COMPARE_WITH_TIMEOUT(flagAt(f, row, field), !before, 1000);
+            QTest::qWait(50);
+            QCOMPARE(flagAt(f, row, field), !before);
+        }
+    }
+    // With a cell of the row being typed into: a click on a tick cell of the
+    // same row or of another, and Space on the tick cell Tab leads to.
+    auto typeInto = [&](int row, const QString &field, const QString &text) {
+        g->scrollTo(g->model()->index(row, g->column(field).section()));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, row, field));
+        typeAtFocus(g, text);
+        QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));   // the cell's editor
+    };
+    for (int other : {3, 6}) {
+        typeInto(3, "Begin1", QStringLiteral("<TD>"));
+        g->scrollTo(g->model()->index(other, g->column("isCyc").section()));
+        const bool before = flagAt(f, other, "isCyc");
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, other, "isCyc"));
+        QTRY_COMPARE_WITH_TIMEOUT(flagAt(f, other, "isCyc"), !before, 1000);
+    }
+    typeInto(4, "DefaultValue", QStringLiteral("1"));
+    for (int i = 0; i < 4; ++i)   // to 累进, 可计算, 遗传 and 只赋值给首行
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(g->currentIndex().column(), g->column("OneTimes").section());
+    const bool before = flagAt(f, 4, "OneTimes");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(flagAt(f, 4, "OneTimes"), !before, 1000);
+
+    // A row half in sight at the bottom: two clicks on the same spot tick it and
+    // take the tick away; the view does not move another row under the pointer.
+    {
+        f->resize(900, 420);
+        g->scrollToTop();
+        QTest::qWait(100);
+        const int bottom = g->viewport()->height();
+        const int section = g->column("isCyc").section();
+        int row = 0;
+        while (row < f->ADOQuery1.recordCount() && g->visualRect(g->model()->index(row, section)).bottom() <= bottom)
+            ++row;
+        const QRect cell = g->visualRect(g->model()->index(row, section));
+        QVERIFY2(cell.top() < bottom, "a row half in sight");
+        const QPoint at(cell.center().x(), (cell.top() + bottom) / 2);
+        QStringList before;
+        for (int r = 0; r < f->ADOQuery1.recordCount(); ++r)
+            before << QString::number(flagAt(f, r, "isCyc"));
+        for (int click = 1; click <= 2; ++click) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+            QTest::qWait(QApplication::doubleClickInterval() + 300);   // past the view's delayed scroll
+            QCOMPARE(flagAt(f, row, "isCyc"), (before.at(row) == "1") != (click == 1));
+        }
+        QStringList after;
+        for (int r = 0; r < f->ADOQuery1.recordCount(); ++r)
+            after << QString::number(flagAt(f, r, "isCyc"));
+        QCOMPARE(after, before);
+    }
+    // Clicked twice in a row, quickly: ticked and unticked.
+    {
+        const int row = 5;
+        g->scrollTo(g->model()->index(row, g->column("isCyc").section()));
+        const bool was = flagAt(f, row, "isCyc");
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, row, "isCyc"));
+        QTest::qWait(50);
+        QCOMPARE(flagAt(f, row, "isCyc"), was);
+    }
+    // A row added with Down on the last row: its tick cell ticks at the first click, Space unticks it.
+    {
+        const int rows = f->ADOQuery1.recordCount();
+        g->scrollTo(g->model()->index(rows - 1, g->column("FieldName").section()));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, rows - 1, "FieldName"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTRY_COMPARE(f->ADOQuery1.recordCount(), rows + 1);
+        QCOMPARE(g->currentIndex().row(), rows);
+        typeAtFocus(g, QStringLiteral("Memo"));
+        g->scrollTo(g->model()->index(rows, g->column("isCyc").section()));
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, rows, "isCyc"));
+        QTRY_VERIFY(flagAt(f, rows, "isCyc"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(!flagAt(f, rows, "isCyc"));
+    }
+
+    QTest::mouseClick(f->dxBarManager1->widgetForAction(f->Save), Qt::LeftButton);
+    QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM CJRuleConfig WHERE GroupID=3 AND Begin1='<TD>'").toInt(), 1);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT OneTimes FROM CJRuleConfig WHERE GroupID=3 AND DefaultValue='1'").toBool(), !before);
+}
+
+// A text pasted on a cell goes into that cell, as typed text would.
+void TestCJRule::pasteGoesIntoTheCell()
+{
+    seedRules();
+    TfrmCJRule *f = openWithFieldRows(openForm());
+    QVERIFY(f);
+    DataGrid *g = f->DBGridEh1;
+    QApplication::clipboard()->setText(QStringLiteral("订单编号："));
+    g->scrollTo(g->model()->index(2, g->column("Begin1").section()));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 2, "Begin1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(f->ADOQuery1.valueAt(2, f->ADOQuery1.fieldByName("Begin1").index()).toString(), QStringLiteral("订单编号："));
+    // Into a cell being edited, at the cursor.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellCenter(g, 3, "End1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("<"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(f->ADOQuery1.valueAt(3, f->ADOQuery1.fieldByName("End1").index()).toString(), QStringLiteral("<订单编号："));
+    QTest::mouseClick(f->dxBarManager1->widgetForAction(f->Save), Qt::LeftButton);
+    QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM CJRuleConfig WHERE GroupID=3 AND Begin1='订单编号：'").toInt(), 1);
 }
 
 QTEST_MAIN(TestCJRule)

@@ -354,8 +354,9 @@ void TestCollectEngine::recollect()
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"6"});
     QCOMPARE(rows("SELECT ProductName FROM [Order] WHERE OrderNO = '1001-3'"),
              QStringList{refresh ? "棉袜" : "改过"});
+    // Orders written again count as updated, not as collected.
     QCOMPARE(CollectRun.RepeatCount, refresh ? 3 : 0);
-    QCOMPARE(CollectRun.CollectedCount, refresh ? 3 : 0);
+    QCOMPARE(CollectRun.CollectedCount, 0);
     QVERIFY(CollectRun.CollectDataChanged);
 }
 
@@ -466,7 +467,7 @@ void TestCollectEngine::productRuleCounting()
     CollectRun.resetCounters();
     collect(page, true, false);
     QCOMPARE(CollectRun.RepeatCount, 2);
-    QCOMPARE(CollectRun.CollectedCount, 2);
+    QCOMPARE(CollectRun.CollectedCount, 0);
     QCOMPARE(rows("SELECT COUNT(*) FROM Product"), QStringList{"3"});
 }
 

@@ -172,6 +172,15 @@ void TestCollectOps::addressSplit_data()
         << fields << "张三 ，13800000000 ，浙江省 杭州市 西湖区 文三路1号 ，310000" << false
         << QStringList{"张三", "13800000000", "", "浙江省 杭州市 西湖区 文三路1号", "310000", "浙江省", "杭州市",
                        "西湖区", "文三路1号", "1"};
+    // A full-width comma separates with a blank before it or without.
+    QTest::newRow("an empty telephone written as two commas")
+        << fields << "客户0 ，13900000000 ，，浙江省 杭州市 西湖区 文三路0号 ，310000" << false
+        << QStringList{"客户0", "13900000000", "", "浙江省 杭州市 西湖区 文三路0号", "310000", "浙江省", "杭州市", "西湖区",
+                       "文三路0号", "1"};
+    QTest::newRow("commas without blanks")
+        << fields << "张三，13800000000，0571-8888，浙江省 杭州市 西湖区 文三路1号，310000" << false
+        << QStringList{"张三", "13800000000", "0571-8888", "浙江省 杭州市 西湖区 文三路1号", "310000", "浙江省", "杭州市",
+                       "西湖区", "文三路1号", "1"};
     QTest::newRow("own separator") << "地址分解/,|Addr/PostCode/EmployeeName/Tel/Mobile/"
                                    << "北京 北京市 朝阳区 建国路2号,100000,李四,010-1,139" << false
                                    << QStringList{"李四", "139", "010-1", "北京 北京市 朝阳区 建国路2号", "100000", "北京",

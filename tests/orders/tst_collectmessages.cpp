@@ -163,6 +163,7 @@ private slots:
     void workedExampleCollectsItsPage();
     void failedRunSaysWhy_data();
     void failedRunSaysWhy();
+    void valuesAsThePageShowsThem();
 
 private:
     TfrmOrder *openWindow();
@@ -305,6 +306,39 @@ void TestCollectMessages::failedRunSaysWhy()
     collect(w, path);
     QCOMPARE(shown(), QStringList{message});
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"0"});
+}
+
+// What the page shows is what is stored: entities read as their characters, a
+// character outside GBK kept; a value longer than its Long1 is cut and the run
+// says so once.
+void TestCollectMessages::valuesAsThePageShowsThem()
+{
+    QString trades;
+    for (const char *no : {"7301", "7302"})
+        trades += QStringLiteral("<tbody class=\"trade\"><tr><td>订单编号：%1</td><td>买家：a_very_long_buyer_name_%1</td>"
+                                 "<td>留言：请开发票 &amp; 周六送</td></tr>"
+                                 "<tr class=\"item\"><td class=\"title\">表情😀杯 &amp; &lt;礼盒装&gt;</td>"
+                                 "<td class=\"price\">12.00</td><td class=\"qty\">1</td></tr></tbody>")
+                      .arg(QString::fromLatin1(no));
+    const QString served = listPage(trades);
+    m_server.route(ListPath, [served](const FakeHttpServer::Request &) { return FakeHttpServer::Response::text(served.toUtf8()); });
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    const int rule = addRule({{"Name", "订单列表"}, {"URL", "list_sold_items.htm"}, {"CycSign1", "<TBODY class=trade>"},
+                              {"CycSign", "<TR class=item>"}});
+    addField(rule, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
+    addField(rule, "TaobaoName", {{"Begin1", "买家："}, {"End1", "<"}, {"Long1", 0}});
+    addField(rule, "BuyMemo", {{"Begin1", "留言："}, {"End1", "<"}, {"Long1", 200}});
+    addField(rule, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"Long1", 200}, {"isCyc", 1}});
+    addField(rule, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
+
+    collect(w, ListPath);
+    QCOMPARE(rows("SELECT OrderNO, TaobaoName, BuyMemo, ProductText FROM [Order] ORDER BY OrderNO"),
+             (QStringList{"7301|a_very_long_buyer_n|请开发票 & 周六送|表情😀杯 & <礼盒装>",
+                          "7302|a_very_long_buyer_n|请开发票 & 周六送|表情😀杯 & <礼盒装>"}));
+    QCOMPARE(shown(), QStringList{"采集规则“订单列表”字段“TaobaoName”的值长于Long1（20字节，汉字每字2字节），"
+                                  "已截断为“a_very_long_buyer_n”，请加大Long1。"});
 }
 
 int main(int argc, char **argv)

@@ -176,6 +176,8 @@ QString detailPage(const QString &no, const QList<Item> &items)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Item)
+
 class TestRecollect : public QObject {
     Q_OBJECT
 private slots:
@@ -195,9 +197,14 @@ private slots:
     void savedPageEncodings();
     void cutShortDetailPage_data();
     void cutShortDetailPage();
+    void tradeTheRuleNowSkipsOrFindsEmpty_data();
+    void tradeTheRuleNowSkipsOrFindsEmpty();
+    void countsAfterRecollection();
 
 private:
     TfrmOrder *openWindow(const QStringList &settings = {});
+    // F8 on the sold-items list served with `trades` (each a TBODY of the list).
+    void collectServed(TfrmOrder *w, const QStringList &trades);
     // Alt+O on the window with the file holding `bytes`.
     void collectSavedPage(TfrmOrder *w, const QByteArray &bytes);
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -249,6 +256,22 @@ void TestRecollect::press(int key, Qt::KeyboardModifiers modifiers)
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
     QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+void TestRecollect::collectServed(TfrmOrder *w, const QStringList &trades)
+{
+    const QByteArray html = QStringLiteral("<html><head><title>已卖出的宝贝</title></head><body>%1<table class=\"orders\">%2</table></body></html>")
+                                .arg(header(), trades.join(QString()))
+                                .toUtf8();
+    m_server.route(ListPath, [html](const FakeHttpServer::Request &) { return FakeHttpServer::Response::text(html); });
+    static int visit = 0;
+    Browser *page = w->WebShop->WebBrowser1;
+    w->RzPageControl1->setCurrentWidget(w->TabSheet3);
+    page->navigate(QStringLiteral("http://127.0.0.1:%1%2?visit=%3").arg(m_server.port()).arg(ListPath).arg(++visit));
+    QTRY_VERIFY_WITH_TIMEOUT(w->WebShop->Collector->pageComplete() && page->locationUrl().endsWith(QString::number(visit)), 15000);
+    page->setFocus();
+    press(Qt::Key_F8);
+    QVERIFY(!CollectRun.CollectRunning);
 }
 
 void TestRecollect::collectSavedPage(TfrmOrder *w, const QByteArray &bytes)
@@ -485,6 +508,13 @@ void TestRecollect::refreshedLineEqualsFresh_data()
     QTest::newRow("a quantity removed")
         << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", two)} << ""
         << QStringList{fullTrade("7000", memo, withTel, "6.00", "196.00", {"T恤,白,L,30.00,", "短裤,黑,M,20.00,1"})} << "" << false;
+    // The trade's money sits on its first line, wherever that is now.
+    QTest::newRow("the first line left the page")
+        << QStringList{fullTrade("7002", memo, withTel, "6.00", "76.00", {"甲,,,20.00,1", "乙,,,40.00,1", "丙,,,10.00,1"})} << ""
+        << QStringList{fullTrade("7002", memo, withTel, "6.00", "56.00", {"乙,,,40.00,1", "丙,,,10.00,1"})} << "" << false;
+    QTest::newRow("the first line left the page, the one left alone")
+        << QStringList{fullTrade("7011", "", withTel, "6.00", "46.00", {"甲,,,20.00,1", "乙,,,40.00,1"})} << ""
+        << QStringList{fullTrade("7011", "", withTel, "6.00", "46.00", {"乙,,,40.00,1"})} << "" << false;
     QTest::newRow("the printed first line left the page, the postage stays")
         << QStringList{fullTrade("7001", memo, withTel, "6.00", "66.00", {"甲,,,10.00,1", "乙,,,20.00,1", "丙,,,30.00,1"})}
         << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='7001-1'"
@@ -520,8 +550,10 @@ void TestRecollect::refreshedLineEqualsFresh()
     QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
     QVERIFY(w->WebShop->RzCheckBox8->isChecked());
 
+    // A kept first line holds the trade's postage and its cost; otherwise the page's first line does.
     const QString lineColumns = QStringLiteral(
-        "ListNO, ProductText, Color, Spec, Qty, Price, Rebate, HMoney, BuyMemo, EmployeeName, Mobile, Tel, Addr, PostCode, RecNO, Sheng, Addr1");
+        "ListNO, ProductText, Color, Spec, Qty, Price, Rebate, HMoney, BuyMemo, EmployeeName, Mobile, Tel, Addr, PostCode, RecNO, Sheng, Addr1")
+        + (kept.isEmpty() ? QStringLiteral(", ExpressFee, [Money], ExpressCost, Profit") : QString());
     const auto pageLines = [&] {
         return rows("SELECT " + lineColumns + " FROM [Order] WHERE ProductText <> '" + kept + "' ORDER BY ListNO, ProductText");
     };
@@ -721,6 +753,103 @@ void TestRecollect::cutShortDetailPage()
         QCOMPARE(m_cut, 5);   // loaded, then reloaded four times
         QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:2"));
     }
+}
+
+void TestRecollect::tradeTheRuleNowSkipsOrFindsEmpty_data()
+{
+    QTest::addColumn<QString>("state");         // the trade's state on the page collected again
+    QTest::addColumn<QList<Item>>("items");     // its items there
+    QTest::addColumn<QString>("marked");        // run between the two collections
+    QTest::addColumn<QStringList>("lines");     // OrderNO|OrderState|OrderStateNO|ProductText of the trade after
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("alone");            // the page collected again holds this trade only
+
+    const QList<Item> one{{"纯棉T恤", "34.00", "2"}};
+    const QString skipped = QStringLiteral("下列订单已采集过，现按采集规则的例外值不再采集，订单行改为页面中的状态：\r\n");
+    const QString empty = QStringLiteral("下列订单已采集过，页面中已没有宝贝行，未打印、未发货的原订单行已删除：\r\n");
+    QTest::newRow("closed on the page") << "交易关闭" << one << "" << QStringList{"7020|交易关闭|5|纯棉T恤"}
+                                        << skipped + "7020（交易关闭）" << false;
+    QTest::newRow("closed on the page, the line printed")
+        << "交易关闭" << one << "UPDATE [Order] SET isPrint=1" << QStringList{"7020|交易关闭|5|纯棉T恤"} << skipped + "7020（交易关闭）"
+        << false;
+    QTest::newRow("no item lines on the page") << "买家已付款" << QList<Item>{} << "" << QStringList{} << empty + "7020" << false;
+    QTest::newRow("no item lines, the line printed")
+        << "买家已付款" << QList<Item>{} << "UPDATE [Order] SET isPrint=1" << QStringList{"7020|买家已付款|2|纯棉T恤"}
+        << empty + "7020\r\n\r\n下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n7020" << false;
+    // Not one item line on the whole page: the rule may no longer fit the page.
+    QTest::newRow("no item line anywhere on the page")
+        << "买家已付款" << QList<Item>{} << "" << QStringList{"7020|买家已付款|2|纯棉T恤"}
+        << "下列订单已采集过，页面中没有找到宝贝行（循环标识“<TR class=item>”），原订单行未改动，请核对采集规则：\r\n7020" << true;
+    QTest::newRow("still paid, the same line") << "买家已付款" << one << "" << QStringList{"7020|买家已付款|2|纯棉T恤"} << ""
+                                               << false;
+}
+
+// A trade collected before, collected again with 刷新已采数据 after its page
+// changed: closed (the rule passes closed trades over) or without items.
+void TestRecollect::tradeTheRuleNowSkipsOrFindsEmpty()
+{
+    QFETCH(QString, state);
+    QFETCH(QList<Item>, items);
+    QFETCH(QString, marked);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    QFETCH(bool, alone);
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    const int rule = addRule({{"URL", "list_sold_items.htm"}, {"CycSign1", "<TBODY class=trade>"}, {"CycSign", "<TR class=item>"}});
+    addField(rule, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
+    // A row that only tests the state (its value is dropped), and the row that collects it.
+    addField(rule, "OrderState", {{"Begin1", "<TD class=state>"}, {"End1", "<"}, {"ExceptValue", "/交易关闭/"}});
+    addField(rule, "OrderState", {{"Begin1", "<TD class=state>"}, {"End1", "<"}});
+    addField(rule, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(rule, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
+    QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
+    QVERIFY(w->WebShop->RzCheckBox8->isChecked());
+
+    collectServed(w, {trade("7020", {{"纯棉T恤", "34.00", "2"}}), trade("7021", {{"围巾", "45.00", "1"}})});
+    QCOMPARE(rows("SELECT OrderNO, OrderState, OrderStateNO FROM [Order] ORDER BY OrderNO"),
+             (QStringList{"7020|买家已付款|2", "7021|买家已付款|2"}));
+    if (!marked.isEmpty())
+        m_fx->exec({marked + " WHERE OrderNO = '7020'"});
+    Dialogs::clearHistory();
+
+    QStringList again{QString(trade("7020", items)).replace("买家已付款", state)};
+    if (!alone)
+        again << trade("7021", {{"围巾", "45.00", "1"}});
+    collectServed(w, again);
+    QCOMPARE(rows("SELECT OrderNO, OrderState, OrderStateNO, ProductText FROM [Order] WHERE ListNO = '7020' ORDER BY OrderNO"),
+             lines);
+    QCOMPARE(rows("SELECT OrderNO, OrderState, ProductText FROM [Order] WHERE ListNO = '7021'"),
+             QStringList{"7021|买家已付款|围巾"});
+    QStringList texts;
+    for (const Dialogs::Shown &shown : Dialogs::history())
+        texts << shown.text;
+    QCOMPARE(texts, message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+// The status bar after a run counts orders written anew and orders written again,
+// once each, however many lines they have and however their lines are found.
+void TestRecollect::countsAfterRecollection()
+{
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installFullRule(true);   // each line found by its sub-order number
+    QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
+    QStringList trades;
+    for (const char *no : {"7101", "7102", "7103"})
+        trades << fullTrade(no, "", Consignee, "0.00", "",
+                            {QStringLiteral("甲,,,10.00,1,%1001").arg(no), QStringLiteral("乙,,,20.00,1,%1002").arg(no)});
+    collectServed(w, trades);
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"6"});
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:3"));
+    QVERIFY(!w->StatusPanel[2]->isVisible() || w->StatusPanel[2]->text() == QStringLiteral("更新数:0"));
+
+    trades << fullTrade("7104", "", Consignee, "0.00", "", {"丙,,,30.00,1,7104001"});
+    collectServed(w, trades);
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"7"});
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:1"));
+    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("更新数:3"));
 }
 
 int main(int argc, char **argv)

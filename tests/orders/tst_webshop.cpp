@@ -60,6 +60,9 @@ private slots:
     void runKeepsItsTab();
     void emptyRunSaysWhy_data();
     void emptyRunSaysWhy();
+    void listRunNamesWhatItLeavesOut_data();
+    void listRunNamesWhatItLeavesOut();
+    void addressBoxShowsThePageCollected();
 
 private:
     // The window on its web-shop tab, active, with `path` of the fake site loaded.
@@ -487,6 +490,94 @@ void TestWebShop::emptyRunSaysWhy()
     QVERIFY(!CollectRun.CollectRunning);
     QCOMPARE(shownTexts(), QStringList{text});
     QCOMPARE(w->RzPageControl1->currentWidget(), w->TabSheet3);
+}
+
+void TestWebShop::listRunNamesWhatItLeavesOut_data()
+{
+    using Detail = FakeSellerSite::Detail;
+    QTest::addColumn<QList<FakeSellerSite::Order>>("orders");
+    QTest::addColumn<QStringList>("collected");
+    QTest::addColumn<QString>("message");   // the run's one message; empty: none
+
+    auto order = [](const char *no, Detail detail = Detail::Whole, const char *other = "") {
+        const QString n = QString::fromLatin1(no);
+        return FakeSellerSite::Order{n, 0, "buyer_" + n, "宝贝" + n, "10.00", true, detail, QString::fromLatin1(other)};
+    };
+    const QString notFound = QStringLiteral("下列订单未采集（采集规则“交易详情”的关键字“OrderNO”的开始标识“单号：”在页面中没有找到）：\r\n");
+    const QString otherPage = QStringLiteral("下列订单的详情链接打开的是其他订单的详情页，均未采集：\r\n");
+    QTest::newRow("a detail page without the key's begin mark")
+        << QList<FakeSellerSite::Order>{order("8001"), order("8009", Detail::WithoutNumberLabel)} << QStringList{"8001"}
+        << notFound + "8009";
+    QTest::newRow("a detail link answering with another order's page")
+        << QList<FakeSellerSite::Order>{order("8301", Detail::OfOtherOrder, "8302"), order("8302")} << QStringList{"8302"}
+        << otherPage + "8301（打开的是订单8302）";
+    QTest::newRow("a detail page its script fills after the sign was in the script")
+        << QList<FakeSellerSite::Order>{order("8001"), order("8005", Detail::FilledByScript)} << QStringList{"8001", "8005"}
+        << QString();
+    QTest::newRow("a detail page whose sign lives in its script")
+        << QList<FakeSellerSite::Order>{order("8001"), order("8006", Detail::SignOnlyInScript)} << QStringList{"8001", "8006"}
+        << QString();
+    QTest::newRow("both left out, one message")
+        << QList<FakeSellerSite::Order>{order("8001"), order("8009", Detail::WithoutNumberLabel),
+                                        order("8301", Detail::OfOtherOrder, "8302"), order("8302")}
+        << QStringList{"8001", "8302"} << notFound + "8009\r\n\r\n" + otherPage + "8301（打开的是订单8302）";
+}
+
+// F8 on a sold-items list: an order the run lists and leaves out is named with
+// its reason in the run's one message, and counts as not collected.
+void TestWebShop::listRunNamesWhatItLeavesOut()
+{
+    QFETCH(QList<FakeSellerSite::Order>, orders);
+    QFETCH(QStringList, collected);
+    QFETCH(QString, message);
+    m_site.setOrders(orders, 10);
+    TfrmOrder *w = openOnPage(FakeSellerSite::ListPath);
+    QVERIFY(w);
+    w->WebShop->WebBrowser1->setFocus();
+    press(Qt::Key_F8);
+    QVERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), collected);
+    QCOMPARE(rows("SELECT ProductText FROM [Order] WHERE OrderNO = '" + collected.last() + "'"),
+             QStringList{"宝贝" + collected.last()});
+    QCOMPARE(shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:%1").arg(collected.size()));
+}
+
+// After a start the last page comes back; an address typed over it is the page
+// F8 goes to, never the one still shown behind it.
+void TestWebShop::addressBoxShowsThePageCollected()
+{
+    m_site.setOpenSession(true);
+    const QString second = m_site.url(FakeSellerSite::ListPath + QStringLiteral("?page=2"));
+    const QString third = m_site.url(FakeSellerSite::ListPath + QStringLiteral("?page=3"));
+    IniFile(SettingFilePath()).writeString(QStringLiteral("History"), QStringLiteral("URL"), second);
+    auto *w = m_fx->open<TfrmOrder>();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->RzPageControl1->setCurrentWidget(w->TabSheet3);
+    QVERIFY(waitFor(w->WebShop->WebBrowser1, QStringLiteral("page=2")));
+    QTRY_VERIFY(w->WebShop->Collector->pageComplete());
+    QComboBox *box = w->WebShop->ComboBox1;
+    QCOMPARE(box->currentText(), second);
+
+    // The clerk types another address and presses F8 before Enter.
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), third);
+    press(Qt::Key_F8);
+    QVERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"0"});
+    QCOMPARE(shownTexts(), QStringList{"网页尚未打开完毕，请稍候再采集！"});
+    QVERIFY(waitFor(w->WebShop->WebBrowser1, QStringLiteral("page=3")));
+    QTRY_VERIFY(w->WebShop->Collector->pageComplete());
+    QCOMPARE(box->currentText(), third);
+    Dialogs::clearHistory();
+
+    w->WebShop->WebBrowser1->setFocus();
+    press(Qt::Key_F8);
+    QVERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"1007", "1008", "1009"}));
+    QCOMPARE(box->currentText(), third);
 }
 
 int main(int argc, char **argv)

@@ -79,6 +79,9 @@ void TestConnection::fitText()
     QFETCH(int, width);
     QFETCH(QString, expected);
     QCOMPARE(dialect->fitText(text, width), expected);
+    // What the column keeps of a text it has room for.
+    const bool kept = dialect->isSqlite() || !text.contains(QStringLiteral("\U0001F600"));
+    QCOMPARE(dialect->holdsText(text), kept);
 }
 
 void TestConnection::embeddedFileRunsInWalMode()

@@ -1,6 +1,7 @@
 #include "platform/text/ByteSearch.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/GbkString.h"
+#include "platform/text/HtmlText.h"
 #include "tests/support/GuardedBytes.h"
 #include <QRandomGenerator>
 #include <QtTest>
@@ -41,6 +42,8 @@ QList<int> referenceHits(const QByteArray &hay, const QByteArray &needle)
 class TestGbk : public QObject {
     Q_OBJECT
 private slots:
+    void pageTextReadBack_data();
+    void pageTextReadBack();
     void conversion_data();
     void conversion();
     void malformedBytesDecode_data();
@@ -285,6 +288,31 @@ void TestGbk::trimmedReplaceAndAffixes()
     QVERIFY(text("中文").endsWith(text("文")));
     QVERIFY(!bytes("\xD6\xD0\xCE\xC4").endsWith(bytes("\xC4"))); // half a character
     QVERIFY(!text("中文").startsWith(GbkString()));
+}
+
+void TestGbk::pageTextReadBack_data()
+{
+    QTest::addColumn<QString>("shown");   // what the page shows
+    QTest::addColumn<QString>("text");    // the serialised page's text of it
+    QTest::newRow("escaped") << QStringLiteral("杯 & <礼盒装> \"A\"") << QStringLiteral("杯 &amp; &lt;礼盒装&gt; &quot;A&quot;");
+    QTest::newRow("an entity shown as text") << QStringLiteral("&lt;") << QStringLiteral("&amp;lt;");
+    QTest::newRow("a lone ampersand") << QStringLiteral("A & B &x") << QStringLiteral("A & B &x");
+    QTest::newRow("numeric") << QStringLiteral("\U0001F600€") << QStringLiteral("&#x1F600;&#8364;");
+    QTest::newRow("not a character") << QStringLiteral("&#xD800;&#;&#x110000;") << QStringLiteral("&#xD800;&#;&#x110000;");
+}
+
+// Text as a collected value reads it: entities as their characters, and a
+// character GBK lacks kept through the rules' GBK bytes.
+void TestGbk::pageTextReadBack()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, text);
+    QCOMPARE(HtmlText::decode(text), shown);
+    const QString page = QStringLiteral("表情") + shown + QStringLiteral("?杯");
+    const QString safe = HtmlText::gbkSafe(page);
+    QCOMPARE(Gbk::toUnicode(Gbk::fromUnicode(safe)), safe);
+    if (!shown.contains(QLatin1Char('&')))
+        QCOMPARE(HtmlText::decode(safe), page);
 }
 
 QTEST_GUILESS_MAIN(TestGbk)
