@@ -121,6 +121,9 @@ void TCollect::RunPage()
     m_values.clear();
     m_moneyOn = false;
     m_listRowsCounted = -1;
+    m_budget = WorkBudget();
+    const QString address = m_pageText.left(m_pageText.indexOf(QLatin1Char('<')));
+    m_budget.setSubject(QStringLiteral("页面 %1 ").arg(address.size() <= 60 ? address : address.left(60) + QStringLiteral("…")));
     // Order lines are written a record at a time; product rows take their number
     // from the table as each is posted.
     m_targetQuery->close();
@@ -447,7 +450,7 @@ void TCollect::StoreValue(const QString &name, const QString &value, bool isAdd,
         return;
     if (!toValueSet) {
         SetColumn(*m_target, name, value);
-        m_fieldsSet += name + QLatin1Char('/');
+        AddName(m_fieldsSet, name);
         return;
     }
     // A value holds ValueWidth characters, counted as the embedded database counts them.

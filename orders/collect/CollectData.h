@@ -4,9 +4,11 @@
 #include "platform/db/Query.h"
 #include <QHash>
 #include "platform/text/GbkString.h"
+#include "platform/text/WorkBudget.h"
 #include <QElapsedTimer>
 #include <QList>
 #include <QVariant>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <stdexcept>
@@ -233,7 +235,9 @@ private:
     bool m_targetIsList = false;
     DataSet *m_target = nullptr;
     const FieldRule *m_currentField = nullptr;
+    WorkBudget m_budget;            // the page's: every line written counts
     QStringList m_writtenKeys;
+    QSet<QString> m_writtenFolded;  // the same, case-folded: a line is never looked for among them one by one
     QString m_lineKey;
     QString m_recordKey;            // the record's own key; empty when only its lines have keys
     int m_linePart = -1;            // the part being extracted

@@ -22,5 +22,9 @@ QString NumberText(double v);
 bool ParseNumber(const QString &text, double *v);
 // TDM::GetMidText on text.
 QString Mid(const QString &text, int maxLen, const QString &begin, const QString &end);
+// True when name, in any case, is one of the names of list, each ended by "/".
+bool ListedName(QStringView list, QStringView name);
+// Adds name to such a list once: a record of thousands of lines names each field once.
+void AddName(QString &list, const QString &name);
 
 } // namespace CollectText

@@ -21,8 +21,9 @@ QString quotedList(const QStringList &values)
     return q.join(QLatin1Char(','));
 }
 
-// True when name, in any case, is one of the names of list, each ended by "/".
-bool listedName(QStringView list, QStringView name)
+} // namespace
+
+bool CollectText::ListedName(QStringView list, QStringView name)
 {
     for (qsizetype from = 0; from < list.size();) {
         const qsizetype end = list.indexOf(u'/', from);
@@ -35,7 +36,11 @@ bool listedName(QStringView list, QStringView name)
     return false;
 }
 
-} // namespace
+void CollectText::AddName(QString &list, const QString &name)
+{
+    if (!ListedName(list, name))
+        list += name + QLatin1Char('/');
+}
 
 bool TCollect::Counts() const
 {
@@ -53,6 +58,7 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
     m_run.PaidRemainder = 0;
     m_fieldsSet.clear();
     m_writtenKeys.clear();
+    m_writtenFolded.clear();
     m_pendingFlags.clear();
     m_partKeys.clear();
     m_lineWithoutPrice = false;
@@ -209,7 +215,7 @@ bool TCollect::ExtractLine(DataSet &target, const GbkString &part, const std::ve
             SetColumn(target, f->FieldName, column.asString() + v);
         else
             SetColumn(target, f->FieldName, v);
-        m_fieldsSet += f->FieldName + QLatin1Char('/');
+        AddName(m_fieldsSet, f->FieldName);
     }
     return !m_skip;
 }
@@ -486,7 +492,7 @@ void TCollect::EditOrAppendLine(DataSet &target, const QString &wholeKey)
 {
     const QString lineKey = FittedKey(target, wholeKey);
     // Rows of other records may share the query; a new line's key is none of theirs.
-    const bool ownLine = m_writtenKeys.contains(lineKey, Qt::CaseInsensitive);
+    const bool ownLine = m_writtenFolded.contains(lineKey.toCaseFolded());
     if (m_targetIsList)
         m_lineIsNew = !LocateListRow(target, lineKey);
     else
@@ -527,6 +533,8 @@ QString TCollect::FittedKey(DataSet &target, const QString &key) const
 
 void TCollect::PostLine(DataSet &target)
 {
+    if (!m_budget.spend(WorkBudget::Rows))
+        throw CollectError(m_budget.refusal());
     target.post();
     m_pageGaveRecord = true;
     if (m_targetIsList && m_listRowsCounted >= 0) {
@@ -536,6 +544,7 @@ void TCollect::PostLine(DataSet &target)
         m_listRowsCounted = target.recordCount();
     }
     m_writtenKeys << m_lineKey;
+    m_writtenFolded.insert(m_lineKey.toCaseFolded());
 }
 
 void TCollect::RemoveLinesGoneFromPage(DataSet &target, const QStringList &staying)
@@ -545,11 +554,14 @@ void TCollect::RemoveLinesGoneFromPage(DataSet &target, const QStringList &stayi
     const Field &key = Column(target, m_keyField);
     const Field *printed = target.findField(QStringLiteral("isPrint"));
     const Field *shipped = target.findField(QStringLiteral("isOut"));
+    QSet<QString> stays;
+    for (const QString &no : staying)
+        stays.insert(no.toCaseFolded());
     QStringList gone;
     bool kept = false;
     for (target.first(); !target.eof(); target.next()) {
         const QString no = key.asString();
-        if (staying.contains(no, Qt::CaseInsensitive) || !TDM::IsOrderLineOf(no, m_keyValue))
+        if (stays.contains(no.toCaseFolded()) || !TDM::IsOrderLineOf(no, m_keyValue))
             continue;
         if ((printed && printed->asBoolean()) || (shipped && shipped->asBoolean()))
             kept = true;
@@ -617,7 +629,7 @@ void TCollect::SetNewRecordDefaults(DataSet &target, const QString &fieldsSet)
         SetColumn(target, QStringLiteral("TypeID"), m_run.NewProductTypeId);
     }
     for (auto it = m_values.begin(); it != m_values.end();) {
-        if (!listedName(fieldsSet, it->name))
+        if (!ListedName(fieldsSet, it->name))
             SetColumn(target, it->name, it->value);
         if (it->toSub) {
             Field &toSub = Column(target, QStringLiteral("toSub"));

@@ -60,9 +60,9 @@ void copyOtherSheets(SheetFile &book, WorkbookWriter &out)
 {
     const QStringList names = book.sheetNames();
     for (int i = 1; i < names.size(); ++i) {
-        const QList<QVariantList> &rows = book.rows(i);
         out.addSheet(names.at(i));
-        copyCells(rows, out);
+        copyCells(book.rows(i), out);
+        book.release(i);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/archiver/ArchiveCore.h"
+#include "platform/archiver/UnpackJournal.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/WorkBudget.h"
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -121,42 +125,64 @@ QString outOfMemory()
     return QStringLiteral("读取压缩文件所需的内存超过 %1 MB，已拒绝解压").arg(MaxMemoryMB);
 }
 
+namespace {
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+// Calls `f` with each part of a path ("\\" separates too, empty parts skipped)
+// until it returns false; false then. No part is copied: names may be thousands
+// of parts long.
+template<typename F>
+bool eachPart(QStringView path, F f)
+{
+    for (qsizetype i = 0; i < path.size();) {
+        qsizetype end = i;
+        while (end < path.size() && !isSeparator(path.at(end)))
+            ++end;
+        if (end > i && !f(path.sliced(i, end - i)))
+            return false;
+        i = end + 1;
+    }
+    return true;
+}
+
+bool isAbsolute(QStringView path)
+{
+    return path.isEmpty() || isSeparator(path.front()) || (path.size() >= 2 && path.at(1) == QLatin1Char(':'));
+}
+
+} // namespace
+
 bool isSafeEntryName(const QString &name)
 {
-    QString n = name;
-    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (n.isEmpty() || n.startsWith(QLatin1Char('/')))
-        return false;
-    if (n.size() >= 2 && n.at(1) == QLatin1Char(':'))
-        return false;   // a drive letter
-    const QStringList parts = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return !parts.contains(QStringLiteral(".."));
+    // A drive letter, or a leading separator, is absolute.
+    return !isAbsolute(name) && eachPart(name, [](QStringView part) { return part != QLatin1String(".."); });
 }
 
 bool isSafeLinkTarget(const QString &entryName, const QString &target)
 {
-    QString t = target;
-    t.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (t.isEmpty() || t.startsWith(QLatin1Char('/')) || (t.size() >= 2 && t.at(1) == QLatin1Char(':')))
+    if (isAbsolute(target))
         return false;
-    QString e = entryName;
-    e.replace(QLatin1Char('\\'), QLatin1Char('/'));
     // Steps up first, then down only: a step up after a name would climb from
     // wherever that name leads once it is a link, which the text cannot tell.
     int up = 0;
     bool down = false;
-    for (const QString &part : t.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    const bool ordered = eachPart(target, [&](QStringView part) {
         if (part == QLatin1String("."))
-            continue;
+            return true;
         if (part != QLatin1String("..")) {
             down = true;
-            continue;
+            return true;
         }
-        if (down)
-            return false;
         ++up;
-    }
-    return up <= e.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() - 1;
+        return !down;
+    });
+    int folders = -1;
+    eachPart(entryName, [&](QStringView) { return ++folders, true; });
+    return ordered && up <= folders;
 }
 
 QString pack(const QString &archiveName, const QStringList &sources, const QString &password, int level,
@@ -277,16 +303,6 @@ QString entryName(archive_entry *e)
     return QString::fromUtf8(archive_entry_pathname_utf8(e));
 }
 
-QStringList components(const QString &path)
-{
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    QStringList out;
-    for (const QString &c : p.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        if (c != QLatin1String("."))
-            out << c;
-    return out;
-}
 
 QString megabytes(qint64 bytes)
 {
@@ -302,11 +318,12 @@ QString megabytes(qint64 bytes)
 // The tree holds one node per name that an entry puts in place or the disk
 // holds, so resolving a path costs one step per part however deep it goes, and
 // memory grows with what the archive makes. Below a folder that nothing holds
-// yet, nothing is there to look up.
+// yet, nothing is there to look up. Every part resolved, and every name looked
+// up on disk, counts against the archive's budget.
 class TargetTree {
 public:
     enum Kind { Missing, Folder, File, Link, Other };
-    enum Result { Inside, Outside, ThroughFile };
+    enum Result { Inside, Outside, ThroughFile, Costly };
     using Node = qsizetype;
     static constexpr Node Root = 0;
 
@@ -316,20 +333,32 @@ public:
         QStringList missing;
     };
 
-    explicit TargetTree(const QString &root) : m_root(root) { m_nodes.push_back({Root, {}, Folder, true}); }
+    TargetTree(const QString &root, WorkBudget &budget) : m_root(root), m_budget(budget)
+    {
+        m_nodes.push_back({Root, {}, Folder, true, 0});
+    }
 
     // `path` relative to `from`; a link in its last part is followed only when
     // asked. `at` gets where it lands, every link on the way replaced by where it leads.
-    Result resolve(const QStringList &path, bool followLast, Place *at) { return resolve(path, followLast, at, Place()); }
-    Result resolve(const QStringList &path, bool followLast, Place *at, const Place &from)
+    Result resolve(QStringView path, bool followLast, Place *at) { return resolve(path, followLast, at, Place()); }
+    Result resolve(QStringView path, bool followLast, Place *at, const Place &from)
     {
-        std::vector<QString> pending(path.crbegin(), path.crend());   // next part last
+        std::vector<QStringView> pending;   // next part last, views into `path` and `targets`
+        std::list<QString> targets;         // the texts of the links followed
+        const auto push = [&pending](QStringView parts) {
+            const auto first = pending.size();
+            eachPart(parts, [&](QStringView part) { return pending.push_back(part), true; });
+            std::reverse(pending.begin() + qsizetype(first), pending.end());
+        };
+        push(path);
         Place place = from;
         int links = 0;
         while (!pending.empty()) {
-            const QString part = std::move(pending.back());
+            const QStringView part = pending.back();
             pending.pop_back();
-            if (part.isEmpty() || part == QLatin1String("."))
+            if (!m_budget.spend(WorkBudget::PathParts))
+                return Costly;
+            if (part == QLatin1String("."))
                 continue;
             if (part == QLatin1String("..")) {
                 if (!place.missing.isEmpty())
@@ -340,9 +369,9 @@ public:
                     place.node = m_nodes[place.node].parent;
                 continue;
             }
-            const Node child = place.missing.isEmpty() ? lookUp(place.node, part) : -1;
+            const Node child = place.missing.isEmpty() ? lookUp(place.node, part.toString()) : -1;
             if (child < 0) {
-                place.missing << part;
+                place.missing << part.toString();
                 continue;
             }
             const Kind kind = m_nodes[child].kind;
@@ -350,20 +379,17 @@ public:
             if (kind == Link && (!last || followLast)) {
                 if (++links > 40)
                     return Outside;   // a loop, or a chain nobody means
-                QString target = m_links.value(child);
-                target.replace(QLatin1Char('\\'), QLatin1Char('/'));
-                QStringList parts;
-                if (target.startsWith(QLatin1Char('/'))) {
+                const QString &target = targets.emplace_back(m_links.value(child));
+                if (!target.isEmpty() && isSeparator(target.front())) {
                     // Absolute: only a target within the folder stays in it.
-                    const QString clean = QDir::cleanPath(target);
+                    QString clean = QDir::cleanPath(QString(target).replace(QLatin1Char('\\'), QLatin1Char('/')));
                     if (clean != m_root && !clean.startsWith(m_root + QLatin1Char('/')))
                         return Outside;
-                    place.node = Root;
-                    parts = components(clean.mid(m_root.size()));
+                    place = Place();
+                    push(targets.emplace_back(clean.mid(m_root.size())));
                 } else {
-                    parts = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                    push(target);
                 }
-                pending.insert(pending.end(), parts.crbegin(), parts.crend());
                 continue;
             }
             if (!last && (kind == File || kind == Other))
@@ -375,6 +401,7 @@ public:
     }
 
     Kind kindOf(const Place &place) const { return place.missing.isEmpty() ? m_nodes[place.node].kind : Missing; }
+    Node parentNode(Node node) const { return node == Root ? Root : m_nodes[node].parent; }
 
     // The folder a place stands in.
     Place parentOf(Place place) const
@@ -386,13 +413,21 @@ public:
         return place;
     }
 
-    // Relative to the root, "/" separated.
-    QString path(const Place &place) const
+    // Relative to the root, "/" separated. The folder asked for last is kept:
+    // the entries of one folder come one after another.
+    QString path(const Place &place)
     {
-        QStringList parts;
-        for (Node n = place.node; n != Root; n = m_nodes[n].parent)
-            parts.prepend(m_nodes[n].name);
-        return (parts + place.missing).join(QLatin1Char('/'));
+        if (place.node != m_pathNode) {
+            QStringList parts;
+            for (Node n = place.node; n != Root; n = m_nodes[n].parent)
+                parts.prepend(m_nodes[n].name);
+            m_pathNode = place.node;
+            m_pathText = parts.join(QLatin1Char('/'));
+        }
+        if (place.missing.isEmpty())
+            return m_pathText;
+        const QString below = place.missing.join(QLatin1Char('/'));
+        return m_pathText.isEmpty() ? below : m_pathText + QLatin1Char('/') + below;
     }
 
     // Puts an entry in place, with the folders on the way that it makes.
@@ -422,12 +457,13 @@ private:
         QString name;
         Kind kind;
         bool onDisk;   // a folder on disk: what it holds is looked up there
+        int depth;
     };
 
     Node add(Node parent, const QString &name, Kind kind, bool onDisk)
     {
         const Node child = Node(m_nodes.size());
-        m_nodes.push_back({parent, name, kind, onDisk});
+        m_nodes.push_back({parent, name, kind, onDisk, m_nodes[parent].depth + 1});
         m_children.insert({parent, name}, child);
         return child;
     }
@@ -439,6 +475,7 @@ private:
             return *it;
         if (!m_nodes[parent].onDisk)
             return -1;
+        m_budget.spend(WorkBudget::Folders);
         const QString onDisk = m_root + QLatin1Char('/') + path({parent, {name}});
         const QFileInfo fi(onDisk);
         Kind kind = Missing;
@@ -460,6 +497,9 @@ private:
     }
 
     QString m_root;
+    WorkBudget &m_budget;
+    Node m_pathNode = Root;          // the folder path() gave last, and its path
+    QString m_pathText;
     std::vector<NodeData> m_nodes;   // the root first
     QHash<std::pair<Node, QString>, Node> m_children;
     QHash<Node, QString> m_links;     // link nodes: their targets
@@ -470,10 +510,12 @@ private:
 // numbered scratch file first and moved in at the end.
 struct Step {
     enum Kind { Folder, File, Link, Skip } kind = Skip;
-    QString name;        // as the archive names it, for messages
+    QString name;        // as the archive names it, cut as messages show it
     QString physical;    // where it goes, relative to the target, links resolved
     QString linkTarget;  // Link
     int copyOf = -1;     // File: a hard link, the step whose file it copies
+    qint64 size = 0;     // File: what its header claims (a copy: its source's)
+    int newFolders = 0;  // the last folders of its path that it makes (itself too, a Folder)
     bool executable = false;
 };
 
@@ -537,11 +579,20 @@ struct Limits {
 };
 
 // No file system takes a longer path (PATH_MAX, its closing zero included), nor
-// more folders than such a path can hold.
-bool fitsFileSystem(const QString &name)
+// more folders than such a path can hold. A place in the target must fit with
+// the target's own path before it.
+constexpr int MaxPath = 4095;
+
+bool fitsFileSystem(const QString &name, qsizetype before = 0)
 {
-    constexpr int MaxPath = 4095;
-    return name.size() <= MaxPath && name.toUtf8().size() <= MaxPath;
+    // Counted, not converted: a UTF-16 unit is at most three bytes.
+    qsizetype bytes = before;
+    for (const QChar c : name) {
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+        if (bytes > MaxPath)
+            return false;
+    }
+    return true;
 }
 
 QString tooLong(const QString &name)
@@ -553,20 +604,38 @@ QString tooLong(const QString &name)
 // link or be copied outside the target refuses the whole archive, and so does
 // one that would unpack to more than its limits allow, as soon as it is known:
 // before the library decompresses an entry only to skip it.
-QString plan(const QString &archiveName, const QString &password, const QString &root, const Limits &limits, Plan &out)
+QString plan(const QString &archiveName, const QString &password, const QString &root, const Limits &limits,
+            WorkBudget &budget, Plan &out)
 {
     QString error;
     Reader r = openReader(archiveName, password, error);
     if (!r)
         return error;
-    TargetTree tree(root);
+    TargetTree tree(root, budget);
     QHash<TargetTree::Node, int> fileStep;   // where a file goes -> the step that writes it there
     QList<std::pair<int, TargetTree::Place>> links;   // link steps, with the folder each stands in
+    // Where a link's target or an entry lands when resolving it went wrong.
+    const auto wrong = [&](TargetTree::Result where, const QString &name, bool link) {
+        if (where == TargetTree::Costly)
+            return budget.refusal();
+        if (where == TargetTree::ThroughFile && !link)
+            return QStringLiteral("压缩文件中的 %1 要放在一个文件里面，压缩文件已损坏").arg(shown(name));
+        return link ? linkOutside(name) : outside(name);
+    };
+    // Archives list a folder's entries one after another: the folder the last
+    // entry went to is resolved once for all of them, however deep it lies. A
+    // link put in place may change where a name leads: then it is resolved afresh.
+    struct Folder {
+        QString name;   // as the entries spell it, without its last separator
+        TargetTree::Node node = -1;
+    } last;
     archive_entry *e;
     int rc;
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         if (out.steps.size() >= MaxEntries)
             return tooMany();
+        if (!budget.spend(WorkBudget::Entries))
+            return budget.refusal();
         const QString name = entryName(e);
         const char *symlink = archive_entry_symlink(e);
         const char *hardlink = archive_entry_hardlink(e);
@@ -575,32 +644,53 @@ QString plan(const QString &archiveName, const QString &password, const QString 
             return tooLong(name);
         if (!fitsFileSystem(linkText))
             return tooLong(linkText);
+        if (!budget.spend(WorkBudget::Texts, name.size() + linkText.size()))
+            return budget.refusal();
         if (!isSafeEntryName(name))
             return outside(name);
         Step step;
-        step.name = name;
-        const QStringList path = components(name);
+        step.name = shown(name);
         const mode_t type = archive_entry_filetype(e);
-        if (path.isEmpty() || (type != AE_IFDIR && type != AE_IFREG && !symlink && !hardlink)) {
+        bool hasPart = false;
+        eachPart(name, [&](QStringView part) { return !(hasPart = part != QLatin1String(".")); });
+        if (!hasPart || (type != AE_IFDIR && type != AE_IFREG && !symlink && !hardlink)) {
             out.steps.append(step);   // the folder itself, devices and pipes: nothing to do
             if (const QString e = limits.refusal(out.needed()); !e.isEmpty())
                 return e;
             archive_read_data_skip(r.get());
             continue;
         }
+        const bool folder = type == AE_IFDIR && !symlink && !hardlink;
+        QStringView trimmed(name);
+        while (!trimmed.isEmpty() && isSeparator(trimmed.back()))
+            trimmed.chop(1);
+        qsizetype cut = trimmed.size();
+        while (cut > 0 && !isSeparator(trimmed.at(cut - 1)))
+            --cut;
+        const QStringView folderName = trimmed.first(qMax<qsizetype>(cut - 1, 0));
+        const QStringView own = trimmed.sliced(cut);
         TargetTree::Place at;
-        const TargetTree::Result where = tree.resolve(path, type == AE_IFDIR && !symlink && !hardlink, &at);
-        if (where == TargetTree::Outside)
-            return outside(name);
-        if (where == TargetTree::ThroughFile)
-            return QStringLiteral("压缩文件中的 %1 要放在一个文件里面，压缩文件已损坏").arg(shown(name));
+        TargetTree::Result where;
+        if (last.node >= 0 && folderName == last.name && own != QLatin1String("..") && own != QLatin1String("."))
+            where = tree.resolve(own, folder, &at, {last.node, {}});
+        else
+            where = tree.resolve(name, folder, &at);
+        if (where != TargetTree::Inside)
+            return wrong(where, name, false);
         step.physical = tree.path(at);
+        if (!fitsFileSystem(step.physical, root.size() + 1))
+            return tooLong(name);
+        // Placing it walks every folder of its path once more.
+        if (!budget.spend(WorkBudget::PathParts, step.physical.count(QLatin1Char('/')) + 1))
+            return budget.refusal();
+        step.newFolders = int(at.missing.size()) - (folder || at.missing.isEmpty() ? 0 : 1);
         const TargetTree::Kind there = tree.kindOf(at);
-        if (type == AE_IFDIR && !symlink && !hardlink) {
+        TargetTree::Node node;
+        if (folder) {
             if (there != TargetTree::Missing && there != TargetTree::Folder)
                 return QStringLiteral("无法创建文件夹 %1：已有同名的文件").arg(shown(name));
             step.kind = Step::Folder;
-            tree.set(at, TargetTree::Folder);
+            node = tree.set(at, TargetTree::Folder);
         } else {
             if (there == TargetTree::Folder)
                 return QStringLiteral("无法覆盖文件夹 %1").arg(shown(name));
@@ -612,32 +702,50 @@ QString plan(const QString &archiveName, const QString &password, const QString 
                 if (!isSafeLinkTarget(name, step.linkTarget))
                     return linkOutside(name);
                 TargetTree::Place ignored;
-                if (tree.resolve(step.linkTarget.split(QLatin1Char('/')), true, &ignored, tree.parentOf(at)) != TargetTree::Inside)
-                    return linkOutside(name);
+                if (const auto where = tree.resolve(step.linkTarget, true, &ignored, tree.parentOf(at)); where != TargetTree::Inside)
+                    return wrong(where, name, true);
                 links.append({int(out.steps.size()), tree.parentOf(at)});
-                tree.set(at, TargetTree::Link, step.linkTarget);
+                node = tree.set(at, TargetTree::Link, step.linkTarget);
             } else if (hardlink) {
-                // A hard link copies a file of this archive, never one already on disk.
+                // A hard link copies a file of this archive, never one already on disk,
+                // and the copy counts as what it writes.
                 TargetTree::Place source;
-                if (!isSafeEntryName(linkText) || tree.resolve(components(linkText), true, &source) != TargetTree::Inside
-                    || !source.missing.isEmpty() || !fileStep.contains(source.node))
+                if (!isSafeEntryName(linkText))
+                    return linkOutside(name);
+                if (const auto where = tree.resolve(linkText, true, &source); where != TargetTree::Inside)
+                    return wrong(where, name, true);
+                if (!source.missing.isEmpty() || !fileStep.contains(source.node))
                     return linkOutside(name);
                 step.kind = Step::File;
                 step.copyOf = fileStep.value(source.node);
                 step.executable = out.steps.at(step.copyOf).executable;
-                fileStep.insert(tree.set(at, TargetTree::File), int(out.steps.size()));
+                step.size = out.steps.at(step.copyOf).size;
+                node = tree.set(at, TargetTree::File);
+                fileStep.insert(node, int(out.steps.size()));
             } else {
                 step.kind = Step::File;
                 step.executable = archive_entry_perm(e) & 0100;
-                fileStep.insert(tree.set(at, TargetTree::File), int(out.steps.size()));
                 if (archive_entry_size_is_set(e))
-                    out.declared += qMax<qint64>(archive_entry_size(e), 0);
+                    step.size = qMax<qint64>(archive_entry_size(e), 0);
+                node = tree.set(at, TargetTree::File);
+                fileStep.insert(node, int(out.steps.size()));
             }
+            out.declared += step.size;
+        }
+        // The next entry of the same folder starts where this one went.
+        if (symlink || there == TargetTree::Link) {
+            last = {};
+        } else if (folder) {
+            last = {trimmed.toString(), node};
+        } else {
+            last = {folderName.toString(), tree.parentNode(node)};
         }
         out.steps.append(step);
         out.foldersMade = tree.foldersMade();
         if (const QString e = limits.refusal(out.needed()); !e.isEmpty())
             return e;
+        if (budget.exceeded())
+            return budget.refusal();
         archive_read_data_skip(r.get());
     }
     if (rc != ARCHIVE_EOF)
@@ -647,9 +755,12 @@ QString plan(const QString &archiveName, const QString &password, const QString 
     for (const auto &[index, folder] : std::as_const(links)) {
         const Step &step = out.steps.at(index);
         TargetTree::Place ignored;
-        if (tree.resolve(step.linkTarget.split(QLatin1Char('/')), true, &ignored, folder) != TargetTree::Inside)
-            return linkOutside(step.name);
+        if (const auto where = tree.resolve(step.linkTarget, true, &ignored, folder); where != TargetTree::Inside)
+            return wrong(where, step.name, true);
     }
+    // Every folder made is a call to the system, made once.
+    if (!budget.spend(WorkBudget::Folders, out.foldersMade))
+        return budget.refusal();
     return {};
 }
 
@@ -665,7 +776,7 @@ QString passwordOrDamage(const QString &name, archive *a)
 
 // Second pass: the files' contents into numbered scratch files.
 QString unpackFiles(const QString &archiveName, const QString &password, const Plan &plan, const QString &scratch,
-                    const Limits &limits, Meter &meter)
+                    const Limits &limits, WorkBudget &budget, Meter &meter)
 {
     QString error;
     Reader r = openReader(archiveName, password, error);
@@ -686,8 +797,17 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
             continue;
         }
         if (step.copyOf >= 0) {
-            if (!QFile::copy(scratch + QLatin1Char('/') + QString::number(step.copyOf), path))
+            // A copy writes as much as its source did.
+            const QString source = scratch + QLatin1Char('/') + QString::number(step.copyOf);
+            const qint64 size = QFileInfo(source).size();
+            if (const QString e = limits.refusal(written + size); !e.isEmpty())
+                return e;
+            if (!budget.spend(WorkBudget::Bytes, size))
+                return budget.refusal();
+            if (!QFile::copy(source, path))
                 return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
+            written += size;
+            meter.add(size);
             archive_read_data_skip(r.get());
             continue;
         }
@@ -704,6 +824,8 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
                 return QStringLiteral("压缩文件已损坏，无法解压 %1").arg(shown(step.name));
             if (const QString e = limits.refusal(qMax(written + qint64(size), offset)); !e.isEmpty())
                 return e;
+            if (!budget.spend(WorkBudget::Bytes, qint64(size)))
+                return budget.refusal();
             if (out.pos() != offset && !out.seek(offset))
                 return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
             if (out.write(static_cast<const char *>(block), qint64(size)) != qint64(size))
@@ -719,15 +841,19 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
     return {};
 }
 
-// Puts the steps in place, remembering what it did, so that a failure half way
-// takes everything back out and leaves the target as it was.
+// Puts the steps in place, each written down first, so that a failure half way
+// takes everything back out and leaves the target as it was, and a run killed
+// half way is taken back from its journal.
 class Placer {
 public:
-    Placer(const QString &root, const QString &scratch) : m_root(root), m_scratch(scratch) {}
+    Placer(const QString &root, const QString &scratch, UnpackJournal &journal)
+        : m_root(root), m_scratch(scratch), m_journal(journal)
+    {
+    }
     ~Placer()
     {
         if (!m_committed)
-            rollBack();
+            UnpackJournal::undo(m_done);
     }
 
     QString place(const Plan &plan)
@@ -738,12 +864,20 @@ public:
                 continue;
             const QStringList path = step.physical.split(QLatin1Char('/'));
             const QString dest = m_root + QLatin1Char('/') + step.physical;
-            if (!makeFolders(step.kind == Step::Folder ? path : path.mid(0, path.size() - 1)))
-                return QStringLiteral("无法创建文件夹 %1").arg(shown(step.name));
+            // Only the folders the plan found missing are made; the others are there
+            // already, and none is looked at again.
+            const qsizetype folders = step.kind == Step::Folder ? path.size() : path.size() - 1;
+            for (qsizetype j = folders - step.newFolders; j < folders; ++j) {
+                const QString at = m_root + QLatin1Char('/') + path.mid(0, j + 1).join(QLatin1Char('/'));
+                if (!did({UnpackJournal::Done::Folder, at, {}}) || !QDir().mkdir(at))
+                    return QStringLiteral("无法创建文件夹 %1").arg(shown(step.name));
+            }
             if (step.kind == Step::Folder)
                 continue;
             if (!setAside(dest))
                 return QStringLiteral("无法覆盖文件 %1").arg(shown(step.name));
+            if (!did({UnpackJournal::Done::Made, dest, {}}))
+                return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
             if (step.kind == Step::Link) {
                 if (!QFile::link(step.linkTarget, dest))
                     return QStringLiteral("无法创建链接 %1").arg(shown(step.name));
@@ -754,32 +888,21 @@ public:
                     QFile(dest).setPermissions(QFile(dest).permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                                | QFileDevice::ExeOther);
             }
-            m_done.append({Done::Made, dest, {}});
         }
         return {};
     }
-    void commit() { m_committed = true; }
+    bool commit()
+    {
+        m_committed = m_journal.commit();
+        return m_committed;
+    }
 
 private:
-    struct Done {
-        enum Kind { Folder, Made, SetAside } kind;
-        QString path;
-        QString aside;
-    };
-
-    bool makeFolders(const QStringList &path)
+    // Written down before it is done.
+    bool did(const UnpackJournal::Done &done)
     {
-        QString at = m_root;
-        for (const QString &part : path) {
-            at += QLatin1Char('/') + part;
-            const QFileInfo fi(at);
-            if (fi.isDir())
-                continue;
-            if (fi.exists() || fi.isSymLink() || !QDir().mkdir(at))
-                return false;
-            m_done.append({Done::Folder, at, {}});
-        }
-        return true;
+        m_done.append(done);
+        return m_journal.note(done);
     }
 
     // A file or link already there goes to the scratch folder until the end.
@@ -791,40 +914,20 @@ private:
         if (fi.isDir() && !fi.isSymLink())
             return false;
         const QString aside = m_scratch + QStringLiteral("/old") + QString::number(m_done.size());
-        if (!QFile::rename(dest, aside))
-            return false;
-        m_done.append({Done::SetAside, dest, aside});
-        return true;
-    }
-
-    void rollBack()
-    {
-        for (auto it = m_done.crbegin(); it != m_done.crend(); ++it) {
-            switch (it->kind) {
-            case Done::Made:
-                QFile::remove(it->path);
-                break;
-            case Done::SetAside:
-                QFile::rename(it->aside, it->path);
-                break;
-            case Done::Folder:
-                QDir().rmdir(it->path);
-                break;
-            }
-        }
-        m_done.clear();
+        return did({UnpackJournal::Done::SetAside, dest, aside}) && QFile::rename(dest, aside);
     }
 
     QString m_root;
     QString m_scratch;
-    QList<Done> m_done;
+    UnpackJournal &m_journal;
+    QList<UnpackJournal::Done> m_done;
     bool m_committed = false;
 };
 
 } // namespace
 
 QString unpack(const QString &archiveName, const QString &targetDir, const QString &password, qint64 maxBytes,
-               const Progress &progress)
+               const Progress &progress, const Hooks &hooks)
 {
     if (!QFileInfo(archiveName).isFile())
         return QStringLiteral("找不到压缩文件：%1").arg(archiveName);
@@ -833,25 +936,37 @@ QString unpack(const QString &archiveName, const QString &targetDir, const QStri
         return QStringLiteral("无法创建文件夹 %1").arg(absolute);
     // Links are resolved against the folder as the system names it.
     const QString root = QFileInfo(absolute).canonicalFilePath();
+    WorkBudget own(QFileInfo(archiveName).fileName());
+    WorkBudget &budget = hooks.budget ? *hooks.budget : own;
+    if (budget.file().isEmpty())
+        budget.setFile(QFileInfo(archiveName).fileName());
     const Limits limits{maxBytes, QFileInfo(archiveName).size()};
     Plan steps;
-    if (const QString e = plan(archiveName, password, root, limits, steps); !e.isEmpty())
+    if (const QString e = plan(archiveName, password, root, limits, budget, steps); !e.isEmpty())
         return e;
     const QStorageInfo disk(root);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && steps.needed() > disk.bytesAvailable())
         return QStringLiteral("磁盘空间不足：解压需要 %1 MB，%2 只剩 %3 MB")
             .arg(megabytes(steps.needed()), disk.rootPath(), megabytes(disk.bytesAvailable()));
 
-    QTemporaryDir scratch(root + QStringLiteral("/.unzlib-XXXXXX"));
+    QTemporaryDir scratch(root + QLatin1Char('/') + UnpackJournal::scratchPattern());
     if (!scratch.isValid())
         return QStringLiteral("无法写入文件夹 %1").arg(root);
+    UnpackJournal journal(scratch.path());
+    if (!journal.isOpen())
+        return QStringLiteral("无法写入文件夹 %1").arg(root);
+    if (hooks.scratchMade)
+        hooks.scratchMade(scratch.path());
+    // What runs killed half way into this folder left behind goes first.
+    UnpackJournal::takeBackLeftovers(root, scratch.path());
     Meter meter(steps.declared, progress);
-    if (const QString e = unpackFiles(archiveName, password, steps, scratch.path(), limits, meter); !e.isEmpty())
+    if (const QString e = unpackFiles(archiveName, password, steps, scratch.path(), limits, budget, meter); !e.isEmpty())
         return e;
-    Placer placer(root, scratch.path());
+    Placer placer(root, scratch.path(), journal);
     if (const QString e = placer.place(steps); !e.isEmpty())
         return e;
-    placer.commit();
+    if (!placer.commit())
+        return QStringLiteral("无法写入文件夹 %1").arg(root);
     meter.finish();
     return {};
 }

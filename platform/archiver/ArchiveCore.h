@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <functional>
 
+class WorkBudget;
+
 // Packing and unpacking on libarchive, as the archiver programs do it.
 //
 // Packing writes a zip archive (AES-256 when a password is given). A file is
@@ -20,11 +22,25 @@
 // few kilobytes of empty names cannot make millions of them. The contents go
 // to a scratch folder inside the target first and are moved into place only when
 // all of them were read; a failure while moving them takes back what was moved, so
-// a refused, damaged or wrongly protected archive leaves the target as it was.
+// a refused, damaged or wrongly protected archive leaves the target as it was;
+// what a run killed half way did is taken back from its journal (UnpackJournal).
 // Files of the same name are replaced.
+//
+// All the work an archive causes counts against one budget (WorkBudget): its
+// entries, every part of a path or link resolved and every name looked up on
+// disk, every folder made and every byte written, a hard link's copy as much as
+// its source. An archive that would cost more is refused before it is written.
 namespace ArchiveCore {
 
 using Progress = std::function<void(int percent)>;
+
+// What a caller may watch of an unpacking.
+struct Hooks {
+    // The budget the work is counted against; one of its own when none is given.
+    WorkBudget *budget = nullptr;
+    // Told where the contents wait before they are placed.
+    std::function<void(const QString &scratch)> scratchMade;
+};
 
 // Far more than any update package or template backup holds, and few enough that
 // any archive is unpacked or refused within seconds.
@@ -45,7 +61,7 @@ inline constexpr int RatioFloorMB = 256;
 QString pack(const QString &archive, const QStringList &sources, const QString &password, int level,
              const Progress &progress = {});
 QString unpack(const QString &archive, const QString &targetDir, const QString &password, qint64 maxBytes,
-               const Progress &progress = {});
+               const Progress &progress = {}, const Hooks &hooks = {});
 
 // The refusal of an archive whose reading needs more memory than allowed.
 QString outOfMemory();

@@ -1,7 +1,9 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/WorkBudget.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -68,15 +70,67 @@ IniFile::IniFile(const QString &path)
     : m_path(path)
 {
     QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        parse(f.readAll());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    // Held whole once read: a file larger than that is not read at all.
+    WorkBudget budget(QFileInfo(path).fileName());
+    if (!budget.hold(WorkBudget::Bytes, f.size())) {
+        m_refusal = budget.refusal();
+        return;
+    }
+    parse(f.readAll(), budget);
 }
 
 IniFile IniFile::fromBytes(const QByteArray &bytes)
 {
     IniFile ini;
-    ini.parse(bytes);
+    WorkBudget budget;
+    if (budget.hold(WorkBudget::Bytes, bytes.size()))
+        ini.parse(bytes, budget);
+    else
+        ini.m_refusal = budget.refusal();
     return ini;
+}
+
+// Room for the sections and keys the file's lines look like, so that reading a
+// file of many of them grows nothing again and again. No more than a file may
+// hold: a line looking like one is not yet one.
+void IniFile::reserveFor(QByteArrayView data)
+{
+    qsizetype sections = 0, keys = 0;
+    for (qsizetype at = 0; at < data.size();) {
+        qsizetype end = data.indexOf('\n', at);
+        if (end < 0)
+            end = data.size();
+        qsizetype first = at;
+        while (first < end && (data.at(first) == ' ' || data.at(first) == '\t'))
+            ++first;
+        if (first < end && data.at(first) == '[')
+            ++sections;
+        else if (first < end && data.at(first) != '=' && data.at(first) != ';' && data.sliced(first, end - first).contains('='))
+            ++keys;
+        at = end + 1;
+    }
+    constexpr qsizetype Most = WorkBudget::HeldBytes / 160;
+    m_sections.reserve(size_t(qMin(sections, Most)));
+    m_sectionIndex.reserve(qMin(sections, Most));
+    m_keyIndex.reserve(qMin(keys, Most));
+}
+
+void IniFile::append(QList<Line> &lines, const Line &line)
+{
+    // A run of lines that are no keys, as read, is kept as one: a file of millions
+    // of them then holds little more than its bytes.
+    if (!line.isEntry && line.raw.at >= 0 && !lines.isEmpty()) {
+        Line &last = lines.last();
+        if (!last.isEntry && last.isBlank == line.isBlank && last.raw.at >= 0
+            && last.raw.at + last.raw.size + (last.raw.bareLf ? 1 : 2) == line.raw.at) {
+            last.raw.size = line.raw.at + line.raw.size - last.raw.at;
+            last.raw.bareLf = line.raw.bareLf;
+            return;
+        }
+    }
+    lines.append(line);
 }
 
 QString IniFile::decode(QByteArrayView line) const
@@ -97,64 +151,70 @@ QByteArray IniFile::encode(const QString &text) const
     return m_utf8 ? text.toUtf8() : Gbk::fromUnicode(text);
 }
 
-void IniFile::parse(const QByteArray &bytes)
+void IniFile::parse(const QByteArray &bytes, WorkBudget &budget)
 {
     // A file saved by a text editor may come as UTF-8 with a mark; read it as such
     // rather than as GBK garbage, and write it back the same way.
-    QByteArrayView data(bytes);
+    m_bytes = bytes;
+    const QByteArrayView data(m_bytes);
     m_utf8 = data.startsWith(kUtf8Bom);
-    if (m_utf8)
-        data = data.sliced(kUtf8Bom.size());
 
     qsizetype current = -1;   // section the lines go to
     bool merging = false;     // into the first occurrence of a repeated section
     QList<Line> heldBlanks;   // a repeat's blank lines, dropped when they end it
-    qsizetype pos = 0;
+    qsizetype pos = m_utf8 ? kUtf8Bom.size() : 0;
+    reserveFor(data.sliced(pos));
     while (pos < data.size()) {
         qsizetype end = data.indexOf('\n', pos);
         const qsizetype next = end < 0 ? data.size() : end + 1;
         if (end < 0)
             end = data.size();
-        QByteArrayView rawLine = data.sliced(pos, end - pos);
+        Raw raw{pos, end - pos, false};
         pos = next;
-        const bool bareLf = end < data.size() && !rawLine.endsWith('\r');
-        if (rawLine.endsWith('\r'))
-            rawLine.chop(1);
-        const QString line = decode(rawLine);
-        const QString t = line.trimmed();
+        raw.bareLf = end < data.size() && (raw.size == 0 || data.at(end - 1) != '\r');
+        if (raw.size > 0 && data.at(end - 1) == '\r')
+            --raw.size;
+        // Each line read, and each name or key kept, counts.
+        if (!budget.spend(WorkBudget::Lines))
+            break;
+        const QString line = decode(rawOf(raw));
+        const QStringView t = QStringView(line).trimmed();
         const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
         if (t.startsWith(QLatin1Char('[')) && close > 0) {
-            const QString name = t.mid(1, close - 1).trimmed();
-            const qsizetype found = m_sectionIndex.value(folded(name), -1);
+            const QString name = t.mid(1, close - 1).trimmed().toString();
+            const QString key = folded(name);
+            const qsizetype found = m_sectionIndex.value(key, -1);
             heldBlanks.clear();
             merging = found >= 0;
             if (merging) {
                 current = found;
             } else {
-                m_sections.push_back(Section{name, rawLine.toByteArray(), bareLf, {}, {}, 0});
+                if (!budget.hold(WorkBudget::Lines, 1))
+                    break;
+                m_sections.push_back(Section{name, raw, {}, {}, 0});
                 current = qsizetype(m_sections.size()) - 1;
-                m_sectionIndex.insert(folded(name), current);
+                m_sectionIndex.insert(key, current);
             }
             continue;
         }
         Line l;
-        l.raw = rawLine.toByteArray();
-        l.asRead = true;
-        l.bareLf = bareLf;
+        l.raw = raw;
         const qsizetype eq = t.indexOf(QLatin1Char('='));
         if (current >= 0 && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
-            l.key = t.left(eq).trimmed();
-            l.value = t.mid(eq + 1).trimmed();
+            l.key = t.left(eq).trimmed().toString();
+            l.value = t.mid(eq + 1).trimmed().toString();
             l.isEntry = !l.key.isEmpty();
         }
         l.isBlank = !l.isEntry && t.isEmpty();
         if (current < 0) {
-            m_preamble.append(l);
+            append(m_preamble, l);
             continue;
         }
+        if (l.isEntry && !budget.hold(WorkBudget::Lines, 1))
+            break;
         Section &s = m_sections[current];
         if (l.isBlank) {
-            (merging ? heldBlanks : s.tail).append(l);
+            append(merging ? heldBlanks : s.tail, l);
             continue;
         }
         if (merging) {
@@ -164,8 +224,18 @@ void IniFile::parse(const QByteArray &bytes)
             s.lines += s.tail;
             s.tail.clear();
         }
-        s.lines.append(l);
-        indexKey(current, s.lines.size() - 1);
+        append(s.lines, l);
+        if (l.isEntry)
+            indexKey(current, s.lines.size() - 1);
+    }
+    if (budget.exceeded()) {
+        // Nothing of a refused file is read, and it is never written over.
+        m_refusal = budget.refusal();
+        m_preamble.clear();
+        m_sections.clear();
+        m_sectionIndex.clear();
+        m_keyIndex.clear();
+        m_bytes.clear();
     }
 }
 
@@ -219,7 +289,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         } else if (m_sections.back().tail.isEmpty()) {
             m_sections.back().tail.append(blank);
         }
-        m_sections.push_back(Section{oneLine(section), {}, false, {}, {}, 0});
+        m_sections.push_back(Section{oneLine(section), {}, {}, {}, 0});
         m_sectionIndex.insert(folded(oneLine(section)), qsizetype(m_sections.size()) - 1);
         s = &m_sections.back();
     }
@@ -229,7 +299,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         if (l.value == v)
             return;
         l.value = v;
-        l.asRead = false;
+        l.raw = Raw();
     } else {
         // After the last line with content, so trailing blank lines stay between sections.
         Line l;
@@ -319,27 +389,28 @@ void IniFile::eraseSection(const QString &section)
 QByteArray IniFile::toBytes() const
 {
     QByteArray out;
+    out.reserve(m_bytes.size());
     if (m_utf8)
         out += kUtf8Bom;
     // Lines as read keep their line ends; ours get CRLF.
-    auto put = [&out](const QByteArray &line, bool bareLf) {
+    auto put = [&out](QByteArrayView line, bool bareLf) {
         out += line;
         out += bareLf ? "\n" : "\r\n";
     };
     auto putLines = [&](const QList<Line> &lines) {
         for (const Line &l : lines) {
-            if (l.asRead)
-                put(l.raw, l.bareLf);
+            if (l.raw.at >= 0)
+                put(rawOf(l.raw), l.raw.bareLf);
             else
                 put(l.isEntry ? encode(l.key + QLatin1Char('=') + l.value) : QByteArray(), false);
         }
     };
     putLines(m_preamble);
     for (const Section &s : m_sections) {
-        if (s.header.isEmpty())
+        if (s.header.at < 0)
             put(encode(QLatin1Char('[') + s.name + QLatin1Char(']')), false);
         else
-            put(s.header, s.headerBareLf);
+            put(rawOf(s.header), s.header.bareLf);
         putLines(s.lines);
         putLines(s.tail);
     }
@@ -355,6 +426,10 @@ void IniFile::changed()
 bool IniFile::save()
 {
     m_error.clear();
+    if (!m_refusal.isEmpty()) {
+        m_error = m_refusal;
+        return false;
+    }
     if (m_path.isEmpty()) {
         m_error = QStringLiteral("no file name");
         return false;

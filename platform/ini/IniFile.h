@@ -8,6 +8,32 @@
 #include <utility>
 #include <vector>
 
+class WorkBudget;
+
+// How IniFile keeps its lines.
+namespace IniFileLines {
+
+// Bytes of the file as read, without the line end after them: a line, or a run
+// of lines that are no keys, kept as one.
+struct Raw {
+    qsizetype at = -1;   // -1: none (written here)
+    qsizetype size = 0;
+    bool bareLf = false; // the line end after them was a line feed alone
+};
+
+struct Line {
+    bool isEntry = false;
+    bool isBlank = false;   // no entry, nothing but blanks
+    Raw raw;                // unchanged since read: written back as it was
+    QString key;    // entries only
+    QString value;  // entries only
+};
+
+} // namespace IniFileLines
+
+// Moved, never copied, when a list of them grows.
+Q_DECLARE_TYPEINFO(IniFileLines::Line, Q_RELOCATABLE_TYPE);
+
 // A settings file as the program has always kept them: GBK text with CRLF line
 // ends, "[section]" headers and "key=value" lines. Section and key names match
 // without regard to case; the file keeps its order, its comments and its blank
@@ -25,6 +51,12 @@
 // and values are trimmed. When a section occurs twice, the later one's lines join
 // the first; when a key occurs twice in a section, the first one counts. Reading
 // and each look-up take time in proportion to the file, not to its square.
+//
+// Settings files also come from outside (the update server's version list, the
+// print settings in a template archive): the lines read count against one budget
+// (WorkBudget), and what is held stays small: the file's bytes once, a run of
+// lines that are no keys kept as one. A file beyond the budget reads as empty,
+// refusal() says why, and it is never written over.
 class IniFile {
 public:
     using Values = QList<QPair<QString, QString>>;
@@ -61,23 +93,17 @@ public:
     // with the reason in errorString().
     bool save();
     QString errorString() const { return m_error; }
+    // Why the file was not read (Chinese, naming it); empty when it was.
+    QString refusal() const { return m_refusal; }
 
     QByteArray toBytes() const;
 
 private:
-    struct Line {
-        bool isEntry = false;
-        bool isBlank = false;   // no entry, nothing but blanks
-        bool asRead = false;    // unchanged since read: written back as `raw`
-        bool bareLf = false;    // read with a line feed alone as its line end
-        QString key;    // entries only
-        QString value;  // entries only
-        QByteArray raw; // the line's bytes as read, without its line end
-    };
+    using Raw = IniFileLines::Raw;
+    using Line = IniFileLines::Line;
     struct Section {
         QString name;
-        QByteArray header;        // the header line as read; empty for sections added here
-        bool headerBareLf = false;
+        Raw header;               // the header line as read; none for sections added here
         QList<Line> lines;        // up to the last line with content
         QList<Line> tail;         // the blank lines after it
         qsizetype entries = 0;    // distinct keys
@@ -85,7 +111,10 @@ private:
     using KeyRef = std::pair<qsizetype, QString>;   // section index, folded key
 
     IniFile() = default;
-    void parse(const QByteArray &bytes);
+    void parse(const QByteArray &bytes, WorkBudget &budget);
+    QByteArrayView rawOf(const Raw &raw) const { return QByteArrayView(m_bytes).sliced(raw.at, raw.size); }
+    static void append(QList<Line> &lines, const Line &line);
+    void reserveFor(QByteArrayView data);
     QString decode(QByteArrayView line) const;
     QByteArray encode(const QString &text) const;
     const Section *findSection(const QString &name) const;
@@ -97,6 +126,8 @@ private:
     void changed();
 
     QString m_path;
+    QByteArray m_bytes;     // the file as read
+    QString m_refusal;
     bool m_utf8 = false;    // the file began with a UTF-8 byte-order mark
     QList<Line> m_preamble; // lines before the first section
     std::vector<Section> m_sections;

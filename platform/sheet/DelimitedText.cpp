@@ -216,13 +216,21 @@ bool containsAll(QStringView text, const QStringList &titles)
 
 enum class Encoding { Gbk, Utf8, Utf8OrGbk, Utf16LE, Utf16BE };
 
-// From the first bytes: a byte-order mark, else the titles of the first line.
+// From the first bytes: a byte-order mark, else the titles of the first line. A
+// mark is no text; one of an encoding the program does not read is named.
 Encoding encodingOf(const QByteArray &head, const QStringList &expectedTitles, qsizetype *markSize)
 {
     *markSize = 0;
+    if (head.startsWith(QByteArray("\xFF\xFE\x00\x00", 4)) || head.startsWith(QByteArray("\x00\x00\xFE\xFF", 4)))
+        throw SheetError(QStringLiteral("文件是 UTF-32 编码，本程序不能读取这种编码，请另存为 GBK 或 UTF-8 编码后再导入。"));
     if (head.startsWith("\xEF\xBB\xBF")) {
         *markSize = 3;
         return Encoding::Utf8;
+    }
+    // GB18030, of which GBK is the part the program reads.
+    if (head.startsWith("\x84\x31\x95\x33")) {
+        *markSize = 4;
+        return Encoding::Gbk;
     }
     if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF")) {
         *markSize = 2;

@@ -20,12 +20,13 @@ namespace DelimitedText {
 
 inline constexpr qint64 MaxHeldBytes = qint64(256) << 20;
 
-// The rows of a file. `expectedTitles` decides the encoding when there is no
-// byte-order mark: GBK, unless those titles only appear when it is read as UTF-8
-// (and it is valid UTF-8 throughout).
+// The rows of a file. A byte-order mark decides the encoding (UTF-8, UTF-16,
+// GB18030 read as GBK; a UTF-32 file is refused, naming its encoding);
+// without one `expectedTitles` decides: GBK, unless those titles only appear
+// when it is read as UTF-8 (and it is valid UTF-8 throughout).
 QList<QVariantList> read(QIODevice &file, const QStringList &expectedTitles);
 
-// The same for text and bytes held whole.
+// The same for text and bytes held whole (decode throws as read does).
 QList<QVariantList> parse(QStringView text);
 QString decode(const QByteArray &bytes, const QStringList &expectedTitles);
 

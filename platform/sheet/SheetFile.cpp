@@ -1,12 +1,15 @@
 #include "platform/sheet/SheetFile.h"
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/sheet/SheetRows.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/sheet/XlsStream.h"
+#include "platform/text/WorkBudget.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace {
 
@@ -15,44 +18,55 @@ QString cannotRead(const QString &path, const QString &why)
     return QStringLiteral("无法读取文件 %1：%2").arg(QDir::toNativeSeparators(path), why);
 }
 
+QString outOfMemory(const QString &path)
+{
+    return cannotRead(path, QStringLiteral("内存不足，文件太大或已损坏"));
+}
+
 } // namespace
 
 SheetFile::SheetFile(const QString &path, const QStringList &expectedTitles)
-    : m_path(path), m_expected(expectedTitles)
+    : m_path(path), m_expected(expectedTitles), m_budget(std::make_unique<WorkBudget>(QFileInfo(path).fileName()))
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw SheetError(cannotRead(path, f.exists() ? f.errorString() : QStringLiteral("文件不存在")));
     const QByteArray magic = f.read(8);
     f.close();
-    if (magic.startsWith("PK")) {
-        m_kind = Xlsx;
-        m_names = WorkbookReader::sheetNamesOf(path);
-        if (m_names.isEmpty())
-            m_names << QStringLiteral("Sheet1");
-    } else if (magic.startsWith(QByteArray::fromHex("D0CF11E0"))) {
-        m_kind = Xls;
-        // One run of the reading program gives every sheet.
-        XlsBook book;
-        try {
-            book = XlsStream::read(path);
-        } catch (const SheetError &e) {
-            throw SheetError(cannotRead(path, e.message()));
+    try {
+        if (magic.startsWith("PK")) {
+            m_kind = Xlsx;
+            m_names = WorkbookReader::sheetNamesOf(path, m_budget.get());
+            if (m_names.isEmpty())
+                m_names << QStringLiteral("Sheet1");
+        } else if (magic.startsWith(QByteArray::fromHex("D0CF11E0"))) {
+            m_kind = Xls;
+            // One run of the reading program gives every sheet.
+            XlsBook book;
+            try {
+                book = XlsStream::read(path, m_budget.get());
+            } catch (const SheetError &e) {
+                throw SheetError(cannotRead(path, e.message()));
+            }
+            m_names = book.names;
+            m_xlsErrors = book.sheetErrors;
+            m_laidOut = book.laidOut;
+            for (auto &rows : book.sheets)
+                m_sheets << std::make_shared<QList<QVariantList>>(std::move(rows));
+        } else {
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            if (suffix.startsWith(QLatin1String("xl")))
+                throw SheetError(cannotRead(path, QStringLiteral("不是Excel工作簿")));
+            m_kind = Text;
+            m_names << QFileInfo(path).completeBaseName();
         }
-        m_names = book.names;
-        m_xlsErrors = book.sheetErrors;
-        for (auto &rows : book.sheets)
-            m_sheets << std::make_shared<QList<QVariantList>>(std::move(rows));
-    } else {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix.startsWith(QLatin1String("xl")))
-            throw SheetError(cannotRead(path, QStringLiteral("不是Excel工作簿")));
-        m_kind = Text;
-        m_names << QFileInfo(path).completeBaseName();
+    } catch (const std::bad_alloc &) {
+        throw SheetError(outOfMemory(path));
     }
     // Other sheets are read on first use.
     while (m_sheets.size() < m_names.size())
         m_sheets << nullptr;
+    m_laidOut.resize(m_names.size());
 }
 
 SheetFile::~SheetFile() = default;
@@ -65,19 +79,35 @@ const QList<QVariantList> &SheetFile::rows(int sheet)
         throw SheetError(cannotRead(m_path, m_xlsErrors.at(sheet)));
     if (!m_sheets.at(sheet)) {
         auto rows = std::make_shared<QList<QVariantList>>();
-        if (m_kind == Xlsx) {
-            *rows = WorkbookReader(m_path, sheet).rows();
-        } else {
-            QFile f(m_path);
-            if (!f.open(QIODevice::ReadOnly))
-                throw SheetError(cannotRead(m_path, f.errorString()));
-            try {
-                *rows = DelimitedText::read(f, m_expected);
-            } catch (const SheetError &e) {
-                throw SheetError(cannotRead(m_path, e.message()));
+        m_budget->restart();
+        try {
+            if (m_kind == Xlsx) {
+                WorkbookReader reader(m_path, sheet, m_budget.get());
+                *rows = reader.rows();
+                m_laidOut[sheet] = reader.laidOut();
+            } else {
+                QFile f(m_path);
+                if (!f.open(QIODevice::ReadOnly))
+                    throw SheetError(cannotRead(m_path, f.errorString()));
+                try {
+                    *rows = DelimitedText::read(f, m_expected);
+                } catch (const SheetError &e) {
+                    throw SheetError(cannotRead(m_path, e.message()));
+                }
             }
+        } catch (const std::bad_alloc &) {
+            throw SheetError(outOfMemory(m_path));
         }
         m_sheets[sheet] = rows;
     }
     return *m_sheets.at(sheet);
+}
+
+void SheetFile::release(int sheet)
+{
+    // An .xls workbook comes whole from its reading program: it stays.
+    if (m_kind == Xls || sheet < 0 || sheet >= m_sheets.size() || !m_sheets.at(sheet))
+        return;
+    m_sheets[sheet].reset();
+    m_budget->release(WorkBudget::Cells, std::exchange(m_laidOut[sheet], 0));
 }

@@ -5,25 +5,36 @@
 #include <QVariant>
 #include <memory>
 
+class WorkBudget;
+
 // One reader for every file the imports take: .xls/.xlt workbooks (XlsStream),
 // .xlsx/.xltx workbooks (WorkbookReader) and delimited text (.csv, .txt). Each
 // sheet is a list of rows; a cell is a QString, a double, a QDateTime or an
 // invalid QVariant when empty. A text file is one sheet named after the file,
 // all of whose cells are texts.
+//
+// A workbook has at most SheetRows::MaxSheets sheets. Each reading of a sheet
+// counts its work against the file's budget, and the sheets held at once share
+// what the file may hold: a sheet no longer shown is released.
 class SheetFile {
 public:
-    // Throws SheetError (naming the file) when it is missing, corrupt or
-    // protected. `expectedTitles` decides a text file's encoding when it has no
-    // byte-order mark: GBK, unless those titles only appear when it is read as UTF-8.
+    // Throws SheetError (naming the file) when it is missing, corrupt,
+    // protected, or costs more than its budget. `expectedTitles` decides a text
+    // file's encoding when it has no byte-order mark: GBK, unless those titles
+    // only appear when it is read as UTF-8.
     explicit SheetFile(const QString &path, const QStringList &expectedTitles = {});
     ~SheetFile();
 
     QString path() const { return m_path; }
     QStringList sheetNames() const { return m_names; }
     bool isZipWorkbook() const { return m_kind == Xlsx; }
-    // Rows of a sheet, read on first use; throws SheetError. A text file is read as
-    // DelimitedText reads it.
+    // Rows of a sheet, read on first use; throws SheetError naming the file. A
+    // text file is read as DelimitedText reads it.
     const QList<QVariantList> &rows(int sheet);
+    // Lets go of a sheet's rows: what they held is free for other sheets, and
+    // they are read again when asked for. Rows the caller copied stay its own.
+    void release(int sheet);
+    const WorkBudget &budget() const { return *m_budget; }
 
 private:
     enum Kind { Xls, Xlsx, Text };
@@ -32,5 +43,7 @@ private:
     QStringList m_names;
     QStringList m_expected;
     QList<std::shared_ptr<QList<QVariantList>>> m_sheets;
+    QList<qint64> m_laidOut;   // per sheet: the cells it holds against the budget
     QStringList m_xlsErrors;   // per sheet of an .xls workbook: why it cannot be read
+    std::unique_ptr<WorkBudget> m_budget;
 };

@@ -2,30 +2,34 @@
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetRows.h"
 #include "platform/sheet/WorkbookPackage.h"
+#include "platform/text/WorkBudget.h"
 #include "platform/text/XmlReader.h"
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 namespace {
 
 // A part cut short, in the archive or in its XML, is damage; so is one the reader
-// refused.
+// refused. One that cost more than its budget is refused as such.
 void checkComplete(const XmlReader &r, const QString &part)
 {
+    if (r.budget().exceeded())
+        throw SheetError(r.budget().refusal());
     if (r.error() == QXmlStreamReader::PrematureEndOfDocumentError)
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(part));
     if (r.error() == QXmlStreamReader::CustomError)
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
 }
 
-QStringList readSharedStrings(WorkbookPackage &zip)
+QStringList readSharedStrings(WorkbookPackage &zip, WorkBudget &budget)
 {
     QStringList out;
     const QString name = QStringLiteral("xl/sharedStrings.xml");
     const auto part = zip.open(name);
     if (!part)
         return out;
-    XmlReader r(part.get());
+    XmlReader r(part.get(), &budget);
     QString current;
     int phoneticDepth = 0;
     while (!r.atEnd()) {
@@ -49,13 +53,15 @@ QStringList readSharedStrings(WorkbookPackage &zip)
 }
 
 // Sheet names in workbook order with their relation ids.
-QList<QPair<QString, QString>> readSheetList(const QByteArray &xml)
+QList<QPair<QString, QString>> readSheetList(const QByteArray &xml, WorkBudget &budget)
 {
     QList<QPair<QString, QString>> out;
-    XmlReader r(xml);
+    XmlReader r(xml, &budget);
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
+            if (!budget.spend(WorkBudget::Sheets))
+                break;
             QString rid;
             for (const auto &a : r.attributes())
                 if (a.name() == QLatin1String("id"))
@@ -64,12 +70,13 @@ QList<QPair<QString, QString>> readSheetList(const QByteArray &xml)
         }
     }
     checkComplete(r, QStringLiteral("xl/workbook.xml"));
+    SheetRows::checkSheetCount(out.size());
     return out;
 }
 
-QString relationTarget(const QByteArray &xml, const QString &id)
+QString relationTarget(const QByteArray &xml, const QString &id, WorkBudget &budget)
 {
-    XmlReader r(xml);
+    XmlReader r(xml, &budget);
     while (!r.atEnd()) {
         r.readNext();
         if (r.isStartElement() && r.name() == QLatin1String("Relationship")
@@ -103,7 +110,7 @@ bool isDateFormatCode(const QString &code)
 }
 
 // For every cell style (the s attribute of a cell), whether it shows a date.
-QList<bool> readDateStyles(WorkbookPackage &zip)
+QList<bool> readDateStyles(WorkbookPackage &zip, WorkBudget &budget)
 {
     QSet<int> dateFormats;
     for (int id = 14; id <= 22; ++id)
@@ -115,7 +122,7 @@ QList<bool> readDateStyles(WorkbookPackage &zip)
     const auto part = zip.open(name);
     if (!part)
         return out;
-    XmlReader r(part.get());
+    XmlReader r(part.get(), &budget);
     bool inCellXfs = false;
     while (!r.atEnd()) {
         r.readNext();
@@ -187,29 +194,42 @@ int WorkbookReader::columnIndex(QStringView cellRef)
 namespace {
 
 // The sheet list of the workbook part; throws SheetError when there is none.
-QList<QPair<QString, QString>> readBook(WorkbookPackage &zip, const QString &path)
+QList<QPair<QString, QString>> readBook(WorkbookPackage &zip, const QString &path, WorkBudget &budget)
 {
     const QByteArray book = zip.read(QStringLiteral("xl/workbook.xml"));
     if (book.isNull())
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
-    return readSheetList(book);
+    return readSheetList(book, budget);
 }
+
+// The caller's budget, or one of its own for the file.
+struct Budget {
+    Budget(const QString &path, WorkBudget *given)
+        : own(given ? nullptr : std::make_unique<WorkBudget>(QFileInfo(path).fileName())), budget(given ? *given : *own)
+    {
+    }
+    std::unique_ptr<WorkBudget> own;
+    WorkBudget &budget;
+};
 
 } // namespace
 
-QStringList WorkbookReader::sheetNamesOf(const QString &path)
+QStringList WorkbookReader::sheetNamesOf(const QString &path, WorkBudget *given)
 {
     WorkbookPackage zip(path);
+    Budget b(path, given);
     QStringList names;
-    for (const auto &s : readBook(zip, path))
+    for (const auto &s : readBook(zip, path, b.budget))
         names << s.first;
     return names;
 }
 
-WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
+WorkbookReader::WorkbookReader(const QString &path, int sheetIndex, WorkBudget *given)
 {
     WorkbookPackage zip(path);
-    const auto sheets = readBook(zip, path);
+    Budget b(path, given);
+    WorkBudget &budget = b.budget;
+    const auto sheets = readBook(zip, path, budget);
     for (const auto &s : sheets)
         m_sheetNames << s.first;
 
@@ -217,19 +237,19 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
     if (sheetIndex < 0 || (sheetIndex > 0 && sheetIndex >= sheets.size()))
         throw SheetError(QStringLiteral("工作簿 %1 没有第 %2 个工作表").arg(path).arg(sheetIndex + 1));
     if (!sheets.isEmpty()) {
-        QString target = relationTarget(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")), sheets.at(sheetIndex).second);
+        QString target = relationTarget(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")), sheets.at(sheetIndex).second, budget);
         if (!target.isEmpty())
             sheetPart = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
     }
-    const QStringList shared = readSharedStrings(zip);
-    const QList<bool> dateStyles = readDateStyles(zip);
+    const QStringList shared = readSharedStrings(zip, budget);
+    const QList<bool> dateStyles = readDateStyles(zip, budget);
     // Read as it inflates: memory grows with the cells kept, not with the part.
     const auto sheet = zip.open(sheetPart);
     if (!sheet)
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
 
-    XmlReader r(sheet.get());
-    SheetRows rows;
+    XmlReader r(sheet.get(), &budget);
+    SheetRows rows(&budget);
     int rowIndex = -1;
     int nextCol = 0;
     while (!r.atEnd()) {
@@ -277,6 +297,9 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
                 const int i = raw.trimmed().toInt(&ok);
                 if (!ok || i < 0 || i >= shared.size())
                     throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 的共享字符串序号 %2 无效").arg(named(), raw.left(20)));
+                // One text referenced a million times is a million texts to whoever reads the cells.
+                if (!budget.spend(WorkBudget::Texts, shared.at(i).size()))
+                    throw SheetError(budget.refusal());
                 v = shared.at(i);
             } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str")
                        || type == QLatin1String("e")) {
@@ -295,9 +318,15 @@ WorkbookReader::WorkbookReader(const QString &path, int sheetIndex)
             rows.set(rowIndex, col, v);
         }
     }
+    if (budget.exceeded())
+        throw SheetError(budget.refusal());
     if (r.hasError())
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
+    m_laidOut = rows.laidOut();
     m_rows = rows.take();
+    // A reader of its own lets its cells go with itself.
+    if (b.own)
+        b.own->release(WorkBudget::Cells, m_laidOut);
 }
 
 QVariant WorkbookReader::cell(int row, int col) const

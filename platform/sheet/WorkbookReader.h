@@ -5,20 +5,27 @@
 #include <QStringList>
 #include <QVariant>
 
+class WorkBudget;
+
 // Reads one sheet of an .xlsx workbook: texts (shared and inline), numbers and
 // dates (numbers whose cell style has a date format come back as QDateTime);
 // formulas as their cached results. Other styles and merged cells are ignored.
+// The work of the reading counts against `budget` (the workbook's), and so do
+// the cells the rows hold until their holder lets them go.
 class WorkbookReader {
 public:
-    // Throws SheetError when the file is missing or is no workbook.
-    explicit WorkbookReader(const QString &path, int sheetIndex = 0);
+    // Throws SheetError when the file is missing, is no workbook, or costs more
+    // than its budget.
+    explicit WorkbookReader(const QString &path, int sheetIndex = 0, WorkBudget *budget = nullptr);
 
     QStringList sheetNames() const { return m_sheetNames; }
     // The names alone, without reading a sheet; throws as the constructor.
-    static QStringList sheetNamesOf(const QString &path);
+    static QStringList sheetNamesOf(const QString &path, WorkBudget *budget = nullptr);
     // Rows of the chosen sheet from row 1; each row as long as its last used cell.
     // A cell is a QString, a double, or an invalid QVariant when empty.
     const QList<QVariantList> &rows() const { return m_rows; }
+    // Cells the rows hold against the budget.
+    qint64 laidOut() const { return m_laidOut; }
     QVariant cell(int row, int col) const;
 
     // "A1" style column letters to a 0-based index; -1 when there are none, and
@@ -36,4 +43,5 @@ public:
 private:
     QStringList m_sheetNames;
     QList<QVariantList> m_rows;
+    qint64 m_laidOut = 0;
 };

@@ -2,6 +2,7 @@
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetRows.h"
 #include "platform/sheet/XlsDump.h"
+#include "platform/text/WorkBudget.h"
 #include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -79,7 +80,7 @@ QString statusText(quint8 status)
 
 } // namespace
 
-XlsBook XlsStream::decode(const QByteArray &stream)
+XlsBook XlsStream::decode(const QByteArray &stream, WorkBudget *budget)
 {
     Cursor in(stream);
     if (std::memcmp(in.take(4), "QNXL", 4) != 0 || in.u8() != 1)
@@ -92,18 +93,23 @@ XlsBook XlsStream::decode(const QByteArray &stream)
     const quint32 count = in.u32();
     if (count == 0 || count > 0xFFFF)
         throw SheetError(kDamaged);
+    SheetRows::checkSheetCount(count);
     for (quint32 i = 0; i < count; ++i)
         book.names << in.text();
     QStringList texts;
-    qint64 laidOut = 0;   // the sheets of one workbook share the limit
+    // The sheets of one workbook share its budget: what each holds stays held
+    // until the book lets it go.
+    WorkBudget own;
+    WorkBudget &shared = budget ? *budget : own;
     for (quint32 i = 0; i < count; ++i) {
         const quint8 status = in.u8();
         if (status != XlsOk) {
             book.sheets.append(QList<QVariantList>());
             book.sheetErrors << statusText(status);
+            book.laidOut << 0;
             continue;
         }
-        SheetRows rows(SheetRows::MaxLaidOut - laidOut);
+        SheetRows rows(&shared);
         for (quint8 tag = in.u8(); tag != 0; tag = in.u8()) {
             if (tag == 1) {
                 if (texts.size() >= SheetRows::MaxLaidOut)
@@ -129,7 +135,7 @@ XlsBook XlsStream::decode(const QByteArray &stream)
                 throw SheetError(kDamaged);
             rows.set(int(row), col, value);
         }
-        laidOut += rows.laidOut();
+        book.laidOut << rows.laidOut();
         book.sheets.append(rows.take());
         book.sheetErrors << QString();
     }
@@ -138,13 +144,13 @@ XlsBook XlsStream::decode(const QByteArray &stream)
     return book;
 }
 
-XlsBook XlsStream::read(const QString &path)
+XlsBook XlsStream::read(const QString &path, WorkBudget *budget)
 {
     const QString beside = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
-    return read(path, beside + QStringLiteral("/XlsRead"), kTimeLimitMs);
+    return read(path, beside + QStringLiteral("/XlsRead"), kTimeLimitMs, budget);
 }
 
-XlsBook XlsStream::read(const QString &path, const QString &program, int timeLimitMs)
+XlsBook XlsStream::read(const QString &path, const QString &program, int timeLimitMs, WorkBudget *budget)
 {
     QProcess p;
     p.setProgram(program);
@@ -172,5 +178,5 @@ XlsBook XlsStream::read(const QString &path, const QString &program, int timeLim
     // Ended by a fault or by its limits: the file is what made it so.
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw SheetError(kDamaged);
-    return decode(out);
+    return decode(out, budget);
 }

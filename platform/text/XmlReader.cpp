@@ -1,4 +1,5 @@
 #include "platform/text/XmlReader.h"
+#include "platform/text/WorkBudget.h"
 #include <QBuffer>
 #include <cstring>
 
@@ -18,7 +19,7 @@ QString doctypeRefused()
 // code units of the width the document starts with.
 class XmlReader::Scanner : public QIODevice {
 public:
-    explicit Scanner(QIODevice *source) : m_source(source) { open(QIODevice::ReadOnly); }
+    Scanner(QIODevice *source, WorkBudget &budget) : m_source(source), m_budget(budget) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
     // Why the document was cut short; empty while it is not.
     QString refusal() const { return m_refusal; }
@@ -31,6 +32,10 @@ protected:
         const qint64 got = m_source->read(data, maxSize);
         if (got <= 0)
             return got;
+        if (!m_budget.spend(WorkBudget::Bytes, got)) {
+            refuse(m_budget.refusal());
+            return -1;
+        }
         for (qint64 i = 0; i < got; ++i) {
             // Text and quoted values are most of a document: in bytes, jump to what ends them.
             if (m_seen == 4 && m_width == 1 && (m_state == Text || m_state == Quoted)) {
@@ -165,6 +170,7 @@ private:
     }
 
     QIODevice *m_source;
+    WorkBudget &m_budget;
     QString m_refusal;
     quint8 m_head[4] = {};
     int m_seen = 0;
@@ -179,26 +185,53 @@ private:
     quint32 m_quote = 0;
 };
 
-XmlReader::XmlReader(QIODevice *device) : m_scanner(std::make_unique<Scanner>(device))
+XmlReader::XmlReader(QIODevice *device, WorkBudget *budget)
 {
-    setDevice(m_scanner.get());
+    start(device, budget);
 }
 
-XmlReader::XmlReader(const QByteArray &data)
+XmlReader::XmlReader(const QByteArray &data, WorkBudget *budget)
 {
     auto buffer = std::make_unique<QBuffer>();
     buffer->setData(data);
     buffer->open(QIODevice::ReadOnly);
     m_buffer = std::move(buffer);
-    m_scanner = std::make_unique<Scanner>(m_buffer.get());
-    setDevice(m_scanner.get());
+    start(m_buffer.get(), budget);
 }
 
 XmlReader::~XmlReader() = default;
 
+void XmlReader::start(QIODevice *device, WorkBudget *budget)
+{
+    if (!budget) {
+        m_ownBudget = std::make_unique<WorkBudget>();
+        budget = m_ownBudget.get();
+    }
+    m_budget = budget;
+    m_scanner = std::make_unique<Scanner>(device, *budget);
+    setDevice(m_scanner.get());
+}
+
 void XmlReader::refuse(const QString &why)
 {
     raiseError(why);
+}
+
+// What the reader did for the element it just read: its attributes compared with
+// one another, its prefixes looked up among the declarations in scope.
+void XmlReader::count()
+{
+    const qsizetype declared = namespaceDeclarations().size();
+    m_declared.push_back(int(declared));
+    m_inScope += declared;
+    if (m_inScope > MaxNamespaces) {
+        refuse(QStringLiteral("命名空间声明超过 %1 个，已拒绝读取").arg(MaxNamespaces));
+        return;
+    }
+    const qsizetype attributes = QXmlStreamReader::attributes().size() + declared;
+    if (!m_budget->spend(WorkBudget::Entries)
+        || !m_budget->spend(WorkBudget::Names, attributes * (attributes - 1) / 2 + (1 + attributes) * m_inScope))
+        refuse(m_budget->refusal());
 }
 
 XmlReader::TokenType XmlReader::readNext()
@@ -210,9 +243,20 @@ XmlReader::TokenType XmlReader::readNext()
         refuse(doctypeRefused());
     else if (t == StartElement && ++m_depth > MaxDepth)
         refuse(QStringLiteral("元素嵌套超过 %1 层，已拒绝读取").arg(MaxDepth));
+    else if (t == StartElement)
+        count();
     else if (t == EndElement)
-        --m_depth;
+        ended();
     return tokenType();
+}
+
+void XmlReader::ended()
+{
+    --m_depth;
+    if (!m_declared.empty()) {
+        m_inScope -= m_declared.back();
+        m_declared.pop_back();
+    }
 }
 
 bool XmlReader::readNextStartElement()
@@ -241,7 +285,7 @@ QString XmlReader::readElementText()
     // Reads to the element's end, or stops with an error at an element inside it.
     const QString text = QXmlStreamReader::readElementText();
     if (isEndElement())
-        --m_depth;
+        ended();
     else if (tokenType() == Invalid && !m_scanner->refusal().isEmpty())
         refuse(m_scanner->refusal());
     return text;

@@ -2,6 +2,7 @@
 #include "foundation/Prompt.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
+#include "tests/support/Bounded.h"
 #include <QTimer>
 #include <memory>
 
@@ -97,6 +98,7 @@ private slots:
     void countsRecordsWrittenOnly();
     void valuesCutToTheirColumns_data();
     void valuesCutToTheirColumns();
+    void oneOrderOfManyLines();
 
 private:
     std::unique_ptr<ProgramFolder> m_pf;
@@ -652,6 +654,33 @@ void TestCollectEngine::valuesCutToTheirColumns()
     QCOMPARE(written.size(), 1);
     QCOMPARE(written.first().size(), stored.size());
     QCOMPARE(written.first(), stored);
+}
+
+// A seller page of one order with 33,000 item lines (10 MB): each line is
+// written once, not looked for among the lines written before it.
+void TestCollectEngine::oneOrderOfManyLines()
+{
+    addOrderListRule();
+    constexpr int Lines = 33000;
+    QString page = QStringLiteral("http://trade.example.com/itemlist.htm<DIV class=head>卖家：示例小店</DIV><TABLE>"
+                                  "<TBODY class=rec><TR><TD class=no>订单号：7001</TD><TD class=st>买家已付款</TD>"
+                                  "<TD class=buyer>买家：buyer_a</TD></TR>\n");
+    const QString pad(160, QLatin1Char('.'));
+    for (int i = 1; i <= Lines; ++i)
+        page += QStringLiteral("<TR class=item><TD class=t>纯棉T恤%1</TD><TD class=p>59.90</TD><TD class=q>1</TD><TD>%2</TD></TR>\n")
+                    .arg(i)
+                    .arg(pad);
+    page += QStringLiteral("</TBODY></TABLE>");
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     collect(page);
+                     QCOMPARE(rows("SELECT COUNT(*), MIN(OrderNO), MAX(OrderNO) FROM [Order]"),
+                              QStringList{QStringLiteral("%1|7001-1|7001-9999").arg(Lines)});
+                     QCOMPARE(rows("SELECT ProductName FROM [Order] WHERE OrderNO = '7001-33000'"), QStringList{"纯棉T恤33000"});
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 QTEST_MAIN(TestCollectEngine)

@@ -11,12 +11,18 @@
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/sheet/WorkbookWriter.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/orders/ImportFixture.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WhenModal.h"
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
 #include <QtTest>
 #include <memory>
 
@@ -89,6 +95,12 @@ private slots:
     void sheetTitlesAreToldBeforeStoring_data();
     void sheetTitlesAreToldBeforeStoring();
     void fileDialogShowsTextFiles();
+
+    void byteOrderMarks_data();
+    void byteOrderMarks();
+    void sheetWindowRefusesTooManySheets();
+    void sheetWindowReleasesSheetsNotShown();
+    void sheetWindowSaysOutOfMemory();
 
 private:
     QString writePlatformPair(const QStringList &orders, const QStringList &items);
@@ -591,6 +603,142 @@ void TestOrderImport::fileDialogShowsTextFiles()
     QVERIFY(seen);
     for (const char *pattern : {"*.xls", "*.xlsx", "*.csv", "*.txt"})
         QVERIFY2(filter.contains(QString::fromLatin1(pattern)), qPrintable(filter));
+}
+
+// A byte-order mark decides the encoding and is no text; an encoding the
+// program does not read is named, never read as damage.
+void TestOrderImport::byteOrderMarks_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");   // empty: read, the first title whole
+    const QString text = s("订单编号,收货地址\r\n1001,杭州\r\n1002,宁波\r\n");
+    QTest::newRow("GB18030 mark") << QByteArray("\x84\x31\x95\x33") + Gbk::fromUnicode(text) << QString();
+    QByteArray le("\xFF\xFE\x00\x00", 4), be("\x00\x00\xFE\xFF", 4);
+    for (const char32_t c : text.toUcs4()) {
+        const char b[4] = {char(c & 0xFF), char((c >> 8) & 0xFF), char((c >> 16) & 0xFF), char(c >> 24)};
+        le.append(b, 4);
+        be.append(b[3]).append(b[2]).append(b[1]).append(b[0]);
+    }
+    QTest::newRow("UTF-32 mark, little end first") << le << s("UTF-32");
+    QTest::newRow("UTF-32 mark, big end first") << be << s("UTF-32");
+}
+
+void TestOrderImport::byteOrderMarks()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    const QString path = m_folder->filePath(s("订单.csv"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    try {
+        SheetFile book(path, {s("订单编号")});
+        const QList<QVariantList> rows = book.rows(0);
+        QVERIFY2(error.isEmpty(), "read");
+        QCOMPARE(rows.value(0).value(0).toString(), s("订单编号"));
+        QCOMPARE(rows.value(2).value(1).toString(), s("宁波"));
+    } catch (const SheetError &e) {
+        QVERIFY2(!error.isEmpty() && e.message().contains(error) && e.message().contains(s("订单.csv")), qPrintable(e.message()));
+    }
+}
+
+namespace {
+
+// A workbook of `sheets` sheets, each of `rows` rows with a cell in the last column:
+// every row lays out 16,384 cells.
+void writeWideBook(const QString &path, int sheets, int rows)
+{
+    WorkbookWriter w(path);
+    for (int i = 0; i < sheets; ++i) {
+        w.addSheet(s("表%1").arg(i + 1));
+        w.write(0, 0, s("订单编号"));
+        for (int r = 0; r < rows; ++r)
+            w.write(r, 16383, double(r));
+    }
+    w.close();
+}
+
+// The spreadsheet import window with its file dialog answering `path`.
+struct SheetWindow {
+    explicit SheetWindow(const QString &path)
+    {
+        dlg.chooseFile = [path](const QString &, const QString &) { return path; };
+        dlg.resize(760, 480);
+        dlg.show();
+    }
+    void open() { QTest::mouseClick(dlg.Button1, Qt::LeftButton); }
+    void clickTab(int i)
+    {
+        QTest::mouseClick(dlg.TabSet1, Qt::LeftButton, {}, dlg.TabSet1->tabRect(i).center());
+    }
+    TfrmGetExcel dlg;
+};
+
+} // namespace
+
+// A workbook of 20,000 sheets is refused when it is opened, naming how many it
+// has; the window builds no tabs for it.
+void TestOrderImport::sheetWindowRefusesTooManySheets()
+{
+    const QString path = qEnvironmentVariable("QN_SOURCE_DIR") + s("/tests/data/hostile/sheet-xlsx/x10-20k-sheets.xlsx");
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     ScriptedDialogs dialogs;
+                     SheetWindow w(path);
+                     w.open();
+                     QTRY_COMPARE(dialogs.shown().size(), 1);
+                     QVERIFY2(dialogs.lastText().contains(s("20000 个工作表")), qPrintable(dialogs.lastText()));
+                     QCOMPARE(w.dlg.TabSet1->count(), 0);
+                 },
+                 &why),
+             qPrintable(why));
+}
+
+// Each sheet clicked is read; the one shown before is let go, so a clerk may
+// look through sheets that could not all be held at once.
+void TestOrderImport::sheetWindowReleasesSheetsNotShown()
+{
+    const QString path = m_folder->filePath(s("宽表.xlsx"));
+    writeWideBook(path, 4, 305);   // 5 million cells a sheet
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     ScriptedDialogs dialogs;
+                     SheetWindow w(path);
+                     w.open();
+                     QTRY_COMPARE(w.dlg.TabSet1->count(), 4);
+                     for (int i : {1, 2, 3, 0, 2}) {
+                         w.clickTab(i);
+                         QTRY_COMPARE(w.dlg.currentSheet(), s("表%1").arg(i + 1));
+                         QCOMPARE(w.dlg.Label1->text(), s("  记录数：304"));
+                         QCOMPARE(w.dlg.currentRows().size(), 305);
+                     }
+                     QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
+                 },
+                 &why),
+             qPrintable(why));
+}
+
+// A sheet that needs more memory than there is: said in Chinese, naming the file.
+void TestOrderImport::sheetWindowSaysOutOfMemory()
+{
+    const QString path = m_folder->filePath(s("大表.xlsx"));
+    writeWideBook(path, 1, 305);
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     ScriptedDialogs dialogs;
+                     SheetWindow w(path);
+                     w.open();
+                     QTRY_COMPARE(dialogs.shown().size(), 1);
+                     QVERIFY2(dialogs.lastText().contains(s("内存不足")) && dialogs.lastText().contains(s("大表.xlsx")),
+                              qPrintable(dialogs.lastText()));
+                     QCOMPARE(w.dlg.Label1->text(), s("  记录数：0"));
+                 },
+                 &why, Bounded::Seconds, 100),
+             qPrintable(why));
 }
 
 QTEST_MAIN(TestOrderImport)

@@ -1,5 +1,7 @@
 #include "platform/archiver/ArchiveCore.h"
 #include "platform/archiver/ArchiverRun.h"
+#include "platform/archiver/ConsoleProcess.h"
+#include "platform/archiver/UnpackJournal.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/Mounts.h"
@@ -308,6 +310,10 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(name) << "名称太长" << QStringList();
         // A million empty files in 1.1 MB.
         QTest::newRow("million-empty.tar.xz") << "million-empty.tar.xz" << "条目" << QStringList();
+        // 19,999 files in one folder 2,040 levels deep: no path in the target can hold them.
+        QTest::newRow("a10-deep-20k-files.tar.gz") << "a10-deep-20k-files.tar.gz" << "名称太长" << QStringList();
+        // One 8 MB file and 400 hard links to it: 3.2 GB of copies from 10.8 KB.
+        QTest::newRow("a11-hardlink-copies.tar.gz") << "a11-hardlink-copies.tar.gz" << "解压后超过" << QStringList();
         // Made on Chinese Windows: GBK names without the UTF-8 flag.
         QTest::newRow("gbk-names.zip") << "gbk-names.zip" << "" << QStringList{"outer/target/Express/", "outer/target/Express/顺丰速运.fr3"};
     }
@@ -576,13 +582,127 @@ private slots:
         QCOMPARE(tree(target), QStringList());
     }
 
+    // All the work an archive causes counts: a hard link's copy as much as its
+    // source, every part of a path resolved, however the entries are named.
+    void workIsCounted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("maxMB");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a11-hardlink-copies.tar.gz, MaxUnpackMB=100") << "a11" << 100 << "MaxUnpackMB";
+        QTest::newRow("19,999 files 1,900 folders deep") << "deep" << 4096 << "工作量太大";
+        QTest::newRow("19,997 links each through 2,000 ./") << "dots" << 4096 << "工作量太大";
+    }
+    void workIsCounted()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, maxMB);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QString archive = dir.filePath(QStringLiteral("made.tar"));
+        if (kind == QLatin1String("a11")) {
+            archive = qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/a11-hardlink-copies.tar.gz");
+        } else if (kind == QLatin1String("deep")) {
+            QList<Entry> entries;
+            const QString folder = QStringLiteral("a/").repeated(1900);
+            for (int i = 0; i < 19999; ++i)
+                entries.append({folder + QStringLiteral("f%1").arg(i), {}});
+            writeArchive(archive, entries);
+        } else {
+            QList<Entry> entries{{QStringLiteral("x"), "x"}};
+            const QString through = QStringLiteral("./").repeated(2000) + QStringLiteral("x");
+            for (int i = 0; i < 19997; ++i)
+                entries.append({QStringLiteral("l%1").arg(i), {}, through});
+            writeArchive(archive, entries);
+        }
+        const QString program = dir.filePath(QStringLiteral("program/"));
+        QDir().mkpath(program);
+        Archivers::installInto(program);
+        TestFiles::write(program + QStringLiteral("Setting.INI"), "[USER SETTING]\r\nMaxUnpackMB=" + QByteArray::number(maxMB) + "\r\n");
+        const QString target = dir.filePath(QStringLiteral("target"));
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         ArchiverRun unpack;
+                         QVERIFY(!unpack.run(program + QStringLiteral("UnZLib.DLL"), ArchiverRun::extractArguments({}, archive, target)));
+                         QVERIFY2(unpack.errorText().contains(error), qPrintable(unpack.errorText()));
+                     },
+                     &why),
+                 qPrintable(why));
+        QCOMPARE(tree(target), QStringList());
+    }
+
+    // A run stopped by its caller (which kills it) while it unpacks or while it
+    // places the files leaves the target as it was: no scratch folder, no part of
+    // the archive, the file it was replacing back in place.
+    void killedRunLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("whilePlacing");
+        QTest::newRow("while unpacking") << false;
+        QTest::newRow("while placing") << true;
+    }
+    void killedRunLeavesNothing()
+    {
+        QFETCH(bool, whilePlacing);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("many.tar"));
+        QList<Entry> entries{{QStringLiteral("keep.txt"), "new"}};
+        for (int i = 0; i < 19000; ++i)
+            entries.append({QStringLiteral("d/f%1").arg(i), QByteArray(1024, 'x')});
+        writeArchive(archive, entries);
+        const QString target = dir.filePath(QStringLiteral("target"));
+        TestFiles::write(target + QStringLiteral("/keep.txt"), "old");
+        ConsoleProcess p(unzlib(), ArchiverRun::extractArguments({}, archive, target));
+        // Placing has begun once the archive's folder is there.
+        p.OnOutput = [&](ConsoleProcess &sender, const QString &) {
+            if (!whilePlacing)
+                sender.StopRequested = true;
+        };
+        p.OnIdle = [&](ConsoleProcess &sender) {
+            if (whilePlacing && QFileInfo::exists(target + QStringLiteral("/d")))
+                sender.StopRequested = true;
+        };
+        p.Run();
+        QCOMPARE(p.exitCode(), -1);   // killed, not ended by itself
+        QTRY_COMPARE_WITH_TIMEOUT(tree(target), QStringList{"keep.txt"}, 30000);
+        QCOMPARE(TestFiles::read(target + QStringLiteral("/keep.txt")), QByteArray("old"));
+    }
+
+    // What a run killed with its guard left is taken back by the next unpacking
+    // into the same folder, from the run's journal.
+    void leftoversTakenBackByTheNextRun()
+    {
+        QTemporaryDir dir;
+        const QString target = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/target");
+        TestFiles::write(target + QStringLiteral("/keep.txt"), "old");
+        const QString scratch = target + QStringLiteral("/.unzlib-left01");
+        QVERIFY(QDir().mkpath(scratch));
+        {
+            UnpackJournal journal(scratch);
+            QVERIFY(journal.isOpen());
+            QVERIFY(journal.note({UnpackJournal::Done::Folder, target + QStringLiteral("/d"), {}}));
+            QVERIFY(QDir().mkdir(target + QStringLiteral("/d")));
+            QVERIFY(journal.note({UnpackJournal::Done::Made, target + QStringLiteral("/d/f"), {}}));
+            TestFiles::write(target + QStringLiteral("/d/f"), "half");
+            QVERIFY(journal.note({UnpackJournal::Done::SetAside, target + QStringLiteral("/keep.txt"), scratch + QStringLiteral("/old1")}));
+            QVERIFY(QFile::rename(target + QStringLiteral("/keep.txt"), scratch + QStringLiteral("/old1")));
+            QVERIFY(journal.note({UnpackJournal::Done::Made, target + QStringLiteral("/keep.txt"), {}}));
+            TestFiles::write(target + QStringLiteral("/keep.txt"), "new");
+        }   // the run ends here, without its commit
+        const QString archive = dir.filePath(QStringLiteral("a.tar"));
+        writeArchive(archive, {{QStringLiteral("other.txt"), "o"}});
+        QCOMPARE(ArchiveCore::unpack(archive, target, {}, qint64(1) << 30), QString());
+        QCOMPARE(tree(target), (QStringList{"keep.txt", "other.txt"}));
+        QCOMPARE(TestFiles::read(target + QStringLiteral("/keep.txt")), QByteArray("old"));
+    }
+
     // Names as long as a path may be are refused with a part of the name, not all
     // of it.
     void longNamesAreCut_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error");
-        QTest::newRow("one part of 4,095 bytes") << QString(4095, QLatin1Char('n')) << "无法写入文件 nnnn";
+        QTest::newRow("one part of 4,095 bytes, too long with the target before it") << QString(4095, QLatin1Char('n')) << "名称太长";
         QTest::newRow("4,095 bytes leading out") << "a/../../" + QString(4087, QLatin1Char('n')) << "指向目标文件夹之外";
         QTest::newRow("4,096 bytes") << QString(4096, QLatin1Char('n')) << "名称太长";
     }

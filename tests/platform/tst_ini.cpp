@@ -63,6 +63,9 @@ private slots:
     void untouchedLinesKeepTheirBytes_data();
     void untouchedLinesKeepTheirBytes();
     void largeFilesStayLinear();
+    void tenMegabyteFiles_data();
+    void tenMegabyteFiles();
+    void refusedFilesAreNeverWritten();
 
 private:
     QTemporaryDir m_dir;
@@ -339,6 +342,62 @@ void TestIni::largeFilesStayLinear()
                  },
                  &why),
              qPrintable(why));
+}
+
+// Ten megabytes of lines that hold nothing, or of sections or keys by the
+// hundred thousand, are read within the bounds, and written back as they came.
+void TestIni::tenMegabyteFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("sections");
+    QTest::addColumn<int>("keys");   // of section "a"
+    QTest::newRow("5 million lines of \"=\"") << QByteArray("[a]\n") + QByteArray("=\n").repeated(5'000'000) << 1 << 0;
+    QByteArray sections, keys = "[a]\n";
+    for (int i = 0; i < 900'000; ++i)
+        sections += "[s" + QByteArray::number(i) + "]\n";
+    for (int i = 0; i < 800'000; ++i)
+        keys += "k" + QByteArray::number(i) + "=\n";
+    QTest::newRow("900,000 sections") << sections << 900'000 << 0;
+    QTest::newRow("800,000 keys") << keys << 1 << 800'000;
+}
+
+void TestIni::tenMegabyteFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, sections);
+    QFETCH(int, keys);
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     IniFile ini = IniFile::fromBytes(bytes);
+                     QCOMPARE(ini.sections().size(), sections);
+                     QCOMPARE(ini.keys("A").size(), keys);
+                     QCOMPARE(ini.readString("a", keys ? "K799999" : "x", "none"), keys ? "" : "none");
+                     QVERIFY(ini.toBytes() == bytes);
+                 },
+                 &why),
+             qPrintable(why));
+}
+
+// A file holding more keys than may be held reads as empty, says why, and is
+// never written over: its settings are not lost to the one written now.
+void TestIni::refusedFilesAreNeverWritten()
+{
+    const QByteArray bytes = "[a]\r\n" + QByteArray("k=v\n").repeated(3'400'000);
+    writeFile(m_path, bytes);
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     IniFile ini(m_path);
+                     QVERIFY2(ini.refusal().startsWith(QStringLiteral("文件 Setting.INI 读取后要占用的内存超过")), qPrintable(ini.refusal()));
+                     QCOMPARE(ini.readString("a", "k", "none"), "none");
+                     ini.writeString("a", "new", "1");
+                     QVERIFY(!ini.save());
+                     QCOMPARE(ini.errorString(), ini.refusal());
+                 },
+                 &why),
+             qPrintable(why));
+    QCOMPARE(readFile(m_path), bytes);
 }
 
 QTEST_GUILESS_MAIN(TestIni)

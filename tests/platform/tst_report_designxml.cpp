@@ -137,6 +137,16 @@ private slots:
         for (int i = 0; i < 1'000'000; ++i)
             attributes += " a" + QByteArray::number(i) + "=\"\"";
         QTest::newRow("an element of a million attributes") << "<QuillonReport version=\"1\"" + attributes + "/>" << "属性超过 100 个";
+        // 6.5 MB: 99 prefixes declared on each of 250 nested elements, then 1.5 million plain ones.
+        QByteArray declarations;
+        for (int p = 0; p < 99; ++p)
+            declarations += " xmlns:p" + QByteArray::number(p) + "=\"urn:q" + QByteArray::number(p) + "\"";
+        QTest::newRow("namespace declarations stacked 250 deep")
+            << "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"210\" paperHeight=\"297\" landscape=\"0\" "
+                   "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/>"
+                   + ("<n" + declarations + ">").repeated(250) + QByteArray("<e/>").repeated(1'500'000)
+                   + QByteArray("</n>").repeated(250) + "</QuillonReport>"
+            << "命名空间声明超过 256 个";
     }
     void hostileDesigns()
     {

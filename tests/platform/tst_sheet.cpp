@@ -105,6 +105,19 @@ QByteArray generatedPart(const QString &kind)
         // 4 million empty cells in 16 MB, row 2 among them.
         return sheetOf(("<row>" + QByteArray("<c/>").repeated(16000) + "</row>").repeated(260));
     }
+    if (kind == QLatin1String("namespaces in the shared strings")) {
+        // 99 prefixes declared on each of 250 nested elements, then a million texts.
+        QByteArray declarations;
+        for (int p = 0; p < 99; ++p)
+            declarations += " xmlns:p" + QByteArray::number(p) + "=\"urn:" + QByteArray::number(p) + "\"";
+        return "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si>"
+            + ("<n" + declarations + ">").repeated(250) + QByteArray("<t>x</t>").repeated(1'000'000)
+            + QByteArray("</n>").repeated(250) + "</si></sst>";
+    }
+    if (kind == QLatin1String("one text referenced 400,000 times")) {
+        // 4 billion characters for whoever reads the cells, from a few megabytes.
+        return sheetOf(("<row>" + QByteArray("<c t=\"s\"><v>0</v></c>").repeated(16000) + "</row>").repeated(25));
+    }
     if (kind == QLatin1String("rows out of order"))
         return sheetOf("<row r=\"3\"><c r=\"A3\"><v>3</v></c></row><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
     if (kind == QLatin1String("row past the last"))
@@ -116,8 +129,9 @@ QByteArray generatedPart(const QString &kind)
 
 QString partOf(const QString &kind)
 {
-    return kind == QLatin1String("nested shared strings") ? QStringLiteral("xl/sharedStrings.xml")
-                                                           : QStringLiteral("xl/worksheets/sheet1.xml");
+    return kind == QLatin1String("nested shared strings") || kind == QLatin1String("namespaces in the shared strings")
+        ? QStringLiteral("xl/sharedStrings.xml")
+        : QStringLiteral("xl/worksheets/sheet1.xml");
 }
 
 // The file of a hostile row: one of tests/data/hostile/, or one made for it in `dir`.
@@ -128,6 +142,9 @@ QString hostileFile(const QString &row, const QTemporaryDir &dir)
     const QString kind = row.mid(5);
     const QString path = dir.filePath(QStringLiteral("made.xlsx"));
     QMap<QString, QByteArray> parts{{partOf(kind), generatedPart(kind)}};
+    if (kind == QLatin1String("one text referenced 400,000 times"))
+        parts.insert(QStringLiteral("xl/sharedStrings.xml"), "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>"
+                                                                 + QByteArray(10'000, 'x') + "</t></si></sst>");
     if (!parts.contains(QStringLiteral("xl/worksheets/sheet1.xml")))
         parts.insert(QStringLiteral("xl/worksheets/sheet1.xml"), sheetOf("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"));
     writeParts(path, parts);
@@ -319,6 +336,12 @@ void TestSheet::hostileWorkbooks_data()
     QTest::newRow("x1-deep-nest-sheet.xlsx") << "sheet-xlsx/x1-deep-nest-sheet.xlsx" << "工作簿已损坏：元素嵌套超过 256 层";
     QTest::newRow("x3-entity-quadratic.xlsx") << "sheet-xlsx/x3-entity-quadratic.xlsx" << "工作簿已损坏：含有文档类型声明";
     QTest::newRow("x4-sst-index.xlsx") << "sheet-xlsx/x4-sst-index.xlsx" << "工作簿已损坏：单元格 B1 的共享字符串序号 2 无效";
+    // 99 namespace prefixes declared on each of 250 nested elements, then millions
+    // of plain elements; 20,000 sheets of one part with a cell in its last column.
+    QTest::newRow("n1-ns-stack-sheet.xlsx") << "sheet-xlsx/n1-ns-stack-sheet.xlsx" << "工作簿已损坏：命名空间声明超过 256 个";
+    QTest::newRow("x10-20k-sheets.xlsx") << "sheet-xlsx/x10-20k-sheets.xlsx" << "工作簿有 20000 个工作表，超过 256 个";
+    QTest::newRow("namespaces in the shared strings") << "made:namespaces in the shared strings" << "工作簿已损坏：命名空间声明超过 256 个";
+    QTest::newRow("one text referenced 400,000 times") << "made:one text referenced 400,000 times" << "工作量太大";
     QTest::newRow("shared strings 20 million levels deep") << "made:nested shared strings" << "工作簿已损坏：元素嵌套超过 256 层";
     QTest::newRow("a row of a million attributes") << "made:attributes" << "工作簿已损坏：一个元素的属性超过 100 个";
     QTest::newRow("a sheet of entities") << "made:entities" << "工作簿已损坏：含有文档类型声明";
@@ -416,6 +439,7 @@ void TestSheet::hostileTemplates_data()
     QTest::newRow("plain-openpyxl.xlsx") << "sheet-workbookpatch/plain-openpyxl.xlsx" << "";
     QTest::newRow("xlsx-bomb-128mb.xlsx") << "sheet-xlsx/xlsx-bomb-128mb.xlsx" << "工作表太大";
     QTest::newRow("x1-deep-nest-sheet.xlsx") << "sheet-xlsx/x1-deep-nest-sheet.xlsx" << "工作簿已损坏：元素嵌套超过 256 层";
+    QTest::newRow("n1-ns-stack-sheet.xlsx") << "sheet-xlsx/n1-ns-stack-sheet.xlsx" << "工作簿已损坏：命名空间声明超过 256 个";
     QTest::newRow("a sheet of entities") << "made:entities" << "工作簿已损坏：含有文档类型声明";
     QTest::newRow("a row of a million attributes") << "made:attributes" << "工作簿已损坏：一个元素的属性超过 100 个";
     QTest::newRow("a template of 4 million cells") << "made:cells" << "";

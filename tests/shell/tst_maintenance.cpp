@@ -395,26 +395,36 @@ private slots:
 
     void templateImportFailures_data()
     {
+        QTest::addColumn<QString>("archive");   // of tests/data/hostile/archiver/; empty: no archive at all
         QTest::addColumn<bool>("programMissing");
         QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("not an archive") << false << QStringList{"系统信息|模板导入失败！  "};
+        QTest::newRow("not an archive") << QString() << false << QStringList{"系统信息|模板导入失败！  "};
         QTest::newRow("extractor missing")
-            << true << QStringList{"错误|在当前目录没找到 UnZLib.DLL 文件!", "系统信息|模板导入失败！  "};
+            << QString() << true << QStringList{"错误|在当前目录没找到 UnZLib.DLL 文件!", "系统信息|模板导入失败！  "};
+        // One 8 MB file and 400 hard links to it, renamed: 3.2 GB of copies.
+        QTest::newRow("a11-hardlink-copies.tar.gz") << "a11-hardlink-copies.tar.gz" << false << QStringList{"系统信息|模板导入失败！  "};
     }
     void templateImportFailures()
     {
+        QFETCH(QString, archive);
         QFETCH(bool, programMissing);
         QFETCH(QStringList, boxes);
         if (programMissing)
             QFile::remove(AppPath + QStringLiteral("UnZLib.DLL"));
-        TestFiles::write(m_pf->filePath(QStringLiteral("bad.rar")), "garbage");
+        const QString rar = m_pf->filePath(QStringLiteral("bad.rar"));
+        if (archive.isEmpty())
+            TestFiles::write(rar, "garbage");
+        else
+            QVERIFY(QFile::copy(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/") + archive, rar));
+        const QStringList before = QDir(Maintenance::printFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         ScriptedDialogs dialogs;
-        m_answers << m_pf->filePath(QStringLiteral("bad.rar"));
+        m_answers << rar;
         run(221);
         QStringList shown;
         for (const auto &s : Dialogs::history())
             shown << s.caption + QLatin1Char('|') + s.text.section(QLatin1Char('\n'), 0, 0);
         QCOMPARE(shown, boxes);
+        QCOMPARE(QDir(Maintenance::printFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "shell/ProgramStart.h"
 #include "shell/UpdateCheck.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include <QAction>
@@ -40,6 +41,8 @@ private slots:
     void timerChecksOnce();
     void badVersion_data();
     void badVersion();
+    void largeLists_data();
+    void largeLists();
     void unreachableServer();
     void postponedMovesAtNextStart();
     void hostileMovesRefusedAtStart_data();
@@ -56,6 +59,7 @@ private:
     UpdateCheck *m_check = nullptr;
     QList<bool> m_enabledDuringFetch;
     QStringList m_list;   // the server's version list; none when empty
+    QByteArray m_listBytes;   // or these bytes as the list
 };
 
 void TestUpdateCheck::init()
@@ -71,8 +75,11 @@ void TestUpdateCheck::init()
     m_check = new UpdateCheck(m_owner, m_item);
     m_enabledDuringFetch.clear();
     m_list.clear();
+    m_listBytes.clear();
     m_server->http().route(QStringLiteral("/WBQ/LiveUpInfo.txt"), [this](const FakeHttpServer::Request &) {
         m_enabledDuringFetch << m_item->isEnabled();
+        if (!m_listBytes.isEmpty())
+            return FakeHttpServer::Response::text(m_listBytes, 200, "text/plain");
         if (m_list.isEmpty())
             return FakeHttpServer::Response::notFound();
         return FakeHttpServer::Response::text(FakeUpdateServer::versionListBytes(m_list), 200, "text/plain");
@@ -224,6 +231,45 @@ void TestUpdateCheck::badVersion()
         QCOMPARE(dialogs.lastText(), QStringLiteral("'x' 不是一个有效的整数，请重新输入！"));
     else
         QVERIFY(dialogs.shown().isEmpty());
+}
+
+// A list of 10 MB from the server is read within the bounds, on the window's
+// thread, or refused as a whole, said from the menu and silent at start.
+void TestUpdateCheck::largeLists_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<QString>("said");   // from the menu
+    const QByteArray equals = "[Config]\r\nVer=V3.22\r\n" + QByteArray("=\n").repeated(5'000'000);
+    QTest::newRow("5 million lines of \"=\", automatic") << equals << false << QString();
+    QTest::newRow("5 million lines of \"=\", from the menu") << equals << true << kNothingNew;
+    const QByteArray keys = "[Config]\r\nVer=V3.22\r\n[V3.22]\r\n" + QByteArray("a=\n").repeated(3'400'000);
+    QTest::newRow("3.4 million keys, automatic") << keys << false << QString();
+    QTest::newRow("3.4 million keys, from the menu") << keys << true << QStringLiteral("文件 LiveUpInfo.txt 读取后要占用的内存超过");
+}
+
+void TestUpdateCheck::largeLists()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(bool, interactive);
+    QFETCH(QString, said);
+    m_listBytes = list;
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     ScriptedDialogs dialogs;
+                     m_check->OnlineUpdate(interactive);
+                     QVERIFY(m_item->isEnabled());
+                     QVERIFY(m_check->newFiles().isEmpty());
+                     if (said.isEmpty()) {
+                         QVERIFY(dialogs.shown().isEmpty());
+                     } else {
+                         QCOMPARE(dialogs.shown().size(), 1);
+                         QVERIFY2(dialogs.lastText().startsWith(said), qPrintable(dialogs.lastText()));
+                     }
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 void TestUpdateCheck::unreachableServer()

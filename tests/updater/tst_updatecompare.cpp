@@ -146,6 +146,10 @@ void TestUpdateCompare::hostileLists_data()
         << "" << "b|V3.23|WBQ\\b; a|V3.2147483646|WBQ\\a";
     QTest::newRow("minor beyond an integer") << pair("[Config]\r\nVer=V3.22\r\n", "[Config]\r\nVer=V3.99999999999\r\n")
                                              << "'99999999999' is not a valid integer value" << "";
+    // 10 MB: the server's list, then five million lines of "=".
+    QTest::newRow("5 million lines of \"=\"")
+        << pair("[Config]\r\nVer=V3.22\r\n", "[Config]\nVer=V3.23\n[V3.23]\nWBQ\\a=1\n" + QByteArray("=\n").repeated(5'000'000))
+        << "" << "a|V3.23|WBQ\\a";
 }
 
 void TestUpdateCompare::hostileLists()

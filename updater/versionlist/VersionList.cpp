@@ -114,6 +114,10 @@ bool VersionList::IsNewerStamp(const QString &remoteStamp, const QString &localS
 
 QList<UpdateFile> VersionList::Compare(const IniFile &local, const IniFile &server)
 {
+    // A list refused as a whole ends the check as a value that cannot be
+    // converted does; its reason is the clerk's already.
+    if (!server.refusal().isEmpty())
+        throw VersionConversionError{server.refusal(), server.refusal()};
     const QString l = local.readString(ConfigSection, QStringLiteral("Ver"));
     const QString r = server.readString(ConfigSection, QStringLiteral("Ver"));
     const int a = minorOf(l);

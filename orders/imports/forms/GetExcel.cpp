@@ -83,6 +83,7 @@ bool TfrmGetExcel::OpenWorkbook(const QString &fileName)
     while (TabSet1->count() > 0)
         TabSet1->removeTab(0);
     m_book.reset();
+    m_shown = -1;
     m_rows.clear();
     m_model->setRows({});
     try {
@@ -103,6 +104,13 @@ void TfrmGetExcel::TabSet1Change(int index)
 {
     if (!m_book || index < 0)
         return;
+    // The sheet shown before goes before the next is read: a workbook's sheets
+    // share what it may hold, and a clerk may look through them all.
+    m_rows.clear();
+    m_model->setRows({});
+    if (m_shown >= 0 && m_shown != index)
+        m_book->release(m_shown);
+    m_shown = index;
     try {
         m_rows = m_book->rows(index);
     } catch (const SheetError &e) {

@@ -43,6 +43,7 @@ private:
     void Button1Click();
 
     std::unique_ptr<SheetFile> m_book;
+    int m_shown = -1;   // the sheet whose rows are shown
     SheetPreviewModel *m_model;
     QList<QVariantList> m_rows;
 };

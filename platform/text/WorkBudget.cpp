@@ -1,0 +1,110 @@
+#include "platform/text/WorkBudget.h"
+
+namespace {
+
+// A unit of each kind of work: its price in steps (about a nanosecond of a quiet
+// machine each, measured on the readers' own work), what keeping one costs in
+// memory, and how a refusal names it.
+struct Price {
+    qint64 steps;
+    qint64 bytesHeld;
+    const char16_t *name;
+};
+
+constexpr std::array<Price, WorkBudget::Kinds> Prices{{
+    {2, 1, u"读写的数据"},             // Bytes: inflated and written, or parsed
+    {400, 64, u"条目和元素"},          // Entries
+    {20000, 64, u"文件夹"},            // Folders: a system call or two each
+    {150, 32, u"路径的层级"},          // PathParts
+    {5, 32, u"名称的查找"},            // Names
+    {20000, 1024, u"工作表"},          // Sheets
+    {300, 160, u"行"},                 // Lines: one held is a line with its key, value and index
+    {20000, 0, u"写入的记录"},         // Rows: a row written and its look-ups
+    {20, 32, u"单元格"},               // Cells: sizeof(QVariant)
+    {10, 2, u"文字"},                  // Texts
+}};
+
+} // namespace
+
+WorkBudget::WorkBudget(const QString &file, qint64 steps, qint64 heldBytes)
+    : m_steps(steps), m_heldBytes(heldBytes)
+{
+    setFile(file);
+}
+
+void WorkBudget::setFile(const QString &file)
+{
+    m_file = file;
+    m_subject = file.isEmpty() ? QStringLiteral("该文件") : QStringLiteral("文件 %1 ").arg(file);
+}
+
+bool WorkBudget::spend(Work what, qint64 units)
+{
+    if (m_over != Within)
+        return false;
+    m_units[what] += units;
+    m_spent += units * Prices[what].steps;
+    if (m_spent > m_steps) {
+        // Named by the kind that cost most: that is where the file's trick lies.
+        m_over = Work_;
+        m_overBy = what;
+        qint64 most = -1;
+        for (int k = 0; k < Kinds; ++k)
+            if (const qint64 cost = m_units[k] * Prices[k].steps; cost > most) {
+                most = cost;
+                m_overBy = Work(k);
+            }
+        return false;
+    }
+    return true;
+}
+
+bool WorkBudget::hold(Work what, qint64 units)
+{
+    if (m_over != Within)
+        return false;
+    m_heldUnits[what] += units;
+    m_held += units * Prices[what].bytesHeld;
+    if (m_held > m_heldBytes) {
+        m_over = Held;
+        m_overBy = what;
+        return false;
+    }
+    return true;
+}
+
+void WorkBudget::release(Work what, qint64 units)
+{
+    units = qMin(units, m_heldUnits[what]);
+    m_heldUnits[what] -= units;
+    m_held -= units * Prices[what].bytesHeld;
+    // Room again for what comes next (another sheet of the workbook).
+    if (m_over == Held && m_held <= m_heldBytes)
+        m_over = Within;
+}
+
+void WorkBudget::restart()
+{
+    m_spent = 0;
+    m_units.fill(0);
+    if (m_over == Work_)
+        m_over = Within;
+}
+
+QString WorkBudget::refusal() const
+{
+    const QString what = QString::fromUtf16(Prices[m_overBy].name);
+    switch (m_over) {
+    case Within:
+        return {};
+    case Work_:
+        return QStringLiteral("%1读取起来工作量太大（%2超出上限），可能已损坏或是特意构造的，已拒绝读取")
+            .arg(m_subject, what);
+    case Held:
+        return QStringLiteral("%1读取后要占用的内存超过 %2 MB（%3太多），已拒绝读取")
+            .arg(m_subject)
+            .arg(m_heldBytes >> 20)
+            .arg(what);
+    }
+    return {};
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <QString>
+#include <array>
+
+// What one outside file may make its reader do. A file's size says little of
+// the work it causes: a few kilobytes of archive write gigabytes through hard
+// links or make thousands of folders, a name resolves through thousands of
+// parts or namespace declarations, a workbook lists sheets by the thousand. So
+// every reader counts each unit of work a file makes it do against one budget
+// for the file, each kind priced at what a unit of it costs, and refuses the
+// file, naming it, once the budget is spent: a trick in a dimension nobody
+// thought of is bounded before anybody finds it.
+//
+// Work done is spent for good; what the reader keeps (cells, lines, texts) is
+// held against a second bound and given back when the reader lets it go.
+class WorkBudget {
+public:
+    enum Work {
+        Bytes,      // read, inflated, written or copied (a hard link's copy too)
+        Entries,    // archive entries, XML elements, records
+        Folders,    // folders made or looked up on disk
+        PathParts,  // parts of a path or a link's target resolved
+        Names,      // names compared or looked up: attributes, namespace declarations
+        Sheets,     // sheets listed or opened
+        Lines,      // lines of a text
+        Rows,       // rows written to the database (the item lines of a collected page)
+        Cells,      // cells laid out
+        Texts,      // characters of names and texts handled (a text referenced many times, each time)
+        Kinds
+    };
+
+    // About two and a half seconds of work on a quiet machine, so that a file
+    // refused for its cost has cost no more than that, and one read within it
+    // stays within five.
+    static constexpr qint64 Steps = 2'500'000'000;
+    // What a reader keeps of one file: a sheet of ten million cells.
+    static constexpr qint64 HeldBytes = qint64(320) << 20;
+
+    // `file`: the name the refusal gives (its name alone, no folder).
+    explicit WorkBudget(const QString &file = {}, qint64 steps = Steps, qint64 heldBytes = HeldBytes);
+
+    void setFile(const QString &file);
+    QString file() const { return m_file; }
+    // What the refusal names when it is no file ("页面 …").
+    void setSubject(const QString &subject) { m_subject = subject; }
+
+    // Counts `units` of work; false once the file has cost more than its budget,
+    // and from then on.
+    bool spend(Work what, qint64 units = 1);
+    // Counts what the reader keeps; false past the bound, and until enough of it
+    // is released again.
+    bool hold(Work what, qint64 units);
+    void release(Work what, qint64 units);
+    // The work of another reading of the same file (a sheet read again) starts
+    // from nothing; what is held stays held.
+    void restart();
+
+    bool exceeded() const { return m_over != Within; }
+    // Why the file is refused (Chinese, naming it); empty while it is not.
+    QString refusal() const;
+
+    qint64 spent() const { return m_spent; }   // in steps
+    qint64 spent(Work what) const { return m_units.at(what); }
+    qint64 held() const { return m_held; }     // in bytes
+
+private:
+    enum Over { Within, Work_, Held };
+
+    QString m_file;
+    QString m_subject;
+    qint64 m_steps;
+    qint64 m_heldBytes;
+    qint64 m_spent = 0;
+    qint64 m_held = 0;
+    std::array<qint64, Kinds> m_units{};
+    std::array<qint64, Kinds> m_heldUnits{};
+    Over m_over = Within;
+    Work m_overBy = Bytes;
+};
