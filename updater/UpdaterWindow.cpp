@@ -188,10 +188,15 @@ void TfrmMain::showRow(int row)
     item->setText(StatusColumn, r.status);
 }
 
+QString TfrmMain::refusedText(const QStringList &refused)
+{
+    return QStringLiteral("以下升级项目已被拒绝：\n") + refused.join(QLatin1Char('\n'));
+}
+
 void TfrmMain::reportRefused(const QStringList &refused)
 {
     if (!refused.isEmpty())
-        Dialogs::warning(QStringLiteral("以下升级项目已被拒绝：\n") + refused.join(QLatin1Char('\n')), Title, this);
+        Dialogs::warning(refusedText(refused), Title, this);
 }
 
 void TfrmMain::Button2Click()
@@ -244,16 +249,18 @@ void TfrmMain::finish()
         return;
     }
     refused << m_engine.RunExeCapp() << m_engine.DeleteDelFiles();
-    reportRefused(refused);
+    // What was refused is named in the closing message itself.
+    const QString left = refused.isEmpty() ? QString() : QStringLiteral("\n\n") + refusedText(refused);
     if (unpacked == LiveUpdate::Unpack::Failed) {
         // The program folder holds the new files but not the archive's: the
         // clerk must not be told the update is in.
         Dialogs::error(QStringLiteral("解压文件 %1 失败：%2\n\n在线升级未完成：该文件已删除，其中的文件没有更新。")
-                           .arg(LiveUpdate::MainRarName, m_engine.unpackError()),
+                               .arg(LiveUpdate::MainRarName, m_engine.unpackError())
+                           + left,
                        Title, this);
     } else {
-        Dialogs::message(QStringLiteral("在线升级完成，请重新启动程序!"), QStringLiteral("提示"), Dialogs::Information, Dialogs::Ok,
-                         Dialogs::Ok, this);
+        Dialogs::message(QStringLiteral("在线升级完成，请重新启动程序!") + left, QStringLiteral("提示"),
+                         refused.isEmpty() ? Dialogs::Information : Dialogs::Warning, Dialogs::Ok, Dialogs::Ok, this);
     }
     close();
 }

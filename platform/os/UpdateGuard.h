@@ -25,6 +25,11 @@ public:
     // must also lie inside the program folder.
     QString refusalAt(const QString &path) const;
 
+    // Empty when `relative` may be deleted by an update. Only a file may: never a
+    // folder, nothing the shop keeps in its templates and pictures (PrintSet/,
+    // GoodsPic/), nor the updater and the extractor it unpacks with.
+    QString deletionRefusal(const QString &relative) const;
+
     // Moves every file unpacked under `staging` to the same place under `target`
     // (a folder inside the program folder) with `move`, its folder made first.
     // Files that must not be written are left where they are and their reasons

@@ -8,6 +8,7 @@
 #include "tests/support/Archivers.h"
 #include "tests/support/Mounts.h"
 #include "tests/support/ScreenRoom.h"
+#include "tests/support/TestFiles.h"
 #include "updater/UpdaterWindow.h"
 #include <QLabel>
 #include <QProcess>
@@ -119,6 +120,7 @@ private slots:
     void windowSaysNothingWasReplaced();
     void windowRefusedMainArchiveNotCompleted();
     void windowRefusesFilesNamedLikeFolders();
+    void delFilesDeletesFilesOnly();
     void readOnlyFolderUpdatesNothing();
     void listShowsStampsAndStatesWhole();
     void listKeepsStatesInView();
@@ -626,6 +628,52 @@ void TestUpdater::windowRefusesFilesNamedLikeFolders()
     QVERIFY(!QFile::exists(PendingMoves::listFile(folder.app)));
     QVERIFY(QFileInfo(folder.path("PrintSet/Express")).isDir());
     QVERIFY(QFileInfo(folder.path("Temp")).isDir());
+}
+
+// [DelFiles] names files to delete. The program's folders (the shop's templates
+// and the waybill-number lists that say where printing goes on, its product
+// pictures, the update area), a file kept in the shop's folders and the
+// updater's own files are refused, named with the other refusals in the closing
+// message, and stay byte for byte; a plain file of the program goes.
+void TestUpdater::delFilesDeletesFilesOnly()
+{
+    serveVersion323({"[DelFiles]", "PrintSet=", "GoodsPic\\=", "Temp=", "Brislow=", "UnZLib.DLL=",
+                     "PrintSet\\ExpressNO\\顺丰速运.txt=", "GoodsPic\\a.jpg=", "old.txt=", "Temp\\old.part="});
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    writeFile(folder.path("PrintSet/Express/顺丰速运.fr3"), "<design/>");
+    writeFile(folder.path("PrintSet/Express.dat"), "[顺丰速运]\r\nExpressNO=顺丰速运\r\nExpress_LastNO=SF1000000007\r\n");
+    writeFile(folder.path("PrintSet/ExpressNO/顺丰速运.txt"), "SF1000000008\r\nSF1000000009\r\n");
+    writeFile(folder.path("GoodsPic/a.jpg"), "a picture");
+    writeFile(folder.path("Brislow"), "the updater");
+    writeFile(folder.path("old.txt"), "old");
+    writeFile(folder.path("Temp/old.part"), "part");
+    const auto printSet = TestFiles::tree(folder.path("PrintSet"));
+    const auto goodsPic = TestFiles::tree(folder.path("GoodsPic"));
+    const QByteArray extractor = readFile(folder.path("UnZLib.DLL"));
+
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_VERIFY(window.closed());
+
+    QCOMPARE(dialogs.shown().size(), 1);
+    const QString said = dialogs.lastText();
+    QVERIFY2(said.startsWith(QStringLiteral("在线升级完成，请重新启动程序!")), qPrintable(said));
+    for (const char *key : {"PrintSet", "GoodsPic\\", "Temp", "Brislow", "UnZLib.DLL", "PrintSet\\ExpressNO\\顺丰速运.txt",
+                            "GoodsPic\\a.jpg"})
+        QVERIFY2(said.contains(QString::fromUtf8(key) + QStringLiteral(" 未删除")), qPrintable(QString::fromUtf8(key) + '\n' + said));
+    QVERIFY2(!said.contains(QStringLiteral("old.txt")), qPrintable(said));
+    QCOMPARE(TestFiles::tree(folder.path("PrintSet")), printSet);
+    QCOMPARE(TestFiles::tree(folder.path("GoodsPic")), goodsPic);
+    QCOMPARE(readFile(folder.path("Brislow")), QByteArray("the updater"));
+    QCOMPARE(readFile(folder.path("UnZLib.DLL")), extractor);
+    QVERIFY(QFileInfo(folder.path("Temp")).isDir());
+    QVERIFY(!QFile::exists(folder.path("old.txt")));
+    QVERIFY(!QFile::exists(folder.path("Temp/old.part")));
+    QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
 }
 
 // A program folder the updater cannot write: it says so and neither asks the
