@@ -151,6 +151,13 @@ void TfrmMain::CheckNewFiles()
     if (!m_engine.folderError().isEmpty()) {
         Label1->setText(QStringLiteral("无法写入程序目录，不能升级。"));
         Dialogs::error(m_engine.folderError(), Title, this);
+    } else if (!m_engine.serverError().isEmpty()) {
+        // No list came: the label says which server and why, in the list's room.
+        ListView1->hide();
+        Label1->setWordWrap(true);
+        Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Label1->setGeometry(76, 8, 387, ListView1->geometry().bottom() - 8);
+        Label1->setText(m_engine.serverError());
     }
     reportRefused(m_engine.refused());
     if (m_closeRequested)

@@ -121,6 +121,8 @@ private slots:
     void windowRefusedMainArchiveNotCompleted();
     void windowRefusesFilesNamedLikeFolders();
     void delFilesDeletesFilesOnly();
+    void windowSaysServerUnreachable_data();
+    void windowSaysServerUnreachable();
     void readOnlyFolderUpdatesNothing();
     void listShowsStampsAndStatesWhole();
     void listKeepsStatesInView();
@@ -674,6 +676,39 @@ void TestUpdater::delFilesDeletesFilesOnly()
     QVERIFY(!QFile::exists(folder.path("old.txt")));
     QVERIFY(!QFile::exists(folder.path("Temp/old.part")));
     QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
+}
+
+// A check that reaches no version list says so on the label, naming the server
+// and why, and offers nothing; it never says the program is up to date.
+void TestUpdater::windowSaysServerUnreachable_data()
+{
+    QTest::addColumn<QString>("url");      // empty: the fake server, which has no list
+    QTest::addColumn<QString>("reason");   // in the label
+    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) << QStringLiteral("连接被拒绝");
+    QTest::newRow("no version list on the server") << QString() << QStringLiteral("404");
+    // A name that never resolves; where the resolver cannot be asked, the wait runs out instead.
+    QTest::newRow("host unresolvable") << QStringLiteral("http://update.quillon.invalid") << QString();
+}
+
+void TestUpdater::windowSaysServerUnreachable()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    const QString server = url.isEmpty() ? m_server->baseUrl() : url;
+    Folder folder(server);
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Label1->text().contains(QUrl(server).host()), 15000);
+    const QString label = window.Label1->text();
+    QVERIFY2(label.contains(QStringLiteral("无法连接升级服务器")), qPrintable(label));
+    QVERIFY2(label.contains(reason), qPrintable(label));
+    QVERIFY2(!label.contains(QStringLiteral("最新版本")), qPrintable(label));
+    QVERIFY(!window.Button2->isEnabled());
+    QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+    QVERIFY(dialogs.shown().isEmpty());
+    const QStringList cut = ScreenRoom::cutOff(&window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 // A program folder the updater cannot write: it says so and neither asks the

@@ -64,6 +64,7 @@ void LiveUpdate::CheckNewFiles()
     m_rows.clear();
     m_refused.clear();
     m_folderError.clear();
+    m_serverError.clear();
     m_hasMainArchive = false;
     if (!writable(m_appPath) || !writable(m_tempPath)) {
         m_folderError = QStringLiteral("无法写入程序目录 %1，不能升级。请确认该目录可以写入后再运行升级程序。")
@@ -71,7 +72,11 @@ void LiveUpdate::CheckNewFiles()
         return;
     }
     const QString serverList = m_tempPath + VersionList::UpdateInfoFile;
-    if (!FetchServerList(m_http, m_settings, serverList))
+    bool written = false;
+    m_serverError = FetchServerList(m_http, m_settings, serverList, &written);
+    if (!written)
+        m_serverError.clear();
+    if (!m_serverError.isEmpty() || !written)
         return;
     const QList<UpdateFile> files =
         VersionList::Compare(IniFile(m_appPath + VersionList::UpdateInfoFile), IniFile(serverList));
