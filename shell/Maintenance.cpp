@@ -241,9 +241,17 @@ void ImportTemplates(QWidget *owner)
     else if (!ok)
         reason = rar.errorText();
     if (ok) {
-        const QStringList refused = UpdateGuard(AppPath).placeUnpacked(staging.path(), printFolder());
+        QStringList placed;
+        const QStringList refused = UpdateGuard(AppPath).placeUnpacked(staging.path(), printFolder(), &placed);
         ok = refused.isEmpty();
         reason = refused.join(QLatin1Char('\n'));
+        if (!ok && !placed.isEmpty()) {
+            // Some came in: the clerk learns which, and which did not.
+            placed.sort();
+            Dialogs::warning(QStringLiteral("模板已部分导入。已导入：\n%1\n\n以下文件未导入：\n%2").arg(placed.join(QLatin1Char('\n')), reason),
+                             QStringLiteral("系统信息"), owner);
+            return;
+        }
     }
     if (ok) {
         Dialogs::information(QStringLiteral("模板导入成功！  "), QStringLiteral("系统信息"), owner);

@@ -177,12 +177,14 @@ bool UpdateGuard::inUpdateArea(const QString &appPath, const QString &path)
            && partsOf(relative).first() == QLatin1String("Temp");
 }
 
-QStringList UpdateGuard::placeUnpacked(const QString &staging, const QString &target) const
+QStringList UpdateGuard::placeUnpacked(const QString &staging, const QString &target, QStringList *placed) const
 {
     QStringList unwritten;
-    QStringList left = placeUnpacked(staging, target, [&unwritten](const QString &from, const QString &to) {
+    QStringList left = placeUnpacked(staging, target, [&](const QString &from, const QString &to) {
         if (!PendingMoves::moveReplacing(from, to))
             unwritten << QStringLiteral("无法写入 %1").arg(to);
+        else if (placed)
+            *placed << QDir(target).relativeFilePath(to);
     });
     return left << unwritten;
 }

@@ -37,8 +37,9 @@ public:
     using Move = std::function<void(const QString &source, const QString &target)>;
     QStringList placeUnpacked(const QString &staging, const QString &target, const Move &move) const;
     // The same, each file replacing what stands there at once; a file that cannot
-    // be written is named among the reasons.
-    QStringList placeUnpacked(const QString &staging, const QString &target) const;
+    // be written is named among the reasons. `placed` receives the files written,
+    // by their paths under `target` ("/" separators).
+    QStringList placeUnpacked(const QString &staging, const QString &target, QStringList *placed = nullptr) const;
 
     // `path` relative to the program folder `appPath` ("/" separators, "" for the
     // folder itself); false when it lies outside.
