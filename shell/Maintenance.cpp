@@ -92,7 +92,8 @@ void BackupDatabase(QWidget *owner)
     const QString chosen = MaintenanceFiles::choose(owner, r);
     if (chosen.isEmpty())
         return;
-    const QString target = chosen + QStringLiteral(".bak");
+    // A name typed with its ".bak" (any letter case) keeps it once.
+    const QString target = chosen.endsWith(QLatin1String(".bak"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".bak");
     if (QFileInfo::exists(target)
         && Dialogs::message(QStringLiteral("文件已存在，是否覆盖原文件？"), Dialogs::defaultCaption(), Dialogs::Question,
                             Dialogs::Yes | Dialogs::No, Dialogs::No, owner)

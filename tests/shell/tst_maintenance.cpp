@@ -101,7 +101,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::newRow("plain name") << "shop" << "shop.bak";
-        QTest::newRow("typed with .bak") << "shop.bak" << "shop.bak.bak";
+        QTest::newRow("typed with .bak") << "shop.bak" << "shop.bak";
+        QTest::newRow("typed with .BAK") << "shop.BAK" << "shop.BAK";
     }
     void backupNames()
     {
@@ -115,6 +116,7 @@ private slots:
         QVERIFY(m_asked.first().fileName.endsWith(QStringLiteral(" V3.22")));
         QCOMPARE(lastBox(), QStringLiteral("提示|数据库备份成功！"));
         QCOMPARE(SqliteFile::check(m_pf->filePath(written)), QString());
+        QCOMPARE(QDir(m_pf->path()).entryList({QStringLiteral("*.bak.bak")}, QDir::Files), QStringList());
     }
 
     void backupAsksBeforeReplacing()
