@@ -216,6 +216,11 @@ void TfrmMain::Button2Click()
     const LiveUpdate::Pass pass = m_engine.DownloadFiles();
     m_busy = false;
     Button2->setEnabled(true);
+    if (!pass.ok) {
+        // Nothing is being fetched any more, and nothing was finished.
+        ProgressBar1->setValue(0);
+        Button3->setText(QStringLiteral("下次再说(&C)"));
+    }
     if (!pass.errorText.isEmpty()) {
         Dialogs::error(QStringLiteral("下载文件 %1 失败：%2\n\n升级未完成，没有替换任何文件。").arg(pass.fileName, pass.errorText),
                        Title, this);

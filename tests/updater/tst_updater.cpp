@@ -123,6 +123,8 @@ private slots:
     void delFilesDeletesFilesOnly();
     void windowSaysServerUnreachable_data();
     void windowSaysServerUnreachable();
+    void windowAfterFailedDownload_data();
+    void windowAfterFailedDownload();
     void readOnlyFolderUpdatesNothing();
     void listShowsStampsAndStatesWhole();
     void listKeepsStatesInView();
@@ -208,6 +210,8 @@ void TestUpdater::transferErrors_data()
         << FakeHttpServer::Response::redirect("http://127.0.0.1:" + QByteArray::number(closedPort()) + "/x")
         << "未能连接到升级服务器. (Error #10061)";
     QTest::newRow("stalled transfer") << stall << "请求超时中断.";
+    QTest::newRow("redirect to another protocol") << FakeHttpServer::Response::redirect("ftp://127.0.0.1/Quillon")
+                                                  << "服务器把请求转到了不支持的网址：ftp://127.0.0.1/Quillon";
     QTest::newRow("truncated download") << cut << "*";
     QTest::newRow("HTML page in place of the file")
         << FakeHttpServer::Response::text("<html><body>maintenance</body></html>") << "服务器返回的是网页而不是文件";
@@ -709,6 +713,46 @@ void TestUpdater::windowSaysServerUnreachable()
     QVERIFY(dialogs.shown().isEmpty());
     const QStringList cut = ScreenRoom::cutOff(&window);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+// After a download that failed (the server lacks the file, the disk is full)
+// the bar shows no finished transfer and the button no longer offers to stop
+// one; a full disk is named as the backup names it.
+void TestUpdater::windowAfterFailedDownload_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("not on the server") << false << QStringLiteral("下载文件 Quillon 失败：Not Found");
+    QTest::newRow("disk full") << true << QStringLiteral("下载文件 Quillon 失败：磁盘空间不足");
+}
+
+void TestUpdater::windowAfterFailedDownload()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, said);
+    serveVersion323();
+    FakeHttpServer::Response notFound = FakeHttpServer::Response::text(QByteArray(3000, 'n'), 404);
+    if (fullDisk)
+        m_server->setFile(QStringLiteral("WBQ\\Quillon"), QByteArray(256 * 1024, 'p'));
+    else
+        m_server->setResponse(QStringLiteral("WBQ\\Quillon"), notFound);
+    Folder folder(m_server->baseUrl());
+    TestMount mount;
+    if (fullDisk && !mount.smallDisk(folder.path("Temp"), 64 * 1024))
+        QSKIP(qPrintable(mount.why()));
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_COMPARE(dialogs.shown().size(), 1);
+    QVERIFY2(dialogs.lastText().startsWith(said), qPrintable(dialogs.lastText()));
+    QVERIFY(!window.closed());
+    QCOMPARE(window.ListView1->topLevelItem(1)->text(3), QStringLiteral("失败"));
+    QVERIFY2(window.ProgressBar1->value() < window.ProgressBar1->maximum(),
+             qPrintable(QStringLiteral("%1 of %2").arg(window.ProgressBar1->value()).arg(window.ProgressBar1->maximum())));
+    QCOMPARE(window.Button3->text(), QStringLiteral("下次再说(&C)"));
+    QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
 }
 
 // A program folder the updater cannot write: it says so and neither asks the

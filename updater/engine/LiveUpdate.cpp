@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <algorithm>
 
@@ -150,7 +151,10 @@ bool LiveUpdate::fetchRow(int row, QString *error)
     }
     QSaveFile file(m_tempPath + r.file.FileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() || !file.commit()) {
-        *error = QStringLiteral("无法写入文件：%1").arg(m_tempPath + r.file.FileName);
+        // A full disk is named as the backup names it.
+        *error = QStorageInfo(m_tempPath).bytesAvailable() < response.body.size()
+                     ? QStringLiteral("磁盘空间不足，无法写入 %1").arg(QDir::toNativeSeparators(QDir::cleanPath(m_tempPath)))
+                     : QStringLiteral("无法写入文件：%1").arg(m_tempPath + r.file.FileName);
         return false;
     }
     return true;
