@@ -245,7 +245,7 @@ namespace {
 
 QString failureText(const QString &what, const QString &reason, const QString &setAside, const QStringList &refused)
 {
-    QString t = what + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason) + QLatin1Char('\n') + setAside;
+    QString t = what + (reason.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + reason) + QLatin1Char('\n') + setAside;
     if (!refused.isEmpty())
         t += QStringLiteral("\n\n") + refused.join(QLatin1Char('\n'));
     return t;

@@ -12,6 +12,7 @@
 #include "tests/support/Archivers.h"
 #include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/Users.h"
 #include "tests/support/UpdatePackages.h"
 #include <QDirIterator>
@@ -493,14 +494,8 @@ void TestProgramStart::killedRunSetAsideAtNextStart()
     writeEndlessUpdate(pf);
     QVERIFY(QFile::copy(built, pf.filePath(QStringLiteral("Quillon"))));
     QTemporaryDir home;
-    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
-    QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // A home and a lock folder of its own, so no other run of the program is woken instead.
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    const QProcessEnvironment env = ownHome(home);
+    QVERIFY(!env.isEmpty());
     QProcess quillon;
     quillon.setProcessEnvironment(env);
     quillon.start(pf.filePath(QStringLiteral("Quillon")), {});
