@@ -287,8 +287,11 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
         refused << QStringLiteral("上次启动时升级后的步骤没有执行完（程序被关闭），没有再执行。\n") + setAside(guard, journal, names, 0);
     }
     const QString runFile = AppPath + kRunFile;
-    if (!QFileInfo::exists(runFile) || !QFile::rename(runFile, journal)) {
-        QFile::remove(runFile);
+    if (!QFileInfo::exists(runFile))
+        return refused;
+    if (!QFile::rename(runFile, journal)) {
+        refused << QStringLiteral("更新文件 Run.txt 未处理：无法在程序目录 %1 中改名，升级后的步骤没有执行。")
+                       .arg(QDir::toNativeSeparators(QDir::cleanPath(AppPath)));
         return refused;
     }
     RemoveOnExit remove{journal};
