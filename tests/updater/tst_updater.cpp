@@ -42,6 +42,17 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Opens Brislow on the program folder `app`, clicks 立即升级 once the list is
+// in, and waits until the window closes.
+void updateThroughWindow(const QString &app)
+{
+    Brislow::TfrmMain window(app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_VERIFY(window.closed());
+}
+
 // A port on which nobody listens.
 quint16 closedPort()
 {
@@ -585,11 +596,9 @@ void TestUpdater::windowRefusedMainArchiveNotCompleted()
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
     ScriptedDialogs dialogs;
-    Brislow::TfrmMain window(folder.app);
-    window.show();
-    QTRY_VERIFY(window.Button2->isEnabled());
-    QTest::mouseClick(window.Button2, Qt::LeftButton);
-    QTRY_VERIFY(window.closed());
+    updateThroughWindow(folder.app);
+    if (QTest::currentTestFailed())
+        return;
     QStringList texts;
     for (const auto &shown : dialogs.shown())
         texts << shown.text;
@@ -659,11 +668,9 @@ void TestUpdater::delFilesDeletesFilesOnly()
     const QByteArray extractor = readFile(folder.path("UnZLib.DLL"));
 
     ScriptedDialogs dialogs;
-    Brislow::TfrmMain window(folder.app);
-    window.show();
-    QTRY_VERIFY(window.Button2->isEnabled());
-    QTest::mouseClick(window.Button2, Qt::LeftButton);
-    QTRY_VERIFY(window.closed());
+    updateThroughWindow(folder.app);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(dialogs.shown().size(), 1);
     const QString said = dialogs.lastText();
