@@ -4,11 +4,13 @@
 #include "foundation/TextExtract.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
+#include "platform/db/WatchedStatement.h"
 #include "platform/db/RecordsetFile.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/UpdateGuard.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,16 +23,77 @@
 namespace {
 
 const QString kRunFile = QStringLiteral("Run.txt");
+// Run.txt while its steps run: left behind only by a run that never ended.
+const QString kRunningFile = QStringLiteral("Run.txt.running");
 
-// Run.txt is deleted however the processing ends.
+// Run.txt is deleted however the processing ends, unless set aside.
 struct RemoveOnExit {
     QString path;
     ~RemoveOnExit() { QFile::remove(path); }
 };
 
+// Moves the running Run.txt (back under its name) and the update files of
+// `names` from `from` on that are still in the program folder into a new folder
+// under Temp/, so that nothing of them runs again by itself; returns the
+// sentence that names them and where they are.
+QString setAside(const UpdateGuard &guard, const QString &journal, const QStringList &names, qsizetype from)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString folder = TempPath + QStringLiteral("未完成的更新-") + stamp;
+    for (int i = 2; QFileInfo::exists(folder); ++i)
+        folder = TempPath + QStringLiteral("未完成的更新-%1-%2").arg(stamp).arg(i);
+    QStringList moved;
+    QStringList left;
+    if (!QDir().mkpath(folder)) {
+        QFile::remove(journal);
+        return QStringLiteral("无法创建文件夹 %1，Run.txt 已删除，不会再自动执行。").arg(QDir::toNativeSeparators(folder));
+    }
+    const auto move = [&](const QString &source, const QString &name) {
+        if (QFile::rename(source, folder + QLatin1Char('/') + name))
+            moved << name;
+        else if (QFile::remove(source))
+            left << name;
+    };
+    move(journal, kRunFile);
+    for (qsizetype i = from; i < names.size(); ++i) {
+        const QString n = names.at(i).trimmed();
+        if (FileNames::isPlain(n) && guard.refusal(n).isEmpty() && QFileInfo(AppPath + n).isFile() && !moved.contains(n))
+            move(AppPath + n, n);
+    }
+    QString text = QStringLiteral("更新文件已移到 %1：%2，不会再自动执行。")
+                       .arg(QDir::toNativeSeparators(folder), moved.join(QStringLiteral("、")));
+    if (!left.isEmpty())
+        text += QStringLiteral("\n无法移动、已删除：%1").arg(left.join(QStringLiteral("、")));
+    return text;
+}
+
+// A package that cannot be applied as it stands, in our own words.
+class PackageFault : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// A step's statement the database refused: which step, and the engine's words.
+class StatementFailed : public DbError {
+public:
+    StatementFailed(const QString &what, const QString &engineText, const QString &sql)
+        : DbError(what + QStringLiteral("：") + engineText, sql), m_what(what), m_engineText(engineText) {}
+    QString step() const { return m_what; }
+    QString engineText() const { return m_engineText; }
+
+private:
+    QString m_what;
+    QString m_engineText;
+};
+
+// A package stopped by the clerk in the step named.
+struct Stopped {
+    QString step;
+};
+
 [[noreturn]] void fail(const QString &text)
 {
-    throw DbError(text);
+    throw PackageFault(text);
 }
 
 // Run.txt's ".\" for the program folder, not the end of a "..\".
@@ -101,7 +164,56 @@ QStringList unpackChecked(const UpdateGuard &guard, const QString &archive, cons
     return guard.placeUnpacked(staging.path(), target);
 }
 
+void appendPackageRows(Connection &db, const QString &dir, const QString &name, const QString &recNO, const QString &select,
+                       const QString &readOnly, const std::function<bool()> &goOn)
+{
+    // A data step: append the rows of <RecNO>.qzv to the table the select reads.
+    if (!Sql::isNumber(recNO))
+        fail(QStringLiteral("更新包 %1 的步骤编号无效：%2").arg(name, recNO));
+    const RecordsetFile::Content rows = RecordsetFile::read(dir + recNO + QStringLiteral(".qzv"));
+    const QString table = selectedTable(select);
+    if (table.isEmpty())
+        fail(QStringLiteral("更新包 %1 第 %2 步没有指明数据表").arg(name, recNO));
+    const QStringList targetColumns = db.columns(table);
+    QStringList names;
+    QList<int> from;
+    for (int i = 0; i < rows.columns.size(); ++i) {
+        const QString col = rows.columns.at(i).name;
+        // A plain substring test, as the packages have always been made for.
+        if (readOnly.contains(col + QLatin1Char(','), Qt::CaseInsensitive))
+            continue;
+        const auto it = std::find_if(targetColumns.cbegin(), targetColumns.cend(),
+                                     [&](const QString &t) { return t.compare(col, Qt::CaseInsensitive) == 0; });
+        if (it == targetColumns.cend())
+            continue;
+        names << QLatin1Char('[') + Sql::identifier(*it) + QLatin1Char(']');
+        from << i;
+    }
+    if (names.isEmpty())
+        return;
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i)
+        marks << QStringLiteral(":v%1").arg(i);
+    const QString insert = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
+                               .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    for (const auto &row : rows.records) {
+        if (row.status == DataSet::Deleted)
+            continue;
+        if (!goOn())
+            return;
+        QVariantMap values;
+        for (int i = 0; i < from.size(); ++i)
+            values.insert(QStringLiteral("v%1").arg(i), row.values.value(from.at(i)));
+        db.exec(insert, values);
+    }
+}
+
 } // namespace
+
+bool PostUpdateWaiting()
+{
+    return QFileInfo::exists(AppPath + kRunFile) || QFileInfo::exists(AppPath + kRunningFile);
+}
 
 QString GetCreateTableName(const QString &statement)
 {
@@ -129,14 +241,61 @@ QString ProgramFolderPath(const QString &value)
     return UpdateGuard::localPath(AppPath, relative) + (folder && !relative.isEmpty() ? QStringLiteral("/") : QString());
 }
 
+namespace {
+
+QString failureText(const QString &what, const QString &reason, const QString &setAside, const QStringList &refused)
+{
+    QString t = what + (reason.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + reason) + QLatin1Char('\n') + setAside;
+    if (!refused.isEmpty())
+        t += QStringLiteral("\n\n") + refused.join(QLatin1Char('\n'));
+    return t;
+}
+
+} // namespace
+
+PostUpdateFailure::PostUpdateFailure(bool stopped, const QString &what, const QString &engineText, const QString &setAside,
+                                     const QStringList &refused)
+    : DbError(failureText(what, engineText, setAside, refused)), m_stopped(stopped), m_what(what), m_engineText(engineText),
+      m_setAside(setAside), m_refused(refused)
+{
+}
+
+QString PostUpdateFailure::text(const QString &reason) const
+{
+    return failureText(m_what, reason, m_setAside, m_refused);
+}
+
 QStringList TDM::RunPostUpdateSetup()
 {
+    return ::RunPostUpdateSteps(*this, {});
+}
+
+void TDM::ApplyUpdatePackage(const QString &fileName)
+{
+    ::ApplyUpdatePackage(*this, fileName, {});
+}
+
+QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
+{
+    const UpdateGuard guard(AppPath);
+    const QString journal = AppPath + kRunningFile;
+    QStringList refused;
+    if (QFileInfo::exists(journal)) {
+        // The last run never ended: the program was killed or stopped in a step.
+        QStringList names;
+        SplitString(IniFile(journal).readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","), &names);
+        refused << QStringLiteral("上次启动时升级后的步骤没有执行完（程序被关闭），没有再执行。\n") + setAside(guard, journal, names, 0);
+    }
     const QString runFile = AppPath + kRunFile;
     if (!QFileInfo::exists(runFile))
-        return {};
-    RemoveOnExit remove{runFile};
-    const IniFile ini(runFile);
-    const UpdateGuard guard(AppPath);
+        return refused;
+    if (!QFile::rename(runFile, journal)) {
+        refused << QStringLiteral("更新文件 Run.txt 未处理：无法在程序目录 %1 中改名，升级后的步骤没有执行。")
+                       .arg(QDir::toNativeSeparators(QDir::cleanPath(AppPath)));
+        return refused;
+    }
+    RemoveOnExit remove{journal};
+    const IniFile ini(journal);
     QStringList names;
     SplitString(ini.readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","), &names);
     // The update the refused files came with, named by its packages.
@@ -145,9 +304,8 @@ QStringList TDM::RunPostUpdateSetup()
         if (ini.readInteger(raw.trimmed(), QStringLiteral("isSQL")) != 0)
             packages << raw.trimmed();
     const QString update = packages.isEmpty() ? QString() : QStringLiteral("（更新包 %1）").arg(packages.join(QStringLiteral("、")));
-    QStringList refused;
-    for (const QString &raw : std::as_const(names)) {
-        const QString n = raw.trimmed();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString n = names.at(i).trimmed();
         // Only files of the program folder itself are processed, and never the
         // shop's data: each step may delete the file it processes.
         if (!FileNames::isPlain(n)) {
@@ -156,21 +314,27 @@ QStringList TDM::RunPostUpdateSetup()
             continue;
         }
         const QString f = AppPath + n;
+        if (watch && QFileInfo::exists(f) && !watch(QStringLiteral("正在处理更新文件 %1...").arg(n)))
+            throw PostUpdateFailure(true, QStringLiteral("升级后的步骤已停止"), {}, setAside(guard, journal, names, i), refused);
         if (const QString why = guard.refusal(n); !why.isEmpty() && QFileInfo::exists(f)) {
             refused << QStringLiteral("更新文件 %1%2 未处理：%3").arg(n, update, why);
             continue;
         }
+        const qsizetype refusedBefore = refused.size();
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isSQL")) != 0) {
             try {
-                ApplyUpdatePackage(f);
+                ApplyUpdatePackage(dm, f, watch);
             } catch (const RefusedArchive &e) {
                 refused << e.message();
-            } catch (const DbError &e) {
+            } catch (const Stopped &e) {
+                throw PostUpdateFailure(true, e.step + QStringLiteral("已停止，更新包没有应用"), {}, setAside(guard, journal, names, i),
+                                        refused);
+            } catch (const StatementFailed &e) {
                 // A failing statement ends the processing; what was refused before
                 // it is told with it.
-                if (refused.isEmpty())
-                    throw;
-                throw DbError(e.message() + QStringLiteral("\n\n") + refused.join(QLatin1Char('\n')), e.sql());
+                throw PostUpdateFailure(false, e.step(), e.engineText(), setAside(guard, journal, names, i), refused);
+            } catch (const DbError &e) {
+                throw PostUpdateFailure(false, e.message(), {}, setAside(guard, journal, names, i), refused);
             }
             QFile::remove(f);
         }
@@ -213,13 +377,14 @@ QStringList TDM::RunPostUpdateSetup()
                     refused << QStringLiteral("更新文件 %1%2 未复制：无法写入 %3").arg(n, update, target);
             }
         }
-        if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isDel")) != 0)
+        // A file whose step was refused goes as well: nothing refused waits to be tried again.
+        if (QFileInfo::exists(f) && (ini.readInteger(n, QStringLiteral("isDel")) != 0 || refused.size() > refusedBefore))
             QFile::remove(f);
     }
     return refused;
 }
 
-void TDM::ApplyUpdatePackage(const QString &fileName)
+void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch &watch)
 {
     const QString name = QFileInfo(fileName).fileName();
     QDir().mkpath(TempPath);
@@ -250,65 +415,42 @@ void TDM::ApplyUpdatePackage(const QString &fileName)
         return a->values.value(cRecNO).toLongLong() < b->values.value(cRecNO).toLongLong();
     });
 
-    const bool sqlServer = !dialect().isSqlite();
-    ADOTemp.close();
-    Transaction tx(ADOConnection1);
+    const bool sqlServer = !dm.dialect().isSqlite();
+    dm.ADOTemp.close();
+    Transaction tx(dm.ADOConnection1);
     for (const RecordsetFile::Record *step : order) {
         QString s = textAt(*step, cExec);
         if (sqlServer && !textAt(*step, cExecMs).trimmed().isEmpty())
             s = textAt(*step, cExecMs);
         const QString recNO = textAt(*step, cRecNO).trimmed();
-        if (!textAt(*step, cData).isEmpty()) {
-            // A data step: append the rows of <RecNO>.qzv to the table S selects.
-            if (!Sql::isNumber(recNO))
-                fail(QStringLiteral("更新包 %1 的步骤编号无效：%2").arg(name, recNO));
-            const RecordsetFile::Content rows = RecordsetFile::read(dir + recNO + QStringLiteral(".qzv"));
-            const QString table = selectedTable(s);
-            if (table.isEmpty())
-                fail(QStringLiteral("更新包 %1 第 %2 步没有指明数据表").arg(name, recNO));
-            const QStringList targetColumns = ADOConnection1.columns(table);
-            const QString readOnly = textAt(*step, cReadOnly);
-            QStringList names;
-            QList<int> from;
-            for (int i = 0; i < rows.columns.size(); ++i) {
-                const QString col = rows.columns.at(i).name;
-                // A plain substring test, as the packages have always been made for.
-                if (readOnly.contains(col + QLatin1Char(','), Qt::CaseInsensitive))
-                    continue;
-                const auto it = std::find_if(targetColumns.cbegin(), targetColumns.cend(),
-                                             [&](const QString &t) { return t.compare(col, Qt::CaseInsensitive) == 0; });
-                if (it == targetColumns.cend())
-                    continue;
-                names << QLatin1Char('[') + Sql::identifier(*it) + QLatin1Char(']');
-                from << i;
-            }
-            if (names.isEmpty())
-                continue;
-            QStringList marks;
-            for (int i = 0; i < names.size(); ++i)
-                marks << QStringLiteral(":v%1").arg(i);
-            const QString insert = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
-                                       .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-            for (const auto &row : rows.records) {
-                if (row.status == DataSet::Deleted)
-                    continue;
-                QVariantMap values;
-                for (int i = 0; i < from.size(); ++i)
-                    values.insert(QStringLiteral("v%1").arg(i), row.values.value(from.at(i)));
-                ADOConnection1.exec(insert, values);
-            }
-            continue;
-        }
-        const QString created = GetCreateTableName(s);
-        if (!created.isEmpty() && TableExists(created))
-            continue;   // the table is there already
-        static const QRegularExpression deleteStar(QStringLiteral("DELETE \\*"), QRegularExpression::CaseInsensitiveOption);
-        s.replace(deleteStar, QStringLiteral("DELETE "));
+        const QString stepName = QStringLiteral("更新包 %1 第 %2 步").arg(name, recNO);
+        const QString doing = QStringLiteral("正在执行%1...").arg(stepName);
+        bool stopped = false;
+        const auto goOn = [&] {
+            stopped = stopped || (watch && !watch(doing));
+            return !stopped;
+        };
+        if (!goOn())
+            throw Stopped{stepName};
         try {
-            ADOConnection1.exec(dialect().rewrite(s));
+            const QString created = GetCreateTableName(s);
+            static const QRegularExpression deleteStar(QStringLiteral("DELETE \\*"), QRegularExpression::CaseInsensitiveOption);
+            if (!textAt(*step, cData).isEmpty()) {
+                appendPackageRows(dm.ADOConnection1, dir, name, recNO, s, textAt(*step, cReadOnly), goOn);
+            } else if (created.isEmpty() || !dm.TableExists(created)) {   // else the table is there already
+                s.replace(deleteStar, QStringLiteral("DELETE "));
+                execWatched(dm.ADOConnection1, dm.dialect().rewrite(s), goOn);
+            }
+        } catch (const PackageFault &) {
+            throw;
         } catch (const DbError &e) {
-            throw DbError(QStringLiteral("更新包 %1 第 %2 步执行失败：%3").arg(name, recNO, e.message()), e.sql());
+            if (stopped)
+                throw Stopped{stepName};
+            throw StatementFailed(stepName + QStringLiteral("执行失败"), e.message(), e.sql());
         }
+        if (stopped)
+            throw Stopped{stepName};
     }
     tx.commit();
 }
+

@@ -1,5 +1,8 @@
 #pragma once
+#include "platform/db/DbError.h"
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 // The post-update installer: an update may leave "Run.txt" (INI) and the files it
 // names in the program folder; TDM::RunPostUpdateSetup carries them out once at
@@ -11,8 +14,47 @@
 //
 // A step that would touch the shop's data or leave the program folder, an
 // archive that cannot be unpacked and a file that cannot be copied are left out
-// and named, and the other steps go on. A failing statement of a package throws
-// DbError, naming what was left out before it. Run.txt is deleted in every case.
+// and named, and the other steps go on; the file the update brought for it is
+// deleted. A package whose statement fails or is stopped throws PostUpdateFailure. Run.txt is deleted in every case, or set aside.
+//
+// While the steps run, Run.txt is kept as "Run.txt.running": found at a start, the
+// run before did not live to its end (the program was killed), and that update is
+// set aside, never started again by itself.
+
+// Told what is being done before each step and, while a statement runs, every
+// tenth of a second; false stops the run.
+using PostUpdateWatch = std::function<bool(const QString &doing)>;
+
+// A run that did not end: a package whose statement failed or was stopped. Its
+// database steps are undone; it, Run.txt and the update files after it are set
+// aside in a folder of their own under Temp/ and started no more.
+class PostUpdateFailure : public DbError {
+public:
+    PostUpdateFailure(bool stopped, const QString &what, const QString &engineText, const QString &setAside,
+                      const QStringList &refused);
+    bool stopped() const { return m_stopped; }
+    // The database's own words for a failed statement; empty when stopped.
+    QString engineText() const { return m_engineText; }
+    // The whole message, `reason` in place of the engine's words.
+    QString text(const QString &reason) const;
+
+private:
+    bool m_stopped;
+    QString m_what;
+    QString m_engineText;
+    QString m_setAside;
+    QStringList m_refused;
+};
+
+class TDM;
+
+// TDM::RunPostUpdateSetup and TDM::ApplyUpdatePackage on `dm`'s connection, each
+// step told to `watch` first.
+QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch);
+void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch &watch);
+
+// True when an update left steps to run, or a run that never ended to set aside.
+bool PostUpdateWaiting();
 
 // The table a CREATE TABLE statement makes, as the package steps spell it
 // ("[dbo]." and "[" removed, a closing "]" kept); empty for other statements.

@@ -153,6 +153,14 @@ TranslatedError TranslateException(const QString &m, bool fromDatabase)
     return t;
 }
 
+QString DatabaseTextInWords(const QString &engineText)
+{
+    TranslatedError t;
+    if (translateDatabaseText(engineText, t))
+        return t.message;
+    return hasChinese(engineText) ? engineText : QStringLiteral("数据库不能执行这一步的语句。");
+}
+
 namespace {
 
 void show(const TranslatedError &t, QWidget *parent)

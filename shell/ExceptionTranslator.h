@@ -19,6 +19,10 @@ struct TranslatedError {
 // then told in Chinese with the driver's text as detail, never bare English.
 TranslatedError TranslateException(const QString &message, bool fromDatabase = false);
 
+// A database engine's own words for a failed statement as a Chinese sentence
+// for shop staff, never the English itself.
+QString DatabaseTextInWords(const QString &engineText);
+
 // Translates and shows (at most one box). Never throws.
 void AppException(const QString &message, QWidget *parent = nullptr);
 // The same for a caught exception; AbortOperation stays silent.

@@ -113,7 +113,8 @@ void BackupDatabase(QWidget *owner)
     const QString chosen = MaintenanceFiles::choose(owner, r);
     if (chosen.isEmpty())
         return;
-    const QString target = chosen + QStringLiteral(".bak");
+    // A name typed with its ".bak" (any letter case) keeps it once.
+    const QString target = chosen.endsWith(QLatin1String(".bak"), Qt::CaseInsensitive) ? chosen : chosen + QStringLiteral(".bak");
     if (QFileInfo::exists(target)
         && Dialogs::message(QStringLiteral("文件已存在，是否覆盖原文件？"), Dialogs::defaultCaption(), Dialogs::Question,
                             Dialogs::Yes | Dialogs::No, Dialogs::No, owner)
@@ -264,9 +265,17 @@ void ImportTemplates(QWidget *owner)
     else if (!ok)
         reason = rar.errorText();
     if (ok) {
-        const QStringList refused = UpdateGuard(AppPath).placeUnpacked(staging.path(), printFolder());
+        QStringList placed;
+        const QStringList refused = UpdateGuard(AppPath).placeUnpacked(staging.path(), printFolder(), &placed);
         ok = refused.isEmpty();
         reason = refused.join(QLatin1Char('\n'));
+        if (!ok && !placed.isEmpty()) {
+            // Some came in: the clerk learns which, and which did not.
+            placed.sort();
+            Dialogs::warning(QStringLiteral("模板已部分导入。已导入：\n%1\n\n以下文件未导入：\n%2").arg(placed.join(QLatin1Char('\n')), reason),
+                             QStringLiteral("系统信息"), owner);
+            return;
+        }
     }
     if (ok) {
         Dialogs::information(QStringLiteral("模板导入成功！  "), QStringLiteral("系统信息"), owner);

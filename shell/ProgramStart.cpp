@@ -1,6 +1,7 @@
 #include "shell/ProgramStart.h"
 #include "foundation/DataModule.h"
 #include "foundation/Des.h"
+#include "foundation/PostUpdate.h"
 #include "foundation/forms/WidgetPrompt.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
@@ -12,6 +13,7 @@
 #include "shell/Login.h"
 #include "shell/Main.h"
 #include "shell/MakerInfo.h"
+#include "shell/PostUpdateWindow.h"
 #include "shell/ProgramIcon.h"
 #include "shell/Shadow.h"
 #include <QDir>
@@ -87,14 +89,28 @@ bool ProgramStart::upgrade()
         // What the update may not do, or could not (an archive refused, a file
         // that would replace the shop's data) was left out; the rest of the
         // update is in, and the start goes on.
-        const QStringList skipped = DM->RunPostUpdateSetup();
+        const QStringList skipped = runPostUpdate();
         if (!skipped.isEmpty())
             Dialogs::warning(skipped.join(QLatin1Char('\n')));
+    } catch (const PostUpdateFailure &e) {
+        // The package changed nothing and is set aside: the program starts as it was.
+        if (e.stopped())
+            Dialogs::warning(e.text({}));
+        else
+            Dialogs::error(e.text(e.engineText().isEmpty() ? QString() : DatabaseTextInWords(e.engineText())));
     } catch (const DbError &e) {
         Dialogs::error(QStringLiteral("数据库升级失败：\n") + e.message());
         return false;
     }
     return true;
+}
+
+QStringList ProgramStart::runPostUpdate()
+{
+    if (!PostUpdateWaiting())
+        return {};
+    PostUpdateWindow window;
+    return RunPostUpdateSteps(*DM, [&window](const QString &doing) { return window.watch(doing); });
 }
 
 bool ProgramStart::login()

@@ -34,6 +34,8 @@ private:
     bool connect();
     bool upgrade();
     bool login();
+    // The steps an update left, under a window that shows them and can stop them.
+    QStringList runPostUpdate();
     void AfterLogin();
     void reportRefusedDrops(const QStringList &refused);
 

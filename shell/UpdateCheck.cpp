@@ -46,7 +46,12 @@ bool UpdateCheck::CheckNewFiles()
     const QString serverList = TempPath + VersionList::UpdateInfoFile;
     HttpClient http;
     m_files.clear();
-    if (FetchServerList(http, UpdateSettings::read(AppPath), serverList))
+    bool written = false;
+    m_unreached = FetchServerList(http, UpdateSettings::read(AppPath), serverList, &written);
+    // A list that could not be stored is no answer of the server's: nothing new, as before.
+    if (!written)
+        m_unreached.clear();
+    else if (m_unreached.isEmpty())
         m_files = VersionList::Compare(IniFile(AppPath + VersionList::UpdateInfoFile), IniFile(serverList));
     return !m_files.isEmpty();
 }
@@ -70,6 +75,9 @@ void UpdateCheck::OnlineUpdate(bool interactive)
                     Prompt::openDocument(UpdateSettings::read(AppPath).url + QLatin1Char('/') + VersionList::UpdateFolder
                                          + QStringLiteral("/Brislow.rar"));
             }
+        } else if (interactive && !m_unreached.isEmpty()) {
+            // No answer is no news: the clerk learns which server failed and why.
+            Dialogs::warning(m_unreached, QStringLiteral("提示"), m_owner);
         } else if (interactive) {
             Dialogs::information(QStringLiteral("没有发现新的版本，您目前已经是最新版本。"), QStringLiteral("提示"), m_owner);
         }

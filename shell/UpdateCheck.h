@@ -24,8 +24,9 @@ public:
 
     void OnlineUpdate(bool interactive);
     // Fetches the server's list and compares; true when newer files exist.
-    // Throws VersionConversionError.
+    // Throws VersionConversionError. unreached() then says why no list came.
     bool CheckNewFiles();
+    QString unreached() const { return m_unreached; }
     // ClientDataSet1: the comparison's result.
     const QList<UpdateFile> &newFiles() const { return m_files; }
 
@@ -35,4 +36,5 @@ private:
     QWidget *m_owner;
     QAction *m_item;
     QList<UpdateFile> m_files;
+    QString m_unreached;
 };

@@ -151,6 +151,13 @@ void TfrmMain::CheckNewFiles()
     if (!m_engine.folderError().isEmpty()) {
         Label1->setText(QStringLiteral("无法写入程序目录，不能升级。"));
         Dialogs::error(m_engine.folderError(), Title, this);
+    } else if (!m_engine.serverError().isEmpty()) {
+        // No list came: the label says which server and why, in the list's room.
+        ListView1->hide();
+        Label1->setWordWrap(true);
+        Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Label1->setGeometry(76, 8, 387, ListView1->geometry().bottom() - 8);
+        Label1->setText(m_engine.serverError());
     }
     reportRefused(m_engine.refused());
     if (m_closeRequested)
@@ -188,10 +195,15 @@ void TfrmMain::showRow(int row)
     item->setText(StatusColumn, r.status);
 }
 
+QString TfrmMain::refusedText(const QStringList &refused)
+{
+    return QStringLiteral("以下升级项目已被拒绝：\n") + refused.join(QLatin1Char('\n'));
+}
+
 void TfrmMain::reportRefused(const QStringList &refused)
 {
     if (!refused.isEmpty())
-        Dialogs::warning(QStringLiteral("以下升级项目已被拒绝：\n") + refused.join(QLatin1Char('\n')), Title, this);
+        Dialogs::warning(refusedText(refused), Title, this);
 }
 
 void TfrmMain::Button2Click()
@@ -204,6 +216,11 @@ void TfrmMain::Button2Click()
     const LiveUpdate::Pass pass = m_engine.DownloadFiles();
     m_busy = false;
     Button2->setEnabled(true);
+    if (!pass.ok) {
+        // Nothing is being fetched any more, and nothing was finished.
+        ProgressBar1->setValue(0);
+        Button3->setText(QStringLiteral("下次再说(&C)"));
+    }
     if (!pass.errorText.isEmpty()) {
         Dialogs::error(QStringLiteral("下载文件 %1 失败：%2\n\n升级未完成，没有替换任何文件。").arg(pass.fileName, pass.errorText),
                        Title, this);
@@ -244,16 +261,18 @@ void TfrmMain::finish()
         return;
     }
     refused << m_engine.RunExeCapp() << m_engine.DeleteDelFiles();
-    reportRefused(refused);
+    // What was refused is named in the closing message itself.
+    const QString left = refused.isEmpty() ? QString() : QStringLiteral("\n\n") + refusedText(refused);
     if (unpacked == LiveUpdate::Unpack::Failed) {
         // The program folder holds the new files but not the archive's: the
         // clerk must not be told the update is in.
         Dialogs::error(QStringLiteral("解压文件 %1 失败：%2\n\n在线升级未完成：该文件已删除，其中的文件没有更新。")
-                           .arg(LiveUpdate::MainRarName, m_engine.unpackError()),
+                               .arg(LiveUpdate::MainRarName, m_engine.unpackError())
+                           + left,
                        Title, this);
     } else {
-        Dialogs::message(QStringLiteral("在线升级完成，请重新启动程序!"), QStringLiteral("提示"), Dialogs::Information, Dialogs::Ok,
-                         Dialogs::Ok, this);
+        Dialogs::message(QStringLiteral("在线升级完成，请重新启动程序!") + left, QStringLiteral("提示"),
+                         refused.isEmpty() ? Dialogs::Information : Dialogs::Warning, Dialogs::Ok, Dialogs::Ok, this);
     }
     close();
 }

@@ -47,6 +47,7 @@ private:
     void showRow(int row);
     void fitColumns();
     void reportRefused(const QStringList &refused);
+    static QString refusedText(const QStringList &refused);
     void finish();
 
     LiveUpdate m_engine;

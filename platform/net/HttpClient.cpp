@@ -235,6 +235,12 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
     } else if (e == QNetworkReply::HostNotFoundError) {
         r.error = HostNotFound;
         r.errorText = QStringLiteral("找不到服务器：%1").arg(url.host());
+    } else if (e == QNetworkReply::ProtocolUnknownError) {
+        // Only a redirect can lead to a scheme this client does not speak.
+        r.error = NetworkError;
+        const QByteArray location = reply->rawHeader("Location");
+        r.errorText = QStringLiteral("服务器把请求转到了不支持的网址：%1")
+                          .arg(location.isEmpty() ? reply->url().toString() : QString::fromUtf8(location));
     } else if (e != QNetworkReply::NoError) {
         r.error = NetworkError;
         r.errorText = QStringLiteral("网络出错：%1").arg(reply->errorString());

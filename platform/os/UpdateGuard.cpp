@@ -29,6 +29,19 @@ bool isShopData(const QStringList &parts)
     return parts.size() == 1 && (sameName(first, QStringLiteral("Setting.INI")) || sameName(first, QStringLiteral("SYS.INI")));
 }
 
+// The shop's own files that an update may bring or replace but never delete:
+// its waybill templates with the waybill-number lists, and its product pictures.
+bool isShopFolder(const QStringList &parts)
+{
+    return parts.size() > 0 && (sameName(parts.first(), QStringLiteral("PrintSet")) || sameName(parts.first(), QStringLiteral("GoodsPic")));
+}
+
+// Without these no later update can be fetched or unpacked.
+bool isUpdater(const QStringList &parts)
+{
+    return parts.size() == 1 && (sameName(parts.first(), QStringLiteral("Brislow")) || sameName(parts.first(), QStringLiteral("UnZLib.DLL")));
+}
+
 QString root(const QString &appPath)
 {
     return QDir::cleanPath(appPath);
@@ -109,6 +122,21 @@ QString UpdateGuard::refusal(const QString &relative) const
     return {};
 }
 
+QString UpdateGuard::deletionRefusal(const QString &relative) const
+{
+    if (const QString why = refusal(relative); !why.isEmpty())
+        return why;
+    const QString p = relative.trimmed();
+    const QStringList parts = partsOf(p);
+    if (p.endsWith(QLatin1Char('/')) || p.endsWith(QLatin1Char('\\')) || QFileInfo(localPath(m_appPath, p)).isDir())
+        return QStringLiteral("不允许删除文件夹：%1").arg(relative);
+    if (isShopFolder(parts))
+        return QStringLiteral("不允许删除店铺的模板、快递单号和商品图片：%1").arg(relative);
+    if (isUpdater(parts))
+        return QStringLiteral("不允许删除升级程序：%1").arg(relative);
+    return {};
+}
+
 bool UpdateGuard::relativeTo(const QString &appPath, const QString &path, QString *relative)
 {
     QString p = path;
@@ -149,12 +177,14 @@ bool UpdateGuard::inUpdateArea(const QString &appPath, const QString &path)
            && partsOf(relative).first() == QLatin1String("Temp");
 }
 
-QStringList UpdateGuard::placeUnpacked(const QString &staging, const QString &target) const
+QStringList UpdateGuard::placeUnpacked(const QString &staging, const QString &target, QStringList *placed) const
 {
     QStringList unwritten;
-    QStringList left = placeUnpacked(staging, target, [&unwritten](const QString &from, const QString &to) {
+    QStringList left = placeUnpacked(staging, target, [&](const QString &from, const QString &to) {
         if (!PendingMoves::moveReplacing(from, to))
             unwritten << QStringLiteral("无法写入 %1").arg(to);
+        else if (placed)
+            *placed << QDir(target).relativeFilePath(to);
     });
     return left << unwritten;
 }

@@ -25,6 +25,11 @@ public:
     // must also lie inside the program folder.
     QString refusalAt(const QString &path) const;
 
+    // Empty when `relative` may be deleted by an update. Only a file may: never a
+    // folder, nothing the shop keeps in its templates and pictures (PrintSet/,
+    // GoodsPic/), nor the updater and the extractor it unpacks with.
+    QString deletionRefusal(const QString &relative) const;
+
     // Moves every file unpacked under `staging` to the same place under `target`
     // (a folder inside the program folder) with `move`, its folder made first.
     // Files that must not be written are left where they are and their reasons
@@ -32,8 +37,9 @@ public:
     using Move = std::function<void(const QString &source, const QString &target)>;
     QStringList placeUnpacked(const QString &staging, const QString &target, const Move &move) const;
     // The same, each file replacing what stands there at once; a file that cannot
-    // be written is named among the reasons.
-    QStringList placeUnpacked(const QString &staging, const QString &target) const;
+    // be written is named among the reasons. `placed` receives the files written,
+    // by their paths under `target` ("/" separators).
+    QStringList placeUnpacked(const QString &staging, const QString &target, QStringList *placed = nullptr) const;
 
     // `path` relative to the program folder `appPath` ("/" separators, "" for the
     // folder itself); false when it lies outside.

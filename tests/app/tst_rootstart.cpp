@@ -3,6 +3,7 @@
 #include "foundation/Des.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/OwnHome.h"
 #include <QProcess>
 #include <QtTest>
 #include <unistd.h>
@@ -35,9 +36,8 @@ void TestRootStart::webShopTabOpensAsRoot()
     QVERIFY(QFile::copy(built, program));
 
     QTemporaryDir home;
-    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("run")));
-    QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = ownHome(home);
+    QVERIFY(!env.isEmpty());
     // As a shop starts it: nothing tells the engine to leave its sandbox.
     env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
@@ -45,11 +45,6 @@ void TestRootStart::webShopTabOpensAsRoot()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(QN_TEST_PLUGIN_DIR));
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("quillondriver"));
-    // A home and a lock folder of its own, so no other run of the program is woken instead.
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
 
     QProcess quillon;
     quillon.setProcessEnvironment(env);

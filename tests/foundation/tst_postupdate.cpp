@@ -2,12 +2,11 @@
 #include "foundation/PostUpdate.h"
 #include "platform/archiver/ArchiveCore.h"
 #include "platform/db/DbError.h"
-#include "platform/db/MemTable.h"
-#include "platform/text/Gbk.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UpdatePackages.h"
 #include <QtTest>
 
 // Run.txt and update packages on a temporary program folder.
@@ -16,48 +15,13 @@ class TestPostUpdate : public QObject {
 
     std::unique_ptr<ProgramFolder> m_pf;
 
-    struct Step {
-        int recNO;
-        QString execSql;
-        QString execMsSql;
-        QString dataSql;
-        QString readOnly;
-    };
+    using Step = UpdatePackages::Step;
 
-    void writeRunTxt(const QStringList &lines)
+    void writeRunTxt(const QStringList &lines) { UpdatePackages::writeRunTxt(AppPath, lines); }
+    void writePackage(const QString &fileName, const QList<Step> &steps, const QList<QVariantList> &rows = {},
+                      const QStringList &rowColumns = {})
     {
-        TestFiles::write(AppPath + QStringLiteral("Run.txt"), Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    }
-    // A package: the steps, and for data steps the rows (T_System-like columns).
-    void writePackage(const QString &fileName, const QList<Step> &steps,
-                      const QList<QVariantList> &rows = {}, const QStringList &rowColumns = {})
-    {
-        QTemporaryDir work;
-        MemTable config;
-        config.addField(QStringLiteral("RecNO"), Field::Integer);
-        config.addField(QStringLiteral("ExecSQL"), Field::Memo);
-        config.addField(QStringLiteral("ExecMSSQL"), Field::Memo);
-        config.addField(QStringLiteral("DataSQL"), Field::String, 50);
-        config.addField(QStringLiteral("ReadOnlyField"), Field::String, 200);
-        config.createDataSet();
-        QStringList files{work.filePath(QStringLiteral("config.qzv"))};
-        // Written out of order: the installer orders by RecNO.
-        for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
-            config.appendRecord({it->recNO, it->execSql, it->execMsSql, it->dataSql, it->readOnly});
-            if (!it->dataSql.isEmpty()) {
-                MemTable data;
-                for (const QString &c : rowColumns)
-                    data.addField(c, c == QLatin1String("ID") ? Field::Integer : Field::String, 50);
-                data.createDataSet();
-                for (const QVariantList &r : rows)
-                    data.appendRecord(r);
-                const QString f = work.filePath(QString::number(it->recNO) + QStringLiteral(".qzv"));
-                data.saveToFile(f);
-                files << f;
-            }
-        }
-        config.saveToFile(files.first());
-        QCOMPARE(ArchiveCore::pack(AppPath + fileName, files, PackagePassword(), 3), QString());
+        UpdatePackages::write(AppPath + fileName, steps, rows, rowColumns);
     }
     QVariant scalar(const QString &sql) { return DM->ADOConnection1.scalar(sql); }
 
@@ -186,8 +150,9 @@ private slots:
     }
 
     // A step left out (a target outside the program folder, an archive that
-    // cannot be unpacked or leads out of its folder): that file is named, the
-    // files after it are carried out, nothing is thrown and nothing lands outside.
+    // cannot be unpacked or leads out of its folder): that file is named and then
+    // removed, the files after it are carried out, nothing is thrown and nothing
+    // lands outside.
     void refusedStepSkipped_data()
     {
         QTest::addColumn<QStringList>("runTxt");
@@ -233,11 +198,14 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../outside"))));
         QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../zip_escape.txt"))));
         QVERIFY(!QFileInfo::exists(QDir::cleanPath(TempPath + QStringLiteral("zip_escape.txt"))));
+        const QString named = message.section(QLatin1Char(' '), 1, 1);
+        QVERIFY2(!QFileInfo::exists(AppPath + named), qPrintable(named));
     }
 
     // Run.txt naming the shop's data, as source or as target of a copy, an
     // unpack or a delete: that step is refused and named, the data stays as it
-    // was, and the program's connection works on.
+    // was, and the program's connection works on. A file the update brought
+    // whose step was refused is removed; the shop's own files stay.
     void protectedFilesRefused_data()
     {
         QTest::addColumn<QStringList>("runTxt");
@@ -294,6 +262,10 @@ private slots:
         QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
         if (runTxt.contains(QStringLiteral("FileList=data.rar")))
             QCOMPARE(TestFiles::read(AppPath + QStringLiteral("Docs/ok.txt")), QByteArray("ok"));
+        // What the update brought is gone once refused.
+        const QString source = runTxt.at(1).section(QLatin1Char('='), 1);
+        if (source == QLatin1String("payload.txt") || source == QLatin1String("data.rar"))
+            QVERIFY2(!QFileInfo::exists(AppPath + source), qPrintable(source));
         DM->ADOConnection1.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('后来', '1')"));
     }
 

@@ -101,7 +101,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::newRow("plain name") << "shop" << "shop.bak";
-        QTest::newRow("typed with .bak") << "shop.bak" << "shop.bak.bak";
+        QTest::newRow("typed with .bak") << "shop.bak" << "shop.bak";
+        QTest::newRow("typed with .BAK") << "shop.BAK" << "shop.BAK";
     }
     void backupNames()
     {
@@ -115,6 +116,7 @@ private slots:
         QVERIFY(m_asked.first().fileName.endsWith(QStringLiteral(" V3.22")));
         QCOMPARE(lastBox(), QStringLiteral("提示|数据库备份成功！"));
         QCOMPARE(SqliteFile::check(m_pf->filePath(written)), QString());
+        QCOMPARE(QDir(m_pf->path()).entryList({QStringLiteral("*.bak.bak")}, QDir::Files), QStringList());
     }
 
     void backupAsksBeforeReplacing()
@@ -368,7 +370,8 @@ private slots:
     }
 
     // A template archive is placed through the update guard: a database kept
-    // under the print folder is neither replaced nor given a log file.
+    // under the print folder is neither replaced nor given a log file. The
+    // message says which templates came in and which entries were refused.
     void templateImportKeepsTheDatabase()
     {
         const QString print = Maintenance::printFolder();
@@ -381,16 +384,22 @@ private slots:
         const QString archive = m_pf->filePath(QStringLiteral("templates.rar"));
         TestArchives::write(archive, {{QStringLiteral("店/Quillon.db"), "an empty database"},
                                       {QStringLiteral("店/Quillon.db-wal"), "a log"},
-                                      {QStringLiteral("Express/圆通.fr3"), "yt"}});
+                                      {QStringLiteral("Express/新模板.fr3"), "new"}});
         ScriptedDialogs dialogs;
         m_answers << archive;
         run(221);
+        QCOMPARE(Dialogs::history().size(), 1);
         const QString box = lastBox();
-        QVERIFY2(box.startsWith(QStringLiteral("系统信息|模板导入失败！")), qPrintable(box));
-        QVERIFY2(box.contains(QStringLiteral("Quillon.db")), qPrintable(box));
+        QVERIFY2(box.startsWith(QStringLiteral("系统信息|")), qPrintable(box));
+        QVERIFY2(!box.contains(QStringLiteral("模板导入失败")), qPrintable(box));
+        const QString imported = box.section(QStringLiteral("未导入"), 0, 0), refused = box.section(QStringLiteral("未导入"), 1);
+        QVERIFY2(imported.contains(QStringLiteral("Express/新模板.fr3")), qPrintable(box));
+        QVERIFY2(refused.contains(QStringLiteral("Quillon.db")) && refused.contains(QStringLiteral("Quillon.db-wal")), qPrintable(box));
+        QVERIFY2(!refused.contains(QStringLiteral("新模板.fr3")), qPrintable(box));
+        QCOMPARE(Dialogs::history().last().icon, Dialogs::Warning);
         QCOMPARE(TestFiles::read(db), before);
         QVERIFY(!QFileInfo::exists(db + QStringLiteral("-wal")));
-        QCOMPARE(TestFiles::read(print + QStringLiteral("Express/圆通.fr3")), QByteArray("yt"));
+        QCOMPARE(TestFiles::read(print + QStringLiteral("Express/新模板.fr3")), QByteArray("new"));
     }
 
     void templateImportFailures_data()

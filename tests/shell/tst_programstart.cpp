@@ -12,13 +12,19 @@
 #include "tests/support/Archivers.h"
 #include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/Users.h"
+#include "tests/support/UpdatePackages.h"
+#include <QDirIterator>
+#include <QLabel>
+#include <QProcess>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBox>
 #include <QtTest>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(Dialogs::Icon)
 
@@ -40,6 +46,45 @@ void writeManager(const ProgramFolder &pf, bool keepRunning)
     f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
 }
 
+// The folder an update's unfinished files were set aside in: where `name` lies
+// now, away from the program folder's top; empty when nowhere or twice.
+QString setAsideFolder(const ProgramFolder &pf, const QString &name)
+{
+    QStringList found;
+    QDirIterator it(pf.path(), {name}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QFileInfo(it.next()).absolutePath();
+    return found.size() == 1 && found.first() != QDir::cleanPath(pf.path()) ? found.first() : QString();
+}
+
+// The CPU time a process has used so far, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A package whose second step never ends, after a first one that writes.
+void writeEndlessUpdate(const ProgramFolder &pf)
+{
+    Archivers::installInto(pf.path());
+    UpdatePackages::write(pf.filePath(QStringLiteral("pkg.dat")),
+                          {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('升级中', '1')"), {}, {}, {}},
+                           {2, UpdatePackages::endlessQuery(), {}, {}, {}}});
+    TestFiles::write(pf.filePath(QStringLiteral("note.txt")), "note");
+    UpdatePackages::writeRunTxt(pf.path(), {"[Setup]", "FileList=pkg.dat,note.txt", "[pkg.dat]", "isSQL=1", "[note.txt]",
+                                            "FileAddress=.\\Docs"});
+}
+
+int rowsWritten()
+{
+    return DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '升级中'")).toInt();
+}
+
 } // namespace
 
 class TestProgramStart : public QObject {
@@ -57,6 +102,9 @@ private slots:
     void workAreaAfterLogin();
     void refusedDropIsReportedOnce();
     void refusedUpdateFileDoesNotStopTheStart();
+    void endlessPackageStopped();
+    void killedRunSetAsideAtNextStart();
+    void failingPackageInClerksWords();
     void shippedProgramFolderStarts();
     void secondStartDuringLoginWakesDialog();
     void chineseLookWhateverTheLocale();
@@ -374,6 +422,131 @@ void TestProgramStart::refusedUpdateFileDoesNotStopTheStart()
     QVERIFY(!QFile::exists(QDir::cleanPath(pf.filePath(QStringLiteral("../out.txt")))));
     QVERIFY(!QFile::exists(QDir::cleanPath(pf.filePath(QStringLiteral("../zip_escape.txt")))));
     QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Docs/zip_escape.txt"))));
+}
+
+// An update package whose step never ends (an endless recursive query): the
+// start shows what it is doing, with a button that stops it. Stopped, the
+// package has changed nothing, it is set aside with Run.txt and the files
+// after it, the clerk is told where, and the program starts. The next start
+// runs nothing of it. Run in the test's own process (a forked check can lock up
+// on what the tests before it started): a stop that fails is caught by the test
+// function's time-out.
+void TestProgramStart::endlessPackageStopped()
+{
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    writeEndlessUpdate(pf);
+    QString doing;
+    QTimer clerk;
+    clerk.setInterval(20);
+    QObject::connect(&clerk, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const auto buttons = w->findChildren<QPushButton *>();
+            const auto stop = std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
+                return b->isVisible() && b->text().startsWith(QStringLiteral("停止"));
+            });
+            if (!w->isVisible() || stop == buttons.cend())
+                continue;
+            for (QLabel *l : w->findChildren<QLabel *>())
+                if (l->text().contains(QStringLiteral("第 2 步")))
+                    doing = l->text();
+            if (doing.isEmpty())
+                continue;
+            clerk.stop();
+            QTest::mouseClick(*stop, Qt::LeftButton);
+            return;
+        }
+    });
+    clerk.start();
+    ScriptedDialogs sd;
+    {
+        ProgramStart start(pf.path());
+        QVERIFY(start.start());
+        QVERIFY(start.mainWindow()->isVisible());
+        QCOMPARE(rowsWritten(), 0);
+    }
+    QVERIFY2(doing.contains(QStringLiteral("pkg.dat")), qPrintable(doing));
+    const QString aside = setAsideFolder(pf, QStringLiteral("pkg.dat"));
+    QVERIFY(!aside.isEmpty());
+    QCOMPARE(QDir(aside).entryList(QDir::Files, QDir::Name), (QStringList{"Run.txt", "note.txt", "pkg.dat"}));
+    for (const char *gone : {"Run.txt", "pkg.dat", "note.txt", "Docs/note.txt"})
+        QVERIFY2(!QFile::exists(pf.filePath(QString::fromLatin1(gone))), gone);
+    QCOMPARE(sd.shown().size(), 1);
+    QCOMPARE(sd.shown().first().icon, Dialogs::Warning);
+    for (const QString &named : {QStringLiteral("pkg.dat"), QStringLiteral("已停止"), QDir::toNativeSeparators(aside)})
+        QVERIFY2(sd.lastText().contains(named), qPrintable(sd.lastText()));
+
+    Dialogs::clearHistory();
+    ProgramStart again(pf.path());
+    QVERIFY(again.start());
+    QVERIFY2(sd.shown().isEmpty(), qPrintable(sd.lastText()));
+    QCOMPARE(rowsWritten(), 0);
+}
+
+// The program killed while a package runs: the next start runs nothing of it,
+// says which files were set aside where, and starts.
+void TestProgramStart::killedRunSetAsideAtNextStart()
+{
+    const QString built = qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Quillon");
+    QVERIFY2(QFileInfo(built).isExecutable(), qPrintable(built));
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    writeEndlessUpdate(pf);
+    QVERIFY(QFile::copy(built, pf.filePath(QStringLiteral("Quillon"))));
+    QTemporaryDir home;
+    const QProcessEnvironment env = ownHome(home);
+    QVERIFY(!env.isEmpty());
+    QProcess quillon;
+    quillon.setProcessEnvironment(env);
+    quillon.start(pf.filePath(QStringLiteral("Quillon")), {});
+    QVERIFY(quillon.waitForStarted(10000));
+    // Busy with the endless step: more CPU time than a whole start takes.
+    QTRY_VERIFY_WITH_TIMEOUT(cpuSeconds(quillon.processId()) > 3 || quillon.state() == QProcess::NotRunning, 120000);
+    QCOMPARE(quillon.state(), QProcess::Running);
+    quillon.kill();
+    QVERIFY(quillon.waitForFinished(10000));
+
+    ScriptedDialogs sd;
+    ProgramStart start(pf.path());
+    QVERIFY(start.start());
+    QVERIFY(start.mainWindow()->isVisible());
+    QCOMPARE(rowsWritten(), 0);
+    const QString aside = setAsideFolder(pf, QStringLiteral("pkg.dat"));
+    QVERIFY(!aside.isEmpty());
+    QVERIFY(QFile::exists(aside + QStringLiteral("/Run.txt")));
+    QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
+    QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("pkg.dat"))));
+    QCOMPARE(sd.shown().size(), 1);
+    for (const QString &named : {QStringLiteral("pkg.dat"), QDir::toNativeSeparators(aside)})
+        QVERIFY2(sd.lastText().contains(named), qPrintable(sd.lastText()));
+}
+
+// A package statement the database refuses: the clerk reads which package and
+// step in Chinese, without the engine's English; nothing of the package stays
+// in the database, it is set aside, and the program starts.
+void TestProgramStart::failingPackageInClerksWords()
+{
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    Archivers::installInto(pf.path());
+    UpdatePackages::write(pf.filePath(QStringLiteral("pkg.dat")),
+                          {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('升级中', '1')"), {}, {}, {}},
+                           {2, QStringLiteral("VACUUM"), {}, {}, {}}});
+    UpdatePackages::writeRunTxt(pf.path(), {"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
+    ScriptedDialogs sd;
+    ProgramStart start(pf.path());
+    QVERIFY(start.start());
+    QVERIFY(start.mainWindow()->isVisible());
+    QCOMPARE(sd.shown().size(), 1);
+    const QString said = sd.lastText();
+    QCOMPARE(sd.shown().first().icon, Dialogs::Critical);
+    for (const QString &named : {QStringLiteral("pkg.dat"), QStringLiteral("第 2 步")})
+        QVERIFY2(said.contains(named), qPrintable(said));
+    for (const char *english : {"VACUUM", "cannot", "transaction", "Unable"})
+        QVERIFY2(!said.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(said));
+    QCOMPARE(rowsWritten(), 0);
+    QVERIFY(!setAsideFolder(pf, QStringLiteral("pkg.dat")).isEmpty());
+    QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
 }
 
 // The program folder as shipped, with an older copy of its database: the start

@@ -43,6 +43,7 @@ private slots:
     void badVersion();
     void largeLists_data();
     void largeLists();
+    void unreachableServer_data();
     void unreachableServer();
     void postponedMovesAtNextStart();
     void hostileMovesRefusedAtStart_data();
@@ -192,6 +193,7 @@ void TestUpdateCheck::newerFiles()
 
 void TestUpdateCheck::menuCheckCancelsTimer()
 {
+    m_list = QStringList({"[Config]", "Ver=V3.22"});
     m_check->start();
     QVERIFY(m_check->Timer2->isActive());
     ScriptedDialogs dialogs;
@@ -272,18 +274,50 @@ void TestUpdateCheck::largeLists()
              qPrintable(why));
 }
 
-void TestUpdateCheck::unreachableServer()
+// A check that gets no version list says which server it could not reach and
+// why, from the menu; it never says the program is current, and starts nothing.
+// The automatic check stays silent.
+void TestUpdateCheck::unreachableServer_data()
 {
+    QTest::addColumn<QString>("url");      // empty: the fake server, which has no list
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("interactive");
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
+    const QString closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
     probe.close();
-    setUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    QTest::newRow("connection refused, from the menu") << closed << QStringLiteral("连接被拒绝") << true;
+    QTest::newRow("connection refused, automatic") << closed << QString() << false;
+    QTest::newRow("no version list, from the menu") << QString() << QStringLiteral("404") << true;
+    // Where the resolver cannot be asked, the wait runs out instead: a reason all the same.
+    QTest::newRow("host unresolvable, from the menu") << QStringLiteral("http://update.quillon.invalid") << QString() << true;
+    QTest::newRow("host unresolvable, automatic") << QStringLiteral("http://update.quillon.invalid") << QString() << false;
+}
+
+void TestUpdateCheck::unreachableServer()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    QFETCH(bool, interactive);
+    const QString server = url.isEmpty() ? m_server->baseUrl() : url;
+    setUrl(server);
+    IniFile(AppPath + QStringLiteral("Setting.INI")).writeInteger(QStringLiteral("USER SETTING"), QStringLiteral("UpdateStallMs"), 3000);
     installUpdater();
     ScriptedDialogs dialogs;
-    m_check->OnlineUpdate(true);
-    QCOMPARE(dialogs.lastText(), kNothingNew);
+    m_check->OnlineUpdate(interactive);
+    QVERIFY(m_item->isEnabled());
     QVERIFY(!QFile::exists(AppPath + QStringLiteral("updater-ran")));
+    if (!interactive) {
+        QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
+        return;
+    }
+    QCOMPARE(dialogs.shown().size(), 1);
+    const QString said = dialogs.lastText();
+    QVERIFY2(said.startsWith(QStringLiteral("无法连接升级服务器 ") + server), qPrintable(said));
+    QVERIFY2(said.contains(reason), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("最新版本")), qPrintable(said));
+    QCOMPARE(dialogs.shown().first().caption, QStringLiteral("提示"));
+    QCOMPARE(dialogs.shown().first().icon, Dialogs::Warning);
 }
 
 // The moves an update postponed are made at the next start. One that fails

@@ -8,6 +8,7 @@
 #include "tests/support/Archivers.h"
 #include "tests/support/Mounts.h"
 #include "tests/support/ScreenRoom.h"
+#include "tests/support/TestFiles.h"
 #include "updater/UpdaterWindow.h"
 #include <QLabel>
 #include <QProcess>
@@ -39,6 +40,17 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Opens Brislow on the program folder `app`, clicks 立即升级 once the list is
+// in, and waits until the window closes.
+void updateThroughWindow(const QString &app)
+{
+    Brislow::TfrmMain window(app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_VERIFY(window.closed());
 }
 
 // A port on which nobody listens.
@@ -119,6 +131,11 @@ private slots:
     void windowSaysNothingWasReplaced();
     void windowRefusedMainArchiveNotCompleted();
     void windowRefusesFilesNamedLikeFolders();
+    void delFilesDeletesFilesOnly();
+    void windowSaysServerUnreachable_data();
+    void windowSaysServerUnreachable();
+    void windowAfterFailedDownload_data();
+    void windowAfterFailedDownload();
     void readOnlyFolderUpdatesNothing();
     void listShowsStampsAndStatesWhole();
     void listKeepsStatesInView();
@@ -204,6 +221,8 @@ void TestUpdater::transferErrors_data()
         << FakeHttpServer::Response::redirect("http://127.0.0.1:" + QByteArray::number(closedPort()) + "/x")
         << "未能连接到升级服务器. (Error #10061)";
     QTest::newRow("stalled transfer") << stall << "请求超时中断.";
+    QTest::newRow("redirect to another protocol") << FakeHttpServer::Response::redirect("ftp://127.0.0.1/Quillon")
+                                                  << "服务器把请求转到了不支持的网址：ftp://127.0.0.1/Quillon";
     QTest::newRow("truncated download") << cut << "*";
     QTest::newRow("HTML page in place of the file")
         << FakeHttpServer::Response::text("<html><body>maintenance</body></html>") << "服务器返回的是网页而不是文件";
@@ -577,11 +596,9 @@ void TestUpdater::windowRefusedMainArchiveNotCompleted()
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
     ScriptedDialogs dialogs;
-    Brislow::TfrmMain window(folder.app);
-    window.show();
-    QTRY_VERIFY(window.Button2->isEnabled());
-    QTest::mouseClick(window.Button2, Qt::LeftButton);
-    QTRY_VERIFY(window.closed());
+    updateThroughWindow(folder.app);
+    if (QTest::currentTestFailed())
+        return;
     QStringList texts;
     for (const auto &shown : dialogs.shown())
         texts << shown.text;
@@ -626,6 +643,123 @@ void TestUpdater::windowRefusesFilesNamedLikeFolders()
     QVERIFY(!QFile::exists(PendingMoves::listFile(folder.app)));
     QVERIFY(QFileInfo(folder.path("PrintSet/Express")).isDir());
     QVERIFY(QFileInfo(folder.path("Temp")).isDir());
+}
+
+// [DelFiles] names files to delete. The program's folders (the shop's templates
+// and the waybill-number lists that say where printing goes on, its product
+// pictures, the update area), a file kept in the shop's folders and the
+// updater's own files are refused, named with the other refusals in the closing
+// message, and stay byte for byte; a plain file of the program goes.
+void TestUpdater::delFilesDeletesFilesOnly()
+{
+    serveVersion323({"[DelFiles]", "PrintSet=", "GoodsPic\\=", "Temp=", "Brislow=", "UnZLib.DLL=",
+                     "PrintSet\\ExpressNO\\顺丰速运.txt=", "GoodsPic\\a.jpg=", "old.txt=", "Temp\\old.part="});
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    writeFile(folder.path("PrintSet/Express/顺丰速运.fr3"), "<design/>");
+    writeFile(folder.path("PrintSet/Express.dat"), "[顺丰速运]\r\nExpressNO=顺丰速运\r\nExpress_LastNO=SF1000000007\r\n");
+    writeFile(folder.path("PrintSet/ExpressNO/顺丰速运.txt"), "SF1000000008\r\nSF1000000009\r\n");
+    writeFile(folder.path("GoodsPic/a.jpg"), "a picture");
+    writeFile(folder.path("Brislow"), "the updater");
+    writeFile(folder.path("old.txt"), "old");
+    writeFile(folder.path("Temp/old.part"), "part");
+    const auto printSet = TestFiles::tree(folder.path("PrintSet"));
+    const auto goodsPic = TestFiles::tree(folder.path("GoodsPic"));
+    const QByteArray extractor = readFile(folder.path("UnZLib.DLL"));
+
+    ScriptedDialogs dialogs;
+    updateThroughWindow(folder.app);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(dialogs.shown().size(), 1);
+    const QString said = dialogs.lastText();
+    QVERIFY2(said.startsWith(QStringLiteral("在线升级完成，请重新启动程序!")), qPrintable(said));
+    for (const char *key : {"PrintSet", "GoodsPic\\", "Temp", "Brislow", "UnZLib.DLL", "PrintSet\\ExpressNO\\顺丰速运.txt",
+                            "GoodsPic\\a.jpg"})
+        QVERIFY2(said.contains(QString::fromUtf8(key) + QStringLiteral(" 未删除")), qPrintable(QString::fromUtf8(key) + '\n' + said));
+    QVERIFY2(!said.contains(QStringLiteral("old.txt")), qPrintable(said));
+    QCOMPARE(TestFiles::tree(folder.path("PrintSet")), printSet);
+    QCOMPARE(TestFiles::tree(folder.path("GoodsPic")), goodsPic);
+    QCOMPARE(readFile(folder.path("Brislow")), QByteArray("the updater"));
+    QCOMPARE(readFile(folder.path("UnZLib.DLL")), extractor);
+    QVERIFY(QFileInfo(folder.path("Temp")).isDir());
+    QVERIFY(!QFile::exists(folder.path("old.txt")));
+    QVERIFY(!QFile::exists(folder.path("Temp/old.part")));
+    QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
+}
+
+// A check that reaches no version list says so on the label, naming the server
+// and why, and offers nothing; it never says the program is up to date.
+void TestUpdater::windowSaysServerUnreachable_data()
+{
+    QTest::addColumn<QString>("url");      // empty: the fake server, which has no list
+    QTest::addColumn<QString>("reason");   // in the label
+    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) << QStringLiteral("连接被拒绝");
+    QTest::newRow("no version list on the server") << QString() << QStringLiteral("404");
+    // A name that never resolves; where the resolver cannot be asked, the wait runs out instead.
+    QTest::newRow("host unresolvable") << QStringLiteral("http://update.quillon.invalid") << QString();
+}
+
+void TestUpdater::windowSaysServerUnreachable()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, reason);
+    const QString server = url.isEmpty() ? m_server->baseUrl() : url;
+    Folder folder(server);
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Label1->text().contains(QUrl(server).host()), 15000);
+    const QString label = window.Label1->text();
+    QVERIFY2(label.contains(QStringLiteral("无法连接升级服务器")), qPrintable(label));
+    QVERIFY2(label.contains(reason), qPrintable(label));
+    QVERIFY2(!label.contains(QStringLiteral("最新版本")), qPrintable(label));
+    QVERIFY(!window.Button2->isEnabled());
+    QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+    QVERIFY(dialogs.shown().isEmpty());
+    const QStringList cut = ScreenRoom::cutOff(&window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+}
+
+// After a download that failed (the server lacks the file, the disk is full)
+// the bar shows no finished transfer and the button no longer offers to stop
+// one; a full disk is named as the backup names it.
+void TestUpdater::windowAfterFailedDownload_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("not on the server") << false << QStringLiteral("下载文件 Quillon 失败：Not Found");
+    QTest::newRow("disk full") << true << QStringLiteral("下载文件 Quillon 失败：磁盘空间不足");
+}
+
+void TestUpdater::windowAfterFailedDownload()
+{
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, said);
+    serveVersion323();
+    FakeHttpServer::Response notFound = FakeHttpServer::Response::text(QByteArray(3000, 'n'), 404);
+    if (fullDisk)
+        m_server->setFile(QStringLiteral("WBQ\\Quillon"), QByteArray(256 * 1024, 'p'));
+    else
+        m_server->setResponse(QStringLiteral("WBQ\\Quillon"), notFound);
+    Folder folder(m_server->baseUrl());
+    TestMount mount;
+    if (fullDisk && !mount.smallDisk(folder.path("Temp"), 64 * 1024))
+        QSKIP(qPrintable(mount.why()));
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_COMPARE(dialogs.shown().size(), 1);
+    QVERIFY2(dialogs.lastText().startsWith(said), qPrintable(dialogs.lastText()));
+    QVERIFY(!window.closed());
+    QCOMPARE(window.ListView1->topLevelItem(1)->text(3), QStringLiteral("失败"));
+    QVERIFY2(window.ProgressBar1->value() < window.ProgressBar1->maximum(),
+             qPrintable(QStringLiteral("%1 of %2").arg(window.ProgressBar1->value()).arg(window.ProgressBar1->maximum())));
+    QCOMPARE(window.Button3->text(), QStringLiteral("下次再说(&C)"));
+    QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
 }
 
 // A program folder the updater cannot write: it says so and neither asks the

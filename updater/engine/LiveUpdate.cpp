@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <algorithm>
 
@@ -64,6 +65,7 @@ void LiveUpdate::CheckNewFiles()
     m_rows.clear();
     m_refused.clear();
     m_folderError.clear();
+    m_serverError.clear();
     m_hasMainArchive = false;
     if (!writable(m_appPath) || !writable(m_tempPath)) {
         m_folderError = QStringLiteral("无法写入程序目录 %1，不能升级。请确认该目录可以写入后再运行升级程序。")
@@ -71,7 +73,11 @@ void LiveUpdate::CheckNewFiles()
         return;
     }
     const QString serverList = m_tempPath + VersionList::UpdateInfoFile;
-    if (!FetchServerList(m_http, m_settings, serverList))
+    bool written = false;
+    m_serverError = FetchServerList(m_http, m_settings, serverList, &written);
+    if (!written)
+        m_serverError.clear();
+    if (!m_serverError.isEmpty() || !written)
         return;
     const QList<UpdateFile> files =
         VersionList::Compare(IniFile(m_appPath + VersionList::UpdateInfoFile), IniFile(serverList));
@@ -145,7 +151,10 @@ bool LiveUpdate::fetchRow(int row, QString *error)
     }
     QSaveFile file(m_tempPath + r.file.FileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() || !file.commit()) {
-        *error = QStringLiteral("无法写入文件：%1").arg(m_tempPath + r.file.FileName);
+        // A full disk is named as the backup names it.
+        *error = QStorageInfo(m_tempPath).bytesAvailable() < response.body.size()
+                     ? QStringLiteral("磁盘空间不足，无法写入 %1").arg(QDir::toNativeSeparators(QDir::cleanPath(m_tempPath)))
+                     : QStringLiteral("无法写入文件：%1").arg(m_tempPath + r.file.FileName);
         return false;
     }
     return true;

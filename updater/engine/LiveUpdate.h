@@ -49,6 +49,8 @@ public:
     // folderError() says so. Throws VersionConversionError.
     void CheckNewFiles();
     QString folderError() const { return m_folderError; }
+    // Why the server's list did not come ("无法连接升级服务器 ..."); empty when it did.
+    QString serverError() const { return m_serverError; }
     const QList<Row> &rows() const { return m_rows; }
     const QStringList &refused() const { return m_refused; }
     bool hasMainArchive() const { return m_hasMainArchive; }
@@ -99,6 +101,7 @@ private:
     QList<Row> m_rows;
     QStringList m_refused;
     QString m_folderError;
+    QString m_serverError;
     QString m_unpackError;
     bool m_hasMainArchive = false;
     int m_current = -1;

@@ -106,16 +106,11 @@ QStringList LiveUpdate::DeleteDelFiles()
     QStringList refused;
     const IniFile list(m_appPath + VersionList::UpdateInfoFile);
     for (const QString &key : list.keys(VersionList::DelFilesSection)) {
-        if (const QString why = m_guard.refusal(key); !why.isEmpty()) {
+        if (const QString why = m_guard.deletionRefusal(key); !why.isEmpty()) {
             refused << QStringLiteral("%1 未删除：%2").arg(key, why);
             continue;
         }
-        const QString path = UpdateGuard::localPath(m_appPath, key);
-        const QFileInfo info(path);
-        if (info.isDir() && !info.isSymLink())
-            QDir(path).removeRecursively();
-        else
-            QFile::remove(path);
+        QFile::remove(UpdateGuard::localPath(m_appPath, key));
     }
     return refused;
 }

@@ -18,17 +18,25 @@ UpdateSettings UpdateSettings::read(const QString &appPath)
     return s;
 }
 
-bool FetchServerList(HttpClient &http, const UpdateSettings &settings, const QString &target)
+QString FetchServerList(HttpClient &http, const UpdateSettings &settings, const QString &target, bool *written)
 {
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    const bool open = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (written)
+        *written = open;
+    if (!open)
+        return QStringLiteral("无法写入文件 %1").arg(target);
     http.setTimeout(settings.stallMs);
     const HttpClient::Response r = http.get(VersionList::listUrl(settings.url));
     // An error page is no version list.
-    if (r.status == 200 && file.write(r.body) != r.body.size()) {
+    if (r.status != 200 || !r.ok())
+        return QStringLiteral("无法连接升级服务器 %1：%2")
+            .arg(settings.url, r.errorText.isEmpty() ? QStringLiteral("服务器没有给出版本列表") : r.errorText);
+    if (file.write(r.body) != r.body.size()) {
         file.resize(0);
-        return false;
+        if (written)
+            *written = false;
+        return QStringLiteral("无法写入文件 %1").arg(target);
     }
-    return true;
+    return {};
 }

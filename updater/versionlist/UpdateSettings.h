@@ -17,7 +17,8 @@ struct UpdateSettings {
 };
 
 // Fetches the server's version list into `target` (created or emptied first).
-// Transfer errors are not reported: an unreachable server leaves a file
-// without a version, which lists nothing. False when `target` cannot be
-// written: then whatever it holds is an older list, not the server's.
-bool FetchServerList(HttpClient &http, const UpdateSettings &settings, const QString &target);
+// Empty when the list came; otherwise why not, for the user:
+// "无法连接升级服务器 <address>：<reason>" when the server could not be reached or
+// gave no list. Without a list `target` stays empty; when it cannot be written
+// at all nothing is fetched and `written` is false.
+QString FetchServerList(HttpClient &http, const UpdateSettings &settings, const QString &target, bool *written = nullptr);
