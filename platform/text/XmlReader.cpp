@@ -229,8 +229,11 @@ void XmlReader::count()
         return;
     }
     const qsizetype attributes = QXmlStreamReader::attributes().size() + declared;
+    // Qt compares each attribute with every one before it; with the reading of
+    // the attribute a pair costs about two name look-ups (90,000 elements of 100
+    // attributes took 3 to 5 s), and is counted so.
     if (!m_budget->spend(WorkBudget::Entries)
-        || !m_budget->spend(WorkBudget::Names, attributes * (attributes - 1) / 2 + (1 + attributes) * m_inScope))
+        || !m_budget->spend(WorkBudget::Names, attributes * (attributes - 1) + (1 + attributes) * m_inScope))
         refuse(m_budget->refusal());
 }
 

@@ -95,6 +95,13 @@ QByteArray generatedPart(const QString &kind)
             attributes += " a" + QByteArray::number(i) + "=\"\"";
         return sheetOf("<row r=\"1\"" + attributes + "><c r=\"A1\"><v>1</v></c></row>");
     }
+    if (kind == QLatin1String("rows of 100 attributes")) {
+        // 90,000 rows each at the attribute limit: every pair compared, 3 to 5 s.
+        QByteArray attributes;
+        for (int i = 0; i < 99; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        return sheetOf(("<row" + attributes + "/>").repeated(90'000));
+    }
     if (kind == QLatin1String("entities")) {
         // One entity of 4,000 characters, a million times: 4 billion.
         return "<!DOCTYPE worksheet [<!ENTITY a \"" + QByteArray(4000, 'A') + "\">]>"
@@ -344,6 +351,7 @@ void TestSheet::hostileWorkbooks_data()
     QTest::newRow("one text referenced 400,000 times") << "made:one text referenced 400,000 times" << "工作量太大";
     QTest::newRow("shared strings 20 million levels deep") << "made:nested shared strings" << "工作簿已损坏：元素嵌套超过 256 层";
     QTest::newRow("a row of a million attributes") << "made:attributes" << "工作簿已损坏：一个元素的属性超过 100 个";
+    QTest::newRow("90,000 rows of 100 attributes") << "made:rows of 100 attributes" << "工作量太大（名称的查找超出上限）";
     QTest::newRow("a sheet of entities") << "made:entities" << "工作簿已损坏：含有文档类型声明";
     // Rows and cells without a number or reference are named by where they stand.
     QTest::newRow("unnumbered row past the last") << "made:row past the last" << "工作簿已损坏：行号 1048577 超出工作表的范围";
