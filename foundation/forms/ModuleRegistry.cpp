@@ -3,12 +3,14 @@
 #include "foundation/ListRights.h"
 #include "platform/widgets/Dialogs.h"
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
 struct Entry {
     ModuleRegistry::ChildFactory child;
     ModuleRegistry::Command command;
+    int rightsModule = 0;
 };
 
 QHash<int, Entry> &entries()
@@ -25,14 +27,14 @@ ModuleRegistry::Opener &opener()
 
 } // namespace
 
-void ModuleRegistry::registerMdiChild(int tag, ChildFactory factory)
+void ModuleRegistry::registerMdiChild(int tag, ChildFactory factory, int rightsModule)
 {
-    entries()[tag] = Entry{std::move(factory), {}};
+    entries()[tag] = Entry{std::move(factory), {}, rightsModule ? rightsModule : tag};
 }
 
 void ModuleRegistry::registerCommand(int tag, Command command)
 {
-    entries()[tag] = Entry{{}, std::move(command)};
+    entries()[tag] = Entry{{}, std::move(command), tag};
 }
 
 void ModuleRegistry::unregister(int tag)
@@ -48,6 +50,18 @@ ModuleRegistry::ChildFactory ModuleRegistry::childFactory(int tag)
 ModuleRegistry::Command ModuleRegistry::command(int tag)
 {
     return entries().value(tag).command;
+}
+
+int ModuleRegistry::rightsModule(int tag)
+{
+    return entries().value(tag).rightsModule;
+}
+
+QList<int> ModuleRegistry::tags()
+{
+    QList<int> out = entries().keys();
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 void ModuleRegistry::setOpener(Opener o)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -28,12 +29,16 @@ using Command = std::function<void(QWidget *owner)>;
 // under this key.
 inline constexpr int CompactDatabaseCommand = -1;
 
-void registerMdiChild(int tag, ChildFactory factory);
+// `rightsModule`: the module whose rights the window follows, where it is not
+// the Tag's own (供应商资料 follows 供应商类型); 0 for the Tag's own.
+void registerMdiChild(int tag, ChildFactory factory, int rightsModule = 0);
 void registerCommand(int tag, Command command);
 void unregister(int tag);
 
 ChildFactory childFactory(int tag);   // empty when none
 Command command(int tag);             // empty when none
+int rightsModule(int tag);            // the module whose rights hold the Tag's window
+QList<int> tags();                    // every Tag with an entry, in order
 
 // Opens the MDI child of a Tag from inside another window (the order form opens
 // "产品资料" after adding products). The main window installs the opener;
