@@ -2,6 +2,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/ListRights.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FieldBinding.h"
 #include <QHash>
 #include <algorithm>
 
@@ -50,6 +51,23 @@ ModuleRegistry::ChildFactory ModuleRegistry::childFactory(int tag)
 ModuleRegistry::Command ModuleRegistry::command(int tag)
 {
     return entries().value(tag).command;
+}
+
+QWidget *ModuleRegistry::createChild(int tag)
+{
+    const ChildFactory factory = childFactory(tag);
+    QWidget *child = factory ? factory() : nullptr;
+    if (child)
+        holdToRights(child, rightsModule(tag));
+    return child;
+}
+
+void ModuleRegistry::holdToRights(QWidget *window, int module)
+{
+    // Every window passes here, so a window that forgets its rights, or is
+    // built on a form of its own, still shows its records without taking typing.
+    if (!AddEditGranted(DM->GetModuleOperations(module), DM->GetModuleRights(QString::number(module))))
+        FieldBinding::holdReadOnly(window);
 }
 
 int ModuleRegistry::rightsModule(int tag)

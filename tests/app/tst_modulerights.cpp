@@ -817,15 +817,16 @@ void TestModuleRights::renamedUsersSession()
 {
     ScriptedDialogs dialogs(Dialogs::Ok);
     QVERIFY(startAs(QStringLiteral("xiaoli"), {{503, 5, true, QStringLiteral("000000")}, {110, 1, true, QString()}}));
-    // In 用户管理, as the administrator: the id typed over, Ctrl+S.
+    // In 用户管理, as the administrator (on this screen for the test's sake): the
+    // id typed over, Ctrl+S.
     CurrentUserId = QStringLiteral("system");
-    QWidget *users = ModuleRegistry::childFactory(103)();
+    QWidget *users = ModuleRegistry::createChild(103);
     users->setAttribute(Qt::WA_DeleteOnClose);
-    users->resize(900, 500);
-    users->show();
+    QMdiSubWindow *frame = m_main->mdiArea->addSubWindow(users);
+    frame->show();
+    QVERIFY(bringForward(users));
     auto *grid = users->findChild<DataGrid *>();
     QVERIFY(grid);
-    QVERIFY(activate(users, grid));
     QTRY_VERIFY(grid->dataSet()->isActive());
     QVERIFY(grid->dataSet()->locate(QStringLiteral("UserId"), {QStringLiteral("xiaoli")}));
     const QModelIndex id = grid->model()->index(grid->dataSet()->recNo() - 1, grid->column(QStringLiteral("UserId")).section());
@@ -837,7 +838,8 @@ void TestModuleRights::renamedUsersSession()
     typeAtFocus(grid, QStringLiteral("xiaowang"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QTRY_COMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId='xiaowang'")).toInt(), 1);
-    users->close();
+    frame->close();
+    QTRY_VERIFY(m_main->mdiArea->subWindowList().isEmpty());
     CurrentUserId = QStringLiteral("xiaoli");
 
     // His session: 发件信息 from the side bar.
