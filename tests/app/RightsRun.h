@@ -2,6 +2,10 @@
 // What the rights tests read and do the way a clerk does: the whole database
 // and Setting.INI to compare, a window's tool button, the focus, a menu item.
 #include "foundation/DataModule.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DataGridColumn.h"
+#include "tests/support/TypeText.h"
+#include <QLineEdit>
 #include <QFile>
 #include <QMenu>
 #include <QSqlRecord>
@@ -75,6 +79,25 @@ inline bool chooseFromMenu(QMenu *menu, QAction *item, bool byKeys)
     }
     QTest::keyClick(menu, Qt::Key_Escape);
     return false;
+}
+
+// In 用户管理's grid (shown, its window active) the id `from` typed over with
+// `to` in its cell, and Ctrl+S; false when no cell editor opened.
+inline bool changeUserId(DataGrid *g, const QString &from, const QString &to)
+{
+    if (!g->dataSet()->locate(QStringLiteral("UserId"), {from}))
+        return false;
+    const QModelIndex id = g->model()->index(g->dataSet()->recNo() - 1, g->column(QStringLiteral("UserId")).section());
+    g->scrollTo(id);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(id).center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(id).center());
+    if (!QTest::qWaitFor([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; }))
+        return false;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
+    typeAtFocus(g, to);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    return true;
 }
 
 } // namespace RightsRun

@@ -948,16 +948,7 @@ void TestClerkRights::renamedUserKeepsHisRoles()
     auto *w = m_fixture->open<TfrmUser>();
     w->resize(900, 500);
     QVERIFY(activate(w, w->DBGrid1));
-    DataGrid *g = w->DBGrid1;
-    QVERIFY(w->AdoItem->locate(QStringLiteral("UserId"), {QStringLiteral("xiaoli")}));
-    clickCell(g, QStringLiteral("UserId"));
-    const QModelIndex id = g->model()->index(g->currentIndex().row(), g->column(QStringLiteral("UserId")).section());
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(id).center());
-    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
-    typeAtFocus(g, QStringLiteral("xiaowang"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(changeUserId(w->DBGrid1, QStringLiteral("xiaoli"), QStringLiteral("xiaowang")));
     QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId='xiaowang'")), QStringLiteral("1"));
     QCOMPARE(scalar(QStringLiteral("SELECT RoleID FROM Popedom WHERE UserId='xiaowang'")), QStringLiteral("7"));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId='xiaoli'")), QStringLiteral("0"));

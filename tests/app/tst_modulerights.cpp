@@ -406,19 +406,8 @@ QWidget *TestModuleRights::openModule(int tag)
             clicked = true;
         }
     }
-    if (!clicked) {
-        QMenu *menu = nullptr;
-        for (QAction *a : m_main->barItems())
-            if (a->menu() && a->menu()->actions().contains(item))
-                menu = a->menu();
-        if (!menu || !menu->menuAction()->isVisible() || !item->isVisible())
-            return nullptr;
-        QMenuBar *bar = m_main->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
-            return nullptr;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    }
+    if (!clicked && !MainWindowRun::clickMenuItem(*m_main, item))
+        return nullptr;
     QWidget *child = nullptr;
     QTest::qWaitFor([&] {
         QMdiSubWindow *sub = m_main->mdiArea->activeSubWindow();
@@ -828,15 +817,7 @@ void TestModuleRights::renamedUsersSession()
     auto *grid = users->findChild<DataGrid *>();
     QVERIFY(grid);
     QTRY_VERIFY(grid->dataSet()->isActive());
-    QVERIFY(grid->dataSet()->locate(QStringLiteral("UserId"), {QStringLiteral("xiaoli")}));
-    const QModelIndex id = grid->model()->index(grid->dataSet()->recNo() - 1, grid->column(QStringLiteral("UserId")).section());
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(id).center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(id).center());
-    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
-    typeAtFocus(grid, QStringLiteral("xiaowang"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(changeUserId(grid, QStringLiteral("xiaoli"), QStringLiteral("xiaowang")));
     QTRY_COMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId='xiaowang'")).toInt(), 1);
     frame->close();
     QTRY_VERIFY(m_main->mdiArea->subWindowList().isEmpty());
