@@ -233,7 +233,7 @@ void OrderApiCollect::CollectFromApi()
         m_collector->beginRun();
         RzMemo1->clear();
         log(s("Api开始连接"));
-        const QString appKey = RzEditAppKey->text().trimmed();
+        const QString appKey = Accounts->appKey();
         if (!appKey.isEmpty())
             DM->OpenApiKeyByAppKey(appKey);
         // Without a matching account every call would go out unsigned, or under another shop's keys.
