@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include "tests/foundation/FeeList.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/PageImage.h"
 #include "tests/support/TestSupport.h"
@@ -744,18 +745,8 @@ void TstListPrintReport::formulasSayWhatTheTotalsHold()
 {
     QFETCH(QStringList, formulas);
     QFETCH(QStringList, totals);
-    MemTable fees;
-    Field &day = fees.addField(QStringLiteral("Create_Date"), Field::DateTime);
-    day.displayLabel = QStringLiteral("日期");
-    day.displayFormat = QStringLiteral("yyyy-MM-dd");
-    Field &money = fees.addField(QStringLiteral("Money"), Field::Float);
-    money.displayLabel = QStringLiteral("金额");
-    money.displayFormat = QStringLiteral("0.00");
-    fees.addField(QStringLiteral("Type"), Field::String, 20).displayLabel = QStringLiteral("类型");
-    fees.createDataSet();
-    fees.appendRecord({FieldValue::parseDateTime(QStringLiteral("2026-03-01 10:15:30")), 0.07, QStringLiteral("房租")});
-    fees.appendRecord({FieldValue::parseDateTime(QStringLiteral("2026-03-02 00:00:00")), 1.5, QStringLiteral("水电")});
-    fees.first();
+    const auto list = feeList();
+    MemTable &fees = *list;
     QStringList settings{"IsPrintExpr=1", "ColCount=3"};
     const QStringList fields{"Create_Date", "Money", "Type"}, titles{"日期", "金额", "类型"};
     const QList<int> kinds{2, 1, 0};

@@ -12,6 +12,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
+#include "tests/foundation/FeeList.h"
 #include "tests/support/TypeText.h"
 #include "tests/support/WhenModal.h"
 #include "tests/support/WindowFixture.h"
@@ -353,18 +354,8 @@ void TstPrintSetupReport::formulaThatDoesNotFitIsRefused()
     QFETCH(QString, formula);
     QFETCH(QString, button);
     QFETCH(QString, refusal);
-    MemTable fees;
-    Field &day = fees.addField(QStringLiteral("Create_Date"), Field::DateTime);
-    day.displayLabel = QStringLiteral("日期");
-    day.displayFormat = QStringLiteral("yyyy-MM-dd");
-    Field &money = fees.addField(QStringLiteral("Money"), Field::Float);
-    money.displayLabel = QStringLiteral("金额");
-    money.displayFormat = QStringLiteral("0.00");
-    fees.addField(QStringLiteral("Type"), Field::String, 20).displayLabel = QStringLiteral("类型");
-    fees.createDataSet();
-    fees.appendRecord({QDateTime(QDate(2026, 3, 1), QTime(10, 0)), 0.07, QStringLiteral("房租")});
-    fees.first();
-    DM->dsPrintItem = &fees;
+    const auto fees = feeList();
+    DM->dsPrintItem = fees.get();
 
     TfrmPrintSetup dialog;
     dialog.show();

@@ -436,17 +436,14 @@ void TestWaybillPrint::parcelGoodsInLineOrder()
 }
 
 namespace {
-// The shipped waybill, its goods box as tall as the designer made it; each
-// print's first page kept as laid out.
-class GoodsBoxPrinter : public PdfWaybillPrinter {
+// A template as a shop left it; each print's first page kept as laid out.
+class LaidOutPrinter : public PdfWaybillPrinter {
 public:
-    GoodsBoxPrinter(const QString &path, Mm goodsHeight) : PdfWaybillPrinter(path), m_height(goodsHeight) {}
-    std::optional<ReportDesign> load(const QString &, const QString &) const override
+    LaidOutPrinter(const QString &path, std::function<ReportDesign()> design)
+        : PdfWaybillPrinter(path), m_design(std::move(design))
     {
-        ReportDesign d = ShippedTemplates::waybill();
-        d.object("Items")->height = m_height;
-        return d;
     }
+    std::optional<ReportDesign> load(const QString &, const QString &) const override { return m_design(); }
     PrintJob print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks) override
     {
         printed = design;   // the page's items point into it
@@ -460,7 +457,7 @@ public:
     PreparedReport page;
 
 private:
-    Mm m_height;
+    std::function<ReportDesign()> m_design;
 };
 } // namespace
 
@@ -500,7 +497,12 @@ void TestWaybillPrint::goodsBoxShowsEveryLineOrCountsTheRest()
                           {"ProductText", QString("春季新款女装修身连衣裙%1号").arg(i)}, {"Color", "藏青"},
                           {"Spec", "XXL"}, {"Qty", i}});
     PrintRun run(*DM, SysParams, PrintRun::Waybill);
-    GoodsBoxPrinter printer(f.path() + "w.pdf", Mm(boxHeight));
+    // The shipped waybill, its goods box as tall as the designer made it.
+    LaidOutPrinter printer(f.path() + "w.pdf", [boxHeight] {
+        ReportDesign d = ShippedTemplates::waybill();
+        d.object("Items")->height = Mm(boxHeight);
+        return d;
+    });
     QCOMPARE(run.run(PrintFixture::ids(ids), ShippedTemplates::waybillName(), printer), PrintRun::Printed);
     const PreparedReport &r = printer.page;
     QCOMPARE(r.pages.size(), 1);
@@ -534,40 +536,6 @@ void TestWaybillPrint::goodsBoxShowsEveryLineOrCountsTheRest()
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join('\n')));
 }
 
-namespace {
-// The packing list as shipped, or a shop's copy saved before its rows could
-// grow; each print's first page kept as laid out.
-class PackingListPrinter : public PdfWaybillPrinter {
-public:
-    PackingListPrinter(const QString &path, bool rowsGrow) : PdfWaybillPrinter(path), m_rowsGrow(rowsGrow) {}
-    std::optional<ReportDesign> load(const QString &, const QString &) const override
-    {
-        ReportDesign d = ShippedTemplates::packingList();
-        if (!m_rowsGrow) {
-            ReportBand &rows = *d.firstBand(ReportBand::MasterData);
-            rows.stretch = false;
-            for (ReportObject &o : rows.objects)
-                o.wordWrap = false;
-        }
-        return d;
-    }
-    PrintJob print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks) override
-    {
-        printed = design;
-        ReportEngine engine(printed);
-        for (const auto &[name, data] : sources)
-            engine.addDataSet(name, data);
-        page = engine.prepare();
-        return PdfWaybillPrinter::print(design, sources, hooks);
-    }
-    ReportDesign printed;
-    PreparedReport page;
-
-private:
-    bool m_rowsGrow;
-};
-} // namespace
-
 void TestWaybillPrint::packingListKeepsTheEndOfLongTexts_data()
 {
     QTest::addColumn<bool>("rowsGrow");
@@ -596,7 +564,17 @@ void TestWaybillPrint::packingListKeepsTheEndOfLongTexts()
     const qint64 line = f.addLine({{"OrderNO", "3100000000123456789-1"}, {"ListNO", "3100000000123456789"},
                                    {"EmployeeName", receiver}, {"ProductText", title}});
     PrintRun run(*DM, SysParams, PrintRun::PackingList);
-    PackingListPrinter printer(f.path() + "list.pdf", rowsGrow);
+    // The packing list as shipped, or a shop's copy saved before its rows could grow.
+    LaidOutPrinter printer(f.path() + "list.pdf", [rowsGrow] {
+        ReportDesign d = ShippedTemplates::packingList();
+        if (!rowsGrow) {
+            ReportBand &rows = *d.firstBand(ReportBand::MasterData);
+            rows.stretch = false;
+            for (ReportObject &o : rows.objects)
+                o.wordWrap = false;
+        }
+        return d;
+    });
     QCOMPARE(run.run(PrintFixture::ids({line}), ShippedTemplates::packingListName(), printer), PrintRun::Printed);
     const PreparedReport &r = printer.page;
     QVERIFY(!r.pages.isEmpty());
