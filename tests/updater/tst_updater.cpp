@@ -8,6 +8,7 @@
 #include "tests/support/Archivers.h"
 #include "tests/support/Mounts.h"
 #include "tests/support/ScreenRoom.h"
+#include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
 #include "updater/UpdaterWindow.h"
 #include <QLabel>
@@ -129,6 +130,7 @@ private slots:
     void windowCloseButtonAbortsTransfer();
     void windowSaysNothingWasReplaced_data();
     void windowSaysNothingWasReplaced();
+    void windowRefusedMainArchiveNotCompleted_data();
     void windowRefusedMainArchiveNotCompleted();
     void windowRefusesFilesNamedLikeFolders();
     void delFilesDeletesFilesOnly();
@@ -586,13 +588,29 @@ void TestUpdater::windowSaysNothingWasReplaced()
 }
 
 // A main archive the extractor refuses (a link that leads out through the
-// folder tree): the clerk is told why and that the update did not complete,
-// never that it did; the archive is gone, so no later update unpacks it again.
+// folder tree, gigabytes of zeros under ".", sparse files of 250 MB) or that
+// puts nothing in place: the clerk is told why and that the update did not
+// complete, never that it did; the archive is gone, so no later update unpacks
+// it again.
+void TestUpdater::windowRefusedMainArchiveNotCompleted_data()
+{
+    QTest::addColumn<QString>("archive");   // of tests/data/hostile/archiver/, or made
+    QTest::addColumn<QString>("why");
+    QTest::newRow("chain.zip") << "chain.zip" << "指向目标文件夹之外";
+    QTest::newRow("a20b-dot-data-256m.tar.gz") << "a20b-dot-data-256m.tar.gz" << "解压后超过";
+    QTest::newRow("a22-sparse-map-far.tar.gz") << "a22-sparse-map-far.tar.gz" << "解压后超过";
+    QTest::newRow("a folder and nothing in it") << "made:folder only" << "压缩文件中没有文件";
+}
+
 void TestUpdater::windowRefusedMainArchiveNotCompleted()
 {
+    QFETCH(QString, archive);
+    QFETCH(QString, why);
     serveVersion323({"WBQ\\Quillon.rar=2026-02-01 10:00:00"});
     m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"),
-                      readFile(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/chain.zip")));
+                      archive.startsWith(QLatin1String("made:"))
+                          ? TestArchives::tarHeader("Express/", 0, AE_IFDIR) + QByteArray(1024, '\0')
+                          : readFile(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/") + archive));
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
     ScriptedDialogs dialogs;
@@ -604,7 +622,7 @@ void TestUpdater::windowRefusedMainArchiveNotCompleted()
         texts << shown.text;
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.first().startsWith(QStringLiteral("解压文件 Quillon.rar 失败：")), qPrintable(texts.first()));
-    QVERIFY2(texts.first().contains(QStringLiteral("指向目标文件夹之外")), qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains(why), qPrintable(texts.first()));
     QVERIFY2(texts.first().contains(QStringLiteral("在线升级未完成")), qPrintable(texts.first()));
     QCOMPARE(dialogs.shown().first().icon, Dialogs::Critical);
     QVERIFY(!QFile::exists(folder.path("Quillon.rar")));
