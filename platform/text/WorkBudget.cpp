@@ -25,6 +25,7 @@ constexpr std::array<Price, WorkBudget::Kinds> Prices{{
     {3, 1, u"解压出的数据"},           // Inflated: gzip, bzip2 or xz of zeros, read through to be skipped
     {150, 2, u"路径的字符"},           // PathText: converted twice by the library, copied by the system at each call
     {2000, 64, u"压缩包中的部件"},     // PackageParts: a directory record read field by field
+    {70000, 512, u"要升级的文件"},     // UpdateFiles: the updater's checks of its place, its row in the list
 }};
 
 } // namespace

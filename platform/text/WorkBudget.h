@@ -29,6 +29,7 @@ public:
         Inflated,   // bytes a decompressor puts out, whether they are written or skipped
         PathText,   // characters of paths handed to the system (each copied, converted and walked)
         PackageParts, // records of a zip's directory walked, parts opened
+        UpdateFiles,  // files an update lists: each checked on disk, shown and fetched
         Kinds
     };
 

@@ -6,6 +6,8 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
 #include "tests/support/Mounts.h"
 #include "tests/support/ScreenRoom.h"
 #include "tests/support/TestArchives.h"
@@ -136,6 +138,7 @@ private slots:
     void delFilesDeletesFilesOnly();
     void windowSaysServerUnreachable_data();
     void windowSaysServerUnreachable();
+    void windowRefusesAListTooLong();
     void windowAfterFailedDownload_data();
     void windowAfterFailedDownload();
     void readOnlyFolderUpdatesNothing();
@@ -709,6 +712,28 @@ void TestUpdater::delFilesDeletesFilesOnly()
 
 // A check that reaches no version list says so on the label, naming the server
 // and why, and offers nothing; it never says the program is up to date.
+// A list of a file in each of 280,000 sections (27 s of checking and listing)
+// is refused by name within seconds; nothing is listed or offered.
+void TestUpdater::windowRefusesAListTooLong()
+{
+    m_server->setVersionList(QString::fromLatin1(MadeFiles::versionList()).split(QStringLiteral("\r\n")));
+    Folder folder(m_server->baseUrl());
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     ScriptedDialogs dialogs;
+                     Brislow::TfrmMain window(folder.app);
+                     window.show();
+                     QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown().size(), 1, 30000);
+                     QVERIFY2(dialogs.lastText().contains(QStringLiteral("读取起来工作量太大（要升级的文件超出上限）")),
+                              qPrintable(dialogs.lastText()));
+                     QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+                     QVERIFY(!window.Button2->isEnabled());
+                 },
+                 &why, 15),
+             qPrintable(why));
+}
+
 void TestUpdater::windowSaysServerUnreachable_data()
 {
     QTest::addColumn<QString>("url");      // empty: the fake server, which has no list
