@@ -6,7 +6,6 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include "tests/support/Archivers.h"
-#include "tests/support/Bounded.h"
 #include "tests/support/MadeFiles.h"
 #include "tests/support/Mounts.h"
 #include "tests/support/ScreenRoom.h"
@@ -26,6 +25,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
+#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(FakeHttpServer::Response)
 
@@ -713,25 +713,30 @@ void TestUpdater::delFilesDeletesFilesOnly()
 // A check that reaches no version list says so on the label, naming the server
 // and why, and offers nothing; it never says the program is up to date.
 // A list of a file in each of 280,000 sections (27 s of checking and listing)
-// is refused by name within seconds; nothing is listed or offered.
+// is refused by name within seconds; nothing is listed or offered, and the
+// window does not say the program is current.
 void TestUpdater::windowRefusesAListTooLong()
 {
     m_server->setVersionList(QString::fromLatin1(MadeFiles::versionList()).split(QStringLiteral("\r\n")));
     Folder folder(m_server->baseUrl());
-    QString why;
-    QVERIFY2(Bounded::passes(
-                 [&] {
-                     ScriptedDialogs dialogs;
-                     Brislow::TfrmMain window(folder.app);
-                     window.show();
-                     QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown().size(), 1, 30000);
-                     QVERIFY2(dialogs.lastText().contains(QStringLiteral("读取起来工作量太大（要升级的文件超出上限）")),
-                              qPrintable(dialogs.lastText()));
-                     QCOMPARE(window.ListView1->topLevelItemCount(), 0);
-                     QVERIFY(!window.Button2->isEnabled());
-                 },
-                 &why, 15),
-             qPrintable(why));
+    // CPU time in this process: the window waits on the fake server, which a
+    // process of its own would not have (and a resolver thread left by an
+    // earlier test would leave a forked one stuck).
+    const auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpu();
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown().size(), 1, 60000);
+    QVERIFY2(cpu() - before < 15, qPrintable(QString::number(cpu() - before)));
+    QVERIFY2(dialogs.lastText().contains(QStringLiteral("读取起来工作量太大（要升级的文件超出上限）")), qPrintable(dialogs.lastText()));
+    QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+    QVERIFY(!window.Button2->isEnabled());
+    QVERIFY2(!window.Label1->text().contains(QStringLiteral("最新版本")), qPrintable(window.Label1->text()));
 }
 
 void TestUpdater::windowSaysServerUnreachable_data()
