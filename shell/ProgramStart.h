@@ -29,6 +29,8 @@ public:
     std::function<bool()> isServerDateSame;
     // Shows the login dialog modally and returns its result; tests drive it.
     std::function<int(TfrmLogin &)> runLoginDialog;
+    // How long the start waits for another program's write to the database to end.
+    int lockWaitMs = 60000;
 
 private:
     bool connect();
