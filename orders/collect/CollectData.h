@@ -288,6 +288,7 @@ private:
     bool m_lineIsNew = false;       // the line being written was appended
     bool m_tradeFound = false;      // the record's own key found lines written before
     bool m_recordChanged = false;   // the record's rows in the table differ from what they held
+    QString m_runKey;               // the order's table and key, among the run's WrittenTrades once written
     // What the page says otherwise of a trade in a shipped state, named at the record's end.
     QStringList m_shippedChanges;
     // Counted once the record is in the table: a record undone counts nothing.

@@ -66,6 +66,7 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
     m_lineWithoutPrice = false;
     m_linesPriced = NamedRow(QStringLiteral("Price"), filter, -1) != nullptr;
     m_tradeFound = false;
+    m_runKey.clear();
     m_recordChanged = false;
     m_shippedChanges.clear();
     m_recordCounted = false;
@@ -87,8 +88,8 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
         // A record counts once, however many of its lines were found or written:
         // as written again when it was in the table before, else as written anew.
         const bool repeated = std::exchange(m_pendingRepeats, 0) > 0;
-        // Found again and written as it was is no update.
-        if (repeated && (!m_refresh || std::exchange(m_recordChanged, false)))
+        // An order found again and written as it was is no update.
+        if (repeated && (!m_refresh || m_tableType != 0 || std::exchange(m_recordChanged, false)))
             ++m_run.RepeatCount;
         if (std::exchange(m_recordCounted, false) && !repeated)
             ++m_run.CollectedCount;
@@ -114,6 +115,8 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
                 m_targetQuery->applyUpdates();
             record.commit();
             count();
+            if (!m_runKey.isEmpty())
+                m_run.WrittenTrades.insert(m_runKey);
             if (!m_pendingFlags.isEmpty()) {
                 // Asked only now, so nothing done while the memo page answers joins a record.
                 CommitBatch();
@@ -531,7 +534,7 @@ bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const 
             return false;
         }
         if (!m_targetIsList)
-            m_run.WrittenTrades.insert(trade);
+            m_runKey = trade;
     }
     m_keyValue = keyValue;
     QString extra;

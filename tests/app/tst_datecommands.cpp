@@ -119,6 +119,27 @@ void typeInto(QDateEdit *box, const QString &text)
     QTest::keyClicks(box, text);
 }
 
+// The first two date boxes of `scope` from 2026-12-05 to 2026-12-3 (a date, before the start).
+void typeReversedRange(QWidget *scope)
+{
+    QList<QDateEdit *> boxes;
+    QTRY_VERIFY((boxes = dateBoxes(scope)).size() >= 2);
+    for (QDateEdit *d : boxes)
+        QTRY_VERIFY(d->isEnabled());
+    typeInto(boxes.at(0), QStringLiteral("2026-12-05"));
+    QTest::keyClick(boxes.at(0), Qt::Key_Tab);
+    typeInto(boxes.at(1), QStringLiteral("2026-12-3"));
+}
+
+// The range was refused once, and nothing more was said.
+void expectRangeRefusedOnce(const ModalMessages &messages)
+{
+    QTRY_COMPARE(messages.told.size(), 1);
+    QVERIFY2(messages.told.first().contains(QStringLiteral("结束日期不能早于开始日期")), qPrintable(messages.told.first()));
+    QTest::qWait(100);
+    QCOMPARE(messages.told.size(), 1);
+}
+
 } // namespace
 
 class TestDateCommands : public QObject {
@@ -385,22 +406,15 @@ void TestDateCommands::rangeEndingBeforeItStartsIsRefused()
     w->setWindowTitle(window);
     ModalMessages messages(w);
     tickDates(w);
-    QList<QDateEdit *> boxes;
-    QTRY_VERIFY((boxes = dateBoxes(w)).size() >= 2);
-    for (QDateEdit *d : boxes)
-        QTRY_VERIFY(d->isEnabled());
-    typeInto(boxes.at(0), QStringLiteral("2026-12-05"));
-    QTest::keyClick(boxes.at(0), Qt::Key_Tab);
-    typeInto(boxes.at(1), QStringLiteral("2026-12-3"));
+    typeReversedRange(w);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList before = lists(w);
 
     QToolButton *find = toolButton(w, QStringLiteral("查询"));
     QVERIFY(find);
     QTest::mouseClick(find, Qt::LeftButton, {}, QPoint(find->width() / 3, find->height() / 2));
-    QTRY_COMPARE(messages.told.size(), 1);
-    QVERIFY2(messages.told.first().contains(QStringLiteral("结束日期不能早于开始日期")), qPrintable(messages.told.first()));
-    QTest::qWait(100);
-    QCOMPARE(messages.told.size(), 1);
+    expectRangeRefusedOnce(messages);
     QCOMPARE(lists(w), before);
 }
 
@@ -447,13 +461,9 @@ void TestDateCommands::reversedRangeOfTheApiTabAndReports()
         QVERIFY(log);
         scope = tabs->currentWidget();
     }
-    QList<QDateEdit *> boxes;
-    QTRY_VERIFY((boxes = dateBoxes(scope)).size() >= 2);
-    for (QDateEdit *d : boxes)
-        QTRY_VERIFY(d->isEnabled());
-    typeInto(boxes.at(0), QStringLiteral("2026-12-05"));
-    QTest::keyClick(boxes.at(0), Qt::Key_Tab);
-    typeInto(boxes.at(1), QStringLiteral("2026-12-3"));
+    typeReversedRange(scope);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList before = lists(w);
 
     if (report) {
@@ -463,10 +473,7 @@ void TestDateCommands::reversedRangeOfTheApiTabAndReports()
     } else {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
     }
-    QTRY_COMPARE(messages.told.size(), 1);
-    QVERIFY2(messages.told.first().contains(QStringLiteral("结束日期不能早于开始日期")), qPrintable(messages.told.first()));
-    QTest::qWait(100);
-    QCOMPARE(messages.told.size(), 1);
+    expectRangeRefusedOnce(messages);
     QCOMPARE(lists(w), before);
     if (log)
         QCOMPARE(log->toPlainText(), QString());   // nothing went to the platform

@@ -169,6 +169,22 @@ void installFullRule(bool lineKeys)
 }
 
 // The detail page of a trade: its items between the login marks and the completion sign.
+// The sold-items list that names the orders with their detail links, and the
+// rule of the detail page: one order, its items as lines.
+void installListAndDetailRules()
+{
+    const int list = addRule({{"URL", "list_sold_items.htm"}, {"isMaster", 1}, {"CycSign1", "<TR class=trade>"},
+                              {"Web2CompleteSign", "id=orderEnd"}});
+    addField(list, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
+    addField(list, "SellTag", {{"Begin1", "flag="}, {"End1", ";"}});
+    addField(list, "Detail_URL", {{"Begin1", "<A href=\""}, {"End1", "\""}, {"Long1", 200}});
+    const int detail = addRule({{"URL", "trade_item_detail.htm"}, {"CycSign", "<TR class=item>"}, {"Web2CompleteSign", "id=orderEnd"}});
+    addField(detail, "OrderNO", {{"Begin1", "订单号："}, {"End1", ";"}});
+    addField(detail, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(detail, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(detail, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
+}
+
 QString detailPage(const QString &no, const QList<Item> &items)
 {
     return QStringLiteral("<html><body>%1<div class=\"trade-status\">订单号：%2;</div><table>%3</table>"
@@ -216,6 +232,10 @@ private:
     // Alt+O on the window with the file holding `bytes`.
     void collectSavedPage(TfrmOrder *w, const QByteArray &bytes);
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The sold-items list of `orders`, each row with its flag and the link to its detail page.
+    void serveSoldList(const QStringList &orders);
+    // F8 on that list, opened in the web-shop tab.
+    void collectSoldList(TfrmOrder *w);
 
     QTemporaryDir m_profile;
     FakeHttpServer m_server;
@@ -277,6 +297,30 @@ void TestRecollect::collectServed(TfrmOrder *w, const QStringList &trades)
     w->RzPageControl1->setCurrentWidget(w->TabSheet3);
     page->navigate(QStringLiteral("http://127.0.0.1:%1%2?visit=%3").arg(m_server.port()).arg(ListPath).arg(++visit));
     QTRY_VERIFY_WITH_TIMEOUT(w->WebShop->Collector->pageComplete() && page->locationUrl().endsWith(QString::number(visit)), 15000);
+    page->setFocus();
+    press(Qt::Key_F8);
+    QVERIFY(!CollectRun.CollectRunning);
+}
+
+void TestRecollect::serveSoldList(const QStringList &orders)
+{
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
+    m_server.route(ListPath, [base, orders](const FakeHttpServer::Request &) {
+        QString rowsHtml;
+        for (const QString &no : orders)
+            rowsHtml += QStringLiteral("<tr class=\"trade\"><td>订单编号：%1</td><td>flag=0;</td>"
+                                       "<td><a href=\"%2%3?bizOrderId=%1\">详情</a></td></tr>")
+                            .arg(no, base, DetailPath);
+        return FakeHttpServer::Response::text(
+            QStringLiteral("<html><body>%1<table>%2</table><div id=\"orderEnd\"></div></body></html>").arg(header(), rowsHtml).toUtf8());
+    });
+}
+
+void TestRecollect::collectSoldList(TfrmOrder *w)
+{
+    Browser *page = w->WebShop->WebBrowser1;
+    page->navigate(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.port()).arg(ListPath));
+    QTRY_VERIFY_WITH_TIMEOUT(w->WebShop->Collector->pageComplete(), 15000);
     page->setFocus();
     press(Qt::Key_F8);
     QVERIFY(!CollectRun.CollectRunning);
@@ -712,16 +756,7 @@ void TestRecollect::cutShortDetailPage()
     QFETCH(int, cutLoads);
     QFETCH(QStringList, lines);
     QFETCH(QString, reported);
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
-    m_server.route(ListPath, [base](const FakeHttpServer::Request &) {
-        QString rowsHtml;
-        for (const char *no : {"2001", "2002", "2003"})
-            rowsHtml += QStringLiteral("<tr class=\"trade\"><td>订单编号：%1</td><td>flag=0;</td>"
-                                       "<td><a href=\"%2%3?bizOrderId=%1\">详情</a></td></tr>")
-                            .arg(QString::fromLatin1(no), base, DetailPath);
-        return FakeHttpServer::Response::text(
-            QStringLiteral("<html><body>%1<table>%2</table><div id=\"orderEnd\"></div></body></html>").arg(header(), rowsHtml).toUtf8());
-    });
+    serveSoldList({"2001", "2002", "2003"});
     m_cut = 0;
     m_server.route(DetailPath, [this, cutLoads](const FakeHttpServer::Request &r) {
         const QString no = r.queryItem(QStringLiteral("bizOrderId"));
@@ -737,23 +772,8 @@ void TestRecollect::cutShortDetailPage()
 
     TfrmOrder *w = openWindow({QStringLiteral("PageWaitSeconds=1")});
     QVERIFY(w);
-    const int list = addRule({{"URL", "list_sold_items.htm"}, {"isMaster", 1}, {"CycSign1", "<TR class=trade>"},
-                              {"Web2CompleteSign", "id=orderEnd"}});
-    addField(list, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
-    addField(list, "SellTag", {{"Begin1", "flag="}, {"End1", ";"}});
-    addField(list, "Detail_URL", {{"Begin1", "<A href=\""}, {"End1", "\""}, {"Long1", 200}});
-    const int detail = addRule({{"URL", "trade_item_detail.htm"}, {"CycSign", "<TR class=item>"}, {"Web2CompleteSign", "id=orderEnd"}});
-    addField(detail, "OrderNO", {{"Begin1", "订单号："}, {"End1", ";"}});
-    addField(detail, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"isCyc", 1}});
-    addField(detail, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
-    addField(detail, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
-
-    Browser *page = w->WebShop->WebBrowser1;
-    page->navigate(base + ListPath);
-    QTRY_VERIFY_WITH_TIMEOUT(w->WebShop->Collector->pageComplete(), 15000);
-    page->setFocus();
-    press(Qt::Key_F8);
-    QVERIFY(!CollectRun.CollectRunning);
+    installListAndDetailRules();
+    collectSoldList(w);
 
     QStringList written;
     for (const QString &line : rows("SELECT OrderNO, ProductText, Price, Qty FROM [Order] ORDER BY OrderNO"))
@@ -999,16 +1019,7 @@ void TestRecollect::consigneeWithAnEmptyPartTooMany()
 // its one message names the listed orders it did not collect.
 void TestRecollect::stoppedRunNamesListedOrdersNotCollected()
 {
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
-    m_server.route(ListPath, [base](const FakeHttpServer::Request &) {
-        QString rowsHtml;
-        for (const char *no : {"2101", "2102", "2103"})
-            rowsHtml += QStringLiteral("<tr class=\"trade\"><td>订单编号：%1</td><td>flag=0;</td>"
-                                       "<td><a href=\"%2%3?bizOrderId=%1\">详情</a></td></tr>")
-                            .arg(QString::fromLatin1(no), base, DetailPath);
-        return FakeHttpServer::Response::text(
-            QStringLiteral("<html><body>%1<table>%2</table><div id=\"orderEnd\"></div></body></html>").arg(header(), rowsHtml).toUtf8());
-    });
+    serveSoldList({"2101", "2102", "2103"});
     TfrmOrder *w = openWindow();
     QVERIFY(w);
     m_server.route(DetailPath, [w](const FakeHttpServer::Request &r) {
@@ -1018,21 +1029,8 @@ void TestRecollect::stoppedRunNamesListedOrdersNotCollected()
             QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_F10); });
         return FakeHttpServer::Response::text(detailPage(no, {{QStringLiteral("宝贝") + no, "10.00", "1"}}).toUtf8());
     });
-    const int list = addRule({{"URL", "list_sold_items.htm"}, {"isMaster", 1}, {"CycSign1", "<TR class=trade>"},
-                              {"Web2CompleteSign", "id=orderEnd"}});
-    addField(list, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
-    addField(list, "SellTag", {{"Begin1", "flag="}, {"End1", ";"}});
-    addField(list, "Detail_URL", {{"Begin1", "<A href=\""}, {"End1", "\""}, {"Long1", 200}});
-    const int detail = addRule({{"URL", "trade_item_detail.htm"}, {"CycSign", "<TR class=item>"}, {"Web2CompleteSign", "id=orderEnd"}});
-    addField(detail, "OrderNO", {{"Begin1", "订单号："}, {"End1", ";"}});
-    addField(detail, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"isCyc", 1}});
-
-    Browser *page = w->WebShop->WebBrowser1;
-    page->navigate(base + ListPath);
-    QTRY_VERIFY_WITH_TIMEOUT(w->WebShop->Collector->pageComplete(), 15000);
-    page->setFocus();
-    press(Qt::Key_F8);
-    QVERIFY(!CollectRun.CollectRunning);
+    installListAndDetailRules();
+    collectSoldList(w);
 
     QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), QStringList{"2101"});
     QStringList texts;
