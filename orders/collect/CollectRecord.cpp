@@ -843,8 +843,14 @@ QStringList TCollect::CollectedColumns(FieldFilter filter) const
 
 void TCollect::ResetCollectedColumns(DataSet &target)
 {
+    // An inherited value (the list row's flag) fills only an empty column: it
+    // starts empty, as on a fresh line, so that it is taken again.
+    QSet<QString> inherited;
+    const QStringList pieces = m_subValues.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        inherited.insert(pieces.at(i).section(QLatin1Char('='), 0, 0).trimmed().toLower());
     for (const QString &name : std::as_const(m_collected))
-        SetColumn(target, name, m_tableDefaults.value(name.toLower()));
+        SetColumn(target, name, inherited.contains(name.toLower()) ? QVariant() : m_tableDefaults.value(name.toLower()));
 }
 
 void TCollect::SetNewRecordDefaults(DataSet &target, const QString &fieldsSet)
