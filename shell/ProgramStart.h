@@ -35,6 +35,10 @@ public:
 private:
     bool connect();
     bool upgrade();
+    // The schema brought up to date, waiting up to lockWaitMs while another
+    // program writes to the database; throws DatabaseHeld when it writes on.
+    struct DatabaseHeld {};
+    QStringList upgradeSchema();
     bool login();
     // The steps an update left, under a window that shows them and can stop them.
     QStringList runPostUpdate();

@@ -63,6 +63,32 @@ QList<qint64> Processes::runningFrom(const QString &folder, const QString &exeNa
     return found;
 }
 
+QStringList Processes::holding(const QString &file)
+{
+    QStringList found;
+    const QString wanted = QFileInfo(file).canonicalFilePath();
+    if (wanted.isEmpty())
+        return found;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == getpid())
+            continue;
+        // Only the user's own processes show their open files.
+        const QDir fds(proc.filePath(entry + QStringLiteral("/fd")));
+        for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() != wanted)
+                continue;
+            QFile comm(proc.filePath(entry + QStringLiteral("/comm")));
+            const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+            found << QStringLiteral("%1（进程 %2）").arg(name.isEmpty() ? QStringLiteral("未知程序") : name).arg(pid);
+            break;
+        }
+    }
+    return found;
+}
+
 bool Processes::terminate(qint64 pid, int timeoutMs)
 {
     if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)

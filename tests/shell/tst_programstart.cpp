@@ -610,16 +610,13 @@ void TestProgramStart::startWhileAnotherProgramWrites()
     const qint64 holder = other.processId();
 
     ScriptedDialogs sd;
-    bool started = false;
-    {
-        ProgramStart start(pf.path());
-        start.lockWaitMs = 12000;
-        started = start.start();
-    }
+    ProgramStart start(pf.path());
+    start.lockWaitMs = 12000;
+    const bool started = start.start();
     other.kill();
     other.waitForFinished(3000);
     const bool mustFail = columnToAdd && heldSeconds == 0;
-    QCOMPARE(started, !mustFail);
+    QVERIFY2(started == !mustFail, qPrintable(sd.lastText()));
     if (!mustFail) {
         QVERIFY2(sd.shown().isEmpty(), qPrintable(sd.lastText()));
         if (columnToAdd)
