@@ -140,6 +140,7 @@ private slots:
     void delFilesKeepWhatIsKeptByAnyName_data();
     void delFilesKeepWhatIsKeptByAnyName();
     void delFilesNamesWhatCouldNotBeDeleted();
+    void mainArchiveKeepsWhatIsKeptByAnyName();
     void windowSaysServerUnreachable_data();
     void windowSaysServerUnreachable();
     void windowRefusesAListTooLong_data();
@@ -774,6 +775,40 @@ void TestUpdater::delFilesNamesWhatCouldNotBeDeleted()
     QVERIFY2(refused.first().startsWith(QStringLiteral("locked\\old.txt 未删除：无法删除")), qPrintable(refused.first()));
     QVERIFY(QFile::exists(folder.path("locked/old.txt")));
     QVERIFY(!QFile::exists(folder.path("old.txt")));
+}
+
+// The main archive's entries placed through links inside the folder: one that
+// leads out of it, to the pictures, or to the folder itself reaches nothing kept;
+// each is refused and named, and the rest is placed.
+void TestUpdater::mainArchiveKeepsWhatIsKeptByAnyName()
+{
+    QTemporaryDir src;
+    writeFile(src.filePath("help/index.htm"), "new help");
+    writeFile(src.filePath("outlink/victim7.txt"), "replaced");
+    writeFile(src.filePath("piclink/SKU002.jpg"), "replaced");
+    writeFile(src.filePath("self/Setting.INI"), "replaced");
+    writeFile(src.filePath("self/self/Brislow"), "replaced");
+    const QString rar = src.filePath("Quillon.rar");
+    QCOMPARE(ArchiveCore::pack(rar, {src.filePath("help"), src.filePath("outlink"), src.filePath("piclink"), src.filePath("self")}, {}, 1),
+             QString());
+    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon.rar=2026-02-01 10:00:00"});
+    m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"), readFile(rar));
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    KeptFiles kept(folder.app);
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QVERIFY(engine.hasMainArchive());
+    QVERIFY(engine.DownloadFiles().ok);
+    engine.ReplaceFiles();
+    QStringList refused;
+    QCOMPARE(engine.UnpackMainArchive(&refused), LiveUpdate::Unpack::Unpacked);
+    QCOMPARE(readFile(folder.path("help/index.htm")), QByteArray("new help"));
+    const QString said = refused.join(QLatin1Char('\n'));
+    QCOMPARE(refused.size(), 4);
+    for (const char *entry : {"victim7.txt", "SKU002.jpg", "Setting.INI", "Brislow"})
+        QVERIFY2(said.contains(QLatin1String(entry)), qPrintable(said));
+    QCOMPARE(kept.changed(), QStringList());
 }
 
 // A check that reaches no version list says so on the label, naming the server
