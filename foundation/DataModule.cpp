@@ -278,6 +278,10 @@ void TDM::DeleteModules(const QString &moduleNOList)
     const QString list = Sql::integerList(moduleNOList);
     if (list.isEmpty())
         return;
+    // Asked first: every start calls this, and one with nothing to delete writes
+    // nothing while another workstation writes.
+    if (ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM [Module] WHERE ModuleNO IN (%1)").arg(list)).toInt() == 0)
+        return;
     ADOTemp.close();
     ADOConnection1.exec(QStringLiteral("DELETE FROM [Module] WHERE ModuleNO IN (%1)").arg(list));
 }

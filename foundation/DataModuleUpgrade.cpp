@@ -97,7 +97,10 @@ QStringList TDM::UpgradeSchema()
     EncipherClearSecrets();
     // Role rows of users deleted before their rows went with them: a later user
     // of the same id would hold those roles at once.
-    if (TableExists(QStringLiteral("Popedom")) && TableExists(QStringLiteral("UserInfo")))
+    // Asked first: a start with nothing to mend writes nothing, and goes on while
+    // another workstation writes.
+    if (TableExists(QStringLiteral("Popedom")) && TableExists(QStringLiteral("UserInfo"))
+        && ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId NOT IN (SELECT UserId FROM UserInfo)")).toInt() > 0)
         ADOConnection1.exec(QStringLiteral("DELETE FROM Popedom WHERE UserId NOT IN (SELECT UserId FROM UserInfo)"));
     return refused;
 }

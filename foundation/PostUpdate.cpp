@@ -7,6 +7,7 @@
 #include "platform/db/WatchedStatement.h"
 #include "platform/db/RecordsetFile.h"
 #include "platform/db/Sql.h"
+#include "platform/db/SqlRewriter.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/UpdateGuard.h"
@@ -32,12 +33,45 @@ struct RemoveOnExit {
     ~RemoveOnExit() { QFile::remove(path); }
 };
 
+// Where the files a run starts with are noted in its journal: a file of the same
+// name found later is another update's when it is no longer the same file.
+const QString kRunFilesSection = QStringLiteral("RunningFiles");
+
+QString fingerprint(const QString &path)
+{
+    const QFileInfo fi(path);
+    return QStringLiteral("%1;%2").arg(fi.size()).arg(fi.lastModified().toMSecsSinceEpoch());
+}
+
+// Notes in the journal which files the run starts with.
+void noteRunFiles(const QString &journal, const QStringList &names)
+{
+    IniFile ini(journal);
+    for (const QString &raw : names) {
+        const QString n = raw.trimmed();
+        if (FileNames::isPlain(n) && QFileInfo(AppPath + n).isFile())
+            ini.writeString(kRunFilesSection, n, fingerprint(AppPath + n));
+    }
+    ini.save();
+}
+
+// True when `n` is the file the run of `journal` started with (a journal that
+// noted nothing takes every file of its list for its own).
+bool fileOfRun(const IniFile &journal, const QString &n)
+{
+    if (!journal.sectionExists(kRunFilesSection))
+        return true;
+    return journal.readString(kRunFilesSection, n) == fingerprint(AppPath + n);
+}
+
 // Moves the running Run.txt (back under its name) and the update files of
-// `names` from `from` on that are still in the program folder into a new folder
-// under Temp/, so that nothing of them runs again by itself; returns the
-// sentence that names them and where they are.
+// `names` from `from` on that are still in the program folder, as the run found
+// them, into a new folder under Temp/, so that nothing of them runs again by
+// itself; returns the sentence that names them and where they are. A newer
+// file of the same name is another update's and stays.
 QString setAside(const UpdateGuard &guard, const QString &journal, const QStringList &names, qsizetype from)
 {
+    const IniFile run(journal);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString folder = TempPath + QStringLiteral("未完成的更新-") + stamp;
     for (int i = 2; QFileInfo::exists(folder); ++i)
@@ -57,7 +91,8 @@ QString setAside(const UpdateGuard &guard, const QString &journal, const QString
     move(journal, kRunFile);
     for (qsizetype i = from; i < names.size(); ++i) {
         const QString n = names.at(i).trimmed();
-        if (FileNames::isPlain(n) && guard.refusal(n).isEmpty() && QFileInfo(AppPath + n).isFile() && !moved.contains(n))
+        if (FileNames::isPlain(n) && guard.refusal(n).isEmpty() && QFileInfo(AppPath + n).isFile() && !moved.contains(n)
+            && fileOfRun(run, n))
             move(AppPath + n, n);
     }
     QString text = QStringLiteral("更新文件已移到 %1：%2，不会再自动执行。")
@@ -243,9 +278,12 @@ QString ProgramFolderPath(const QString &value)
 
 namespace {
 
-QString failureText(const QString &what, const QString &reason, const QString &setAside, const QStringList &refused)
+QString failureText(const QString &what, const QString &reason, const QString &setAside, const QStringList &refused,
+                    const QStringList &applied)
 {
     QString t = what + (reason.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + reason) + QLatin1Char('\n') + setAside;
+    if (!applied.isEmpty())
+        t += QStringLiteral("\n在此之前的更新包 %1 已应用，其更改保留。").arg(applied.join(QStringLiteral("、")));
     if (!refused.isEmpty())
         t += QStringLiteral("\n\n") + refused.join(QLatin1Char('\n'));
     return t;
@@ -254,15 +292,15 @@ QString failureText(const QString &what, const QString &reason, const QString &s
 } // namespace
 
 PostUpdateFailure::PostUpdateFailure(bool stopped, const QString &what, const QString &engineText, const QString &setAside,
-                                     const QStringList &refused)
-    : DbError(failureText(what, engineText, setAside, refused)), m_stopped(stopped), m_what(what), m_engineText(engineText),
-      m_setAside(setAside), m_refused(refused)
+                                     const QStringList &refused, const QStringList &applied)
+    : DbError(failureText(what, engineText, setAside, refused, applied)), m_stopped(stopped), m_what(what),
+      m_engineText(engineText), m_setAside(setAside), m_refused(refused), m_applied(applied)
 {
 }
 
 QString PostUpdateFailure::text(const QString &reason) const
 {
-    return failureText(m_what, reason, m_setAside, m_refused);
+    return failureText(m_what, reason, m_setAside, m_refused, m_applied);
 }
 
 QStringList TDM::RunPostUpdateSetup()
@@ -295,9 +333,15 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
         return refused;
     }
     RemoveOnExit remove{journal};
-    const IniFile ini(journal);
     QStringList names;
-    SplitString(ini.readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","), &names);
+    SplitString(IniFile(journal).readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","), &names);
+    noteRunFiles(journal, names);
+    const IniFile ini(journal);
+    // Packages applied before one that fails or is stopped stay applied: the failure says so.
+    QStringList applied;
+    const auto failed = [&](bool stopped, const QString &what, const QString &engineText, qsizetype at) {
+        return PostUpdateFailure(stopped, what, engineText, setAside(guard, journal, names, at), refused, applied);
+    };
     // The update the refused files came with, named by its packages.
     QStringList packages;
     for (const QString &raw : std::as_const(names))
@@ -315,28 +359,36 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
         }
         const QString f = AppPath + n;
         if (watch && QFileInfo::exists(f) && !watch(QStringLiteral("正在处理更新文件 %1...").arg(n)))
-            throw PostUpdateFailure(true, QStringLiteral("升级后的步骤已停止"), {}, setAside(guard, journal, names, i), refused);
+            throw failed(true, QStringLiteral("升级后的步骤已停止"), {}, i);
         if (const QString why = guard.refusal(n); !why.isEmpty() && QFileInfo::exists(f)) {
             refused << QStringLiteral("更新文件 %1%2 未处理：%3").arg(n, update, why);
             continue;
         }
+        // Applying, copying and deleting each take the file away: the program's
+        // own files and the shop's are never taken by a step.
+        const QString kept = guard.deletionRefusal(n);
         const qsizetype refusedBefore = refused.size();
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isSQL")) != 0) {
+            if (!kept.isEmpty()) {
+                refused << QStringLiteral("更新文件 %1%2 未处理：%3").arg(n, update, kept);
+                continue;
+            }
             try {
                 ApplyUpdatePackage(dm, f, watch);
+                applied << n;
             } catch (const RefusedArchive &e) {
                 refused << e.message();
             } catch (const Stopped &e) {
-                throw PostUpdateFailure(true, e.step + QStringLiteral("已停止，更新包没有应用"), {}, setAside(guard, journal, names, i),
-                                        refused);
+                throw failed(true, e.step + QStringLiteral("已停止，更新包没有应用"), {}, i);
             } catch (const StatementFailed &e) {
                 // A failing statement ends the processing; what was refused before
                 // it is told with it.
-                throw PostUpdateFailure(false, e.step(), e.engineText(), setAside(guard, journal, names, i), refused);
+                throw failed(false, e.step(), e.engineText(), i);
             } catch (const DbError &e) {
-                throw PostUpdateFailure(false, e.message(), {}, setAside(guard, journal, names, i), refused);
+                throw failed(false, e.message(), {}, i);
             }
-            QFile::remove(f);
+            if (refused.size() == refusedBefore)
+                QFile::remove(f);
         }
         if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isZip")) != 0) {
             const QString zipPath = ini.readString(n, QStringLiteral("ZipParth"));
@@ -366,7 +418,10 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
                     target += QLatin1Char('/');
                 target += n;
             }
-            if (const QString why = target.isEmpty() ? QString() : guard.refusalAt(target); !why.isEmpty()) {
+            QString why = target.isEmpty() ? QString() : guard.refusalAt(target);
+            if (why.isEmpty() && !target.isEmpty())
+                why = kept;
+            if (!why.isEmpty()) {
                 refused << QStringLiteral("更新文件 %1%2 未复制：%3").arg(n, update, why);
             } else if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(f).absoluteFilePath()) {
                 QDir().mkpath(QFileInfo(target).absolutePath());
@@ -377,9 +432,13 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
                     refused << QStringLiteral("更新文件 %1%2 未复制：无法写入 %3").arg(n, update, target);
             }
         }
-        // A file whose step was refused goes as well: nothing refused waits to be tried again.
-        if (QFileInfo::exists(f) && (ini.readInteger(n, QStringLiteral("isDel")) != 0 || refused.size() > refusedBefore))
-            QFile::remove(f);
+        // A file whose step was refused stays where it is, and is named.
+        if (QFileInfo::exists(f) && ini.readInteger(n, QStringLiteral("isDel")) != 0 && refused.size() == refusedBefore) {
+            if (!kept.isEmpty())
+                refused << QStringLiteral("更新文件 %1%2 未删除：%3").arg(n, update, kept);
+            else if (!QFile::remove(f))
+                refused << QStringLiteral("更新文件 %1%2 未删除：无法删除 %3").arg(n, update, QDir::toNativeSeparators(f));
+        }
     }
     return refused;
 }
@@ -391,7 +450,7 @@ void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch 
     // A scratch folder of its own: no file of an earlier package is taken for one of this.
     QTemporaryDir scratch(TempPath + QStringLiteral("package-XXXXXX"));
     if (!scratch.isValid())
-        fail(QStringLiteral("无法创建临时目录 %1").arg(TempPath));
+        fail(QStringLiteral("更新包 %1 未应用：无法创建临时目录 %2").arg(name, QDir::toNativeSeparators(QDir::cleanPath(TempPath))));
     const QString dir = scratch.path() + QLatin1Char('/');
     TOBRARCompress rar;
     rar.RARFileName = fileName;
@@ -416,12 +475,19 @@ void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch 
     });
 
     const bool sqlServer = !dm.dialect().isSqlite();
+    const auto statementOf = [&](const RecordsetFile::Record &step) {
+        return sqlServer && !textAt(step, cExecMs).trimmed().isEmpty() ? textAt(step, cExecMs) : textAt(step, cExec);
+    };
+    // The steps run in the program's transaction, which alone decides whether
+    // the package is in: a step that would end or nest it is refused before any runs.
+    for (const RecordsetFile::Record *step : order)
+        if (const QString named = SqlRewriter::transactionStatement(statementOf(*step)); !named.isEmpty())
+            fail(QStringLiteral("更新包 %1 第 %2 步含有语句“%3”，更新包的步骤不能开始或结束事务；更新包没有应用")
+                     .arg(name, textAt(*step, cRecNO).trimmed(), named));
     dm.ADOTemp.close();
     Transaction tx(dm.ADOConnection1);
     for (const RecordsetFile::Record *step : order) {
-        QString s = textAt(*step, cExec);
-        if (sqlServer && !textAt(*step, cExecMs).trimmed().isEmpty())
-            s = textAt(*step, cExecMs);
+        QString s = statementOf(*step);
         const QString recNO = textAt(*step, cRecNO).trimmed();
         const QString stepName = QStringLiteral("更新包 %1 第 %2 步").arg(name, recNO);
         const QString doing = QStringLiteral("正在执行%1...").arg(stepName);

@@ -12,14 +12,19 @@
 // step. A package's database steps run in one transaction: a failing package
 // changes nothing.
 //
-// A step that would touch the shop's data or leave the program folder, an
-// archive that cannot be unpacked and a file that cannot be copied are left out
-// and named, and the other steps go on; the file the update brought for it is
-// deleted. A package whose statement fails or is stopped throws PostUpdateFailure. Run.txt is deleted in every case, or set aside.
+// A step that would touch the shop's data or leave the program folder (by its
+// name or through a link), take away one of the program's own files, an archive
+// that cannot be unpacked and a file that cannot be copied or deleted are left
+// out and named, and the other steps go on; the file the step names stays where
+// it is. A package may not end or nest the transaction its steps run in: such a
+// statement is refused, named, before any step runs. A package whose statement
+// fails or is stopped throws PostUpdateFailure, which names the packages applied
+// before it. Run.txt is deleted in every case, or set aside.
 //
 // While the steps run, Run.txt is kept as "Run.txt.running": found at a start, the
 // run before did not live to its end (the program was killed), and that update is
-// set aside, never started again by itself.
+// set aside, never started again by itself. Only the files that run started
+// with are set aside: a newer file of the same name is another update's.
 
 // Told what is being done before each step and, while a statement runs, every
 // tenth of a second; false stops the run.
@@ -31,7 +36,7 @@ using PostUpdateWatch = std::function<bool(const QString &doing)>;
 class PostUpdateFailure : public DbError {
 public:
     PostUpdateFailure(bool stopped, const QString &what, const QString &engineText, const QString &setAside,
-                      const QStringList &refused);
+                      const QStringList &refused, const QStringList &applied);
     bool stopped() const { return m_stopped; }
     // The database's own words for a failed statement; empty when stopped.
     QString engineText() const { return m_engineText; }
@@ -44,6 +49,7 @@ private:
     QString m_engineText;
     QString m_setAside;
     QStringList m_refused;
+    QStringList m_applied;
 };
 
 class TDM;

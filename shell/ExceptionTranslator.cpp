@@ -2,6 +2,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/DbError.h"
 #include "platform/widgets/UiError.h"
+#include <QCoreApplication>
 #include <algorithm>
 #include <initializer_list>
 
@@ -25,6 +26,32 @@ QString partBefore(const QString &message, const QString &phrase)
 bool hasChinese(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+}
+
+// The engine's own words: the database layer puts Qt's after them ("Unable to
+// fetch row"), in Chinese once Qt's Chinese texts are loaded, and those make no
+// English of the engine's Chinese.
+QString engineWords(const QString &text)
+{
+    static const std::initializer_list<std::pair<const char *, const char *>> qtWords = {
+        {"QSQLiteResult", "Unable to fetch row"},
+        {"QSQLiteResult", "Unable to execute statement"},
+        {"QSQLiteResult", "Unable to execute multiple statements at a time"},
+        {"QSQLiteResult", "Unable to bind parameters"},
+        {"QSQLiteResult", "Parameter count mismatch"},
+        {"QSQLiteResult", "No query"},
+        {"QSQLiteDriver", "Unable to begin transaction"},
+        {"QSQLiteDriver", "Unable to commit transaction"},
+        {"QSQLiteDriver", "Unable to rollback transaction"},
+        {"QODBCResult", "Unable to execute statement"},
+        {"QODBCResult", "Unable to fetch next"},
+    };
+    const QString t = text.trimmed();
+    for (const auto &[context, words] : qtWords)
+        for (const QString &said : {QString::fromLatin1(words), QCoreApplication::translate(context, words)})
+            if (t.endsWith(said) && t.size() > said.size())
+                return t.chopped(said.size()).trimmed();
+    return t;
 }
 
 // The name after a phrase such as "no such table: X", up to the next blank.
@@ -148,7 +175,7 @@ TranslatedError TranslateException(const QString &m, bool fromDatabase)
         return silent();
     if (translateDatabaseText(m, t))
         return t;
-    if (fromDatabase && !hasChinese(m))
+    if (fromDatabase && !hasChinese(engineWords(m)))
         t.message = QStringLiteral("数据库操作失败。\r\n\r\n") + m;
     return t;
 }
@@ -158,7 +185,7 @@ QString DatabaseTextInWords(const QString &engineText)
     TranslatedError t;
     if (translateDatabaseText(engineText, t))
         return t.message;
-    return hasChinese(engineText) ? engineText : QStringLiteral("数据库不能执行这一步的语句。");
+    return hasChinese(engineWords(engineText)) ? engineText : QStringLiteral("数据库不能执行这一步的语句。");
 }
 
 namespace {

@@ -110,7 +110,10 @@ void BackupDatabase(QWidget *owner)
     r.fileName = QStringLiteral("Tollan网店数据备份") + today() + QLatin1Char(' ') + MakerInfo::version();
     r.filter = QStringLiteral("备份文件(*.bak)");
     placeAtLastBackup(r, false);
-    const QString chosen = MaintenanceFiles::choose(owner, r);
+    QString chosen = MaintenanceFiles::choose(owner, r);
+    // Blanks at the end of a name are no part of it, as on the shop's desktop.
+    while (chosen.endsWith(QLatin1Char(' ')))
+        chosen.chop(1);
     if (chosen.isEmpty())
         return;
     // A name typed with its ".bak" (any letter case) keeps it once.

@@ -48,10 +48,8 @@ bool UpdateCheck::CheckNewFiles()
     m_files.clear();
     bool written = false;
     m_unreached = FetchServerList(http, UpdateSettings::read(AppPath), serverList, &written);
-    // A list that could not be stored is no answer of the server's: nothing new, as before.
-    if (!written)
-        m_unreached.clear();
-    else if (m_unreached.isEmpty())
+    // Only a list read and compared says whether the program is current.
+    if (written && m_unreached.isEmpty())
         m_files = VersionList::Compare(IniFile(AppPath + VersionList::UpdateInfoFile), IniFile(serverList));
     return !m_files.isEmpty();
 }

@@ -1,4 +1,5 @@
 #include "platform/db/SqliteFile.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -127,6 +128,20 @@ QString backup(const QString &database, const QString &target, const Progress &p
 {
     if (!QFileInfo(database).isFile())
         return QStringLiteral("数据库文件不存在：%1").arg(database);
+    // A target that cannot be written is named with its folder, as a full disk
+    // is: the shop's database is not to blame.
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("文件夹不存在，无法写入 %1").arg(QDir::toNativeSeparators(folder));
+    const auto unwritable = [&](const Handle &dst) {
+        switch (dst.code() & 0xff) {
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_READONLY:
+        case SQLITE_AUTH: return QStringLiteral("文件夹只读或没有写入权限，无法写入 %1").arg(QDir::toNativeSeparators(folder));
+        default: return dst.error();
+        }
+    };
     const QString part = target + QStringLiteral(".part");
     removeWithSideFiles(part);
     QString error;
@@ -136,11 +151,13 @@ QString backup(const QString &database, const QString &target, const Progress &p
             return src.error();
         Handle dst(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (!dst.ok()) {
-            error = dst.error();
+            error = unwritable(dst);
         } else {
             // A scratch file until it is renamed: no journal needed while it is written.
             dst.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
             error = copyPages(src, dst, progress);
+            if (!error.isEmpty() && error != dst.fullDisk())
+                error = unwritable(dst);
             // The copy carries the source's WAL mark; a backup is one file on its own.
             if (error.isEmpty() && !dst.exec("PRAGMA journal_mode=DELETE"))
                 error = dst.execError();

@@ -8,6 +8,28 @@
 #include <signal.h>
 #include <unistd.h>
 
+namespace {
+
+// The processes listed in /proc, this one aside.
+QList<qint64> otherProcesses()
+{
+    QList<qint64> out;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (isPid && pid != getpid())
+            out << pid;
+    }
+    return out;
+}
+
+QString procFile(qint64 pid, const char *name)
+{
+    return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name));
+}
+
+} // namespace
+
 bool Processes::isRunning(const QString &exeName)
 {
     const QString wanted = QFileInfo(exeName).fileName().toUpper();
@@ -43,13 +65,8 @@ QList<qint64> Processes::runningFrom(const QString &folder, const QString &exeNa
     const QString wantedDir = QDir::cleanPath(QFileInfo(folder).canonicalFilePath());
     const QString wanted = exeName.toUpper();
     const uid_t me = getuid();
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || pid == getpid())
-            continue;
-        const QFileInfo exe(proc.filePath(entry + QStringLiteral("/exe")));
+    for (const qint64 pid : otherProcesses()) {
+        const QFileInfo exe(procFile(pid, "exe"));
         if (exe.ownerId() != me)
             continue;
         QString path = exe.symLinkTarget();
@@ -59,6 +76,27 @@ QList<qint64> Processes::runningFrom(const QString &folder, const QString &exeNa
         const QFileInfo target(path);
         if (target.fileName().toUpper() == wanted && QDir::cleanPath(target.absolutePath()) == wantedDir)
             found << pid;
+    }
+    return found;
+}
+
+QStringList Processes::holding(const QString &file)
+{
+    QStringList found;
+    const QString wanted = QFileInfo(file).canonicalFilePath();
+    if (wanted.isEmpty())
+        return found;
+    for (const qint64 pid : otherProcesses()) {
+        // Only the user's own processes show their open files.
+        const QDir fds(procFile(pid, "fd"));
+        for (const QString &fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() != wanted)
+                continue;
+            QFile comm(procFile(pid, "comm"));
+            const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+            found << QStringLiteral("%1（进程 %2）").arg(name.isEmpty() ? QStringLiteral("未知程序") : name).arg(pid);
+            break;
+        }
     }
     return found;
 }

@@ -14,6 +14,9 @@ bool isRunning(const QString &exeName);
 // matches without regard to case (the folder must match exactly).
 QList<qint64> runningFrom(const QString &folder, const QString &exeName);
 
+// The user's other processes that hold `file` open, each as "name（进程 pid）".
+QStringList holding(const QString &file);
+
 // Ends one of the user's processes at once (unsaved work is lost) and waits up to
 // `timeoutMs` for it to be gone; false when it is still there.
 bool terminate(qint64 pid, int timeoutMs = 3000);

@@ -42,6 +42,17 @@ bool isUpdater(const QStringList &parts)
     return parts.size() == 1 && (sameName(parts.first(), QStringLiteral("Brislow")) || sameName(parts.first(), QStringLiteral("UnZLib.DLL")));
 }
 
+// The program's own executables: without them the program cannot start again.
+bool isProgram(const QStringList &parts)
+{
+    if (parts.size() != 1)
+        return false;
+    for (const char *name : {"Quillon", "ZLib.DLL", "XlsRead"})
+        if (sameName(parts.first(), QLatin1String(name)))
+            return true;
+    return false;
+}
+
 QString root(const QString &appPath)
 {
     return QDir::cleanPath(appPath);
@@ -70,6 +81,9 @@ QString placeOf(const QString &path)
 
 UpdateGuard::UpdateGuard(const QString &appPath) : m_appPath(appPath)
 {
+    m_realRoot = QFileInfo(appPath).canonicalFilePath();
+    if (m_realRoot.isEmpty())
+        m_realRoot = root(appPath);
     const QString database = ProgramDatabase::file(appPath);
     if (database.isEmpty())
         return;
@@ -112,6 +126,8 @@ QString UpdateGuard::refusal(const QString &relative) const
         return QStringLiteral("文件名为空");
     if (isShopData(parts))
         return QStringLiteral("不允许更改数据和设置文件：%1").arg(relative);
+    if (const QString why = linkRefusal(relative, parts); !why.isEmpty())
+        return why;
     switch (touchesDatabase(localPath(m_appPath, p))) {
     case Touch::File: return QStringLiteral("不允许更改程序正在使用的数据库：%1").arg(relative);
     case Touch::Folder: return QStringLiteral("不允许更改存放程序所用数据库的文件夹：%1").arg(relative);
@@ -134,6 +150,28 @@ QString UpdateGuard::deletionRefusal(const QString &relative) const
         return QStringLiteral("不允许删除店铺的模板、快递单号和商品图片：%1").arg(relative);
     if (isUpdater(parts))
         return QStringLiteral("不允许删除升级程序：%1").arg(relative);
+    if (isProgram(parts))
+        return QStringLiteral("不允许删除程序文件：%1").arg(relative);
+    return {};
+}
+
+QString UpdateGuard::linkRefusal(const QString &relative, const QStringList &parts) const
+{
+    // Where the file system takes the name: a link on the way may lead out of the
+    // folder, or to a kept file under another name.
+    const QString real = placeOf(localPath(m_appPath, parts.join(QLatin1Char('/'))));
+    if (real.compare(m_realRoot, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("不允许更改程序目录本身：%1").arg(relative);
+    if (!real.startsWith(m_realRoot + QLatin1Char('/'), Qt::CaseInsensitive))
+        return QStringLiteral("不允许经由链接更改程序目录之外的文件：%1（指向 %2）").arg(relative, QDir::toNativeSeparators(real));
+    const QStringList realParts = partsOf(real.mid(m_realRoot.size() + 1));
+    if (realParts.join(QLatin1Char('/')).compare(parts.join(QLatin1Char('/')), Qt::CaseInsensitive) == 0)
+        return {};
+    // Reached by another name, a kept file is kept as strictly as a deletion keeps it.
+    const QString named = realParts.join(QLatin1Char('/'));
+    if (isShopData(realParts) || isShopFolder(realParts) || isUpdater(realParts) || isProgram(realParts)
+        || (realParts.size() == 1 && sameName(realParts.first(), PendingMoves::FileName)))
+        return QStringLiteral("不允许经由链接更改 %2：%1").arg(relative, named);
     return {};
 }
 

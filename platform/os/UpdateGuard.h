@@ -18,7 +18,9 @@ public:
 
     // Empty when `relative` (relative to the program folder, "\" or "/" as
     // separators) may be written, replaced or deleted by an update; otherwise the
-    // reason it is refused, naming the path.
+    // reason it is refused, naming the path. The path is judged where its links
+    // lead as well: out of the folder, or to a kept file by another name, it is
+    // refused.
     QString refusal(const QString &relative) const;
 
     // The same for a local path, absolute or relative to the program folder: it
@@ -27,7 +29,8 @@ public:
 
     // Empty when `relative` may be deleted by an update. Only a file may: never a
     // folder, nothing the shop keeps in its templates and pictures (PrintSet/,
-    // GoodsPic/), nor the updater and the extractor it unpacks with.
+    // GoodsPic/), nor the program's own executables (the program, the updater
+    // and the extractor it unpacks with, the libraries and the reader).
     QString deletionRefusal(const QString &relative) const;
 
     // Moves every file unpacked under `staging` to the same place under `target`
@@ -56,7 +59,9 @@ public:
 private:
     enum class Touch { Nothing, File, Folder };
     Touch touchesDatabase(const QString &path) const;
+    QString linkRefusal(const QString &relative, const QStringList &parts) const;
 
     QString m_appPath;
+    QString m_realRoot;   // the program folder with its links resolved
     QStringList m_databases;   // the database as named, and where a link there leads
 };

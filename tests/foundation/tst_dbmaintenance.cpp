@@ -246,26 +246,31 @@ private slots:
         QVERIFY(QFileInfo::exists(backup));
     }
 
+    // A backup folder that is missing or cannot be written is named with the
+    // reason, as a full disk is; the shop's database is not blamed.
     void backupTargetNotWritable_data()
     {
         QTest::addColumn<bool>("readOnlyFolder");
-        QTest::newRow("missing folder") << false;
-        QTest::newRow("read-only folder") << true;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << false << QStringLiteral("文件夹不存在，无法写入 ");
+        QTest::newRow("read-only folder") << true << QStringLiteral("无法写入 ");
     }
     void backupTargetNotWritable()
     {
         QFETCH(bool, readOnlyFolder);
+        QFETCH(QString, reason);
         QString folder = m_pf->filePath(QStringLiteral("nowhere/deeper"));
+        TestMount mount;
         if (readOnlyFolder) {
-            if (geteuid() == 0)
-                QSKIP("permissions do not bind the superuser");
             folder = m_pf->filePath(QStringLiteral("ro"));
             QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            if (!mount.readOnly(folder))
+                QSKIP(qPrintable(mount.why()));
         }
         const QString error = DatabaseMaintenance::backupFile(AccessFilePath, folder + QStringLiteral("/x.bak"));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(!error.isEmpty());
+        mount.release();
+        QVERIFY2(error.contains(reason + QDir::toNativeSeparators(folder)), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("数据库")), qPrintable(error));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/x.bak")));
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/x.bak.part")));
     }

@@ -3,6 +3,8 @@
 #include "platform/archiver/ArchiveCore.h"
 #include "platform/db/DbError.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/KeptFiles.h"
+#include "tests/support/Mounts.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
@@ -150,9 +152,9 @@ private slots:
     }
 
     // A step left out (a target outside the program folder, an archive that
-    // cannot be unpacked or leads out of its folder): that file is named and then
-    // removed, the files after it are carried out, nothing is thrown and nothing
-    // lands outside.
+    // cannot be unpacked or leads out of its folder): that file is named and left
+    // where it is, the files after it are carried out, nothing is thrown and
+    // nothing lands outside.
     void refusedStepSkipped_data()
     {
         QTest::addColumn<QStringList>("runTxt");
@@ -199,13 +201,13 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir::cleanPath(AppPath + QStringLiteral("../zip_escape.txt"))));
         QVERIFY(!QFileInfo::exists(QDir::cleanPath(TempPath + QStringLiteral("zip_escape.txt"))));
         const QString named = message.section(QLatin1Char(' '), 1, 1);
-        QVERIFY2(!QFileInfo::exists(AppPath + named), qPrintable(named));
+        QVERIFY2(QFileInfo::exists(AppPath + named), qPrintable(named));
     }
 
     // Run.txt naming the shop's data, as source or as target of a copy, an
     // unpack or a delete: that step is refused and named, the data stays as it
-    // was, and the program's connection works on. A file the update brought
-    // whose step was refused is removed; the shop's own files stay.
+    // was, and the program's connection works on. A file whose step was refused
+    // stays where it is.
     void protectedFilesRefused_data()
     {
         QTest::addColumn<QStringList>("runTxt");
@@ -262,11 +264,192 @@ private slots:
         QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
         if (runTxt.contains(QStringLiteral("FileList=data.rar")))
             QCOMPARE(TestFiles::read(AppPath + QStringLiteral("Docs/ok.txt")), QByteArray("ok"));
-        // What the update brought is gone once refused.
+        // What the update brought stays where it was once refused.
         const QString source = runTxt.at(1).section(QLatin1Char('='), 1);
-        if (source == QLatin1String("payload.txt") || source == QLatin1String("data.rar"))
-            QVERIFY2(!QFileInfo::exists(AppPath + source), qPrintable(source));
+        QVERIFY2(QFileInfo::exists(AppPath + source), qPrintable(source));
         DM->ADOConnection1.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('后来', '1')"));
+    }
+
+    // Steps that would delete the program's own files, or reach the shop's files
+    // or a place outside the folder by another name (links inside the folder):
+    // each is refused and named, the file it names stays where it is, and every
+    // kept file keeps its bytes.
+    void stepsKeepWhatTheyMayNotTouch_data()
+    {
+        QTest::addColumn<QStringList>("runTxt");
+        QTest::addColumn<QStringList>("named");   // each in the refusals, with " 未"
+        QTest::newRow("updater deleted, extractor copied into the data")
+            << QStringList{"[Setup]", "FileList=Brislow,UnZLib.DLL,ok3.txt", "[Brislow]", "isDel=1", "[UnZLib.DLL]",
+                           "FileAddress=.\\DataBase\\x.bin"}
+            << QStringList{"Brislow", "UnZLib.DLL"};
+        QTest::newRow("program copied over the settings and into the database folder")
+            << QStringList{"[Setup]", "FileList=Quillon,ZLib.DLL", "[Quillon]", "FileAddress=.\\Setting.INI", "[ZLib.DLL]",
+                           "FileAddress=.\\DataBase\\"}
+            << QStringList{"Quillon", "ZLib.DLL"};
+        QTest::newRow("program moved into a folder, reader deleted")
+            << QStringList{"[Setup]", "FileList=Quillon,XlsRead", "[Quillon]", "FileAddress=.\\Docs\\", "[XlsRead]", "isDel=1"}
+            << QStringList{"Quillon", "XlsRead"};
+        QTest::newRow("copy through a link out of the folder")
+            << QStringList{"[Setup]", "FileList=note.txt", "[note.txt]", "FileAddress=.\\outlink\\victim7.txt"}
+            << QStringList{"note.txt"};
+        QTest::newRow("copy through the folder itself over the settings")
+            << QStringList{"[Setup]", "FileList=note.txt", "[note.txt]", "FileAddress=.\\self\\Setting.INI"}
+            << QStringList{"note.txt"};
+        QTest::newRow("copy through the folder itself over the updater")
+            << QStringList{"[Setup]", "FileList=note.txt", "[note.txt]", "FileAddress=.\\self\\self\\Brislow"}
+            << QStringList{"note.txt"};
+        QTest::newRow("copy through the folder itself into the database folder")
+            << QStringList{"[Setup]", "FileList=note.txt", "[note.txt]", "FileAddress=.\\self\\DataBase\\"}
+            << QStringList{"note.txt"};
+        QTest::newRow("unpack through a link out of the folder")
+            << QStringList{"[Setup]", "FileList=tpl.zip", "[tpl.zip]", "isZip=1", "ZipParth=.\\outlink"} << QStringList{"tpl.zip"};
+        QTest::newRow("unpack through the folder itself over the settings")
+            << QStringList{"[Setup]", "FileList=tpl.zip", "[tpl.zip]", "isZip=1", "ZipParth=.\\self\\self"} << QStringList{"tpl.zip"};
+    }
+    void stepsKeepWhatTheyMayNotTouch()
+    {
+        QFETCH(QStringList, runTxt);
+        QFETCH(QStringList, named);
+        KeptFiles kept(AppPath);
+        TestFiles::write(AppPath + QStringLiteral("note.txt"), "note");
+        TestFiles::write(AppPath + QStringLiteral("ok3.txt"), "ok3");
+        TestArchives::write(AppPath + QStringLiteral("tpl.zip"), {{"victim7.txt", "replaced"}, {"Setting.INI", "replaced"}},
+                            TestArchives::Format::Zip);
+        writeRunTxt(runTxt);
+        QStringList refused;
+        try {
+            refused = DM->RunPostUpdateSetup();
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        const QString said = refused.join(QLatin1Char('\n'));
+        for (const QString &n : named) {
+            QVERIFY2(said.contains(QStringLiteral("更新文件 %1 未").arg(n)), qPrintable(n + QLatin1Char('\n') + said));
+            QVERIFY2(QFileInfo::exists(AppPath + n), qPrintable(n));
+        }
+        QCOMPARE(kept.changed(), QStringList());
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("DataBase/x.bin")));
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Docs/Quillon")));
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Run.txt")));
+    }
+
+    // A copy the folder's rights refuse is named and its file stays, to be
+    // copied once the rights are mended.
+    void copyRefusedByRightsKeepsItsFile()
+    {
+        QDir().mkpath(AppPath + QStringLiteral("Docs"));
+        TestFiles::write(AppPath + QStringLiteral("note.txt"), "note");
+        writeRunTxt({"[Setup]", "FileList=note.txt", "[note.txt]", "FileAddress=.\\Docs"});
+        TestMount mount;
+        if (!mount.readOnly(AppPath + QStringLiteral("Docs")))
+            QSKIP(qPrintable(mount.why()));
+        const QStringList refused = DM->RunPostUpdateSetup();
+        mount.release();
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().startsWith(QStringLiteral("更新文件 note.txt 未复制：无法写入")), qPrintable(refused.first()));
+        QCOMPARE(TestFiles::read(AppPath + QStringLiteral("note.txt")), QByteArray("note"));
+        QVERIFY(!QFileInfo::exists(AppPath + QStringLiteral("Docs/note.txt")));
+    }
+
+    // A package may not end or nest the transaction its steps run in: such a
+    // statement is refused, named, before any step runs; what only looks like
+    // one (in a string, a comment, a trigger's or a CASE's END) runs.
+    void transactionStatementsRefused_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("named");   // empty: the package applies
+        QTest::newRow("COMMIT") << "COMMIT" << "COMMIT";
+        QTest::newRow("commit after a statement") << "UPDATE T_System SET SystemName = 'x' WHERE 1 = 0; commit;" << "COMMIT";
+        QTest::newRow("END TRANSACTION") << "END TRANSACTION" << "END TRANSACTION";
+        QTest::newRow("END") << "END;" << "END";
+        QTest::newRow("BEGIN") << "BEGIN" << "BEGIN";
+        QTest::newRow("BEGIN TRANSACTION") << "BEGIN TRANSACTION" << "BEGIN TRANSACTION";
+        QTest::newRow("BEGIN TRAN of the server") << "BEGIN TRAN" << "BEGIN TRAN";
+        QTest::newRow("SAVEPOINT") << "SAVEPOINT pkg" << "SAVEPOINT";
+        QTest::newRow("RELEASE") << "RELEASE pkg" << "RELEASE";
+        QTest::newRow("ROLLBACK") << "ROLLBACK" << "ROLLBACK";
+        QTest::newRow("ROLLBACK TO") << "ROLLBACK TO pkg" << "ROLLBACK";
+        QTest::newRow("in a string") << "INSERT INTO T_System (SystemType, SystemNO) VALUES ('COMMIT; END', '1')" << "";
+        QTest::newRow("in a comment") << "DELETE FROM NewT /* COMMIT */ -- ROLLBACK\n WHERE 1 = 0" << "";
+        QTest::newRow("a trigger's END")
+            << "CREATE TRIGGER NewT_T AFTER INSERT ON NewT BEGIN UPDATE NewT SET ID = ID WHERE 1 = 0; END" << "";
+        QTest::newRow("a CASE's END") << "UPDATE NewT SET ID = CASE WHEN ID > 0 THEN ID ELSE 0 END" << "";
+        QTest::newRow("a column named like one") << "SELECT [Commit], [End] FROM (SELECT 1 AS [Commit], 2 AS [End])" << "";
+    }
+    void transactionStatementsRefused()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, named);
+        DM->ADOConnection1.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('老数据', '1')"));
+        writePackage(QStringLiteral("pkg.dat"),
+                     {{1, QStringLiteral("DELETE FROM T_System WHERE SystemType = '老数据'"), {}, {}, {}},
+                      {2, QStringLiteral("CREATE TABLE NewT (ID int)"), {}, {}, {}},
+                      {3, statement, {}, {}, {}},
+                      {4, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('新数据', '1')"), {}, {}, {}}});
+        writeRunTxt({"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
+        QString error;
+        try {
+            DM->RunPostUpdateSetup();
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+        const int old = scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '老数据'")).toInt();
+        const int added = scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '新数据'")).toInt();
+        if (named.isEmpty()) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(old, 0);
+            QCOMPARE(added, 1);
+            return;
+        }
+        QVERIFY2(error.contains(QStringLiteral("第 3 步")) && error.contains(QStringLiteral("“%1”").arg(named)), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("pkg.dat")), qPrintable(error));
+        QCOMPARE(old, 1);
+        QCOMPARE(added, 0);
+        QVERIFY(!DM->TableExists(QStringLiteral("NewT")));
+        // The program's own transactions work on.
+        Transaction tx(DM->ADOConnection1);
+        DM->ADOConnection1.exec(QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('后来', '1')"));
+        tx.commit();
+    }
+
+    // Two packages, the second stopped: the first stays applied, and the
+    // failure says so.
+    void firstPackageStaysWhenTheSecondStops()
+    {
+        writePackage(QStringLiteral("a.dat"), {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('包一', '1')"), {}, {}, {}}});
+        writePackage(QStringLiteral("b.dat"), {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('包二', '1')"), {}, {}, {}}});
+        writeRunTxt({"[Setup]", "FileList=a.dat,b.dat", "[a.dat]", "isSQL=1", "[b.dat]", "isSQL=1"});
+        QString said;
+        try {
+            RunPostUpdateSteps(*DM, [](const QString &doing) { return !doing.contains(QStringLiteral("b.dat")); });
+        } catch (const PostUpdateFailure &e) {
+            QVERIFY(e.stopped());
+            said = e.text({});
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '包一'")).toInt(), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '包二'")).toInt(), 0);
+        QVERIFY2(said.contains(QStringLiteral("更新包 a.dat 已应用")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("b.dat")), qPrintable(said));
+    }
+
+    // Temp/ cannot be written: the package is named, as is why.
+    void unwritableTempNamesThePackage()
+    {
+        writePackage(QStringLiteral("pkg.dat"), {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('包', '1')"), {}, {}, {}}});
+        writeRunTxt({"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
+        QDir().mkpath(TempPath);
+        TestMount mount;
+        if (!mount.readOnly(TempPath))
+            QSKIP(qPrintable(mount.why()));
+        QString said;
+        try {
+            DM->RunPostUpdateSetup();
+        } catch (const DbError &e) {
+            said = e.message();
+        }
+        mount.release();
+        QVERIFY2(said.startsWith(QStringLiteral("更新包 pkg.dat 未应用：无法创建临时目录")), qPrintable(said));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '包'")).toInt(), 0);
     }
 
     void noRunTxtDoesNothing()

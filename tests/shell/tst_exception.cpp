@@ -3,6 +3,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
 #include "shell/ExceptionTranslator.h"
+#include "shell/ProgramStart.h"
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Dialogs::Icon)
@@ -37,6 +38,8 @@ private slots:
     void databaseMessagesInChinese();
     void handlerShowsTranslatedText();
     void eventHandlerErrorsReachTheUser();
+    void qtsWordsMakeNoEnglishChinese_data();
+    void qtsWordsMakeNoEnglishChinese();
 };
 
 void TestException::translate_data()
@@ -135,6 +138,37 @@ void TestException::databaseMessagesInChinese()
     ScriptedDialogs sd;
     AppException(std::make_exception_ptr(DbError(input)));
     QCOMPARE(sd.lastText(), message);
+}
+
+// The database layer puts Qt's own words after the engine's ("Unable to fetch
+// row", "无法获取行" once Qt's Chinese texts are loaded): they do not make the
+// engine's English Chinese. A server that answers in Chinese is kept.
+void TestException::qtsWordsMakeNoEnglishChinese_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("statementWords");   // DatabaseTextInWords
+    QTest::addColumn<QString>("message");          // TranslateException, from the database
+    const QString stepText = QStringLiteral("数据库不能执行这一步的语句。");
+    QTest::newRow("engine's English, Qt's Chinese")
+        << QStringLiteral("cannot VACUUM from within a transaction 无法获取行") << stepText
+        << QStringLiteral("数据库操作失败。\r\n\r\ncannot VACUUM from within a transaction 无法获取行");
+    QTest::newRow("engine's English, Qt's English") << QStringLiteral("cannot VACUUM from within a transaction Unable to fetch row")
+                                                    << stepText
+                                                    << QStringLiteral("数据库操作失败。\r\n\r\ncannot VACUUM from within a transaction Unable to fetch row");
+    QTest::newRow("a server in Chinese") << QStringLiteral("[FreeTDS][SQL Server]对象名 'x' 无效。 无法执行语句")
+                                         << QStringLiteral("[FreeTDS][SQL Server]对象名 'x' 无效。 无法执行语句")
+                                         << QStringLiteral("[FreeTDS][SQL Server]对象名 'x' 无效。 无法执行语句");
+}
+
+void TestException::qtsWordsMakeNoEnglishChinese()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, statementWords);
+    QFETCH(QString, message);
+    QVERIFY(installProgramLook());
+    QCOMPARE(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"), QStringLiteral("无法获取行"));
+    QCOMPARE(DatabaseTextInWords(input), statementWords);
+    QCOMPARE(TranslateException(input, true).message, message);
 }
 
 void TestException::handlerShowsTranslatedText()

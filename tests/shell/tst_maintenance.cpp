@@ -103,6 +103,8 @@ private slots:
         QTest::newRow("plain name") << "shop" << "shop.bak";
         QTest::newRow("typed with .bak") << "shop.bak" << "shop.bak";
         QTest::newRow("typed with .BAK") << "shop.BAK" << "shop.BAK";
+        // Blanks at the end of a name are no part of it, as on the shop's desktop.
+        QTest::newRow("typed with .bak and a blank") << "b4.bak " << "b4.bak";
     }
     void backupNames()
     {
@@ -116,7 +118,7 @@ private slots:
         QVERIFY(m_asked.first().fileName.endsWith(QStringLiteral(" V3.22")));
         QCOMPARE(lastBox(), QStringLiteral("提示|数据库备份成功！"));
         QCOMPARE(SqliteFile::check(m_pf->filePath(written)), QString());
-        QCOMPARE(QDir(m_pf->path()).entryList({QStringLiteral("*.bak.bak")}, QDir::Files), QStringList());
+        QCOMPARE(QDir(m_pf->path()).entryList({QStringLiteral("*.bak*.bak"), QStringLiteral("* ")}, QDir::Files), QStringList());
     }
 
     void backupAsksBeforeReplacing()

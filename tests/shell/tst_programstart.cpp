@@ -103,8 +103,11 @@ private slots:
     void refusedDropIsReportedOnce();
     void refusedUpdateFileDoesNotStopTheStart();
     void endlessPackageStopped();
+    void killedRunSetAsideAtNextStart_data();
     void killedRunSetAsideAtNextStart();
     void failingPackageInClerksWords();
+    void startWhileAnotherProgramWrites_data();
+    void startWhileAnotherProgramWrites();
     void shippedProgramFolderStarts();
     void secondStartDuringLoginWakesDialog();
     void chineseLookWhateverTheLocale();
@@ -484,9 +487,19 @@ void TestProgramStart::endlessPackageStopped()
 }
 
 // The program killed while a package runs: the next start runs nothing of it,
-// says which files were set aside where, and starts.
+// says which files were set aside where, and starts. A newer update that came
+// meanwhile, with a package of the same name, is not taken for the killed one:
+// it stays and runs.
+void TestProgramStart::killedRunSetAsideAtNextStart_data()
+{
+    QTest::addColumn<bool>("newerUpdate");
+    QTest::newRow("alone") << false;
+    QTest::newRow("a newer update with a package of the same name") << true;
+}
+
 void TestProgramStart::killedRunSetAsideAtNextStart()
 {
+    QFETCH(bool, newerUpdate);
     const QString built = qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Quillon");
     QVERIFY2(QFileInfo(built).isExecutable(), qPrintable(built));
     ProgramFolder pf;
@@ -505,19 +518,29 @@ void TestProgramStart::killedRunSetAsideAtNextStart()
     QCOMPARE(quillon.state(), QProcess::Running);
     quillon.kill();
     QVERIFY(quillon.waitForFinished(10000));
+    if (newerUpdate) {
+        // What the updater moves into place: a new file under the old name.
+        QFile::remove(pf.filePath(QStringLiteral("pkg.dat")));
+        UpdatePackages::write(pf.filePath(QStringLiteral("pkg.dat")),
+                              {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('较新', '1')"), {}, {}, {}}});
+        UpdatePackages::writeRunTxt(pf.path(), {"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
+    }
 
     ScriptedDialogs sd;
     ProgramStart start(pf.path());
     QVERIFY(start.start());
     QVERIFY(start.mainWindow()->isVisible());
     QCOMPARE(rowsWritten(), 0);
-    const QString aside = setAsideFolder(pf, QStringLiteral("pkg.dat"));
+    const QString aside = setAsideFolder(pf, QStringLiteral("note.txt"));
     QVERIFY(!aside.isEmpty());
-    QVERIFY(QFile::exists(aside + QStringLiteral("/Run.txt")));
+    const QStringList setAside = newerUpdate ? QStringList{"Run.txt", "note.txt"} : QStringList{"Run.txt", "note.txt", "pkg.dat"};
+    QCOMPARE(QDir(aside).entryList(QDir::Files, QDir::Name), setAside);
     QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
     QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("pkg.dat"))));
+    QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '较新'")).toInt(),
+             newerUpdate ? 1 : 0);
     QCOMPARE(sd.shown().size(), 1);
-    for (const QString &named : {QStringLiteral("pkg.dat"), QDir::toNativeSeparators(aside)})
+    for (const QString &named : {QStringLiteral("note.txt"), QDir::toNativeSeparators(aside)})
         QVERIFY2(sd.lastText().contains(named), qPrintable(sd.lastText()));
 }
 
@@ -526,6 +549,9 @@ void TestProgramStart::killedRunSetAsideAtNextStart()
 // in the database, it is set aside, and the program starts.
 void TestProgramStart::failingPackageInClerksWords()
 {
+    // With Qt's Chinese texts loaded, as the program runs: its words after the
+    // engine's make the engine's English no Chinese.
+    QVERIFY(installProgramLook());
     ProgramFolder pf;
     settings(pf, autoLogin(QStringLiteral("system"), QString()));
     Archivers::installInto(pf.path());
@@ -547,6 +573,62 @@ void TestProgramStart::failingPackageInClerksWords()
     QCOMPARE(rowsWritten(), 0);
     QVERIFY(!setAsideFolder(pf, QStringLiteral("pkg.dat")).isEmpty());
     QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
+}
+
+// Another program holds a write transaction on the database while the program
+// starts, as a second workstation meets it: a start with nothing to write goes
+// on; one that must write waits for it and goes on once it is done; one that
+// waits in vain says in Chinese what holds the database and ends.
+void TestProgramStart::startWhileAnotherProgramWrites_data()
+{
+    QTest::addColumn<bool>("columnToAdd");
+    QTest::addColumn<int>("heldSeconds");   // 0: all the while
+    QTest::newRow("nothing to write, held all the while") << false << 0;
+    QTest::newRow("a column to add, released while waiting") << true << 7;
+    QTest::newRow("a column to add, held all the while") << true << 0;
+}
+
+void TestProgramStart::startWhileAnotherProgramWrites()
+{
+    QFETCH(bool, columnToAdd);
+    QFETCH(int, heldSeconds);
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    if (columnToAdd)
+        exec(pf, {QStringLiteral("ALTER TABLE [Order] DROP COLUMN Agents")});
+    QProcess other;
+    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), pf.databasePath()});
+    QVERIFY(other.waitForStarted(5000));
+    QByteArray script = "BEGIN IMMEDIATE;\nINSERT INTO T_System (SystemType, SystemNO) VALUES ('另一台', '1');\nSELECT 'held';\n";
+    script += heldSeconds > 0 ? ".shell sleep " + QByteArray::number(heldSeconds) + "\nCOMMIT;\n" : ".shell sleep 600\n";
+    other.write(script);
+    QByteArray out;
+    while (!out.contains("held")) {
+        QVERIFY(other.waitForReadyRead(10000));
+        out += other.readAllStandardOutput();
+    }
+    const qint64 holder = other.processId();
+
+    ScriptedDialogs sd;
+    ProgramStart start(pf.path());
+    start.lockWaitMs = 12000;
+    const bool started = start.start();
+    other.kill();
+    other.waitForFinished(3000);
+    const bool mustFail = columnToAdd && heldSeconds == 0;
+    QVERIFY2(started == !mustFail, qPrintable(sd.lastText()));
+    if (!mustFail) {
+        QVERIFY2(sd.shown().isEmpty(), qPrintable(sd.lastText()));
+        if (columnToAdd)
+            QVERIFY(DM->ADOConnection1.columns(QStringLiteral("Order")).contains(QStringLiteral("Agents")));
+        return;
+    }
+    QCOMPARE(sd.shown().size(), 1);
+    const QString said = sd.lastText();
+    QVERIFY2(said.contains(QStringLiteral("sqlite3")) && said.contains(QString::number(holder)), qPrintable(said));
+    QVERIFY2(said.contains(QDir::toNativeSeparators(pf.databasePath())), qPrintable(said));
+    for (const char *english : {"locked", "Unable", "database is"})
+        QVERIFY2(!said.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(said));
 }
 
 // The program folder as shipped, with an older copy of its database: the start

@@ -7,6 +7,7 @@
 #include "shell/UpdateCheck.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/MadeFiles.h"
+#include "tests/support/Mounts.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include <QAction>
@@ -46,6 +47,8 @@ private slots:
     void largeLists();
     void unreachableServer_data();
     void unreachableServer();
+    void noListReadNeverSaysCurrent_data();
+    void noListReadNeverSaysCurrent();
     void postponedMovesAtNextStart();
     void hostileMovesRefusedAtStart_data();
     void hostileMovesRefusedAtStart();
@@ -323,6 +326,55 @@ void TestUpdateCheck::unreachableServer()
     QVERIFY2(!said.contains(QStringLiteral("最新版本")), qPrintable(said));
     QCOMPARE(dialogs.shown().first().caption, QStringLiteral("提示"));
     QCOMPARE(dialogs.shown().first().icon, Dialogs::Warning);
+}
+
+// "您目前已经是最新版本" only after a version list was read and compared: a
+// Temp/ the clerk cannot write (the server is never asked), a web page answering
+// 200 and a list without its version are said from the menu for what they are,
+// and the automatic check stays silent.
+void TestUpdateCheck::noListReadNeverSaysCurrent_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("interactive");
+    QTest::addColumn<QString>("said");
+    for (const bool interactive : {true, false}) {
+        const char *how = interactive ? "from the menu" : "automatic";
+        QTest::addRow("Temp not writable, %s", how) << "read-only Temp" << interactive << QStringLiteral("无法写入程序目录中的文件夹 ");
+        QTest::addRow("a web page answering 200, %s", how) << "web page" << interactive << QStringLiteral("不是版本列表");
+        QTest::addRow("a list without its version, %s", how) << "no version" << interactive << QStringLiteral("不是版本列表");
+    }
+}
+
+void TestUpdateCheck::noListReadNeverSaysCurrent()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, interactive);
+    QFETCH(QString, said);
+    m_list = QStringList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon=2026-02-01 00:00:00"});
+    if (kind == QLatin1String("web page"))
+        m_listBytes = "<html><head><title>维护中</title></head><body>网站维护中</body></html>";
+    if (kind == QLatin1String("no version"))
+        m_listBytes = "[V3.23]\r\nWBQ\\Quillon=2026-02-01 00:00:00\r\n";
+    installUpdater();
+    QDir().mkpath(TempPath);
+    TestMount mount;
+    if (kind == QLatin1String("read-only Temp") && !mount.readOnly(TempPath))
+        QSKIP(qPrintable(mount.why()));
+    ScriptedDialogs dialogs;
+    m_check->OnlineUpdate(interactive);
+    mount.release();
+    QVERIFY(m_item->isEnabled());
+    QVERIFY(m_check->newFiles().isEmpty());
+    QVERIFY(!QFile::exists(AppPath + QStringLiteral("updater-ran")));
+    if (kind == QLatin1String("read-only Temp"))
+        QCOMPARE(m_enabledDuringFetch.size(), 0);
+    if (!interactive) {
+        QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
+        return;
+    }
+    QCOMPARE(dialogs.shown().size(), 1);
+    QVERIFY2(dialogs.lastText().contains(said), qPrintable(dialogs.lastText()));
+    QVERIFY2(!dialogs.lastText().contains(QStringLiteral("最新版本")), qPrintable(dialogs.lastText()));
 }
 
 // The moves an update postponed are made at the next start. One that fails

@@ -66,8 +66,6 @@ void TestUpdateCompare::compare_data()
         << QStringList{"[Config]", "Ver=V3.24", "[V3.22]", "WBQ\\help.chm=2026-02-01 00:00:00", "WBQ\\Quillon=2026-01-05 10:00:00",
                        "[V3.23]", "WBQ\\a.dat=2026-02-02 00:00:00", "[V3.24]", "WBQ\\Quillon.rar=2026-02-03 00:00:00"}
         << "help.chm|2026-02-01 00:00:00|WBQ\\help.chm; a.dat|V3.23|WBQ\\a.dat; Quillon.rar|V3.24|WBQ\\Quillon.rar";
-    QTest::newRow("server list empty") << local322 << QStringList{} << "";
-    QTest::newRow("error page instead of a list") << local322 << QStringList{"<html><body>404</body></html>"} << "";
     QTest::newRow("minor number only: V4.01 lists nothing")
         << local322 << QStringList{"[Config]", "Ver=V4.01", "[V4.01]", "WBQ\\Quillon=2026-03-01 00:00:00"} << "";
     QTest::newRow("major taken from the server")
@@ -108,6 +106,13 @@ void TestUpdateCompare::conversionErrors_data()
     QTest::newRow("empty stamp in the current section")
         << QStringList{"[Config]", "Ver=V3.22", "[V3.22]", "a="} << QStringList{"[Config]", "Ver=V3.22", "[V3.22]", "a=2026-01-01"}
         << "'' is not a valid date and time";
+    // No list, nothing compared: never taken for "nothing new".
+    const QString noList = QStringLiteral("升级服务器的回答不是版本列表（其中没有 [Config] 的 Ver），无法比较版本。");
+    QTest::newRow("server list empty") << QStringList{"[Config]", "Ver=V3.22"} << QStringList{} << noList;
+    QTest::newRow("error page instead of a list")
+        << QStringList{"[Config]", "Ver=V3.22"} << QStringList{"<html><body>404</body></html>"} << noList;
+    QTest::newRow("sections without [Config]")
+        << QStringList{"[Config]", "Ver=V3.22"} << QStringList{"[V3.23]", "WBQ\\Quillon=2026-03-01 00:00:00"} << noList;
 }
 
 void TestUpdateCompare::conversionErrors()

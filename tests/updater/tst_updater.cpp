@@ -6,6 +6,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/KeptFiles.h"
 #include "tests/support/MadeFiles.h"
 #include "tests/support/Mounts.h"
 #include "tests/support/ScreenRoom.h"
@@ -136,8 +137,13 @@ private slots:
     void windowRefusedMainArchiveNotCompleted();
     void windowRefusesFilesNamedLikeFolders();
     void delFilesDeletesFilesOnly();
+    void delFilesKeepWhatIsKeptByAnyName_data();
+    void delFilesKeepWhatIsKeptByAnyName();
+    void delFilesNamesWhatCouldNotBeDeleted();
+    void mainArchiveKeepsWhatIsKeptByAnyName();
     void windowSaysServerUnreachable_data();
     void windowSaysServerUnreachable();
+    void windowRefusesAListTooLong_data();
     void windowRefusesAListTooLong();
     void windowAfterFailedDownload_data();
     void windowAfterFailedDownload();
@@ -169,7 +175,8 @@ void TestUpdater::serveVersion323(const QStringList &extra)
 
 void TestUpdater::listsNewerFilesAndRefusesHostileNames()
 {
-    serveVersion323({"WBQ\\..\\..\\evil=1", "DataBase\\Quillon.db=1", "WBQ\\Setting.INI=1", "/etc/x=1", "WBQ\\Quillon.rar=1"});
+    serveVersion323({"WBQ\\..\\..\\evil=1", "DataBase\\Quillon.db=1", "WBQ\\Setting.INI=1", "/etc/x=1", "WBQ\\Quillon.rar=1",
+                     "WBQ/slash7.txt=1"});
     Folder folder(m_server->baseUrl());
     LiveUpdate engine(folder.app);
     engine.CheckNewFiles();
@@ -179,7 +186,10 @@ void TestUpdater::listsNewerFilesAndRefusesHostileNames()
         names << r.file.FileName + QLatin1Char('=') + r.file.Ver;
     QCOMPARE(names, (QStringList{"a.txt=V3.23", "Quillon=V3.23", "Quillon.rar=V3.23"}));
     QVERIFY(engine.hasMainArchive());
-    QCOMPARE(engine.refused().size(), 4);
+    QCOMPARE(engine.refused().size(), 5);
+    // A name holding "/" stays in the program folder: its refusal says what is wrong with it.
+    const QString slash = engine.refused().filter(QStringLiteral("slash7")).value(0);
+    QVERIFY2(slash.startsWith(QStringLiteral("WBQ/slash7.txt 未下载：文件名中不能有“/”")), qPrintable(slash));
     QCOMPARE(m_server->requestedPaths(), QStringList{"/WBQ/LiveUpInfo.txt"});
     QVERIFY(QFile::exists(folder.path("Temp/LiveUpInfo.txt")));
 }
@@ -228,7 +238,7 @@ void TestUpdater::transferErrors_data()
     QTest::newRow("stalled transfer") << stall << "请求超时中断.";
     QTest::newRow("redirect to another protocol") << FakeHttpServer::Response::redirect("ftp://127.0.0.1/Quillon")
                                                   << "服务器把请求转到了不支持的网址：ftp://127.0.0.1/Quillon";
-    QTest::newRow("truncated download") << cut << "*";
+    QTest::newRow("truncated download") << cut << "服务器中断了连接";
     QTest::newRow("HTML page in place of the file")
         << FakeHttpServer::Response::text("<html><body>maintenance</body></html>") << "服务器返回的是网页而不是文件";
     QTest::newRow("401: row fails without a text") << FakeHttpServer::Response::text("no", 401) << "";
@@ -673,7 +683,7 @@ void TestUpdater::windowRefusesFilesNamedLikeFolders()
 // message, and stay byte for byte; a plain file of the program goes.
 void TestUpdater::delFilesDeletesFilesOnly()
 {
-    serveVersion323({"[DelFiles]", "PrintSet=", "GoodsPic\\=", "Temp=", "Brislow=", "UnZLib.DLL=",
+    serveVersion323({"[DelFiles]", "PrintSet=", "GoodsPic\\=", "Temp=", "Brislow=", "UnZLib.DLL=", "Quillon=",
                      "PrintSet\\ExpressNO\\顺丰速运.txt=", "GoodsPic\\a.jpg=", "old.txt=", "Temp\\old.part="});
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
@@ -696,7 +706,7 @@ void TestUpdater::delFilesDeletesFilesOnly()
     QCOMPARE(dialogs.shown().size(), 1);
     const QString said = dialogs.lastText();
     QVERIFY2(said.startsWith(QStringLiteral("在线升级完成，请重新启动程序!")), qPrintable(said));
-    for (const char *key : {"PrintSet", "GoodsPic\\", "Temp", "Brislow", "UnZLib.DLL", "PrintSet\\ExpressNO\\顺丰速运.txt",
+    for (const char *key : {"PrintSet", "GoodsPic\\", "Temp", "Brislow", "UnZLib.DLL", "Quillon", "PrintSet\\ExpressNO\\顺丰速运.txt",
                             "GoodsPic\\a.jpg"})
         QVERIFY2(said.contains(QString::fromUtf8(key) + QStringLiteral(" 未删除")), qPrintable(QString::fromUtf8(key) + '\n' + said));
     QVERIFY2(!said.contains(QStringLiteral("old.txt")), qPrintable(said));
@@ -710,14 +720,122 @@ void TestUpdater::delFilesDeletesFilesOnly()
     QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
 }
 
+// [DelFiles] keys that name the program's own files, or reach a kept file or a
+// place outside the folder through a link inside it: each is refused and named,
+// and every kept file keeps its bytes.
+void TestUpdater::delFilesKeepWhatIsKeptByAnyName_data()
+{
+    QTest::addColumn<QString>("key");
+    for (const char *key : {"Quillon", "ZLib.DLL", "XlsRead", "outlink\\victim7.txt", "piclink\\SKU002.jpg", "self\\Brislow",
+                            "self\\UnZLib.DLL", "self\\Quillon", "self\\Setting.INI", "self\\PrintSet\\Express\\顺丰速运.fr3",
+                            "self\\DataBase\\Quillon.db", "self\\self\\UserConfig\\system.qzv"})
+        QTest::newRow(key) << QString::fromUtf8(key);
+}
+
+void TestUpdater::delFilesKeepWhatIsKeptByAnyName()
+{
+    QFETCH(QString, key);
+    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]", key + "=",
+                              "old.txt="});
+    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+    Folder folder(m_server->baseUrl());
+    writeFile(folder.path("old.txt"), "old");
+    KeptFiles kept(folder.app);
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QVERIFY(engine.DownloadFiles().ok);
+    engine.ReplaceFiles();
+    const QStringList refused = engine.DeleteDelFiles();
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().startsWith(key + QStringLiteral(" 未删除：")), qPrintable(refused.first()));
+    QCOMPARE(kept.changed(), QStringList());
+    QVERIFY(!QFile::exists(folder.path("old.txt")));
+}
+
+// A file [DelFiles] may delete that cannot be deleted (its folder is read-only)
+// is named with why; the update goes on.
+void TestUpdater::delFilesNamesWhatCouldNotBeDeleted()
+{
+    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]",
+                              "locked\\old.txt=", "old.txt="});
+    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+    Folder folder(m_server->baseUrl());
+    writeFile(folder.path("old.txt"), "old");
+    writeFile(folder.path("locked/old.txt"), "old");
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QVERIFY(engine.DownloadFiles().ok);
+    engine.ReplaceFiles();
+    TestMount mount;
+    if (!mount.readOnly(folder.path("locked")))
+        QSKIP(qPrintable(mount.why()));
+    const QStringList refused = engine.DeleteDelFiles();
+    mount.release();
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().startsWith(QStringLiteral("locked\\old.txt 未删除：无法删除")), qPrintable(refused.first()));
+    QVERIFY(QFile::exists(folder.path("locked/old.txt")));
+    QVERIFY(!QFile::exists(folder.path("old.txt")));
+}
+
+// The main archive's entries placed through links inside the folder: one that
+// leads out of it, to the pictures, or to the folder itself reaches nothing kept;
+// each is refused and named, and the rest is placed.
+void TestUpdater::mainArchiveKeepsWhatIsKeptByAnyName()
+{
+    QTemporaryDir src;
+    writeFile(src.filePath("help/index.htm"), "new help");
+    writeFile(src.filePath("outlink/victim7.txt"), "replaced");
+    writeFile(src.filePath("piclink/SKU002.jpg"), "replaced");
+    writeFile(src.filePath("self/Setting.INI"), "replaced");
+    writeFile(src.filePath("self/self/Brislow"), "replaced");
+    const QString rar = src.filePath("Quillon.rar");
+    QCOMPARE(ArchiveCore::pack(rar, {src.filePath("help"), src.filePath("outlink"), src.filePath("piclink"), src.filePath("self")}, {}, 1),
+             QString());
+    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon.rar=2026-02-01 10:00:00"});
+    m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"), readFile(rar));
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    KeptFiles kept(folder.app);
+    LiveUpdate engine(folder.app);
+    engine.CheckNewFiles();
+    QVERIFY(engine.hasMainArchive());
+    QVERIFY(engine.DownloadFiles().ok);
+    engine.ReplaceFiles();
+    QStringList refused;
+    QCOMPARE(engine.UnpackMainArchive(&refused), LiveUpdate::Unpack::Unpacked);
+    QCOMPARE(readFile(folder.path("help/index.htm")), QByteArray("new help"));
+    const QString said = refused.join(QLatin1Char('\n'));
+    QCOMPARE(refused.size(), 4);
+    for (const char *entry : {"victim7.txt", "SKU002.jpg", "Setting.INI", "Brislow"})
+        QVERIFY2(said.contains(QLatin1String(entry)), qPrintable(said));
+    QCOMPARE(kept.changed(), QStringList());
+}
+
 // A check that reaches no version list says so on the label, naming the server
 // and why, and offers nothing; it never says the program is up to date.
 // A list of a file in each of 280,000 sections (27 s of checking and listing)
 // is refused by name within seconds; nothing is listed or offered, and the
 // window does not say the program is current.
+void TestUpdater::windowRefusesAListTooLong_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("280,000 sections") << MadeFiles::versionList() << QByteArray("text/plain")
+                                      << QStringLiteral("读取起来工作量太大（要升级的文件超出上限）");
+    QTest::newRow("a web page answering 200")
+        << QByteArray("<html><head><title>维护中</title></head><body>网站维护中</body></html>") << QByteArray("text/html")
+        << QStringLiteral("不是版本列表");
+    QTest::newRow("a list without its version") << QByteArray("[V3.23]\r\nWBQ\\Quillon=2026-02-01 10:00:00\r\n")
+                                                << QByteArray("text/plain") << QStringLiteral("不是版本列表");
+}
+
 void TestUpdater::windowRefusesAListTooLong()
 {
-    m_server->setVersionList(QString::fromLatin1(MadeFiles::versionList()).split(QStringLiteral("\r\n")));
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, said);
+    m_server->setResponse(QStringLiteral("WBQ\\LiveUpInfo.txt"), FakeHttpServer::Response::text(list, 200, contentType));
     Folder folder(m_server->baseUrl());
     // CPU time in this process: the window waits on the fake server, which a
     // process of its own would not have (and a resolver thread left by an
@@ -733,7 +851,7 @@ void TestUpdater::windowRefusesAListTooLong()
     window.show();
     QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown().size(), 1, 60000);
     QVERIFY2(cpu() - before < 15, qPrintable(QString::number(cpu() - before)));
-    QVERIFY2(dialogs.lastText().contains(QStringLiteral("读取起来工作量太大（要升级的文件超出上限）")), qPrintable(dialogs.lastText()));
+    QVERIFY2(dialogs.lastText().contains(said), qPrintable(dialogs.lastText()));
     QCOMPARE(window.ListView1->topLevelItemCount(), 0);
     QVERIFY(!window.Button2->isEnabled());
     QVERIFY2(!window.Label1->text().contains(QStringLiteral("最新版本")), qPrintable(window.Label1->text()));

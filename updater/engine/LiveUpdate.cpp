@@ -75,8 +75,6 @@ void LiveUpdate::CheckNewFiles()
     const QString serverList = m_tempPath + VersionList::UpdateInfoFile;
     bool written = false;
     m_serverError = FetchServerList(m_http, m_settings, serverList, &written);
-    if (!written)
-        m_serverError.clear();
     if (!m_serverError.isEmpty() || !written)
         return;
     const QList<UpdateFile> files =
@@ -85,8 +83,9 @@ void LiveUpdate::CheckNewFiles()
         QString why = m_guard.refusal(f.FilePath);
         if (why.isEmpty())
             why = m_guard.refusal(f.FileName);
+        // The server's names take "\\" between folders; a "/" would place the file elsewhere.
         if (why.isEmpty() && f.FileName.contains(QLatin1Char('/')))
-            why = QStringLiteral("不允许跳出程序目录：%1").arg(f.FilePath);
+            why = QStringLiteral("文件名中不能有“/”：%1").arg(f.FilePath);
         // A file cannot take a folder's place; its move would fail at every start.
         if (why.isEmpty() && QFileInfo(m_appPath + f.FileName).isDir())
             why = QStringLiteral("程序目录中的 %1 是文件夹，不能用文件替换").arg(f.FileName);
@@ -121,7 +120,7 @@ QString LiveUpdate::transferError(const HttpClient::Response &r)
     }
     switch (r.networkError) {
     case QNetworkReply::TimeoutError: return QStringLiteral("连接超时. (Error #10060)");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("Connection reset by peer (Error #10054)");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("服务器中断了连接");
     case QNetworkReply::OperationCanceledError: return QStringLiteral("Software caused connection abort (Error #10053)");
     default: return r.errorText;
     }

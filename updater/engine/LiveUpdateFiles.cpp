@@ -117,7 +117,9 @@ QStringList LiveUpdate::DeleteDelFiles()
             refused << QStringLiteral("%1 未删除：%2").arg(key, why);
             continue;
         }
-        QFile::remove(UpdateGuard::localPath(m_appPath, key));
+        const QString path = UpdateGuard::localPath(m_appPath, key);
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            refused << QStringLiteral("%1 未删除：无法删除 %2").arg(key, QDir::toNativeSeparators(path));
     }
     return refused;
 }

@@ -2,7 +2,9 @@
 #include "platform/ini/IniFile.h"
 #include "platform/net/HttpClient.h"
 #include "updater/versionlist/VersionList.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 UpdateSettings UpdateSettings::read(const QString &appPath)
 {
@@ -24,8 +26,10 @@ QString FetchServerList(HttpClient &http, const UpdateSettings &settings, const 
     const bool open = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     if (written)
         *written = open;
+    // The server is not asked when its answer cannot be kept.
     if (!open)
-        return QStringLiteral("无法写入文件 %1").arg(target);
+        return QStringLiteral("无法写入程序目录中的文件夹 %1，没有读取升级服务器的版本列表。")
+            .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
     http.setTimeout(settings.stallMs);
     const HttpClient::Response r = http.get(VersionList::listUrl(settings.url));
     // An error page is no version list.

@@ -142,6 +142,10 @@ QList<UpdateFile> VersionList::Compare(const IniFile &local, const IniFile &serv
     WorkBudget budget(UpdateInfoFile);
     const QString l = local.readString(ConfigSection, QStringLiteral("Ver"));
     const QString r = server.readString(ConfigSection, QStringLiteral("Ver"));
+    // A web page, or a list without its version, cannot be compared: nothing is
+    // said to be current on it.
+    if (r.trimmed().isEmpty())
+        refuse(QStringLiteral("升级服务器的回答不是版本列表（其中没有 [%1] 的 Ver），无法比较版本。").arg(ConfigSection));
     const int a = minorOf(l);
     const int b = minorOf(r);
     const QString prefix = SplitVersion(r, QStringLiteral("."), true) + QLatin1Char('.');
