@@ -140,14 +140,15 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
     notSent.clear();
     notOnPlatform.clear();
     for (list.first(); !list.eof(); list.next()) {
+        // Stopped by the clerk: what is left stays as it is, ticked.
+        if (stopRequested)
+            break;
         if (!stoppedBecause.isEmpty()) {
             // A failure stopped the run: what is left is told, never lost silently.
             notSent << TDM::TradeKey(text(list, "OrderNO"), text(list, "ListNO"));
             write(list, {TradeResult::Failed, notSentText()});
             continue;
         }
-        if (stopRequested)
-            break;
         const QString trade = TDM::TradeKey(text(list, "OrderNO"), text(list, "ListNO"));
         if (host.status)
             host.status(QStringLiteral("正在发货:") + trade);
@@ -224,8 +225,12 @@ TradeResult ApiShipper::ship(DataSet &trade)
     }
     api.AddParam(QStringLiteral("tid"), tid);
     api.setReportFailures(false);
+    api.setStop(stop);
     QString answer;
     api.Execute(answer);
+    if (api.failure() == HttpClient::Aborted)
+        return mayHaveShipped(QStringLiteral("发货被停止时平台尚未应答，可能已发货，请到平台核实后再发货"),
+                              mayHaveShippedText(tid, QStringLiteral("发货被停止时平台接口还没有应答")));
     // The run stops rather than tell the same per trade. Once the request may
     // have gone out, the platform may have shipped the trade without our
     // hearing of it: it is not sent again by itself.

@@ -45,7 +45,10 @@ SheetFile::SheetFile(const QString &path, const QStringList &expectedTitles)
         if (magic.startsWith("PK")) {
             m_kind = Xlsx;
             try {
-                m_names = WorkbookReader::sheetNamesOf(path, m_budget.get());
+                // Read once: each sheet read later finds its part by it.
+                m_xlsxSheets = WorkbookReader::sheetsOf(path, m_budget.get());
+                for (const auto &sheet : std::as_const(m_xlsxSheets))
+                    m_names << sheet.first;
             } catch (const SheetError &e) {
                 rethrowNaming(path, e);
             }
@@ -95,7 +98,7 @@ const QList<QVariantList> &SheetFile::rows(int sheet)
         try {
             if (m_kind == Xlsx) {
                 try {
-                    WorkbookReader reader(m_path, sheet, m_budget.get());
+                    WorkbookReader reader(m_path, sheet, m_xlsxSheets, m_budget.get());
                     *rows = reader.rows();
                     m_laidOut[sheet] = reader.laidOut();
                 } catch (const SheetError &e) {

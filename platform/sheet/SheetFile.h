@@ -34,6 +34,8 @@ public:
     // Lets go of a sheet's rows: what they held is free for other sheets, and
     // they are read again when asked for. Rows the caller copied stay its own.
     void release(int sheet);
+    // The file's budget: the work a window does for the file counts in it too.
+    WorkBudget &budget() { return *m_budget; }
     const WorkBudget &budget() const { return *m_budget; }
 
 private:
@@ -41,6 +43,7 @@ private:
     Kind m_kind = Text;
     QString m_path;
     QStringList m_names;
+    QList<QPair<QString, QString>> m_xlsxSheets;   // a workbook's names and relations
     QStringList m_expected;
     QList<std::shared_ptr<QList<QVariantList>>> m_sheets;
     QList<qint64> m_laidOut;   // per sheet: the cells it holds against the budget

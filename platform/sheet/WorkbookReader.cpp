@@ -53,7 +53,7 @@ QStringList readSharedStrings(WorkbookPackage &zip, WorkBudget &budget)
 }
 
 // Sheet names in workbook order with their relation ids.
-QList<QPair<QString, QString>> readSheetList(const QByteArray &xml, WorkBudget &budget)
+QList<QPair<QString, QString>> readSheetList(QIODevice *xml, WorkBudget &budget)
 {
     QList<QPair<QString, QString>> out;
     XmlReader r(xml, &budget);
@@ -66,7 +66,13 @@ QList<QPair<QString, QString>> readSheetList(const QByteArray &xml, WorkBudget &
             for (const auto &a : r.attributes())
                 if (a.name() == QLatin1String("id"))
                     rid = a.value().toString();
-            out.append({r.attributes().value(QLatin1String("name")).toString(), rid});
+            // Excel names a sheet with 31 characters at most; a name thousands
+            // long is read (its characters count) but kept only as far as any
+            // window shows it.
+            const QStringView name = r.attributes().value(QLatin1String("name"));
+            if (!budget.spend(WorkBudget::Texts, name.size()))
+                break;
+            out.append({name.left(SheetRows::MaxSheetName).toString(), rid});
         }
     }
     checkComplete(r, QStringLiteral("xl/workbook.xml"));
@@ -196,10 +202,11 @@ namespace {
 // The sheet list of the workbook part; throws SheetError when there is none.
 QList<QPair<QString, QString>> readBook(WorkbookPackage &zip, const QString &path, WorkBudget &budget)
 {
-    const QByteArray book = zip.read(QStringLiteral("xl/workbook.xml"));
-    if (book.isNull())
+    // Read as it inflates: a list of long names is held once, as names.
+    const auto book = zip.open(QStringLiteral("xl/workbook.xml"));
+    if (!book)
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
-    return readSheetList(book, budget);
+    return readSheetList(book.get(), budget);
 }
 
 // The caller's budget, or one of its own for the file.
@@ -214,25 +221,41 @@ struct Budget {
 
 } // namespace
 
-QStringList WorkbookReader::sheetNamesOf(const QString &path, WorkBudget *given)
+WorkbookReader::Sheets WorkbookReader::sheetsOf(const QString &path, WorkBudget *given)
 {
     WorkbookPackage zip(path);
     Budget b(path, given);
+    return readBook(zip, path, b.budget);
+}
+
+QStringList WorkbookReader::sheetNamesOf(const QString &path, WorkBudget *given)
+{
     QStringList names;
-    for (const auto &s : readBook(zip, path, b.budget))
+    for (const auto &s : sheetsOf(path, given))
         names << s.first;
     return names;
 }
 
 WorkbookReader::WorkbookReader(const QString &path, int sheetIndex, WorkBudget *given)
 {
+    // One budget for the list of sheets and the sheet.
+    Budget b(path, given);
+    const Sheets sheets = sheetsOf(path, &b.budget);
+    for (const auto &s : sheets)
+        m_sheetNames << s.first;
+    read(path, sheetIndex, sheets, &b.budget);
+}
+
+WorkbookReader::WorkbookReader(const QString &path, int sheetIndex, const Sheets &sheets, WorkBudget *given)
+{
+    read(path, sheetIndex, sheets, given);
+}
+
+void WorkbookReader::read(const QString &path, int sheetIndex, const Sheets &sheets, WorkBudget *given)
+{
     WorkbookPackage zip(path);
     Budget b(path, given);
     WorkBudget &budget = b.budget;
-    const auto sheets = readBook(zip, path, budget);
-    for (const auto &s : sheets)
-        m_sheetNames << s.first;
-
     QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
     if (sheetIndex < 0 || (sheetIndex > 0 && sheetIndex >= sheets.size()))
         throw SheetError(QStringLiteral("工作簿 %1 没有第 %2 个工作表").arg(path).arg(sheetIndex + 1));

@@ -116,6 +116,10 @@ FakeHttpServer::Response FakeGateway::answerApi(const FakeHttpServer::Request &r
                                          "text/xml;charset=UTF-8");
     response.stall = response.stall || (m_stallWhen && m_stallWhen(r));
     response.drop = m_dropWhen && m_dropWhen(r);
+    if (m_trickleMs > 0) {
+        response.pieceBytes = 1;
+        response.pieceDelayMs = m_trickleMs;
+    }
     return delivered(response);
 }
 

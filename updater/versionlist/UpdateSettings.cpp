@@ -27,6 +27,7 @@ QString FetchServerList(HttpClient &http, const UpdateSettings &settings, const 
     if (!open)
         return QStringLiteral("无法写入文件 %1").arg(target);
     http.setTimeout(settings.stallMs);
+    http.setStallTimeout(settings.stallMs);
     const HttpClient::Response r = http.get(VersionList::listUrl(settings.url));
     // An error page is no version list.
     if (r.status != 200 || !r.ok())
