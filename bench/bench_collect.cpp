@@ -323,7 +323,8 @@ Figure measureWith(const QString &text, int runs, const std::function<void()> &c
     Figure f;
     for (int r = 0; r < runs; ++r) {
         const BenchOrders::Mark before = BenchOrders::mark(DM->ADOConnection1);
-        CollectRun.CollectedCount = 0;
+        // A run of its own, as the window starts one: its counters and the orders it wrote.
+        CollectRun.resetCounters();
         DM->ClientDataSet1.close();
         const double ms = collect(text);
         collected();

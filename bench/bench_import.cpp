@@ -9,6 +9,7 @@
 #include "bench/BenchFloor.h"
 #include "bench/BenchOrders.h"
 #include "foundation/DataModule.h"
+#include "foundation/OrderStates.h"
 #include "orders/OrderColumns.h"
 #include "orders/imports/AddressPaste.h"
 #include "orders/imports/OrderImport.h"
@@ -65,21 +66,32 @@ double writeFloor(sqlite3 *db, const BenchOrders::Mark &b, const QString &above,
         sqlite3_finalize(byList);
         sqlite3_finalize(byLine);
     }
-    sqlite3_stmt *find = prepare(db, QStringLiteral("SELECT ID FROM [Address] WHERE (Addr = ?1) AND (EmployeeName = ?2)"));
+    // Per address the import's look-ups: the pair's newest parcel and, when it
+    // has one, whether that parcel is on its way; then, for a parcel the import
+    // added (a new pair, or a repeat customer whose parcel is closed), the
+    // maximum and the insert.
+    sqlite3_stmt *newest = prepare(db, QStringLiteral("SELECT MAX(ID) FROM [Address] WHERE (Addr = ?1) AND (EmployeeName = ?2)"));
+    sqlite3_stmt *closed = prepare(db, QStringLiteral("SELECT 1 FROM [Order] WHERE (RecNO = ?1) AND ((isPrint <> 0) OR (isOut <> 0) "
+                                                      "OR (ExpressNO <> '') OR OrderStateNO IN (%1)) LIMIT 1")
+                                           .arg(OrderStates::shippedSql()));
     sqlite3_stmt *last = prepare(db, QStringLiteral("SELECT MAX(ID) FROM [Address]"));
     sqlite3_stmt *add = prepare(db, QStringLiteral("INSERT INTO [Address] (ID, Addr, EmployeeName) VALUES (?1, ?2, ?3)"));
     for (int r = 0; r < addresses.rows(); ++r) {
-        sqlite3_bind_value(find, 1, addresses.value(r, 1));
-        sqlite3_bind_value(find, 2, addresses.value(r, 2));
-        const bool found = sqlite3_step(find) == SQLITE_ROW;
-        sqlite3_reset(find);
-        if (!found) {
+        sqlite3_bind_value(newest, 1, addresses.value(r, 1));
+        sqlite3_bind_value(newest, 2, addresses.value(r, 2));
+        const qint64 found = sqlite3_step(newest) == SQLITE_ROW ? sqlite3_column_int64(newest, 0) : 0;
+        sqlite3_reset(newest);
+        if (found) {
+            sqlite3_bind_int64(closed, 1, found);
+            step(db, closed);
+        }
+        if (sqlite3_value_int64(addresses.value(r, 0)) > b.address) {
             step(db, last);
             addresses.bind(add, r);
             step(db, add);
         }
     }
-    for (sqlite3_stmt *st : {find, last, add})
+    for (sqlite3_stmt *st : {newest, closed, last, add})
         sqlite3_finalize(st);
     writeRows(db, insert, lines);
     exec(db, QStringLiteral("COMMIT"));
@@ -90,9 +102,9 @@ double writeFloor(sqlite3 *db, const BenchOrders::Mark &b, const QString &above,
 // look-ups and writes through the SQLite C API with prepared statements in one
 // transaction. The import's lines and new address rows are taken out first and
 // written again: per trade the two duplicate probes (`probeTrades`), per address
-// the look-up and for a new one the maximum and the insert, per line the insert
-// of the same values; the least of three runs. Fatal when the floor leaves other
-// rows than the import.
+// the look-ups and for a parcel the import added the maximum and the insert, per
+// line the insert of the same values; the least of three runs. Fatal, saying
+// which rows differ, when the floor leaves other rows than the import.
 double floorMs(const BenchOrders::Mark &b, double readMs, bool probeTrades)
 {
     using namespace BenchFloor;
@@ -110,16 +122,18 @@ double floorMs(const BenchOrders::Mark &b, double readMs, bool probeTrades)
     const QString written = QStringLiteral("SELECT COUNT(*), GROUP_CONCAT(x, '|') FROM (SELECT ") + quoted.join(QStringLiteral("||','||"))
         + QStringLiteral(" AS x") + above + QStringLiteral(" ORDER BY OrderID)");
     const QString addressRows = QStringLiteral("SELECT GROUP_CONCAT(ID || Addr || EmployeeName) FROM [Address] WHERE ID > %1").arg(b.address);
-    const QString engine = signature(db, written) + signature(db, addressRows);
-    const Captured lines(db, QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + above + QStringLiteral(" ORDER BY OrderID"));
+    const QString lines = signature(db, written), parcels = signature(db, addressRows);
+    const Captured captured(db, QStringLiteral("SELECT ") + columns.join(QLatin1Char(',')) + above + QStringLiteral(" ORDER BY OrderID"));
     const Captured addresses(db, QStringLiteral("SELECT ID, Addr, EmployeeName FROM [Address] WHERE ID IN (SELECT RecNO") + above
                                      + QStringLiteral(") ORDER BY ID"));
     const Captured trades(db, QStringLiteral("SELECT DISTINCT ListNO") + above);
     const QString insert = QStringLiteral("INSERT INTO [Order] (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (")
         + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    const double took = best(3, [&] { return writeFloor(db, b, above, insert, lines, addresses, trades, probeTrades); });
-    if (signature(db, written) + signature(db, addressRows) != engine)
-        qFatal("the floor wrote other rows than the import");
+    const double took = best(3, [&] { return writeFloor(db, b, above, insert, captured, addresses, trades, probeTrades); });
+    if (signature(db, written) != lines)
+        qFatal("the floor wrote other order lines than the import");
+    if (signature(db, addressRows) != parcels)
+        qFatal("the floor wrote other address rows than the import");
     return readMs + took;
 }
 

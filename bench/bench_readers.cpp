@@ -26,7 +26,9 @@
 #include "tests/orders/CollectFixture.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/TestArchives.h"
 #include "updater/versionlist/VersionList.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -158,6 +160,7 @@ const QMap<QString, Reader> &readers()
                  said(QStringLiteral("refused: ") + e.message());
              }
          }},
+        {QStringLiteral("sheet-csv"), readSheets},
         {QStringLiteral("sheet-xls"), readSheets},
         {QStringLiteral("sheet-xlsx"), readSheets},
         {QStringLiteral("orders"), readSheets},
@@ -404,6 +407,29 @@ QList<QPair<QString, QString>> makeFiles(const QString &dir)
         rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>订单</t></is></c>"
                 "<c r=\"B" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c></row>";
     add("sheet-workbookpatch", writeWorkbook(dir + QStringLiteral("/template-64mb.xlsx"), sheetXml(rows)));
+
+    // Work no byte written shows: 9 GB of zeros under "." in 144 gzip members, 10 GB
+    // and 1 TB as tar.bz2; 19,999 empty files under 15 folders of 250-character
+    // names; a directory of 200,000 records pointing at one part (as a workbook and
+    // as a template); a version list of 280,000 sections; an order file whose one
+    // address holds 3 million characters.
+    const QString dots = dir + QStringLiteral("/dot-9gb-144-members.tar.gz");
+    TestArchives::zeros(dots, ".", 36, qint64(256) << 20);
+    add("archiver", dots);
+    const QString bz2 = dir + QStringLiteral("/dot-10gb.tar.bz2");
+    TestArchives::zeros(bz2, ".", 40, qint64(256) << 20, ARCHIVE_FILTER_BZIP2);
+    add("archiver", bz2);
+    const QString terabyte = dir + QStringLiteral("/dot-1tb.tar.bz2");
+    TestArchives::zeros(terabyte, ".", 1, qint64(1) << 40, ARCHIVE_FILTER_BZIP2);
+    add("archiver", terabyte);
+    const QString longPaths = dir + QStringLiteral("/long-paths-19999.tar.gz");
+    TestArchives::longPaths(longPaths);
+    add("archiver", longPaths);
+    const QString records = write(dir + QStringLiteral("/records-200k.xlsx"), MadeFiles::workbookOfRecords());
+    add("sheet-xlsx", records);
+    add("sheet-workbookpatch", records);
+    add("versionlist", write(dir + QStringLiteral("/LiveUpInfo-280k-sections.txt"), MadeFiles::versionList()));
+    add("orders", write(dir + QStringLiteral("/address-3m.csv"), MadeFiles::longAddressOrders()));
     return out;
 }
 

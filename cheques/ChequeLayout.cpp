@@ -1,5 +1,6 @@
 #include "cheques/ChequeLayout.h"
 #include "cheques/ChequeAmount.h"
+#include "foundation/PrintSettings.h"
 #include "platform/ini/IniFile.h"
 #include "platform/report/ReportEngine.h"
 #include <cmath>
@@ -20,19 +21,11 @@ QFont pixelFont(const QString &family, int pixels)
 
 ReportPage pageFromSettings(const IniFile &settings, const QString &section)
 {
-    const int lengthTenths = settings.readInteger(section, QStringLiteral("PageLength"), 2970);
-    const int widthTenths = settings.readInteger(section, QStringLiteral("PageWidth"), 2100);
-    const bool swapped = settings.readInteger(section, QStringLiteral("Orientation"), 0) != 0;
-    const Mm length(std::round((swapped ? widthTenths : lengthTenths) / 10.0));
-    const Mm width(std::round((swapped ? lengthTenths : widthTenths) / 10.0));
-    ReportPage page;
-    page.paperHeight = length;
-    page.paperWidth = width;
+    // The form is laid out upright: a turned page swaps the paper's sides.
+    ReportPage page = PrintSettings::read(settings, section, PrintSettings::ForPrint).page();
+    if (page.landscape)
+        std::swap(page.paperWidth, page.paperHeight);
     page.landscape = false;
-    page.topMargin = Mm(settings.readInteger(section, QStringLiteral("TopMargin"), 5));
-    page.bottomMargin = Mm(settings.readInteger(section, QStringLiteral("BottomMargin"), 5));
-    page.leftMargin = Mm(settings.readInteger(section, QStringLiteral("LeftMargin"), 8));
-    page.rightMargin = Mm(settings.readInteger(section, QStringLiteral("RightMargin"), 8));
     return page;
 }
 

@@ -105,6 +105,7 @@ void TApi::Execute(QString &result)
     const HttpClient::Response answer = http.postForm(QUrl(gateway), m_params);
     m_failure = answer.error;
     m_httpStatus = answer.status;
+    m_answerEmpty = answer.ok() && answer.body.trimmed().isEmpty();
     if (!answer.ok()) {
         // The address tried, and why it failed: a wrong or missing gateway shows here.
         if (m_reportFailures && answer.error != HttpClient::Aborted)

@@ -35,6 +35,8 @@ public:
     HttpClient::Error failure() const { return m_failure; }
     // The HTTP status of the last answer; 0 when none came.
     int httpStatus() const { return m_httpStatus; }
+    // Whether the last answer came with an empty body (the dump holds the request all the same).
+    bool answerEmpty() const { return m_answerEmpty; }
 
     QString method() const { return m_method; }
     QString param(const QString &name) const;
@@ -58,4 +60,5 @@ private:
     bool m_reportFailures = true;
     HttpClient::Error m_failure = HttpClient::NoError;
     int m_httpStatus = 0;
+    bool m_answerEmpty = false;
 };

@@ -139,9 +139,17 @@ public:
     bool MayBrowse(int moduleNO);
     // A module's name as [Module] holds it ("网店订单"); empty when unknown.
     QString GetModuleName(int moduleNO);
+    // The operations a module's rights offer, a letter each ([Module].Operation).
+    QString GetModuleOperations(int moduleNO);
     // The logged-in user is still in the user list: a deleted user's session
     // opens no further window.
     bool CurrentUserExists();
+    // What tells a user apart once his id has been changed: his stored
+    // password, a salted hash no other user shares (empty for none).
+    QString GetUserStamp(const QString &userId);
+    // The user id that holds `stamp` now; empty when none does, or when the
+    // stamp tells no user apart (an old enciphered password).
+    QString UserIdOfStamp(const QString &stamp);
     bool WriteOperationLog(const QString &moduleName, const QString &operation);
 
     // Numbering and small data-module services

@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/OrderStates.h"
 #include "foundation/TextExtract.h"
 
 namespace {
@@ -24,10 +25,10 @@ bool parcelClosed(Connection &c, qint64 id)
 {
     return c.firstValue(c.dialect().limit(
                             QStringLiteral("SELECT 1 FROM [Order]\nWHERE (RecNO = ?) AND ((isPrint <> 0) OR (isOut <> 0) "
-                                           "OR (ExpressNO <> '') OR OrderStateNO IN (SELECT OrderStateNO FROM OrderState "
-                                           "WHERE (OrderStateName LIKE ?) OR (OrderStateName LIKE ?)))"),
+                                           "OR (ExpressNO <> '') OR OrderStateNO IN (%1))")
+                                .arg(OrderStates::shippedSql()),
                             1),
-                        {id, QStringLiteral("%已发货%"), QStringLiteral("%交易成功%")})
+                        {id})
         .isValid();
 }
 

@@ -154,6 +154,28 @@ QString TDM::GetModuleName(int moduleNO)
         .toString();
 }
 
+QString TDM::GetModuleOperations(int moduleNO)
+{
+    return ADOConnection1.scalar(QStringLiteral("SELECT Operation FROM [Module] WHERE ModuleNO=") + QString::number(moduleNO))
+        .toString();
+}
+
+QString TDM::GetUserStamp(const QString &userId)
+{
+    return ADOConnection1
+        .scalar(QStringLiteral("SELECT UserPassword FROM UserInfo WHERE UserId=:UserId"), {{QStringLiteral("UserId"), userId}})
+        .toString();
+}
+
+QString TDM::UserIdOfStamp(const QString &stamp)
+{
+    if (!PasswordHash::isHash(stamp))
+        return {};
+    const QStringList ids = ADOConnection1.column(QStringLiteral("SELECT UserId FROM UserInfo WHERE UserPassword=:stamp"),
+                                                  {{QStringLiteral("stamp"), stamp}});
+    return ids.size() == 1 ? ids.first() : QString();
+}
+
 bool TDM::CurrentUserExists()
 {
     return ADOConnection1

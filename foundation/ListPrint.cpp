@@ -8,6 +8,7 @@
 #include "platform/report/Units.h"
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -64,53 +65,67 @@ bool dataWraps(const QString &wrap)
     return wrap == QStringLiteral("记录换行") || wrap == QStringLiteral("全部换行");
 }
 
-// A total expression: function before the first "/", format after it.
-struct TotalExpr {
-    QString function;
-    DisplayFormat format;
-    bool hasFormat = false;
-};
-
-TotalExpr splitExpr(const QString &expr, int kind)
+// A list's date pattern ("yyyy-MM-dd HH:mm") in the letters of the report's
+// patterns, where "m" is the month and "n" the minute.
+QString reportDatePattern(const QString &listPattern)
 {
-    TotalExpr t;
-    const qsizetype slash = expr.indexOf(QLatin1Char('/'));
-    t.function = slash < 0 ? expr : expr.left(slash);
-    QString format = slash < 0 ? QString() : expr.mid(slash + 1);
-    if (format.isEmpty())
-        return t;
-    bool isInt = false;
-    const int decimals = format.toInt(&isInt);
-    if (isInt)
-        format = QStringLiteral("%2.%1f").arg(decimals);
-    t.hasFormat = true;
-    t.format.format = format;
-    if (kind == 1)
-        t.format.kind = DisplayFormat::Number;
-    else if (kind == 2)
-        t.format.kind = DisplayFormat::DateTime;
-    else if (kind == 3)
-        t.format.kind = DisplayFormat::Boolean;
-    return t;
+    QString out;
+    bool quoted = false;
+    for (const QChar c : listPattern) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('M'))
+            out += QLatin1Char('m');
+        else if (!quoted && c == QLatin1Char('m'))
+            out += QLatin1Char('n');
+        else if (!quoted && c == QLatin1Char('H'))
+            out += QLatin1Char('h');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The decimals a number format keeps: "2", "%2.2f"; -1 when it names none.
+int decimalsOf(const QString &format, bool *isDecimalCount)
+{
+    bool ok = false;
+    const int n = format.trimmed().toInt(&ok);
+    *isDecimalCount = ok;
+    if (ok)
+        return n;
+    static const QRegularExpression spec(QStringLiteral("%-?\\d*\\.(\\d+)[dfegnmDFEGNM]"));
+    const QRegularExpressionMatch m = spec.match(format);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
 } // namespace
 
-FieldPrintRule fieldPrintRule(const Field &field)
+int fieldPrintKind(const Field &field)
 {
     switch (field.type()) {
     case Field::Integer:
     case Field::Float:
     case Field::AutoInc:
-        return {QStringLiteral("右对齐"), 1};
+        return 1;
+    case Field::Date:
+    case Field::DateTime:
+        return 2;
     case Field::Boolean:
-        return {QStringLiteral("居中"), 3};
+        return 3;
     default:
-        break;
+        return 0;
     }
-    const QString align = fieldPrintWidth(field) > 98 ? QStringLiteral("左对齐") : QStringLiteral("居中");
-    const bool date = field.type() == Field::DateTime || field.type() == Field::Date;
-    return {align, date ? 2 : 0};
+}
+
+FieldPrintRule fieldPrintRule(const Field &field)
+{
+    const int kind = fieldPrintKind(field);
+    if (kind == 1)
+        return {QStringLiteral("右对齐"), 1};
+    if (kind == 3)
+        return {QStringLiteral("居中"), 3};
+    return {fieldPrintWidth(field) > 98 ? QStringLiteral("左对齐") : QStringLiteral("居中"), kind};
 }
 
 int fieldPrintWidth(const Field &field)
@@ -123,10 +138,69 @@ int fieldPrintWidth(const Field &field)
 
 DisplayFormat listDisplayFormat(const Field &field)
 {
-    const bool number = field.type() == Field::Integer || field.type() == Field::Float || field.type() == Field::AutoInc;
-    if (!number || field.displayFormat.isEmpty())
+    if (field.displayFormat.isEmpty())
         return {};
-    return {DisplayFormat::Number, field.displayFormat};
+    switch (fieldPrintKind(field)) {
+    case 1:
+        return {DisplayFormat::Number, field.displayFormat};
+    case 2:
+        return {DisplayFormat::DateTime, reportDatePattern(field.displayFormat)};
+    default:
+        return {};
+    }
+}
+
+TotalFormula TotalFormula::read(const QString &expr, int kind, const QString &columnTitle)
+{
+    TotalFormula t;
+    // A text's own "/" belongs to it: "[件/箱]".
+    const qsizetype close = expr.startsWith(QLatin1Char('[')) ? expr.indexOf(QLatin1Char(']')) : -1;
+    const qsizetype slash = expr.indexOf(QLatin1Char('/'), close < 0 ? 0 : close);
+    const QString function = slash < 0 ? expr : expr.left(slash);
+    const QString format = slash < 0 ? QString() : expr.mid(slash + 1);
+    if (function.startsWith(QLatin1Char('['))) {
+        // "[合计" without its bracket still says 合计.
+        t.isText = true;
+        t.text = function.mid(1);
+        if (t.text.endsWith(QLatin1Char(']')))
+            t.text.chop(1);
+        return t;
+    }
+    const bool isDate = kind == 2, isText = kind == 0;
+    const QString upper = function.trimmed().toUpper();
+    const bool count = upper == QLatin1String("COUNT");
+    const QString title = QStringLiteral("“%1”列").arg(columnTitle);
+    const QString onlyThese = isDate ? QStringLiteral("%1是日期，统计公式“%2”不能用：日期列只能统计 COUNT（计数）、MAX（最晚）、"
+                                                      "MIN（最早）或显示 [文字]，不保留小数。")
+                                     : QStringLiteral("%1是文字，统计公式“%2”不能用：文字列只能统计 COUNT（计数）或显示 [文字]，"
+                                                      "不保留小数。");
+    const bool numbersOnly = !function.isEmpty() && !count
+        && (isText || (isDate && (upper == QLatin1String("SUM") || upper == QLatin1String("AVG"))));
+    if (numbersOnly)
+        t.refusal = onlyThese.arg(title, expr);
+    else
+        t.function = function;
+    if (format.isEmpty())
+        return t;
+    bool isDecimalCount = false;
+    const int decimals = decimalsOf(format, &isDecimalCount);
+    if (decimals > MostDecimals || (isDecimalCount && decimals < 0)) {
+        if (t.refusal.isEmpty())
+            t.refusal = QStringLiteral("%1的统计公式“%2”不能用：小数位数只能是 0 到 %3。").arg(title, expr).arg(MostDecimals);
+        return t;
+    }
+    if (decimals >= 0 && (isText || isDate) && !count) {
+        if (t.refusal.isEmpty())
+            t.refusal = onlyThese.arg(title, expr);
+        return t;
+    }
+    t.hasFormat = true;
+    t.format.format = isDecimalCount ? QStringLiteral("%2.%1f").arg(decimals) : format;
+    t.format.kind = count || kind == 1 ? DisplayFormat::Number
+        : isDate                       ? DisplayFormat::DateTime
+        : kind == 3                    ? DisplayFormat::Boolean
+                                       : DisplayFormat::Text;
+    return t;
 }
 
 QFont ListReportBuilder::Fonts::font(const QString &name, int size)
@@ -266,7 +340,7 @@ int ListReportBuilder::addTitleLine(ReportBand &band, const QString &line, int y
 int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles, ReportBand &data,
                                  ReportBand *pageTotals, ReportBand *grandTotals)
 {
-    const TotalExpr total = splitExpr(c.expr, c.kind);
+    const TotalFormula total = TotalFormula::read(c.expr, c.kind);
     const DisplayFormat format = cellFormat(c);
     const Qt::Alignment align = horizontalAlignment(c.align);
     if (titles) {
@@ -288,11 +362,9 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
         ReportObject &o = band.addText(nextName("Memo"), ru(x), Mm(), ru(c.width), ru(height), QString());
         o.frame = ReportObject::AllSides;
         o.font = m_fonts.sum;
-        o.format = format;
-        if (total.function.isEmpty())
-            return;
-        if (total.function.startsWith(QLatin1Char('['))) {
-            o.text = total.function.mid(1, total.function.size() - 2);
+        o.format = totalFormat(c);
+        if (total.isText) {
+            o.text = total.text;
             if (pageTotal && !m_pageTotalTitleUsed) {
                 o.text = QStringLiteral("页计");
                 m_pageTotalTitleUsed = true;
@@ -301,6 +373,8 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
             o.format = DisplayFormat();
             return;
         }
+        if (total.function.isEmpty())
+            return;
         o.text = QStringLiteral("[%1(<frxDBDetail.\"%2\">)]").arg(total.function, c.fieldName);
         o.alignment = align | Qt::AlignVCenter;
     };
@@ -314,8 +388,10 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
 void ListReportBuilder::takeListFormats(QList<ListColumn> &columns, DataSet *detail)
 {
     for (ListColumn &c : columns)
-        if (const Field *f = detail && detail->isActive() && c.kind == 1 ? detail->findField(c.fieldName) : nullptr)
-            c.displayFormat = listDisplayFormat(*f).format;
+        if (const Field *f = detail && detail->isActive() ? detail->findField(c.fieldName) : nullptr) {
+            c.kind = fieldPrintKind(*f);
+            c.listFormat = listDisplayFormat(*f);
+        }
 }
 
 void ListReportBuilder::placeColumns(QList<ListColumn> &columns, int room, DataSet *detail, ReportBand *titles,
@@ -341,15 +417,7 @@ void ListReportBuilder::build(const QString &reportName, const PrintSettings &s,
 {
     Q_UNUSED(reportName);
     ReportPage &page = m_design.page;
-    if (!s.useDefaultPaper) {
-        page.paperWidth = Mm(std::round(s.pageWidth / 10.0));
-        page.paperHeight = Mm(std::round(s.pageLength / 10.0));
-    }
-    page.landscape = s.orientation != 0;
-    page.topMargin = Mm(s.topMargin);
-    page.bottomMargin = Mm(s.bottomMargin);
-    page.leftMargin = Mm(s.leftMargin);
-    page.rightMargin = Mm(s.rightMargin);
+    page = s.page();
 
     ReportBand &header = m_design.addBand(ReportBand::PageHeader, QStringLiteral("PageHeader1"), Mm());
     ReportBand &titles = m_design.addBand(ReportBand::ColumnHeader, QStringLiteral("ColumnHeader1"), ru(titleHeight()));
@@ -389,15 +457,23 @@ QString ListReportBuilder::cellText(const ListColumn &c)
 
 DisplayFormat ListReportBuilder::cellFormat(const ListColumn &c)
 {
-    const TotalExpr total = splitExpr(c.expr, c.kind);
-    if (total.hasFormat || c.displayFormat.isEmpty())
-        return total.format;
-    return {DisplayFormat::Number, c.displayFormat};
+    if (c.kind == 3) {   // the list shows a box: the ticks print as the expression says
+        const TotalFormula total = TotalFormula::read(c.expr, c.kind);
+        if (total.hasFormat)
+            return total.format;
+    }
+    return c.listFormat;
 }
 
-QString ListReportBuilder::totalFunction(const ListColumn &c)
+DisplayFormat ListReportBuilder::totalFormat(const ListColumn &c)
 {
-    return splitExpr(c.expr, c.kind).function;
+    const TotalFormula total = TotalFormula::read(c.expr, c.kind);
+    if (total.hasFormat && total.format.kind != DisplayFormat::Boolean)
+        return total.format;
+    // A count is a number of rows, whatever the column holds.
+    if (total.function.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0)
+        return {};
+    return c.listFormat;
 }
 
 int ListReportBuilder::columnRoom(const ReportPage &page)

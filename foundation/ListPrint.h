@@ -35,15 +35,39 @@ struct FieldPrintRule {
 FieldPrintRule fieldPrintRule(const Field &field);
 int fieldPrintWidth(const Field &field);   // display width × 7, report units
 // How a printed text shows a field's values as the list shows them: a number
-// in the field's display format ("0.00"); nothing for other fields.
+// or a date in the field's display format ("0.00", "yyyy-MM-dd"); nothing for
+// other fields.
 DisplayFormat listDisplayFormat(const Field &field);
+// The display-format kind of a print column for a field: 0 text, 1 number,
+// 2 date/time, 3 Boolean.
+int fieldPrintKind(const Field &field);
 
 // One printed column, as the print column list and the settings file give it.
 struct ListColumn {
     QString title, fieldName, align, wrap, expr;
     int width = 0;   // report units
     int kind = 0;
-    QString displayFormat;   // the list's own number format, where the total expression gives none
+    DisplayFormat listFormat;   // how the list shows the column's values
+};
+
+// A column's total expression (统计公式, "SUM/2", "[合计]", "MAX/yyyy-m-d")
+// read for the kind of its values. It says what the total cells hold; the
+// column's values print as the list shows them (a Boolean column's ticks
+// excepted, which the list shows as boxes: the format gives their texts).
+// A part that does not fit the column is left out and named in `refusal`:
+// a sum, average, maximum or minimum of text, a sum or average of dates,
+// decimals on a date or text column, more decimals than a price or a
+// quantity has.
+struct TotalFormula {
+    static constexpr int MostDecimals = 4;
+    QString function;      // the aggregate as typed (SUM, Count, ...); empty for none or a text
+    QString text;          // what "[...]" shows
+    bool isText = false;
+    DisplayFormat format;  // of the total cells, when the expression gives one
+    bool hasFormat = false;
+    QString refusal;
+
+    static TotalFormula read(const QString &expr, int kind, const QString &columnTitle = {});
 };
 
 // Builds the banded list report of a print run in code. Positions are report
@@ -96,6 +120,8 @@ public:
                           // inside text too; text and the title wrapped
         int narrowest = 0;   // past that, text down to a character a line, numbers, codes,
                              // dates and words still whole
+        int smallest = 0;    // past that, text and the title a character a line no smaller
+                             // than readable, numbers, codes, dates and words still whole
         int broken = 0;   // past that, numbers, codes and words broken across lines too
         int unsplit = 0;  // narrower than this, a number, code, date or word is split inside
         bool wraps = true;   // its widest values are text, which wraps between words
@@ -112,16 +138,16 @@ public:
     // goes to the columns that gave way, at one level. Returns whether the set
     // widths had to be narrowed.
     static bool fitColumns(QList<ListColumn> &columns, int room, const QList<ColumnNeed> &needs);
-    // Numbers print as the list shows them (`detail`'s display formats),
-    // unless the total expression says otherwise.
+    // Values print as the list shows them (`detail`'s display formats), each
+    // column of the kind its field is.
     static void takeListFormats(QList<ListColumn> &columns, DataSet *detail);
     // The titles of the fitted columns that split a number, code, date or word inside.
     static QStringList splitColumns(const QList<ListColumn> &columns, const QList<ColumnNeed> &needs);
-    // A column's data cell text, the display format of its data and total
-    // cells, and the function part of its total expression.
+    // A column's data cell text, the display format of its data and of its
+    // total cells.
     static QString cellText(const ListColumn &column);
     static DisplayFormat cellFormat(const ListColumn &column);
-    static QString totalFunction(const ListColumn &column);
+    static DisplayFormat totalFormat(const ListColumn &column);
     // The width the columns have on a page: the paper less its margins and the
     // columns' left offset, in report units.
     static int columnRoom(const ReportPage &page);

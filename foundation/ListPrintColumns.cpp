@@ -88,19 +88,23 @@ DisplayFormat::Kind formatKind(int kind)
 
 // What the texts of one column need, kept apart by how they give way.
 struct Measured {
-    int titleFull = 0, titleLeast = 0;
-    int textFull = 0, textLeast = 0, textOne = 0;
+    int titleFull = 0, titleLeast = 0, titleSmall = 0;
+    int textFull = 0, textLeast = 0, textOne = 0, textSmall = 0;
     int pieceFull = 0, pieceLeast = 0;   // the words, numbers and codes inside text
     int wholeFull = 0, wholeLeast = 0, wholeBroken = 0;   // numbers, codes and dates
     int unsplit = 0;   // narrower, a number, code, date or word is split inside
 
-    // A title wraps at its characters: it needs its widest character.
+    // A title wraps at its characters: it needs its widest character, at its
+    // size or at the smallest readable one.
     void title(const QFont &font, const QString &title)
     {
         titleFull = std::max(titleFull, unitsFor(font, title));
+        const QFont readable = TextFit::readableFloor(font);
         for (const QChar c : title)
-            if (!c.isSpace())
+            if (!c.isSpace()) {
                 titleLeast = std::max(titleLeast, unitsFor(font, QString(c)));
+                titleSmall = std::max(titleSmall, unitsFor(readable, QString(c)));
+            }
     }
 
     void value(const QFont &font, const QString &text, DisplayFormat::Kind kind)
@@ -115,6 +119,7 @@ struct Measured {
             textFull = std::max(textFull, full);
             textLeast = std::max(textLeast, std::min(full, unitsFor(font, QStringLiteral("中文"))));
             textOne = std::max(textOne, std::min(full, unitsFor(font, QStringLiteral("中"))));
+            textSmall = std::max(textSmall, std::min(full, unitsFor(readable, QStringLiteral("中"))));
             int pieceWidth = 0;
             const QString piece = widestPiece(font, text, &pieceWidth);
             pieceFull = std::max(pieceFull, pieceWidth);
@@ -152,7 +157,8 @@ struct Measured {
         n.least = std::max({wrapped, pieceLeast, wholeLeast});
         n.unsplit = unsplit;
         n.narrowest = std::max({titleLeast, textOne, unsplit});
-        n.broken = std::max(wrapped, wholeBroken);
+        n.smallest = std::max({titleSmall, textSmall, unsplit});
+        n.broken = std::max({titleSmall, textSmall, wholeBroken});
         n.wraps = textFull >= wholeFull;
         return n;
     }
@@ -207,15 +213,17 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
     const bool rows = detail && detail->isActive() && !detail->isEmpty();
     const int n = int(columns.size());
     QList<Measured> measured(n);
-    QList<DisplayFormat> formats;
+    QList<DisplayFormat> formats, totalFormats;
     QStringList functions;
     for (int i = 0; i < n; ++i) {
         const ListColumn &c = columns.at(i);
         formats.append(cellFormat(c));
-        functions.append(totalFunction(c));
+        totalFormats.append(totalFormat(c));
+        const TotalFormula total = TotalFormula::read(c.expr, c.kind);
+        functions.append(total.function);
         measured[i].title(fonts.title, c.title);
-        if (functions.last().startsWith(QLatin1Char('[')))
-            measured[i].value(fonts.sum, functions.last().mid(1, functions.last().size() - 2), DisplayFormat::Text);
+        if (total.isText)
+            measured[i].value(fonts.sum, total.text, DisplayFormat::Text);
         if (c.kind == 2 && !rows) {
             const DisplayFormat &f = formats.last();
             const QString text = f.kind == DisplayFormat::DateTime && !f.format.isEmpty()
@@ -256,7 +264,7 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
             for (const QString &text : longest.at(i).texts() + wordy.at(i).texts())
                 measured[i].value(fonts.data, text, kind);
             if (summed.at(i))   // the total as the engine adds it up
-                measured[i].value(fonts.sum, formatReportValue(detail->sumOf(summed.at(i)->index()), formats.at(i)),
+                measured[i].value(fonts.sum, formatReportValue(detail->sumOf(summed.at(i)->index()), totalFormats.at(i)),
                                   DisplayFormat::Number);
             else if (functions.at(i).compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0)
                 measured[i].value(fonts.sum, QString::number(detail->recordCount()), DisplayFormat::Number);
@@ -271,14 +279,15 @@ QList<ColumnNeed> ListReportBuilder::neededWidths(const QList<ListColumn> &colum
 bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const QList<ColumnNeed> &needs)
 {
     const int n = int(columns.size());
-    QList<int> want(n), full(n), kept(n), least(n), narrowest(n), broken(n);
+    QList<int> want(n), full(n), kept(n), least(n), narrowest(n), smallest(n), broken(n);
     for (int i = 0; i < n; ++i) {
         const ColumnNeed need = needs.value(i);
         full[i] = std::max(need.full, 0);
         kept[i] = std::clamp(need.kept, 0, full.at(i));
         least[i] = std::clamp(need.least, 0, kept.at(i));
         narrowest[i] = std::clamp(need.narrowest, 0, least.at(i));
-        broken[i] = std::clamp(need.broken, 0, least.at(i));
+        smallest[i] = std::clamp(need.smallest, 0, narrowest.at(i));
+        broken[i] = std::clamp(need.broken, 0, smallest.at(i));
         want[i] = std::max(columns.at(i).width, full.at(i));
     }
     const qint64 wanted = sum(want), needed = sum(full);
@@ -349,10 +358,17 @@ bool ListReportBuilder::fitColumns(QList<ListColumn> &columns, int room, const Q
         fill(narrowest, least);
         return true;
     }
-    // Then numbers, codes and the words in text break across lines too.
+    // Then text and titles shrink too, down to a character a line at the
+    // smallest readable size, before a number or a code breaks.
+    if (sum(smallest) <= room) {
+        fill(smallest, narrowest);
+        return true;
+    }
+    // Then numbers, codes and the words in text break across lines too, text
+    // kept at its smallest: the room goes to what breaks.
     const QList<int> &floor = broken;
     if (sum(floor) <= room) {
-        fill(floor, least);
+        fill(floor, smallest);
         return true;
     }
     // Not even that fits: every column narrower alike, and what is too wide breaks.

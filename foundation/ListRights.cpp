@@ -5,6 +5,12 @@ bool RightGranted(const QString &rights, int position)
     return position >= 1 && position <= rights.size() && rights.at(position - 1) == QLatin1Char('1');
 }
 
+bool AddEditGranted(const QString &operations, const QString &rights)
+{
+    const qsizetype at = operations.indexOf(QLatin1Char('A'));
+    return at < 0 || RightGranted(rights, int(at) + 1);
+}
+
 ListCommands UpdateListCommands(ListCommands c, ListKind kind, const QString &rights, bool editing)
 {
     if (kind == ListKind::Editable) {

@@ -10,6 +10,13 @@ bool RightGranted(const QString &rights, int position);   // position counted fr
 // denies, a position past the end grants.
 bool RightNotDenied(const QString &rights, int position);
 
+// Whether a module's records may be added or changed, whatever window shows
+// them: `operations` is the module's list of the operations its rights offer
+// ([Module].Operation, one letter each, "A" for 新增/修改), `rights` the user's
+// rights string, one place per letter. A module that offers no 新增/修改 has
+// nothing to withhold.
+bool AddEditGranted(const QString &operations, const QString &rights);
+
 // The enabled state of a list window's commands.
 struct ListCommands {
     bool add = true, edit = true, del = true, save = true, cancel = true;

@@ -1,5 +1,6 @@
 #include "foundation/PrintSettings.h"
 #include "platform/ini/IniFile.h"
+#include <cmath>
 
 namespace {
 
@@ -162,6 +163,21 @@ void PrintSettings::write(IniFile &f, const QString &r) const
     f.writeInteger(r, QStringLiteral("IsPrintExpr"), printExpr ? 1 : 0);
     f.writeInteger(r, QStringLiteral("isColumnFooter"), columnFooter ? 1 : 0);
     f.writeInteger(r, QStringLiteral("isPrintByField"), printByField > 0 ? 1 : 0);
+}
+
+ReportPage PrintSettings::page() const
+{
+    ReportPage page;
+    if (!useDefaultPaper) {
+        page.paperWidth = Mm(std::round(pageWidth / 10.0));
+        page.paperHeight = Mm(std::round(pageLength / 10.0));
+    }
+    page.landscape = orientation != 0;
+    page.topMargin = Mm(topMargin);
+    page.bottomMargin = Mm(bottomMargin);
+    page.leftMargin = Mm(leftMargin);
+    page.rightMargin = Mm(rightMargin);
+    return page;
 }
 
 QColor colorFromName(const QString &name)

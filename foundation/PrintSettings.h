@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/report/ReportDesign.h"
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -48,6 +49,10 @@ struct PrintSettings {
     static PrintSettings read(const IniFile &file, const QString &report, Reader reader,
                               const QString &companyName = {}, QString *error = nullptr);
     void write(IniFile &file, const QString &report) const;
+    // The page these settings give a report: the stored paper (to the nearest
+    // millimetre) where the printer's default is not kept, else A4; turned
+    // for landscape; the margins.
+    ReportPage page() const;
 };
 
 // Colours as the settings files name them ("clWindowText", "clRed", a decimal

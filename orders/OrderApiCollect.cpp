@@ -229,12 +229,14 @@ void OrderApiCollect::CollectFromApi()
         Dialogs::information(s("采集宝贝资料的正在任务执行中，请稍候！"), s("提示"), this);
         return;
     }
+    if (CheckBox8->isChecked() && DateEntry::refuseRange(RzDate1, RzDate2, s("成交时间"), this))
+        return;
     QString error;
     try {
         m_collector->beginRun();
         RzMemo1->clear();
         log(s("Api开始连接"));
-        const QString appKey = RzEditAppKey->text().trimmed();
+        const QString appKey = Accounts->appKey();
         if (!appKey.isEmpty())
             DM->OpenApiKeyByAppKey(appKey);
         // Without a matching account every call would go out unsigned, or under another shop's keys.
@@ -248,8 +250,14 @@ void OrderApiCollect::CollectFromApi()
                 log(s("检测到%1条,约%2页需要采集").arg(total).arg(pages));
                 bool failed = false;
                 for (int i = 1; i <= pages; ++i) {
-                    if (run.StopCollect)
+                    if (run.StopCollect) {
+                        // The trades of those pages are not known: the pages are named.
+                        const QString left = i == pages ? s("采集已停止，第%1页的订单未采集。").arg(i)
+                                                        : s("采集已停止，第%1页至第%2页的订单未采集。").arg(i).arg(pages);
+                        log(left);
+                        run.Note(left, QString());
                         break;
+                    }
                     QCoreApplication::processEvents();
                     log(s("正在采集%1/%2页...").arg(i).arg(pages));
                     if (i > 1) {

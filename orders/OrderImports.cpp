@@ -88,10 +88,17 @@ void TfrmOrder::bbIntroduce2Click()
     }
     if (const QString question = titles.question(); !question.isEmpty() && !Dialogs::confirm(where + question, Dialogs::defaultCaption(), this))
         return;
+    // A sheet imported before would store its orders a second time: only when the clerk says so.
+    QStringList leaveOut = OrderImport::storedOrderNumbers(dlg.currentRows(), columns);
+    if (!leaveOut.isEmpty()
+        && Dialogs::message(where + OrderImport::storedQuestion(leaveOut), Dialogs::defaultCaption(), Dialogs::Question,
+                            Dialogs::Yes | Dialogs::No, Dialogs::No, this)
+            == Dialogs::Yes)
+        leaveOut.clear();
     OrderImport::Result result;
     try {
         ImportRun run(this);
-        result = OrderImport::importSheet(dlg.currentRows(), columns, run.progress());
+        result = OrderImport::importSheet(dlg.currentRows(), columns, run.progress(), leaveOut);
     } catch (const ImportError &e) {
         Dialogs::error(where + e.message(), Dialogs::defaultCaption(), this);
         return;
@@ -135,7 +142,7 @@ void pasteAddresses(TfrmOrder *w, int (*modal)(TfrmOrder *, QDialog &),
     Dialog dlg(w);
     if (w->chooseImportFile)
         dlg.chooseFile = w->chooseImportFile;
-    dlg.RzMemo1->setPlainText(QApplication::clipboard() ? QApplication::clipboard()->text() : QString());
+    dlg.takeText(QApplication::clipboard() ? QApplication::clipboard()->text() : QString());
     if (modal(w, dlg) != QDialog::Accepted)
         return;
     if (dlg.cdsAddr.recordCount() > 0) {

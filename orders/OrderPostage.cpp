@@ -28,14 +28,16 @@ void TfrmOrder::RunExpressChoice(bool collected)
         const int shi = AdoItem->fieldByName(QStringLiteral("Shi")).index();
         const int money = AdoItem->fieldByName(QStringLiteral("Money")).index();
         const int cost = AdoItem->fieldByName(QStringLiteral("CostPrice")).index();
+        const int name = AdoItem->fieldByName(QStringLiteral("EmployeeName")).index();
+        const int recNo = AdoItem->fieldByName(QStringLiteral("RecNO")).index();
         const int rows = AdoItem->recordCount();
         lines.reserve(rows);
         for (int r = 0; r < rows; ++r)
             lines.push_back({AdoItem->valueAt(r, id).toLongLong(), AdoItem->valueAt(r, no).toString(),
                              AdoItem->valueAt(r, list).toString(), AdoItem->valueAt(r, tag).toInt(),
                              AdoItem->valueAt(r, sheng).toString(), AdoItem->valueAt(r, shi).toString(),
-                             AdoItem->valueAt(r, money).toDouble(),
-                             AdoItem->valueAt(r, cost).toDouble()});
+                             AdoItem->valueAt(r, money).toDouble(), AdoItem->valueAt(r, cost).toDouble(),
+                             AdoItem->valueAt(r, name).toString(), AdoItem->valueAt(r, recNo).toLongLong()});
     }
     if (lines.empty())
         return;
@@ -68,6 +70,8 @@ void TfrmOrder::RunExpressChoice(bool collected)
         Dialogs::warning(QStringLiteral("还没有任何邮资规则，无法为订单推荐快递、计算邮资！\n"
                                         "请先在“基础信息”→“邮资设定”中录入各地的邮资。"),
                          Dialogs::defaultCaption(), this);
+    else if (const QString left = choice.withoutCompanyText(); !left.isEmpty())
+        Dialogs::warning(left, Dialogs::defaultCaption(), this);
 }
 
 void TfrmOrder::bbPostageClick()

@@ -688,15 +688,6 @@ void TfrmProduct::bbTheSameClick()
     }
 }
 
-bool TfrmProduct::SaveOnClose()
-{
-    // Saved with the checks of Save: a refused row keeps the window open.
-    if (!checkSave())
-        return false;
-    writeProduct();
-    return true;
-}
-
 void TfrmProduct::DiscardOnClose()
 {
     closePictures();

@@ -90,7 +90,6 @@ public:
     bool Granted(int position) const override;
     void FormShow() override;
     void FormActivate() override;
-    bool SaveOnClose() override;
     void DiscardOnClose() override;
     void AdoItemAfterOpen() override;
     void DataSource1DataChange() override;

@@ -1,5 +1,7 @@
 #include "products/ProductType.h"
 #include "foundation/DataModule.h"
+#include "foundation/ListRights.h"
+#include "foundation/forms/SaveOnClose.h"
 #include "foundation/forms/ActivationWatch.h"
 #include "products/ChooseType.h"
 #include "products/TypeTree.h"
@@ -87,6 +89,19 @@ TfrmProductType::TfrmProductType(QWidget *parent)
     connect(AdoItem, &DataSet::stateChanged, this, [this](DataSet::State s) {
         UpdateButtons(s == DataSet::Edit || s == DataSet::Insert);
     });
+    // The type row refuses what the rights take away, whatever asks: a command,
+    // a key, a bound box, the question on closing.
+    AdoItem->mayChange = [this](DataSet::Change change) { return !Denied(change == DataSet::Deleting ? 2 : 1); };
+    // A type being typed is written only by 保存: closing asks first.
+    const auto editing = [this] {
+        return AdoItem->isActive() && (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert);
+    };
+    askToSaveOnClose(this, {editing,
+                            [this, editing] {
+                                UiError::guard([this] { bbSaveClick(); });
+                                return !editing();
+                            },
+                            [this] { UiError::guard([this] { bbCancelClick(); }); }});
 
     UiError::guard([this] { BuildTree(); });
 }
@@ -153,14 +168,17 @@ void TfrmProductType::UpdateButtons(bool editing)
     TreeView1->setEnabled(!editing);
     bbSave->setEnabled(editing);
     bbCancel->setEnabled(editing);
-    // A missing character grants here; only "0" takes away.
-    const auto denied = [this](int position) { return FRights.size() >= position && FRights.at(position - 1) == QLatin1Char('0'); };
-    if (denied(1)) {
+    if (Denied(1)) {
         bbAdd->setEnabled(false);
         bbEdit->setEnabled(false);
     }
-    if (denied(2))
+    if (Denied(2))
         bbDel->setEnabled(false);
+}
+
+bool TfrmProductType::Denied(int position) const
+{
+    return !RightNotDenied(FRights, position);
 }
 
 void TfrmProductType::FormShow()
@@ -271,7 +289,7 @@ void TfrmProductType::bbRefreshClick()
 
 void TfrmProductType::bbDelClick()
 {
-    if (FTypeId == QStringLiteral("0") || !AdoItem->isActive() || AdoItem->isEmpty())
+    if (Denied(2) || FTypeId == QStringLiteral("0") || !AdoItem->isActive() || AdoItem->isEmpty())
         return;
     const QString table = QStringLiteral("ProductType");
     const QString id = Sql::number(FTypeId);

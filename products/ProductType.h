@@ -46,6 +46,9 @@ public:
 
     // True when a type number holds only ASCII letters and digits.
     static bool IsTypeNumber(const QString &text);
+    // The rights string takes away the operation at `position` (1 新增/修改,
+    // 2 删除): here only a "0" takes away, a missing character grants.
+    bool Denied(int position) const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -221,13 +221,6 @@ void TfrmProviders::bbFindClick()
     RefreshData();
 }
 
-bool TfrmProviders::SaveOnClose()
-{
-    // A failed check throws and keeps the window open.
-    AdoItem->post();
-    return true;
-}
-
 void TfrmProviders::DiscardOnClose()
 {
     AdoItem->cancel();

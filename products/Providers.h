@@ -27,7 +27,6 @@ public:
     void bbDelClick() override;
     void bbSaveClick() override;
     void bbFindClick() override;
-    bool SaveOnClose() override;
     void DiscardOnClose() override;
 
 private:

@@ -391,10 +391,9 @@ void TfrmReport::syncConditionData()
     FConditionData->post();
 }
 
-QString TfrmReport::BuildReportSQL()
+QList<ReportSql::Condition> TfrmReport::conditions(QList<QWidget *> *controls) const
 {
-    syncConditionData();
-    QList<ReportSql::Condition> conditions;
+    QList<ReportSql::Condition> out;
     for (const ConditionRow &r : std::as_const(m_rows)) {
         if (r.kind == ReportSql::Condition::Label || r.cs.trimmed().isEmpty() || !r.control)
             continue;
@@ -409,8 +408,27 @@ QString TfrmReport::BuildReportSQL()
             c.text = cb->currentText();
         else if (auto *d = qobject_cast<QDateEdit *>(r.control.data()))
             c.date = d->date();
-        conditions.append(c);
+        out.append(c);
+        if (controls)
+            controls->append(r.control.data());
     }
+    return out;
+}
+
+bool TfrmReport::dateRangeReversed()
+{
+    QList<QWidget *> controls;
+    const auto [from, to] = ReportSql::reversedRange(conditions(&controls));
+    if (from < 0)
+        return false;
+    return DateEntry::refuseRange(qobject_cast<QDateEdit *>(controls.at(from)), qobject_cast<QDateEdit *>(controls.at(to)),
+                                  QString(), this);
+}
+
+QString TfrmReport::BuildReportSQL()
+{
+    syncConditionData();
+    const QList<ReportSql::Condition> conditions = this->conditions();
     const ReportSql::Composed composed =
         ReportSql::compose(FFrontSQL, FLastSQL, conditions, DM->ADOConnection1.dialect());
     if (!composed.error.isEmpty()) {
@@ -473,6 +491,8 @@ void TfrmReport::bbFindClick()
                              QStringLiteral("提示"), this);
         return;
     }
+    if (dateRangeReversed())
+        return;
     // What the last statement showed goes, titles and all: a refused statement leaves an empty list.
     ADOQuery.closeAndClearFields();
     PopupMenu1->clear();

@@ -73,6 +73,11 @@ private:
         QPointer<QWidget> control;
     };
     void syncConditionData();
+    // The conditions as the panel holds them, each with its control in `controls`.
+    QList<ReportSql::Condition> conditions(QList<QWidget *> *controls = nullptr) const;
+    // A range of two date conditions ending before it starts: told, the focus
+    // on its end. True when it was.
+    bool dateRangeReversed();
     // The chosen report as it is stored now: its statements and, when its
     // conditions changed, its condition panel (values typed into conditions
     // that remain are kept). False, with the tree read again, when it is gone.

@@ -167,6 +167,26 @@ QString textCondition(const QString &c, const QString &v)
 
 } // namespace
 
+std::pair<int, int> reversedRange(const QList<Condition> &conditions)
+{
+    const auto bound = [](const Condition &c, bool lower) {
+        const QString op = c.operSign.trimmed();
+        return c.kind == Condition::Date && c.date.isValid() && !c.cs.trimmed().isEmpty()
+            && (lower ? (op == QLatin1String(">") || op == QLatin1String(">="))
+                      : (op == QLatin1String("<") || op == QLatin1String("<=")));
+    };
+    for (int i = 0; i < conditions.size(); ++i) {
+        if (!bound(conditions.at(i), true))
+            continue;
+        for (int j = 0; j < conditions.size(); ++j)
+            if (bound(conditions.at(j), false)
+                && conditions.at(j).cs.trimmed().compare(conditions.at(i).cs.trimmed(), Qt::CaseInsensitive) == 0
+                && conditions.at(j).date < conditions.at(i).date)
+                return {i, j};
+    }
+    return {-1, -1};
+}
+
 Composed compose(const QString &frontSql, const QString &lastSql, const QList<Condition> &conditions,
                  const Dialect &dialect)
 {

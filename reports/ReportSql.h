@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <utility>
 
 class Dialect;
 
@@ -41,6 +42,11 @@ struct Composed {
 // " AND " when the front SQL holds "WHERE" anywhere (reports are written for it).
 Composed compose(const QString &frontSql, const QString &lastSql, const QList<Condition> &conditions,
                  const Dialect &dialect);
+
+// A date range of the conditions that ends before it starts: a lower bound
+// (">", ">=") and an upper bound ("<", "<=") of one column whose upper date
+// comes before the lower one. Their indices in `conditions`; -1, -1 when none.
+std::pair<int, int> reversedRange(const QList<Condition> &conditions);
 
 // The initial text of an edit: "YEAR"/"MONTH" in any case give the current year
 // or month number, anything else its trimmed self.

@@ -8,7 +8,10 @@
 # The archive and XML targets (archive, xlsx, workbookpatch, reportxml) also
 # follow the work each input costs (fuzz/FuzzFiles.h, FuzzWork): more work is
 # new ground to the fuzzer, and an input that spends its reader's whole budget,
-# or more steps than FUZZ_WORK_LIMIT, is a finding like a crash.
+# or more steps than FUZZ_WORK_LIMIT, is a finding like a crash. The archive
+# target also reads each input through itself and counts what its stream
+# inflates to, written or skipped: an archive taken whole whose budget saw less
+# of that (data skipped and never counted) is a finding too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -252,6 +252,7 @@ void TfrmMain::FormShow()
         BackgroundStretch = user.readBool(kPicSection, QStringLiteral("Stretch"), false);
     }
 
+    m_userStamp = DM->GetUserStamp(CurrentUserId);
     StatusPanels[0]->setText(QStringLiteral("  操作员：【") + CurrentUserName.trimmed() + QStringLiteral("】"));
     const QDateTime now = QDateTime::currentDateTime();
     StatusPanels[1]->setText(QStringLiteral("  登录时间：<") + QLocale().toString(now.date(), QLocale::ShortFormat)
@@ -434,7 +435,12 @@ void TfrmMain::RunItem(QAction *item)
     if (ModuleRegistry::childFactory(tag) && ActivateChildForm(item->text()))
         return;
     if (!DM->CurrentUserExists()) {
-        Dialogs::warning(QStringLiteral("用户[") + CurrentUserId + QStringLiteral("]已被删除，不能再打开窗口，请退出系统！"),
+        // The user's stored password follows him to his new id.
+        const QString renamedTo = DM->UserIdOfStamp(m_userStamp);
+        Dialogs::warning(renamedTo.isEmpty()
+                             ? QStringLiteral("用户[") + CurrentUserId + QStringLiteral("]已被删除，不能再打开窗口，请退出系统！")
+                             : QStringLiteral("用户[") + CurrentUserId + QStringLiteral("]的用户编码已改为[") + renamedTo
+                                   + QStringLiteral("]，不能再打开窗口，请退出系统后重新登录！"),
                          Dialogs::defaultCaption(), this);
         return;
     }
@@ -449,10 +455,16 @@ void TfrmMain::RunItem(QAction *item)
     }
     default: break;
     }
-    if (ModuleRegistry::childFactory(tag))
-        openChild(tag, item->text());
-    else if (const ModuleRegistry::Command command = ModuleRegistry::command(tag))
+    const ModuleRegistry::Command command = ModuleRegistry::command(tag);
+    if (!ModuleRegistry::childFactory(tag) && !command)
+        return;
+    // The menu was built at login: a module whose rights went since opens nothing.
+    if (tag != ModuleRegistry::CompactDatabaseCommand && !ModuleRegistry::mayOpen(tag, this))
+        return;
+    if (command)
         command(this);
+    else
+        openChild(tag, item->text());
 }
 
 QString TfrmMain::childCaption(const QString &menuText)
@@ -467,7 +479,7 @@ void TfrmMain::openChild(int tag, const QString &menuText)
     const QString caption = childCaption(menuText);
     if (ActivateChildForm(caption))
         return;
-    QWidget *child = ModuleRegistry::childFactory(tag)();
+    QWidget *child = ModuleRegistry::createChild(tag);
     if (!child)
         return;
     child->setWindowTitle(caption);

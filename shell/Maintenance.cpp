@@ -268,21 +268,25 @@ void ImportTemplates(QWidget *owner)
         reason = QStringLiteral("无法创建临时目录 %1").arg(TempPath);
     else if (!ok)
         reason = rar.errorText();
+    QStringList placed;
     if (ok) {
-        QStringList placed;
         const QStringList refused = UpdateGuard(AppPath).placeUnpacked(staging.path(), printFolder(), &placed);
-        ok = refused.isEmpty();
-        reason = refused.join(QLatin1Char('\n'));
-        if (!ok && !placed.isEmpty()) {
+        placed.sort();
+        ok = refused.isEmpty() && !placed.isEmpty();
+        reason = placed.isEmpty() && refused.isEmpty()
+            ? QStringLiteral("压缩文件 %1 中没有文件，没有导入任何模板。").arg(QFileInfo(chosen).fileName())
+            : refused.join(QLatin1Char('\n'));
+        if (!refused.isEmpty() && !placed.isEmpty()) {
             // Some came in: the clerk learns which, and which did not.
-            placed.sort();
             Dialogs::warning(QStringLiteral("模板已部分导入。已导入：\n%1\n\n以下文件未导入：\n%2").arg(placed.join(QLatin1Char('\n')), reason),
                              QStringLiteral("系统信息"), owner);
             return;
         }
     }
     if (ok) {
-        Dialogs::information(QStringLiteral("模板导入成功！  "), QStringLiteral("系统信息"), owner);
+        // What came in is named: a success says what it was.
+        Dialogs::information(QStringLiteral("模板导入成功！  \n\n已导入：\n%1").arg(placed.join(QLatin1Char('\n'))),
+                             QStringLiteral("系统信息"), owner);
     } else {
         QString text = QStringLiteral("模板导入失败！  ");
         withReason(text, reason);

@@ -141,6 +141,8 @@ void TfrmMain::CheckNewFiles()
         m_busy = false;
         QApplication::restoreOverrideCursor();
         ListView1->clear();
+        // The list was not read: nothing says the program is current.
+        Label1->setText(QStringLiteral("无法读取升级服务器的版本列表，不能升级。"));
         Dialogs::error(e.chinese, Title, this);
         return;
     }

@@ -239,6 +239,12 @@ void TfrmBase1::FormClose(QCloseEvent *event)
 
 bool TfrmBase1::SaveOnClose()
 {
-    saveBatch();
-    return true;
+    bbSaveClick();
+    return !PendingChanges();
+}
+
+bool TfrmBase1::PendingChanges() const
+{
+    return AdoItem->isActive()
+           && (AdoItem->state() == DataSet::Edit || AdoItem->state() == DataSet::Insert || AdoItem->hasPendingUpdates());
 }

@@ -57,10 +57,12 @@ protected:
     void saveBatch();
     // Text typed into a cell or a bound control and not yet left goes into the row.
     void postCellEditor();
-    // Closing with unsaved changes: what Yes writes (false keeps the window
-    // open; the batch by default) and what No throws away.
-    virtual bool SaveOnClose();
+    // Closing with unsaved changes: Yes saves as 保存 does, with its checks
+    // and its log line (false keeps the window open), and No throws away.
+    bool SaveOnClose();
     virtual void DiscardOnClose() {}
+    // Rows changed, added or deleted and not yet written.
+    bool PendingChanges() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

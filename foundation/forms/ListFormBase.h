@@ -194,5 +194,5 @@ private:
 //   registerListWindow<TfrmProviders>(512);
 template <class Window> void registerListWindow(int menuTag = Window::ModuleNO)
 {
-    ModuleRegistry::registerMdiChild(menuTag, [] { return new Window; });
+    ModuleRegistry::registerMdiChild(menuTag, [] { return new Window; }, Window::ModuleNO);
 }

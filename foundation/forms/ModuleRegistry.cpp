@@ -2,13 +2,16 @@
 #include "foundation/DataModule.h"
 #include "foundation/ListRights.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/FieldBinding.h"
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
 struct Entry {
     ModuleRegistry::ChildFactory child;
     ModuleRegistry::Command command;
+    int rightsModule = 0;
 };
 
 QHash<int, Entry> &entries()
@@ -25,14 +28,14 @@ ModuleRegistry::Opener &opener()
 
 } // namespace
 
-void ModuleRegistry::registerMdiChild(int tag, ChildFactory factory)
+void ModuleRegistry::registerMdiChild(int tag, ChildFactory factory, int rightsModule)
 {
-    entries()[tag] = Entry{std::move(factory), {}};
+    entries()[tag] = Entry{std::move(factory), {}, rightsModule ? rightsModule : tag};
 }
 
 void ModuleRegistry::registerCommand(int tag, Command command)
 {
-    entries()[tag] = Entry{{}, std::move(command)};
+    entries()[tag] = Entry{{}, std::move(command), tag};
 }
 
 void ModuleRegistry::unregister(int tag)
@@ -48,6 +51,35 @@ ModuleRegistry::ChildFactory ModuleRegistry::childFactory(int tag)
 ModuleRegistry::Command ModuleRegistry::command(int tag)
 {
     return entries().value(tag).command;
+}
+
+QWidget *ModuleRegistry::createChild(int tag)
+{
+    const ChildFactory factory = childFactory(tag);
+    QWidget *child = factory ? factory() : nullptr;
+    if (child)
+        holdToRights(child, rightsModule(tag));
+    return child;
+}
+
+void ModuleRegistry::holdToRights(QWidget *window, int module)
+{
+    // Every window passes here, so a window that forgets its rights, or is
+    // built on a form of its own, still shows its records without taking typing.
+    if (!AddEditGranted(DM->GetModuleOperations(module), DM->GetModuleRights(QString::number(module))))
+        FieldBinding::holdReadOnly(window);
+}
+
+int ModuleRegistry::rightsModule(int tag)
+{
+    return entries().value(tag).rightsModule;
+}
+
+QList<int> ModuleRegistry::tags()
+{
+    QList<int> out = entries().keys();
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 void ModuleRegistry::setOpener(Opener o)

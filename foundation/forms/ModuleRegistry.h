@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -11,8 +12,9 @@ class QWidget;
 //
 // An MDI child, e.g. the lookup dictionary behind "基础资料设定" (Tag 501):
 //     ModuleRegistry::registerMdiChild(501, [] { return new TfrmBaseInfo; });
-// The main window sets the child's caption to the menu item's caption before it
-// shows it, and brings an open child of that caption to the front instead of
+// The main window makes the child through createChild, which holds it to its
+// module's rights, and sets the child's caption to the menu item's caption
+// before it shows it, and brings an open child of that caption to the front instead of
 // making a second one. The child deletes itself when closed.
 //
 // A modal dialog or any other command, e.g. the password dialog (Tag 101):
@@ -28,12 +30,22 @@ using Command = std::function<void(QWidget *owner)>;
 // under this key.
 inline constexpr int CompactDatabaseCommand = -1;
 
-void registerMdiChild(int tag, ChildFactory factory);
+// `rightsModule`: the module whose rights the window follows, where it is not
+// the Tag's own (供应商资料 follows 供应商类型); 0 for the Tag's own.
+void registerMdiChild(int tag, ChildFactory factory, int rightsModule = 0);
 void registerCommand(int tag, Command command);
 void unregister(int tag);
 
 ChildFactory childFactory(int tag);   // empty when none
+// The MDI child of a Tag made and held to the rights of its module as they
+// stand now: without 新增/修改 (where the module offers it) no bound box in it
+// takes typing, whatever the window itself does. Null when the Tag has none.
+QWidget *createChild(int tag);
+// Holds `window` to the rights of `module` (see createChild).
+void holdToRights(QWidget *window, int module);
 Command command(int tag);             // empty when none
+int rightsModule(int tag);            // the module whose rights hold the Tag's window
+QList<int> tags();                    // every Tag with an entry, in order
 
 // Opens the MDI child of a Tag from inside another window (the order form opens
 // "产品资料" after adding products). The main window installs the opener;

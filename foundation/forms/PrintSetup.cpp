@@ -86,6 +86,13 @@ TfrmPrintSetup::TfrmPrintSetup(QWidget *parent) : QDialog(parent)
     FormShow();
 }
 
+TfrmPrintSetup::~TfrmPrintSetup()
+{
+    // Hidden while its column table still has its rows: hiding lays the
+    // table's header out again, which reads the rows.
+    hide();
+}
+
 void TfrmPrintSetup::buildPages()
 {
     auto *layout = new QVBoxLayout(this);
@@ -377,33 +384,13 @@ void TfrmPrintSetup::updateColumnsFit()
     page.landscape = RadioButton2->isChecked();
     page.leftMargin = Mm(std::lround(Edit1->value() * 10));
     page.rightMargin = Mm(std::lround(Edit2->value() * 10));
-    // Read by position: the row being typed stays in its editor.
-    QList<ListColumn> columns;
-    if (ClientDataSet1.isActive()) {
-        const int width = ClientDataSet1.fieldByName(QStringLiteral("Width")).index();
-        const int printed = ClientDataSet1.fieldByName(QStringLiteral("IsPrint")).index();
-        const int kind = ClientDataSet1.fieldByName(QStringLiteral("Kind")).index();
-        const int expr = ClientDataSet1.fieldByName(QStringLiteral("Expr")).index();
-        const int title = ClientDataSet1.fieldByName(QStringLiteral("DispName")).index();
-        const int field = ClientDataSet1.fieldByName(QStringLiteral("FieldName")).index();
-        for (int row = 0; row < ClientDataSet1.recordCount(); ++row) {
-            if (!ClientDataSet1.valueAt(row, printed).toBool())
-                continue;
-            ListColumn c;
-            c.width = ClientDataSet1.valueAt(row, width).toInt();
-            c.kind = ClientDataSet1.valueAt(row, kind).toInt();
-            c.expr = ClientDataSet1.valueAt(row, expr).toString();
-            c.title = ClientDataSet1.valueAt(row, title).toString();
-            c.fieldName = ClientDataSet1.valueAt(row, field).toString();
-            columns.append(c);
-        }
-    }
+    QList<ListColumn> columns = tableColumns(true);
     // Measured on the rows that will print, as the print measures them, each
     // column once while the dialog is open.
     DataSet *items = DM ? DM->dsPrintItem.data() : nullptr;
     ListReportBuilder::takeListFormats(columns, items);
     const auto key = [](const ListColumn &c) {
-        return QStringList{c.title, c.fieldName, QString::number(c.kind), c.expr, c.displayFormat}.join(QChar(0));
+        return QStringList{c.title, c.fieldName, QString::number(c.kind), c.expr, c.listFormat.format}.join(QChar(0));
     };
     QList<ListColumn> unmeasured;
     for (const ListColumn &c : std::as_const(columns))
@@ -427,6 +414,55 @@ void TfrmPrintSetup::updateColumnsFit()
                     .arg(split.join(QStringLiteral("、")));
     lbColumnsFit->setText(text);
     lbColumnsFit->setVisible(narrowed);
+}
+
+QList<ListColumn> TfrmPrintSetup::tableColumns(bool printedOnly) const
+{
+    // Read by position: the row being typed stays in its editor.
+    QList<ListColumn> columns;
+    const DataSet &t = ClientDataSet1;
+    if (!t.isActive())
+        return columns;
+    const int width = t.fieldByName(QStringLiteral("Width")).index();
+    const int printed = t.fieldByName(QStringLiteral("IsPrint")).index();
+    const int kind = t.fieldByName(QStringLiteral("Kind")).index();
+    const int expr = t.fieldByName(QStringLiteral("Expr")).index();
+    const int title = t.fieldByName(QStringLiteral("DispName")).index();
+    const int field = t.fieldByName(QStringLiteral("FieldName")).index();
+    for (int row = 0; row < t.recordCount(); ++row) {
+        if (printedOnly && !t.valueAt(row, printed).toBool())
+            continue;
+        ListColumn c;
+        c.width = t.valueAt(row, width).toInt();
+        c.kind = t.valueAt(row, kind).toInt();
+        c.expr = t.valueAt(row, expr).toString();
+        c.title = t.valueAt(row, title).toString();
+        c.fieldName = t.valueAt(row, field).toString();
+        columns.append(c);
+    }
+    return columns;
+}
+
+bool TfrmPrintSetup::formulasFit()
+{
+    if (ClientDataSet1.isActive() && ClientDataSet1.state() != DataSet::Browse)
+        ClientDataSet1.post();
+    QList<ListColumn> columns = tableColumns(false);
+    ListReportBuilder::takeListFormats(columns, DM ? DM->dsPrintItem.data() : nullptr);
+    for (int row = 0; row < columns.size(); ++row) {
+        const ListColumn &c = columns.at(row);
+        const QString refusal = TotalFormula::read(c.expr, c.kind, c.title).refusal;
+        if (refusal.isEmpty())
+            continue;
+        // The clerk lands on the formula to mend.
+        PageControl1->setCurrentIndex(PageControl1->indexOf(DBGridEh1->parentWidget()));
+        ClientDataSet1.setRecNo(row + 1);
+        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(row, DBGridEh1->column(QStringLiteral("Expr")).section()));
+        Dialogs::warning(refusal, Dialogs::defaultCaption(), this);
+        DBGridEh1->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void TfrmPrintSetup::showEvent(QShowEvent *event)
@@ -636,6 +672,8 @@ bool TfrmPrintSetup::saveAll(const QString &file)
 
 void TfrmPrintSetup::BitBtn2Click()
 {
+    if (!formulasFit())
+        return;
     const QString design = settingsBase() + QStringLiteral(".fr3");
     if (QFile::exists(design)) {
         const QString text = QStringLiteral("确认要清除原格式\"%1\"，以便应用新的打印格式设置吗？").arg(design);
@@ -651,7 +689,7 @@ void TfrmPrintSetup::BitBtn2Click()
 
 void TfrmPrintSetup::bbPreviewClick()
 {
-    if (!saveAll(settingsBase() + QStringLiteral(".tmp")))
+    if (!formulasFit() || !saveAll(settingsBase() + QStringLiteral(".tmp")))
         return;
     PrintUseTempSettings = true;
     DataSet *items = DM ? DM->dsPrintItem.data() : nullptr;

@@ -37,6 +37,7 @@ class TfrmPrintSetup : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmPrintSetup(QWidget *parent = nullptr);
+    ~TfrmPrintSetup() override;
 
     QTabWidget *PageControl1;
     QComboBox *ComboBox1;          // paper
@@ -70,6 +71,9 @@ public:
     void ViewFieldClick();
     // Says whether the printed columns are wider than the page and will be narrowed.
     void updateColumnsFit();
+    // Whether every 统计公式 fits its column; else says which does not and
+    // puts the clerk on it.
+    bool formulasFit();
 
     // Line settings of the four text boxes (height, font, colour).
     PrintLineSettings headerLine, footerLine, titleLine, subtitleLine;
@@ -81,6 +85,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QList<ListColumn> tableColumns(bool printedOnly) const;
     void fitToColumnTable();
     bool m_fitted = false;
     QHash<QString, ListReportBuilder::ColumnNeed> m_columnNeeds;   // by title, field, kind, total and format

@@ -177,13 +177,27 @@ void TCollect::RunPage()
     }
 
     for (int i = 0; i < records.size(); ++i) {
-        if (m_run.StopCollect)
+        if (m_run.StopCollect) {
+            NoteNotCollected(records, i);
             return;
+        }
         ProcessRecord(*m_targetQuery, records.at(i), tableFilter);
         if (m_services.progress)
             m_services.progress(int(records.size()), i + 1);
         Pump();
     }
+}
+
+void TCollect::NoteNotCollected(const QList<GbkString> &records, int from)
+{
+    if (m_tableType != 0)
+        return;
+    const auto keys = FieldRows(FieldFilter::All, Rows::Key, m_loopSign.isEmpty() ? -1 : 0);
+    if (keys.empty())
+        return;
+    for (int i = from; i < records.size(); ++i)
+        if (const QString key = HtmlText::decode(RawValue(*keys.front(), records.at(i))).trimmed(); !key.isEmpty())
+            m_run.Note(TCollectRun::StoppedHeading(), key);
 }
 
 void TCollect::Missed(const QString &reason)

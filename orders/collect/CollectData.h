@@ -161,6 +161,17 @@ private:
     bool ExtractLine(DataSet &target, const GbkString &part, const std::vector<const FieldRule *> &fields);
     // Defaults, inherited values and money of the current line, then posted.
     void FinishLine(DataSet &target, const QString &fieldsSet, bool lastLine);
+    // A line of the table written again, before it is posted: a shipped trade's
+    // line keeps its goods and never goes back to a waiting state; a printed
+    // line takes the page's goods and is named when they changed.
+    void GuardWrittenLine(DataSet &target);
+    // Printed (waybill or packing list) or in a shipped state: the run keeps it
+    // when it leaves the page.
+    static bool LineIsMarked(const DataSet &target);
+    // Whether the current line holds other values than the table did.
+    static bool LineChanged(const DataSet &target);
+    // The orders of `records` from `from` on, which a stop left unwritten, in the run's message.
+    void NoteNotCollected(const QList<GbkString> &records, int from);
     // The lines of a trade already in the table, each matched to its stored line by
     // its goods (title, colour, size; the place only among the same goods): a
     // matched line is edited and keeps its key and marks, a new one takes a number
@@ -208,6 +219,9 @@ private:
     void Pictures(QString &value, bool paipai, bool toValueSet);
     void SplitSpec(QString &value, CollectOp op, bool toValueSet);
     void SplitAddress(QString &value, const QString &parameter, bool toValueSet);
+    // A consignee text of more parts than `names` (split at `separator`): its
+    // extra empty parts dropped, and the order named either way.
+    void FitAddressParts(QString &value, const QString &separator, const QString &names);
     // The parcel key the stored lines of the trade being collected have; 0 for none.
     int StoredParcelKey() const;
     void SplitSkuProperties(QString &value, bool toValueSet);
@@ -273,6 +287,10 @@ private:
     bool m_lineWithoutPrice = false;
     bool m_lineIsNew = false;       // the line being written was appended
     bool m_tradeFound = false;      // the record's own key found lines written before
+    bool m_recordChanged = false;   // the record's rows in the table differ from what they held
+    QString m_runKey;               // the order's table and key, among the run's WrittenTrades once written
+    // What the page says otherwise of a trade in a shipped state, named at the record's end.
+    QStringList m_shippedChanges;
     // Counted once the record is in the table: a record undone counts nothing.
     bool m_recordCounted = false;
     int m_pendingRepeats = 0;

@@ -6,6 +6,7 @@
 #include "foundation/ShopApi.h"
 #include "platform/db/Sql.h"
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 using namespace CollectText;
@@ -168,6 +169,7 @@ void TCollect::SplitAddress(QString &value, const QString &parameter, bool toVal
     }
     if (countOccurrences(separator, value) < 4)
         names.remove(QStringLiteral("/Tel"), Qt::CaseInsensitive);
+    FitAddressParts(value, separator, names);
 
     MemTable &addr = DM->cdsTempAddr;
     if (!addr.isActive())
@@ -209,6 +211,37 @@ void TCollect::SplitAddress(QString &value, const QString &parameter, bool toVal
     for (const char *name : {"EmployeeName", "Tel", "Mobile", "Addr", "PostCode", "RecNO", "Sheng", "Shi", "Qu", "Addr1"})
         KeepDerived(QLatin1String(name), addr.fieldByName(QLatin1String(name)).asString(), toValueSet);
     value.clear();
+}
+
+void TCollect::FitAddressParts(QString &value, const QString &separator, const QString &names)
+{
+    const QStringList wanted = names.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList parts = value.split(separator);
+    if (value.trimmed().isEmpty() || parts.size() <= wanted.size())
+        return;
+    // An empty part too many (a doubled comma) is a comma too many: the
+    // rightmost empty parts go, so the post code stays last.
+    qsizetype extra = parts.size() - wanted.size();
+    for (qsizetype i = parts.size() - 1; i >= 0 && extra > 0; --i)
+        if (parts.at(i).trimmed().isEmpty()) {
+            parts.removeAt(i);
+            --extra;
+        }
+    static const QHash<QString, QString> labels{{QStringLiteral("employeename"), QStringLiteral("姓名")},
+                                                {QStringLiteral("mobile"), QStringLiteral("手机")},
+                                                {QStringLiteral("tel"), QStringLiteral("电话")},
+                                                {QStringLiteral("addr"), QStringLiteral("地址")},
+                                                {QStringLiteral("postcode"), QStringLiteral("邮编")}};
+    QStringList shown;
+    for (const QString &n : wanted)
+        shown << labels.value(n.toLower(), n);
+    const QString form = QStringLiteral("“%1”").arg(shown.join(QStringLiteral("，")));
+    if (extra == 0) {
+        value = parts.join(separator);
+        m_run.Note(QStringLiteral("下列订单的收货人信息比%1多了空的分段，已略去多余的空段后分解，请核对：").arg(form), m_keyValue);
+    } else {
+        m_run.Note(QStringLiteral("下列订单的收货人信息比%1多了分段，未能正确分解，请核对：").arg(form), m_keyValue);
+    }
 }
 
 int TCollect::StoredParcelKey() const

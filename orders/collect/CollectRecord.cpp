@@ -1,5 +1,6 @@
 #include "orders/collect/CollectPrivate.h"
 #include "foundation/DataModule.h"
+#include "foundation/OrderStates.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
 #include "platform/text/HtmlText.h"
@@ -65,6 +66,9 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
     m_lineWithoutPrice = false;
     m_linesPriced = NamedRow(QStringLiteral("Price"), filter, -1) != nullptr;
     m_tradeFound = false;
+    m_runKey.clear();
+    m_recordChanged = false;
+    m_shippedChanges.clear();
     m_recordCounted = false;
     m_pendingRepeats = 0;
     m_target = &target;
@@ -84,13 +88,17 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
         // A record counts once, however many of its lines were found or written:
         // as written again when it was in the table before, else as written anew.
         const bool repeated = std::exchange(m_pendingRepeats, 0) > 0;
-        if (repeated)
+        // An order found again and written as it was is no update.
+        if (repeated && (!m_refresh || m_tableType != 0 || std::exchange(m_recordChanged, false)))
             ++m_run.RepeatCount;
         if (std::exchange(m_recordCounted, false) && !repeated)
             ++m_run.CollectedCount;
         const QString trade = m_recordKey.isEmpty() ? m_keyValue : m_recordKey;
         if (std::exchange(m_lineWithoutPrice, false))
             m_run.Note(TCollectRun::NoPriceHeading(), trade);
+        if (!m_shippedChanges.isEmpty())
+            m_run.Note(QStringLiteral("下列订单已发货，页面中的内容与订单不同，订单的状态和宝贝未改动，请核对："),
+                       QStringLiteral("%1（%2）").arg(trade, std::exchange(m_shippedChanges, {}).join(QStringLiteral("、"))));
     };
     try {
         if (m_targetIsList) {
@@ -107,6 +115,8 @@ void TCollect::ProcessRecord(DataSet &target, const GbkString &recordText, Field
                 m_targetQuery->applyUpdates();
             record.commit();
             count();
+            if (!m_runKey.isEmpty())
+                m_run.WrittenTrades.insert(m_runKey);
             if (!m_pendingFlags.isEmpty()) {
                 // Asked only now, so nothing done while the memo page answers joins a record.
                 CommitBatch();
@@ -243,19 +253,31 @@ void TCollect::TakePageState(DataSet &target, const GbkString &recordText, Field
         m_run.Note(heading, m_keyValue);
         return;
     }
-    m_run.Note(heading, QStringLiteral("%1（%2）").arg(m_keyValue, state));
     // Its number is the state's again once the run completes its lines.
     const Field &key = Column(target, m_keyField);
     const bool numbered = m_tableColumns.contains(QStringLiteral("OrderStateNO"), Qt::CaseInsensitive);
+    // A trade that went out stays so unless the page shows a later state.
+    const bool later = OrderStates::isAfterShipping(DM->MatchOrderStateNO(state));
+    bool kept = false;
     for (target.first(); !target.eof(); target.next()) {
         if (!TDM::IsOrderLineOf(key.asString(), m_keyValue))
             continue;
+        if (numbered && !later && OrderStates::isShipped(Column(target, QStringLiteral("OrderStateNO")).asString())) {
+            kept = true;
+            continue;
+        }
         target.edit();
         SetColumn(target, QStringLiteral("OrderState"), state);
         if (numbered)
             SetColumn(target, QStringLiteral("OrderStateNO"), QVariant());
+        if (LineChanged(target))
+            m_recordChanged = true;
         target.post();
     }
+    if (kept)
+        m_shippedChanges << QStringLiteral("页面状态：") + state;
+    else
+        m_run.Note(heading, QStringLiteral("%1（%2）").arg(m_keyValue, state));
 }
 
 bool TCollect::ExtractLine(DataSet &target, const GbkString &part, const std::vector<const FieldRule *> &fields)
@@ -284,6 +306,8 @@ void TCollect::FinishLine(DataSet &target, const QString &fieldsSet, bool lastLi
 {
     SetNewRecordDefaults(target, fieldsSet);
     ApplySubValues(target, m_subValues);
+    if (!m_lineIsNew && !m_targetIsList && m_tableType == 0 && !m_isMaster)
+        GuardWrittenLine(target);
     if (m_moneyOn)
         MoneyStep(target, lastLine);
     // A line without a price counts 0 in the money; the run names its trade.
@@ -332,15 +356,18 @@ void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &pa
     };
     const QString trade = m_keyValue;
     const Field &keyField = Column(target, m_keyField);
-    const Field *printed = target.findField(QStringLiteral("isPrint"));
-    const Field *shipped = target.findField(QStringLiteral("isOut"));
     std::vector<Stored> stored;
     for (target.first(); !target.eof(); target.next()) {
         const QString no = keyField.asString();
         if (TDM::IsOrderLineOf(no, trade))
-            stored.push_back({target.bookmark(), no, goodsOf(target), lineNumber(no, trade),
-                              (printed && printed->asBoolean()) || (shipped && shipped->asBoolean())});
+            stored.push_back({target.bookmark(), no, goodsOf(target), lineNumber(no, trade), LineIsMarked(target)});
     }
+    // A trade that went out keeps its goods: the page's further goods are named, not added.
+    const Field *stateNO = target.findField(QStringLiteral("OrderStateNO"));
+    const bool shippedTrade = stateNO && std::any_of(stored.cbegin(), stored.cend(), [&](const Stored &s) {
+                                  target.gotoBookmark(s.mark);
+                                  return OrderStates::isShipped(stateNO->asString());
+                              });
     std::stable_sort(stored.begin(), stored.end(), [](const Stored &a, const Stored &b) { return a.number < b.number; });
 
     // Each part onto a scratch line first: its goods decide which stored line it is.
@@ -448,6 +475,11 @@ void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &pa
                 lineKey = FittedKey(target, keyOf(1));
                 SetColumn(target, m_keyField, lineKey);
             }
+        } else if (shippedTrade) {
+            for (const auto &[name, value] : line.values)
+                if (name.compare(QLatin1String("ProductText"), Qt::CaseInsensitive) == 0)
+                    m_shippedChanges << QStringLiteral("另有宝贝“%1”未加入").arg(value.toString());
+            continue;
         } else {
             // A number no line of the trade holds: its place on the page when free, else the next.
             int number = line.position;
@@ -491,6 +523,18 @@ bool TCollect::LocateRecord(DataSet &/*target*/, const FieldRule &keyRow, const 
         m_otherKey = keyValue.trimmed();
         m_pageGaveRecord = true;
         return false;
+    }
+    // An order met again in the run: its first block stands, and it is named.
+    if (loop != 1 && m_tableType == 0 && (m_targetIsList ? m_keepList : !m_isMaster)) {
+        const QString trade = m_tableName.toCaseFolded() + QChar(0x1f) + keyValue.trimmed().toCaseFolded();
+        const bool again = m_targetIsList ? LocateListRow(*m_target, keyValue) : m_run.WrittenTrades.contains(trade);
+        if (again) {
+            m_run.Note(QStringLiteral("下列订单在页面中出现了不止一次，只采集了第一次出现的内容，请核对："), keyValue.trimmed());
+            m_pageGaveRecord = true;
+            return false;
+        }
+        if (!m_targetIsList)
+            m_runKey = trade;
     }
     m_keyValue = keyValue;
     QString extra;
@@ -614,6 +658,8 @@ void TCollect::PostLine(DataSet &target)
 {
     if (!m_budget.spend(WorkBudget::Rows))
         throw CollectError(m_budget.refusal());
+    if (!m_targetIsList && (m_lineIsNew || LineChanged(target)))
+        m_recordChanged = true;
     target.post();
     m_pageGaveRecord = true;
     if (m_targetIsList && m_listRowsCounted >= 0) {
@@ -631,8 +677,6 @@ void TCollect::RemoveLinesGoneFromPage(DataSet &target, const QStringList &stayi
     if (m_targetIsList || m_tableType != 0 || m_isMaster || !m_tradeFound)
         return;
     const Field &key = Column(target, m_keyField);
-    const Field *printed = target.findField(QStringLiteral("isPrint"));
-    const Field *shipped = target.findField(QStringLiteral("isOut"));
     QSet<QString> stays;
     for (const QString &no : staying)
         stays.insert(no.toCaseFolded());
@@ -642,16 +686,125 @@ void TCollect::RemoveLinesGoneFromPage(DataSet &target, const QStringList &stayi
         const QString no = key.asString();
         if (stays.contains(no.toCaseFolded()) || !TDM::IsOrderLineOf(no, m_keyValue))
             continue;
-        if ((printed && printed->asBoolean()) || (shipped && shipped->asBoolean()))
+        if (LineIsMarked(target))
             kept = true;
         else
             gone << no;
     }
     for (const QString &no : std::as_const(gone))
-        if (target.locate(m_keyField, {no}, DataSet::CaseInsensitive))
+        if (target.locate(m_keyField, {no}, DataSet::CaseInsensitive)) {
             target.deleteRecord();
+            m_recordChanged = true;
+        }
     if (kept)
         m_run.Note(TCollectRun::KeptLinesHeading(), m_keyValue);
+}
+
+namespace {
+
+// What a printed line or a shipped trade went out with.
+struct GoodsColumn {
+    const char *name, *label;
+    bool number;
+};
+const GoodsColumn kGoodsColumns[] = {{"ProductText", "宝贝", false},
+                                     {"Color", "颜色", false},
+                                     {"Spec", "规格", false},
+                                     {"Qty", "数量", true},
+                                     {"Price", "单价", true}};
+
+bool emptyValue(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+// The field holds what the table held: an empty text is no text, 2 is 2.00.
+bool unchanged(const Field &f)
+{
+    const QVariant now = f.value(), before = f.oldValue();
+    if (emptyValue(now) || emptyValue(before))
+        return emptyValue(now) && emptyValue(before);
+    if (f.isNumeric())
+        return qFuzzyCompare(1.0 + now.toDouble(), 1.0 + before.toDouble());
+    return now == before;
+}
+
+QString shownValue(const QVariant &v, bool number)
+{
+    if (number)
+        return emptyValue(v) ? QStringLiteral("空") : NumberText(v.toDouble());
+    return QStringLiteral("“%1”").arg(v.toString());
+}
+
+} // namespace
+
+bool TCollect::LineIsMarked(const DataSet &target)
+{
+    for (const char *flag : {"isPrint", "isOut"})
+        if (const Field *f = target.findField(QLatin1String(flag)); f && f->asBoolean())
+            return true;
+    const Field *state = target.findField(QStringLiteral("OrderStateNO"));
+    return state && OrderStates::isShipped(state->asString());
+}
+
+bool TCollect::LineChanged(const DataSet &target)
+{
+    for (const Field *f : target.fields())
+        if (f->kind() == Field::Data && !unchanged(*f))
+            return true;
+    return false;
+}
+
+void TCollect::GuardWrittenLine(DataSet &target)
+{
+    QStringList changes;
+    for (const GoodsColumn &g : kGoodsColumns)
+        if (const Field *f = target.findField(QLatin1String(g.name)); f && !unchanged(*f))
+            changes << QString::fromUtf8(g.label) + shownValue(f->oldValue(), g.number) + QStringLiteral("→")
+                    + shownValue(f->value(), g.number);
+    Field *state = target.findField(QStringLiteral("OrderState"));
+    Field *stateNO = target.findField(QStringLiteral("OrderStateNO"));
+    // A rule may give the number itself (订单状态匹配); else it follows the text.
+    const bool numberGiven = m_collected.contains(QStringLiteral("OrderStateNO"), Qt::CaseInsensitive);
+    const bool stateWritten = state && !unchanged(*state);
+    if (stateNO && OrderStates::isShipped(stateNO->oldValue().toString())) {
+        // The trade went out with these goods, whatever the page says now.
+        for (const GoodsColumn &g : kGoodsColumns)
+            if (Field *f = target.findField(QLatin1String(g.name)); f && !unchanged(*f))
+                f->setValue(f->oldValue());
+        if (stateWritten || !unchanged(*stateNO)) {
+            const QString shown = state ? state->asString().trimmed() : QString();
+            const QString pageNO = numberGiven && !stateNO->isNull() ? stateNO->asString() : DM->MatchOrderStateNO(shown);
+            if (OrderStates::isAfterShipping(pageNO)) {
+                if (!numberGiven)
+                    stateNO->clear();
+            } else {
+                if (state)
+                    state->setValue(state->oldValue());
+                stateNO->setValue(stateNO->oldValue());
+                if (!shown.isEmpty())
+                    changes.prepend(QStringLiteral("页面状态：") + shown);
+            }
+        }
+        const QString line = m_lineKey.compare(m_recordKey.isEmpty() ? m_keyValue : m_recordKey, Qt::CaseInsensitive) == 0
+            ? QString()
+            : m_lineKey + QStringLiteral("：");
+        for (const QString &c : std::as_const(changes))
+            if (!m_shippedChanges.contains(line + c))
+                m_shippedChanges << line + c;
+        return;
+    }
+    // The number the text the page gives now stands for, once the run completes its lines.
+    if (stateWritten && stateNO && !numberGiven)
+        stateNO->clear();
+    // The packing list or waybill shows what the line held: printed again.
+    bool printed = false;
+    for (const char *flag : {"isPrint", "isOut"})
+        if (const Field *f = target.findField(QLatin1String(flag)); f && f->oldValue().toBool())
+            printed = true;
+    if (printed && !changes.isEmpty())
+        m_run.Note(QStringLiteral("下列已打印的订单行的宝贝、数量或单价已按页面改变，请重新打印："),
+                   QStringLiteral("%1（%2）").arg(m_lineKey, changes.join(QStringLiteral("、"))));
 }
 
 QStringList TCollect::CollectedColumns(FieldFilter filter) const
@@ -690,8 +843,14 @@ QStringList TCollect::CollectedColumns(FieldFilter filter) const
 
 void TCollect::ResetCollectedColumns(DataSet &target)
 {
+    // An inherited value (the list row's flag) fills only an empty column: it
+    // starts empty, as on a fresh line, so that it is taken again.
+    QSet<QString> inherited;
+    const QStringList pieces = m_subValues.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i)
+        inherited.insert(pieces.at(i).section(QLatin1Char('='), 0, 0).trimmed().toLower());
     for (const QString &name : std::as_const(m_collected))
-        SetColumn(target, name, m_tableDefaults.value(name.toLower()));
+        SetColumn(target, name, inherited.contains(name.toLower()) ? QVariant() : m_tableDefaults.value(name.toLower()));
 }
 
 void TCollect::SetNewRecordDefaults(DataSet &target, const QString &fieldsSet)

@@ -14,6 +14,7 @@ void TCollectRun::resetCounters()
     RecordFound = false;
     Notices.clear();
     NotedKeys.clear();
+    WrittenTrades.clear();
     NothingFoundReason.clear();
     StopCollect = false;
 }

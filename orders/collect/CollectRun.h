@@ -41,6 +41,10 @@ struct TCollectRun {
     QString NoticesText() const;
     static QString KeptLinesHeading() { return QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对："); }
     static QString NoPriceHeading() { return QStringLiteral("下列订单的宝贝没有单价，已按0计算金额，请核对："); }
+    static QString StoppedHeading() { return QStringLiteral("采集已停止，下列订单未采集："); }
+    // The orders written in this run, by table and key: a page that names an
+    // order twice (or a later page again) writes it once and names it.
+    QSet<QString> WrittenTrades;
     // Why the first page of the run that gave no record gave none: which part of
     // its rule did not match. The run tells it when it collected nothing.
     QString NothingFoundReason;

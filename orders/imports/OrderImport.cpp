@@ -106,6 +106,8 @@ QString summary(const Result &result)
     QString text = s("导入完成：共导入%1行订单。").arg(result.lines);
     if (result.skipped > 0)
         text += s("\n另有%1个订单已在订单表中，未重复导入。").arg(result.skipped);
+    if (result.skippedLines > 0)
+        text += s("\n另有%1行订单的订单号已在订单表中，未重复导入。").arg(result.skippedLines);
     return text;
 }
 
@@ -198,7 +200,49 @@ QString SheetTitles::question() const
         + s("\n\n是否导入其余各列？");
 }
 
-Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress)
+namespace {
+
+// The sheet column that fills the order number; -1 when none.
+int orderNumberColumn(const QVariantList &titles, const QList<ListColumn> &columns)
+{
+    for (const QPair<QString, int> &m : sheetMapping(titles, columns))
+        if (m.first.compare(QLatin1String("OrderNO"), Qt::CaseInsensitive) == 0)
+            return m.second;
+    return -1;
+}
+
+} // namespace
+
+QStringList storedOrderNumbers(const QList<QVariantList> &rows, const QList<ListColumn> &columns)
+{
+    QStringList stored;
+    if (rows.isEmpty())
+        return stored;
+    const int col = orderNumberColumn(rows.first(), columns);
+    if (col < 0)
+        return stored;
+    QSet<QString> asked;
+    for (int r = 1; r < rows.size(); ++r) {
+        const QString number = ImportValues::text(cellAt(rows.at(r), col)).trimmed();
+        if (number.isEmpty() || asked.contains(number.toCaseFolded()))
+            continue;
+        asked.insert(number.toCaseFolded());
+        if (findImportedOrder(number))
+            stored << number;
+    }
+    return stored;
+}
+
+QString storedQuestion(const QStringList &numbers)
+{
+    return s("工作表中以下%1个订单号已在订单表中：\n%2\n\n是否再次导入这些订单号的行？"
+             "选“否”则不导入它们，只导入其余的行。")
+        .arg(numbers.size())
+        .arg(numbers.join(s("、")));
+}
+
+Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress,
+                   const QStringList &leaveOut)
 {
     Result result;
     if (rows.isEmpty())
@@ -213,6 +257,11 @@ Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &col
         throw ImportError(titles.refusal());
     const QVariantList &titles = rows.first();
 
+    QSet<QString> left;
+    for (const QString &n : leaveOut)
+        left.insert(n.trimmed().toCaseFolded());
+    const int numberAt = left.isEmpty() ? -1 : orderNumberColumn(titles, usable);
+
     Transaction tx(DM->ADOConnection1);
     AddressKeys addressId;
     const int total = int(rows.size()) - 1;
@@ -220,6 +269,10 @@ Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &col
         const QVariantList &row = rows.at(r);
         if (rowIsEmpty(row))
             continue;
+        if (numberAt >= 0 && left.contains(ImportValues::text(cellAt(row, numberAt)).trimmed().toCaseFolded())) {
+            ++result.skippedLines;
+            continue;
+        }
         sink.append();
         for (const auto &m : map)
             setAt(sink, m.first, cellAt(row, m.second), [&] { return where(r, ImportValues::text(titles.at(m.second)).trimmed()); });

@@ -21,8 +21,9 @@ struct ListColumn {
 };
 
 struct Result {
-    int lines = 0;     // lines written
-    int skipped = 0;   // orders already present (platform files)
+    int lines = 0;          // lines written
+    int skipped = 0;        // orders already present (platform files)
+    int skippedLines = 0;   // sheet lines whose order number is present, left out
 };
 // What an import tells the user at its end.
 QString summary(const Result &result);
@@ -47,9 +48,17 @@ struct SheetTitles {
 };
 SheetTitles sheetTitles(const QVariantList &titles, const QList<ListColumn> &columns);
 
-// One line per non-empty sheet row. Throws ImportError when no title fills the
-// order number, the receiver's name or the address (SheetTitles::refusal).
-Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress = {});
+// The sheet's order numbers (订单号) that the table holds already, each once,
+// in sheet order; and the question whether to store their lines again.
+QStringList storedOrderNumbers(const QList<QVariantList> &rows, const QList<ListColumn> &columns);
+QString storedQuestion(const QStringList &numbers);
+
+// One line per non-empty sheet row, but for rows whose order number is in
+// `leaveOut` (compared as the table compares, letter case aside). Throws
+// ImportError when no title fills the order number, the receiver's name or the
+// address (SheetTitles::refusal).
+Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress = {},
+                   const QStringList &leaveOut = {});
 
 // The platform's order and item files: one line per item of each order whose
 // "宝贝总数量" is above 0 and that is not in the table yet.

@@ -281,7 +281,7 @@ QString run(const DataSet &lines, const std::function<void(int, int)> &progress)
     try {
         path = exportLines(lines, choice, progress);
     } catch (const SheetError &e) {
-        Prompt::message(s("导入EXCEL出错！\r") + e.message(), s("错误"), Prompt::Critical, Prompt::Ok);
+        Prompt::message(s("导出EXCEL出错！\r") + e.message(), s("错误"), Prompt::Critical, Prompt::Ok);
         return {};
     }
     if (!ShellOpen::open(path))

@@ -31,7 +31,7 @@ QString exportLines(const DataSet &lines, const Choice &choice, const std::funct
 // The picture of a line, when Pic_ID names a file inside GoodsPic/; else empty.
 QString picturePath(const QString &picId);
 
-// The whole command: choice, messages ("Excel模板不存在！", "导入EXCEL出错！",
+// The whole command: choice, messages ("Excel模板不存在！", "导出EXCEL出错！",
 // "Excel没有正确安装！") and opening the workbook. Returns the workbook's path,
 // empty when nothing was written.
 QString run(const DataSet &lines, const std::function<void(int, int)> &progress = {});

@@ -8,7 +8,8 @@
 
 std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condition) const
 {
-    QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Shi, Money, CostPrice FROM [Order]");
+    QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Shi, Money, CostPrice, EmployeeName, RecNO "
+                                 "FROM [Order]");
     if (!condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + condition;
     Query q(&m_db);
@@ -20,7 +21,8 @@ std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condit
     for (int r = 0; r < rows; ++r)
         lines.push_back({q.valueAt(r, 0).toLongLong(), q.valueAt(r, 1).toString(), q.valueAt(r, 2).toString(),
                          q.valueAt(r, 3).toInt(), q.valueAt(r, 4).toString(), q.valueAt(r, 5).toString(),
-                         q.valueAt(r, 6).toDouble(), q.valueAt(r, 7).toDouble()});
+                         q.valueAt(r, 6).toDouble(), q.valueAt(r, 7).toDouble(), q.valueAt(r, 8).toString(),
+                         q.valueAt(r, 9).toLongLong()});
     return lines;
 }
 
@@ -104,6 +106,17 @@ QHash<QString, double> ExpressChoice::orderWeights(const QList<QString> &keys) c
     return weights;
 }
 
+QString ExpressChoice::withoutCompanyText() const
+{
+    if (m_withoutCompany.isEmpty())
+        return {};
+    return QStringLiteral("以下%1个订单没有选到快递公司，邮资按0计算：\n%2\n\n"
+                          "没有省份的订单请在“订单详情”中补填省份；其余请在“基础信息”→“邮资设定”"
+                          "或“快递自动选择设定”中增加适用的规则，再计算邮资。")
+        .arg(m_withoutCompany.size())
+        .arg(m_withoutCompany.join(QStringLiteral("、")));
+}
+
 int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(int, int)> &progress)
 {
     loadRules();
@@ -133,6 +146,18 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
         Choice &c = byKey[key];
         const Line *first = firstLines.value(key);
         c.express = m_postage.calc(first->sheng, c.cost, weights.value(key), first->shi);
+    }
+    m_withoutCompany.clear();
+    for (const Line &l : lines) {
+        const QString key = parcelKey(l);
+        if (firstLines.value(key) != &l || !byKey.value(key).express.trimmed().isEmpty())
+            continue;
+        const QString place = !l.sheng.trimmed().isEmpty() ? l.sheng.trimmed()
+            : !l.shi.trimmed().isEmpty()                    ? l.shi.trimmed()
+                                                            : QStringLiteral("没有省份");
+        const QString trade = TDM::TradeKey(l.orderNO, l.listNO);
+        m_withoutCompany << (trade.isEmpty() ? QStringLiteral("%1（地址ID %2，%3）").arg(l.name).arg(l.recNo).arg(place)
+                                             : QStringLiteral("%1（%2）").arg(trade, place));
     }
 
     // Statements set once and run per line: on the embedded database a run of

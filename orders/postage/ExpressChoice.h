@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
         QString shi;   // looked at for a municipality written without its province
         double money = 0;
         double costPrice = 0;
+        QString name;     // the consignee, and the parcel key: a pasted address is named by them
+        qint64 recNo = 0;
     };
 
     explicit ExpressChoice(Connection &connection) : m_db(connection) {}
@@ -43,6 +46,11 @@ public:
     // and whether there were any postage rules to ask.
     int recommended() const { return m_recommended; }
     bool hadPostageRules() const { return !m_postage.rules().empty(); }
+    // The parcels of the last run that got no company (no rule for their flag,
+    // no postage rule for their province, or no province), each with its
+    // province; and what the clerk is told of them (empty when none).
+    const QStringList &withoutCompany() const { return m_withoutCompany; }
+    QString withoutCompanyText() const;
 
     // The company of a flag: the first rule of the flag in table order; an empty
     // rule table recommends; no rule for the flag gives an empty company.
@@ -55,4 +63,5 @@ private:
     QList<std::pair<int, QString>> m_flagRules;
     PostageRules m_postage;
     int m_recommended = 0;
+    QStringList m_withoutCompany;
 };

@@ -127,7 +127,7 @@ void PrintPreparation::rekeyParcels()
             QStringLiteral("UPDATE [Order] SET RecNO=:r, ProductTextAll=:a, Product=:p, MoneyText=:m WHERE OrderID=:id"),
             {{QStringLiteral("r"), recNO},
              {QStringLiteral("a"), t.productTextAll.left(ProductTextAllSize)},
-             {QStringLiteral("p"), t.product.left(ProductSize)},
+             {QStringLiteral("p"), m_dm.dialect().fitTextKeepingEnd(t.product, ProductSize)},
              {QStringLiteral("m"), t.moneyText.left(MoneyTextSize)},
              {QStringLiteral("id"), lines.fieldByName(QStringLiteral("OrderID")).asInteger()}});
     }

@@ -59,16 +59,20 @@ ReportDesign packingList()
         double width;
     } cols[] = {{"订单编号", "OrderNO", 35}, {"收货人", "EmployeeName", 25}, {"商品", "Product", 70},
                 {"数量", "Qty", 15},          {"单价", "Price", 15},           {"金额", "MoneyText", 30}};
+    // A long title or name wraps and its row grows: the code, colour and
+    // size at the end of a title tell the goods apart.
     ReportBand &data = d.addBand(ReportBand::MasterData, QStringLiteral("MasterData1"), Mm(7));
     data.dataSource = QStringLiteral("订单");
+    data.stretch = true;
     double x = 0;
     for (const auto &c : cols) {
         const QString title = QString::fromUtf8(c.title);
         columns.addText(QStringLiteral("Title") + QString::fromLatin1(c.field), Mm(x), Mm(0), Mm(c.width), Mm(7), title)
             .frame = ReportObject::AllSides;
-        data.addText(QString::fromLatin1(c.field), Mm(x), Mm(0), Mm(c.width), Mm(7),
-                     QStringLiteral("[订单.\"%1\"]").arg(QString::fromLatin1(c.field)))
-            .frame = ReportObject::AllSides;
+        ReportObject &cell = data.addText(QString::fromLatin1(c.field), Mm(x), Mm(0), Mm(c.width), Mm(7),
+                                          QStringLiteral("[订单.\"%1\"]").arg(QString::fromLatin1(c.field)));
+        cell.frame = ReportObject::AllSides;
+        cell.wordWrap = true;
         x += c.width;
     }
     ReportBand &summary = d.addBand(ReportBand::ReportSummary, QStringLiteral("ReportSummary1"), Mm(8));

@@ -747,6 +747,7 @@ void TfrmSaleZTC::bbStartExecute()
     if (running() || !AdoItem->isActive())
         return;
     postPendingEdit();
+    leaveOutShippedUnlessAsked();
     AdoItem->setFilter([](const DataSet &d) { return d.fieldByName(QStringLiteral("IsGet1")).asBoolean(); });
     AdoItem->setFiltered(true);
     StatusPanel0->setText(s("  记录数：") + QString::number(AdoItem->recordCount()));
@@ -785,6 +786,28 @@ void TfrmSaleZTC::bbStartExecute()
     restoreAfterRun();
     if (const QString report = m_run.report(); !report.isEmpty())
         Dialogs::warning(report, s("提示"), this);
+}
+
+void TfrmSaleZTC::leaveOutShippedUnlessAsked()
+{
+    const QStringList shipped = ShipRun::shippedAmongTicked(*AdoItem);
+    if (shipped.isEmpty())
+        return;
+    if (Dialogs::message(ShipRun::sendAgainQuestion(shipped), s("提示"), Dialogs::Question, Dialogs::Yes | Dialogs::No,
+                         Dialogs::No, this)
+        == Dialogs::Yes)
+        return;
+    // Left out of the run: their ticks go, so that the run and the list after it hold the rest.
+    const int keep = AdoItem->recNo();
+    for (AdoItem->first(); !AdoItem->eof(); AdoItem->next()) {
+        if (!AdoItem->fieldByName(QStringLiteral("IsGet1")).asBoolean() || !ShipRun::onPlatform(*AdoItem)
+            || !ShipRun::shippedOrMayHave(*AdoItem))
+            continue;
+        AdoItem->edit();
+        AdoItem->fieldByName(QStringLiteral("IsGet1")).setValue(false);
+        AdoItem->post();
+    }
+    AdoItem->setRecNo(keep);
 }
 
 void TfrmSaleZTC::restoreAfterRun()

@@ -105,6 +105,9 @@ private:
     void openCurrentConsignPage();
     void showProgress(int max, int position);
     void restoreAfterRun();
+    // Ticked trades shipped already, or that may have shipped, are sent again
+    // only when the clerk says so; else they lose their tick.
+    void leaveOutShippedUnlessAsked();
     QString currentTradeKey() const;
 
     QString FListWhere;

@@ -1,6 +1,7 @@
 #include "orders/shipping/ShipRun.h"
 #include "foundation/Api.h"
 #include "foundation/DataModule.h"
+#include "foundation/OrderStates.h"
 #include "orders/shipping/CompanyCodes.h"
 #include "orders/shipping/ShippingSql.h"
 #include "platform/db/DataSet.h"
@@ -26,9 +27,13 @@ QString mayHaveShippedText(const QString &trade, const QString &what)
         .arg(trade, what);
 }
 
-TradeResult mayHaveShipped(const QString &result, const QString &message)
+// The request reached the platform and `what` kept us from hearing whether it
+// shipped the trade: the run stops and names it, and the trade's result says so.
+TradeResult mayHaveShipped(const QString &trade, const QString &what, const QString &told = {})
 {
-    TradeResult r = TradeResult::stoppingFailure(result, message, false);
+    TradeResult r = TradeResult::stoppingFailure(what + QStringLiteral("，") + ShipRun::mayHaveShippedMark()
+                                                     + QStringLiteral("，请到平台核实后再发货"),
+                                                 mayHaveShippedText(trade, told.isEmpty() ? what : told), false);
     r.mayHaveShipped = true;
     return r;
 }
@@ -48,6 +53,39 @@ QString ShipRun::shippedStateText()
 QString ShipRun::notSentText()
 {
     return QStringLiteral("发货因故障中止，本订单未发送，请重新发货");
+}
+
+QString ShipRun::mayHaveShippedMark()
+{
+    return QStringLiteral("可能已发货");
+}
+
+bool ShipRun::shippedOrMayHave(const DataSet &trade)
+{
+    return OrderStates::isShipped(text(trade, "OrderStateNO"))
+        || (!ShippedStateNO.isEmpty() && text(trade, "OrderStateNO") == ShippedStateNO)
+        || text(trade, "FH_Error").contains(mayHaveShippedMark());
+}
+
+QStringList ShipRun::shippedAmongTicked(DataSet &list)
+{
+    QStringList named;
+    for (list.first(); !list.eof(); list.next()) {
+        if (!list.fieldByName(QStringLiteral("IsGet1")).asBoolean() || !onPlatform(list) || !shippedOrMayHave(list))
+            continue;
+        const QString state = text(list, "FH_Error").contains(mayHaveShippedMark()) ? text(list, "FH_Error")
+                                                                                      : text(list, "OrderState");
+        named << QStringLiteral("%1（%2）").arg(TDM::TradeKey(text(list, "OrderNO"), text(list, "ListNO")), state);
+    }
+    return named;
+}
+
+QString ShipRun::sendAgainQuestion(const QStringList &named)
+{
+    return QStringLiteral("以下%1个勾选的订单已发货，或可能已在平台发货：\n%2\n\n"
+                          "是否再次向平台发送它们的发货请求？选“否”则不发送它们，只发送其余的订单。")
+        .arg(named.size())
+        .arg(named.join(QStringLiteral("\n")));
 }
 
 QString ShipRun::notOnPlatformText()
@@ -140,30 +178,30 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
     notSent.clear();
     notOnPlatform.clear();
     for (list.first(); !list.eof(); list.next()) {
-        // Stopped by the clerk: what is left stays as it is, ticked.
-        if (stopRequested)
-            break;
-        if (!stoppedBecause.isEmpty()) {
-            // A failure stopped the run: what is left is told, never lost silently.
-            notSent << TDM::TradeKey(text(list, "OrderNO"), text(list, "ListNO"));
-            write(list, {TradeResult::Failed, notSentText()});
-            continue;
-        }
         const QString trade = TDM::TradeKey(text(list, "OrderNO"), text(list, "ListNO"));
-        if (host.status)
-            host.status(QStringLiteral("正在发货:") + trade);
         TradeResult result;
         if (!onPlatform(list)) {
-            // Nothing to send: the clerk marks it shipped by hand, so it stays ticked.
+            // Nothing to send, stopped or not: the clerk marks it shipped by hand, so it stays ticked.
             notOnPlatform << (trade.isEmpty() ? QStringLiteral("%1（地址ID %2）").arg(text(list, "EmployeeName"), text(list, "RecNO"))
                                               : trade);
             result = {TradeResult::Failed, notOnPlatformText(), false};
-        } else if (!complete(list)) {
-            result = {TradeResult::Failed, incompleteText(), false};
+        } else if (!stoppedBecause.isEmpty()) {
+            // A failure stopped the run: what is left is told, never lost silently.
+            notSent << trade;
+            write(list, {TradeResult::Failed, notSentText()});
+            continue;
+        } else if (stopRequested) {
+            break;
         } else {
-            result = ship(list);
-            ++sent;
-            OrdersShipped = true;
+            if (host.status)
+                host.status(QStringLiteral("正在发货:") + trade);
+            if (!complete(list)) {
+                result = {TradeResult::Failed, incompleteText(), false};
+            } else {
+                result = ship(list);
+                ++sent;
+                OrdersShipped = true;
+            }
         }
         write(list, result);
         if (host.progress)
@@ -181,6 +219,11 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
     return sent;
 }
 
+QString ApiShipper::unreadableText()
+{
+    return QStringLiteral("平台的应答无法识别，未能确认发货");
+}
+
 bool ApiShipper::ParseShipResponse(const QString &answer, QString &errorText)
 {
     const QString success = TDM::GetMidText(answer, 10, QStringLiteral("<is_success>"), QStringLiteral("</is_success>"));
@@ -190,7 +233,7 @@ bool ApiShipper::ParseShipResponse(const QString &answer, QString &errorText)
     if (errorText.isEmpty())
         errorText = TDM::GetMidText(answer, 100, QStringLiteral("<msg>"), QStringLiteral("</msg>"));
     if (errorText.isEmpty() && success.isEmpty())
-        errorText = QStringLiteral("平台的应答无法识别，未能确认发货");
+        errorText = unreadableText();
     else if (errorText.isEmpty())
         errorText = QStringLiteral("平台未接受发货");
     return false;
@@ -234,22 +277,24 @@ TradeResult ApiShipper::ship(DataSet &trade)
     // The run stops rather than tell the same per trade. Once the request may
     // have gone out, the platform may have shipped the trade without our
     // hearing of it: it is not sent again by itself.
-    if (api.failure() == HttpClient::Timeout)
-        return mayHaveShipped(QStringLiteral("平台未在规定时间内应答，可能已发货，请到平台核实后再发货"),
-                              mayHaveShippedText(tid, QStringLiteral("平台接口没有在规定时间内应答")));
-    // The gateway took the request and answered with an error page of its own.
-    if (api.failure() == HttpClient::HttpStatus) {
-        const QString what = QStringLiteral("平台接口应答出错（HTTP %1）").arg(api.httpStatus());
-        return mayHaveShipped(what + QStringLiteral("，可能已发货，请到平台核实后再发货"), mayHaveShippedText(tid, what));
-    }
-    if (api.failure() != HttpClient::NoError && !HttpClient::neverSent(api.failure()))
-        return mayHaveShipped(QStringLiteral("与平台接口的连接在应答前中断，可能已发货，请到平台核实后再发货"),
-                              mayHaveShippedText(tid, QStringLiteral("与平台接口的连接在应答前中断")));
-    if (answer.isEmpty())
+    if (HttpClient::neverSent(api.failure()) || (api.failure() == HttpClient::NoError && answer.isEmpty()))
         return TradeResult::stoppingFailure(QStringLiteral("发货请求失败，未能连接平台接口"),
                                             QStringLiteral("网络出错，请检查互联网连接状况！"), true);
+    if (api.failure() == HttpClient::Timeout)
+        return mayHaveShipped(tid, QStringLiteral("平台未在规定时间内应答"), QStringLiteral("平台接口没有在规定时间内应答"));
+    // The gateway took the request and answered with an error page of its own.
+    if (api.failure() == HttpClient::HttpStatus)
+        return mayHaveShipped(tid, QStringLiteral("平台接口应答出错（HTTP %1）").arg(api.httpStatus()));
+    if (api.failure() != HttpClient::NoError)
+        return mayHaveShipped(tid, QStringLiteral("与平台接口的连接在应答前中断"));
+    // An answer that is no answer of the interface (a proxy's page, nothing at
+    // all) came from somewhere the request reached.
+    if (api.answerEmpty())
+        return mayHaveShipped(tid, QStringLiteral("平台接口的应答为空"));
     QString error;
     if (ParseShipResponse(answer, error))
         return {TradeResult::Shipped, QStringLiteral("Api发货成功"), false};
+    if (error == unreadableText())
+        return mayHaveShipped(tid, QStringLiteral("平台接口的应答无法识别"));
     return {TradeResult::Failed, error, false};
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class DataSet;
@@ -53,6 +54,14 @@ public:
     static QString shippedStateText(); // "自动发货，等待买家确认"
     static QString notSentText();      // the result of a trade a failure left unsent
     static QString notOnPlatformText(); // the result of an order with no platform trade
+    // What the result of a trade that may have shipped holds ("可能已发货").
+    static QString mayHaveShippedMark();
+    // The current row is in a shipped state, or its last request may have shipped it.
+    static bool shippedOrMayHave(const DataSet &trade);
+    // The ticked trades of `list` that shippedOrMayHave, each with its state or
+    // result, for the question before a run (sendAgainQuestion).
+    static QStringList shippedAmongTicked(DataSet &list);
+    static QString sendAgainQuestion(const QStringList &named);
     // Whether the current row is a trade of a shop platform: a pasted address
     // (no order number) or a hand-made order (新增's own number) is none.
     static bool onPlatform(const DataSet &trade);
@@ -83,8 +92,10 @@ public:
 class ApiShipper {
 public:
     TradeResult ship(DataSet &trade);
-    // Success when is_success says "true"; else the sub-message, or the message.
+    // Success when is_success says "true"; else the sub-message, or the message,
+    // or unreadableText() when the answer holds none of them.
     static bool ParseShipResponse(const QString &answer, QString &errorText);
+    static QString unreadableText();
 
     QString FCurrentSeller;   // the seller whose keys are open; kept between runs
     int timeoutMs = -1;       // the request's time-out; -1 keeps the client's

@@ -6,11 +6,14 @@
 #include <QLineEdit>
 
 namespace {
-// Shown in place of the chosen account's AppSecret.
+// Shown in place of the chosen account's AppSecret, and of its AppKey to whom
+// 账户设置 is closed.
 const QString kSecretMask = QStringLiteral("********");
+// 账户设置, whose rights govern the accounts' keys.
+constexpr int kAccountsModule = 502;
 } // namespace
 
-ApiAccountBox::ApiAccountBox(QObject *parent) : QObject(parent)
+ApiAccountBox::ApiAccountBox(QObject *parent) : QObject(parent), m_showKey(DM->MayBrowse(kAccountsModule))
 {
     RzComboBoxTaoID = new QComboBox;
     RzComboBoxTaoID->setObjectName(QStringLiteral("RzComboBoxTaoID"));
@@ -20,6 +23,10 @@ ApiAccountBox::ApiAccountBox(QObject *parent) : QObject(parent)
     RzEditAppSecret->setObjectName(QStringLiteral("RzEditAppSecret"));
     RzEditAppSecret->setEchoMode(QLineEdit::Password);
     RzEditAppSecret->setReadOnly(true);
+    if (!m_showKey) {
+        RzEditAppKey->setEchoMode(QLineEdit::Password);
+        RzEditAppKey->setReadOnly(true);
+    }
     connect(RzComboBoxTaoID, &QComboBox::currentTextChanged, this, [this] { RzComboBoxTaoIDChange(); });
 }
 
@@ -49,12 +56,19 @@ void ApiAccountBox::RzComboBoxTaoIDChange()
     q.setSql(QStringLiteral("SELECT AppKey, AppSecret, SessionKey FROM [Account] WHERE UserName=")
              + Sql::quote(RzComboBoxTaoID->currentText()));
     q.open();
+    m_appKey.clear();
     if (q.eof()) {
         RzEditAppKey->clear();
         RzEditAppSecret->clear();
         return;
     }
-    RzEditAppKey->setText(q.fieldByName(QStringLiteral("AppKey")).asString());
+    m_appKey = q.fieldByName(QStringLiteral("AppKey")).asString();
+    RzEditAppKey->setText(m_showKey || m_appKey.isEmpty() ? m_appKey : kSecretMask);
     // The secret never comes to the screen, not even enciphered.
     RzEditAppSecret->setText(q.fieldByName(QStringLiteral("AppSecret")).asString().isEmpty() ? QString() : kSecretMask);
+}
+
+QString ApiAccountBox::appKey() const
+{
+    return m_showKey ? RzEditAppKey->text().trimmed() : m_appKey;
 }

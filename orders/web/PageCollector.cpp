@@ -313,7 +313,11 @@ void PageCollector::CollectPage(const QString &text)
             details.Run();
             NoteLeftOut(details, orderNo, page);
         },
-        false);
+        false,
+        [](const DataSet &row) {
+            if (const QString no = row.fieldByName(QStringLiteral("OrderNO")).asString().trimmed(); !no.isEmpty())
+                CollectRun.Note(TCollectRun::StoppedHeading(), no);
+        });
 }
 
 void PageCollector::NoteLeftOut(const TCollect &details, const QString &orderNo, const QString &page)

@@ -77,12 +77,20 @@ void PageRun::showCounts(const CollectDisplay &display, bool refresh, const QStr
 
 void PageRun::detailPass(const CollectDisplay &display,
                          const std::function<bool(const QString &url, const QString &sign, QString &text)> &detail,
-                         const std::function<void(const QString &text)> &read, bool skipUnsafeNames)
+                         const std::function<void(const QString &text)> &read, bool skipUnsafeNames,
+                         const std::function<void(const DataSet &row)> &notCollected)
 {
     MemTable &list = DM->ClientDataSet1;
     const int rows = list.recordCount();
     int done = 0;
+    bool stopped = false;
     for (list.first(); !list.eof(); list.next()) {
+        if (stopped) {
+            // What the stop left is told, row by row.
+            if (notCollected)
+                notCollected(list);
+            continue;
+        }
         const QString url = list.fieldByName(QStringLiteral("Detail_URL")).asString();
         if (!url.isEmpty()) {
             // The sign of the rule that matched last: the list page's for the first row.
@@ -90,14 +98,17 @@ void PageRun::detailPass(const CollectDisplay &display,
                 ? DM->AdoCJMaster.fieldByName(QStringLiteral("Web2CompleteSign")).asString()
                 : QString();
             QString text;
-            if (!detail(url, sign, text))
-                break;
+            if (!detail(url, sign, text)) {
+                stopped = true;
+                if (notCollected)
+                    notCollected(list);
+                continue;
+            }
             read(text);
         }
         progress(display, rows, ++done);
         QCoreApplication::processEvents();
-        if (CollectRun.StopCollect)
-            break;
+        stopped = CollectRun.StopCollect;
     }
     progress(display, 100, 100);
     if (!CollectRun.StopCollect)

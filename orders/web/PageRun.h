@@ -5,6 +5,7 @@
 #include <functional>
 
 class Browser;
+class DataSet;
 
 // What a collection run shows in the window around it; every member may stay empty.
 struct CollectDisplay {
@@ -30,8 +31,10 @@ void showCounts(const CollectDisplay &display, bool refresh, const QString &hint
 // that matched last and gives the row's text, or false to end the pass; `read`
 // hands that text to the engine. The bar follows the rows, StopCollect ends the
 // pass, and the pictures are fetched unless it did (see downloadPictures).
+// `notCollected` is given each row the pass did not read once it ended early.
 void detailPass(const CollectDisplay &display, const std::function<bool(const QString &url, const QString &sign, QString &text)> &detail,
-                const std::function<void(const QString &text)> &read, bool skipUnsafeNames);
+                const std::function<void(const QString &text)> &read, bool skipUnsafeNames,
+                const std::function<void(const DataSet &row)> &notCollected = {});
 // The engine's status and progress go to the display.
 TCollectServices services(const CollectDisplay &display);
 // The queued pictures into GoodsPic, a failed download skipped; StopCollect ends

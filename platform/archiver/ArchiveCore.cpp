@@ -15,6 +15,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -527,7 +528,11 @@ struct Plan {
     QList<Step> steps;        // one per entry, in archive order
     qint64 declared = 0;      // sizes the entries claim
     qint64 foldersMade = 0;   // folders they make that are not on disk
+    qint64 skipped = 0;       // data inflated that nothing is made of
+    // What lands on disk.
     qint64 needed() const { return declared + (qint64(steps.size()) + foldersMade) * kBlockBytes; }
+    // What the archive unpacks to, landed or not: what the limits hold it to.
+    qint64 unpacked() const { return needed() + skipped; }
 };
 
 // A name as messages show it: a name may be thousands of characters long.
@@ -600,6 +605,73 @@ QString tooLong(const QString &name)
     return QStringLiteral("压缩文件中的名称太长（%1），超出文件系统的限制，已拒绝解压").arg(shown(name));
 }
 
+QString passwordOrDamage(const QString &name, archive *a)
+{
+    const QString why = libError(a);
+    if (why.contains(QLatin1String("passphrase"), Qt::CaseInsensitive) || why.contains(QLatin1String("password"), Qt::CaseInsensitive)
+        || why.contains(QLatin1String("Encrypted"), Qt::CaseInsensitive) || why.contains(QLatin1String("Decryption"), Qt::CaseInsensitive))
+        return QStringLiteral("密码错误，无法解压 %1").arg(shown(name));
+    return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(shown(name), why);
+}
+
+// What reading an archive inflates, counted whether it is written or skipped.
+// Skipping an entry's data inflates it all the same wherever the archive is
+// compressed as one stream (.tar.gz, .tar.bz2, one packed inside another) or
+// solid (7z, RAR): an entry nothing is made of costs what a written one does.
+// Only a zip or a plain tar seeks past it. What the decompressing filters put
+// out is counted as it comes, headers too.
+class Inflation {
+public:
+    Inflation(archive *a, WorkBudget &budget) : m_a(a), m_budget(budget) {}
+
+    // What the filters put out since last asked counts; false past the budget.
+    bool counted()
+    {
+        qint64 now = 0;
+        for (int i = 0, filters = archive_filter_count(m_a) - 1; i < filters; ++i)
+            now += archive_filter_bytes(m_a, i);
+        const qint64 more = now - m_seen;
+        m_seen = now;
+        return more <= 0 || m_budget.spend(WorkBudget::Inflated, more);
+    }
+
+    bool seeksPast() const
+    {
+        const int format = archive_format(m_a) & ARCHIVE_FORMAT_BASE_MASK;
+        return archive_filter_count(m_a) == 1 && (format == ARCHIVE_FORMAT_ZIP || format == ARCHIVE_FORMAT_TAR);
+    }
+
+    // Past the current entry's data: read through a block at a time and counted
+    // where it cannot be seeked past, each block told to `more`, whose refusal
+    // ends it. Empty, or why not.
+    QString skip(const QString &name, const std::function<QString(qint64 bytes)> &more = {})
+    {
+        if (seeksPast()) {
+            archive_read_data_skip(m_a);
+            return counted() ? QString() : m_budget.refusal();
+        }
+        // A tar's blocks are what the filters put out; other formats inflate their own.
+        const bool ownInflation = (archive_format(m_a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_TAR;
+        const void *block;
+        size_t size;
+        la_int64_t offset;
+        int rc;
+        while ((rc = archive_read_data_block(m_a, &block, &size, &offset)) == ARCHIVE_OK) {
+            if (!counted() || (ownInflation && !m_budget.spend(WorkBudget::Inflated, qint64(size))))
+                return m_budget.refusal();
+            if (more)
+                if (const QString why = more(qint64(size)); !why.isEmpty())
+                    return why;
+        }
+        return rc == ARCHIVE_EOF ? QString() : passwordOrDamage(name, m_a);
+    }
+
+private:
+    archive *m_a;
+    WorkBudget &m_budget;
+    qint64 m_seen = 0;
+};
+
 // First pass: every entry placed in the tree, nothing written. Whatever would go,
 // link or be copied outside the target refuses the whole archive, and so does
 // one that would unpack to more than its limits allow, as soon as it is known:
@@ -612,6 +684,7 @@ QString plan(const QString &archiveName, const QString &password, const QString 
     if (!r)
         return error;
     TargetTree tree(root, budget);
+    Inflation inflation(r.get(), budget);
     QHash<TargetTree::Node, int> fileStep;   // where a file goes -> the step that writes it there
     QList<std::pair<int, TargetTree::Place>> links;   // link steps, with the folder each stands in
     // Where a link's target or an entry lands when resolving it went wrong.
@@ -634,9 +707,23 @@ QString plan(const QString &archiveName, const QString &password, const QString 
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         if (out.steps.size() >= MaxEntries)
             return tooMany();
-        if (!budget.spend(WorkBudget::Entries))
+        if (!budget.spend(WorkBudget::Entries) || !inflation.counted())
             return budget.refusal();
         const QString name = entryName(e);
+        // Past the entry's data. Data nothing is made of is unpacked all the same
+        // where it cannot be seeked past: its declared size counts against the
+        // limits before the library reads through it, and what it holds as it comes.
+        const auto pastData = [&](bool written) {
+            if (written || inflation.seeksPast())
+                return inflation.skip(name);
+            if (archive_entry_size_is_set(e))
+                if (const QString why = limits.refusal(out.unpacked() + qMax<qint64>(archive_entry_size(e), 0)); !why.isEmpty())
+                    return why;
+            return inflation.skip(name, [&](qint64 bytes) {
+                out.skipped += bytes;
+                return limits.refusal(out.unpacked());
+            });
+        };
         const char *symlink = archive_entry_symlink(e);
         const char *hardlink = archive_entry_hardlink(e);
         const QString linkText = symlink ? nameOf(symlink) : hardlink ? nameOf(hardlink) : QString();
@@ -655,9 +742,10 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         eachPart(name, [&](QStringView part) { return !(hasPart = part != QLatin1String(".")); });
         if (!hasPart || (type != AE_IFDIR && type != AE_IFREG && !symlink && !hardlink)) {
             out.steps.append(step);   // the folder itself, devices and pipes: nothing to do
-            if (const QString e = limits.refusal(out.needed()); !e.isEmpty())
+            if (const QString e = limits.refusal(out.unpacked()); !e.isEmpty())
                 return e;
-            archive_read_data_skip(r.get());
+            if (const QString why = pastData(false); !why.isEmpty())
+                return why;
             continue;
         }
         const bool folder = type == AE_IFDIR && !symlink && !hardlink;
@@ -680,8 +768,10 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         step.physical = tree.path(at);
         if (!fitsFileSystem(step.physical, root.size() + 1))
             return tooLong(name);
-        // Placing it walks every folder of its path once more.
-        if (!budget.spend(WorkBudget::PathParts, step.physical.count(QLatin1Char('/')) + 1))
+        // Placing it walks every folder of its path once more, and hands the
+        // whole path to the system at each call.
+        if (!budget.spend(WorkBudget::PathParts, step.physical.count(QLatin1Char('/')) + 1)
+            || !budget.spend(WorkBudget::PathText, root.size() + 1 + step.physical.size() + linkText.size()))
             return budget.refusal();
         step.newFolders = int(at.missing.size()) - (folder || at.missing.isEmpty() ? 0 : 1);
         const TargetTree::Kind there = tree.kindOf(at);
@@ -740,13 +830,16 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         } else {
             last = {folderName.toString(), tree.parentNode(node)};
         }
+        const bool written = step.kind == Step::File && step.copyOf < 0;
         out.steps.append(step);
         out.foldersMade = tree.foldersMade();
-        if (const QString e = limits.refusal(out.needed()); !e.isEmpty())
+        if (const QString e = limits.refusal(out.unpacked()); !e.isEmpty())
             return e;
         if (budget.exceeded())
             return budget.refusal();
-        archive_read_data_skip(r.get());
+        // A folder's or a link's data is not written: a GNU dump folder carries its list of names.
+        if (const QString why = pastData(written); !why.isEmpty())
+            return why;
     }
     if (rc != ARCHIVE_EOF)
         return lacksMemory(r.get()) ? outOfMemory() : QStringLiteral("压缩文件已损坏：%1").arg(libError(r.get()));
@@ -764,15 +857,6 @@ QString plan(const QString &archiveName, const QString &password, const QString 
     return {};
 }
 
-QString passwordOrDamage(const QString &name, archive *a)
-{
-    const QString why = libError(a);
-    if (why.contains(QLatin1String("passphrase"), Qt::CaseInsensitive) || why.contains(QLatin1String("password"), Qt::CaseInsensitive)
-        || why.contains(QLatin1String("Encrypted"), Qt::CaseInsensitive) || why.contains(QLatin1String("Decryption"), Qt::CaseInsensitive))
-        return QStringLiteral("密码错误，无法解压 %1").arg(shown(name));
-    return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(shown(name), why);
-}
-
 
 // Second pass: the files' contents into numbered scratch files.
 QString unpackFiles(const QString &archiveName, const QString &password, const Plan &plan, const QString &scratch,
@@ -782,33 +866,40 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
     Reader r = openReader(archiveName, password, error);
     if (!r)
         return error;
-    qint64 written = 0;
+    Inflation inflation(r.get(), budget);
+    // What lands counts beside what the plan counted of the rest: data skipped, a block for each entry and folder.
+    const qint64 rest = plan.unpacked() - plan.declared;
+    qint64 landed = 0;
     archive_entry *e;
     int rc;
     int index = 0;
     while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+        if (!inflation.counted())
+            return budget.refusal();
         if (index >= plan.steps.size())
             return QStringLiteral("压缩文件已损坏：两次读到的内容不同");
         const Step &step = plan.steps.at(index);
         const QString path = scratch + QLatin1Char('/') + QString::number(index);
         ++index;
         if (step.kind != Step::File) {
-            archive_read_data_skip(r.get());
+            if (const QString why = inflation.skip(step.name); !why.isEmpty())
+                return why;
             continue;
         }
         if (step.copyOf >= 0) {
             // A copy writes as much as its source did.
             const QString source = scratch + QLatin1Char('/') + QString::number(step.copyOf);
             const qint64 size = QFileInfo(source).size();
-            if (const QString e = limits.refusal(written + size); !e.isEmpty())
+            if (const QString e = limits.refusal(rest + landed + size); !e.isEmpty())
                 return e;
             if (!budget.spend(WorkBudget::Bytes, size))
                 return budget.refusal();
             if (!QFile::copy(source, path))
                 return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
-            written += size;
+            landed += size;
             meter.add(size);
-            archive_read_data_skip(r.get());
+            if (const QString why = inflation.skip(step.name); !why.isEmpty())
+                return why;
             continue;
         }
         QFile out(path);
@@ -818,19 +909,24 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
         size_t size;
         la_int64_t offset;
         int dr;
+        qint64 end = 0;   // how far the file reaches
         while ((dr = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-            // Sizes in the headers may lie; what comes out is counted.
-            if (offset < 0)
+            // Sizes in the headers may lie, and a sparse map may place a block far
+            // out: the hole before it lands as much as the block itself (a copy or
+            // a backup of the folder writes it whole), and counts as written.
+            if (offset < 0 || offset > (qint64(1) << 60))
                 return QStringLiteral("压缩文件已损坏，无法解压 %1").arg(shown(step.name));
-            if (const QString e = limits.refusal(qMax(written + qint64(size), offset)); !e.isEmpty())
+            const qint64 grows = qMax<qint64>(offset + qint64(size) - end, 0);
+            if (const QString e = limits.refusal(rest + landed + grows); !e.isEmpty())
                 return e;
-            if (!budget.spend(WorkBudget::Bytes, qint64(size)))
+            if (!budget.spend(WorkBudget::Bytes, qMax(qint64(size), grows)) || !inflation.counted())
                 return budget.refusal();
             if (out.pos() != offset && !out.seek(offset))
                 return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
             if (out.write(static_cast<const char *>(block), qint64(size)) != qint64(size))
                 return QStringLiteral("无法写入文件 %1：%2").arg(shown(step.name), out.errorString());
-            written += qint64(size);
+            landed += grows;
+            end += grows;
             meter.add(qint64(size));
         }
         if (dr != ARCHIVE_EOF)

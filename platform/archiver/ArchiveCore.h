@@ -28,8 +28,12 @@ class WorkBudget;
 //
 // All the work an archive causes counts against one budget (WorkBudget): its
 // entries, every part of a path or link resolved and every name looked up on
-// disk, every folder made and every byte written, a hard link's copy as much as
-// its source. An archive that would cost more is refused before it is written.
+// disk, the characters of every path handed to the system, every folder made,
+// every byte inflated and every byte written, a hard link's copy as much as its
+// source. Data inflated and skipped (an entry named "." or a GNU dump folder
+// carrying data) counts against the unpacked size as well, and a sparse file
+// as far as it reaches. An archive that would cost more is refused before it
+// is written.
 namespace ArchiveCore {
 
 using Progress = std::function<void(int percent)>;

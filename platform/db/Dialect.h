@@ -66,6 +66,10 @@ public:
     // Server counts bytes of its code page (GBK, 2 per Chinese character),
     // SQLite counts characters.
     QString fitText(const QString &text, int width) const;
+    // The same, but a text too long keeps its end, "…" standing for what is
+    // left out after its first part: the end of a title (a code, a colour, a
+    // size) tells one item from the next.
+    QString fitTextKeepingEnd(const QString &text, int width) const;
     // Whether a text column keeps every character of `text`: SQLite's do; SQL
     // Server's varchar keeps what its code page (GBK) holds, the rest reads "?".
     bool holdsText(const QString &text) const;

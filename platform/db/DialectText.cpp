@@ -36,3 +36,29 @@ QString Dialect::fitText(const QString &text, int width) const
     }
     return text.left(end);
 }
+
+QString Dialect::fitTextKeepingEnd(const QString &text, int width) const
+{
+    if (fitText(text, width).size() == text.size())
+        return text;
+    const QString dots(QChar(0x2026));
+    const auto length = [this](const QString &t) { return isSqlite() ? int(t.size()) : Gbk::byteLength(t); };
+    const int room = width - length(dots);
+    if (room <= 0)
+        return fitText(text, width);
+    const QString head = fitText(text, room / 3).trimmed();
+    const int left = room - length(head);
+    // The longest end that the rest holds.
+    qsizetype lo = 0, hi = text.size() - head.size();
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (length(text.right(mid)) <= left)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    QString tail = text.right(lo);
+    if (!tail.isEmpty() && tail.at(0).isLowSurrogate())
+        tail.remove(0, 1);
+    return head + dots + tail.trimmed();
+}

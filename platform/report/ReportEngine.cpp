@@ -1,6 +1,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/db/DataSet.h"
 #include "platform/report/TextFit.h"
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QScopeGuard>
@@ -17,12 +18,22 @@ struct Accumulator {
     double sum = 0, carry = 0;
     double min = std::numeric_limits<double>::max();
     double max = std::numeric_limits<double>::lowest();
+    QDateTime earliest, latest;   // of a date column: its MIN and MAX
     int count = 0;
 
     void add(const QVariant &v)
     {
         if (!v.isValid() || v.isNull())
             return;
+        if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
+            if (!earliest.isValid() || dt < earliest)
+                earliest = dt;
+            if (!latest.isValid() || dt > latest)
+                latest = dt;
+            ++count;
+            return;
+        }
         const double d = v.toDouble();
         const double t = sum + d;
         carry += std::abs(sum) >= std::abs(d) ? (sum - t) + d : (d - t) + sum;
@@ -38,6 +49,8 @@ struct Accumulator {
             return count;
         if (count == 0)
             return 0.0;
+        if (latest.isValid() && (function == QLatin1String("MIN") || function == QLatin1String("MAX")))
+            return function == QLatin1String("MIN") ? earliest : latest;
         if (function == QLatin1String("SUM"))
             return sum + carry;
         if (function == QLatin1String("MIN"))

@@ -18,13 +18,17 @@ QPaintDevice *measuringDevice()
     return const_cast<QPaintDevice *>(TextFit::measureDevice());
 }
 
-// A carriage return or line feed starts a new line, as the designs mean it.
+// A carriage return or line feed starts a new line, as the designs mean it; a
+// break at the end starts none (a list of goods ends in one), so it takes no
+// room of its box.
 QString withLineBreaks(const QString &text)
 {
     QString t = text;
     t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     t.replace(QLatin1Char('\r'), QChar::LineSeparator);
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    while (t.endsWith(QChar::LineSeparator))
+        t.chop(1);
     return t;
 }
 
@@ -119,8 +123,6 @@ std::pair<QString, double> widestPiece(const QString &text, const QFont &font)
     const QFontMetricsF metrics = TextFit::measured(font);
     std::pair<QString, double> widest;
     for (const QString &piece : TextFit::pieces(text)) {
-        if (piece.size() < 2)
-            continue;
         if (const double w = metrics.horizontalAdvance(piece); w > widest.second)
             widest = {piece, w};
     }
@@ -131,6 +133,35 @@ bool fitsIn(const QString &text, const QFont &font, const QSizeF &box, bool wrap
 {
     const Laid laid = measure(text, font, box.width(), wrap);
     return laid.height <= box.height() + Slack && (wrap || laid.width <= box.width() + Slack);
+}
+
+// `text` on one line of `width`: as much of its start as `headShare` of the
+// line holds, "…", and as much of its end as the rest holds.
+QString keepingTheEnd(const QString &text, const QFontMetricsF &metrics, double width, double headShare)
+{
+    const QString dots(QChar(0x2026));
+    const double room = width - metrics.horizontalAdvance(dots);
+    const auto fits = [&](const QString &part, double w) { return metrics.horizontalAdvance(part) <= w; };
+    // Never between the halves of a surrogate pair.
+    qsizetype head = 0;
+    while (head < text.size()) {
+        const qsizetype next = head + (text.at(head).isHighSurrogate() && head + 1 < text.size() ? 2 : 1);
+        if (!fits(text.left(next), room * headShare))
+            break;
+        head = next;
+    }
+    const QString start = text.left(head).trimmed();
+    const double left = room - metrics.horizontalAdvance(start);
+    qsizetype tail = 0;
+    while (tail < text.size() - head) {
+        qsizetype next = tail + 1;
+        if (text.at(text.size() - next).isLowSurrogate())
+            ++next;
+        if (next > text.size() - head || !fits(text.right(next), left))
+            break;
+        tail = next;
+    }
+    return start + dots + text.right(tail).trimmed();
 }
 
 // What of `text` a box holds at `font` when not all of it: of several lines
@@ -169,6 +200,9 @@ QString cutToBox(const QString &text, const QFont &font, const QSizeF &box)
         }
         return keeping(lo);
     }
+    // One text: the lines that fit, the last of them ending in "…" and the
+    // text's own end, which tells one title or name from the next (a code,
+    // a colour, a size); a box of one line keeps a little of the start too.
     const QString line = lines.value(0);
     QTextLayout layout(line, font, measuringDevice());
     layOut(layout, box.width(), true, Qt::AlignLeft);
@@ -177,9 +211,7 @@ QString cutToBox(const QString &text, const QFont &font, const QSizeF &box)
         ++kept;
     const int start = layout.lineAt(kept - 1).textStart();
     const QFontMetricsF metrics = TextFit::measured(font);
-    QString last = metrics.elidedText(line.mid(start), Qt::ElideRight, box.width());
-    if (!last.endsWith(QChar(0x2026)))
-        last = metrics.elidedText(line.mid(start) + QChar(0x2026), Qt::ElideRight, box.width());
+    const QString last = keepingTheEnd(line.mid(start), metrics, box.width(), start > 0 ? 0 : 1.0 / 3);
     return start > 0 ? line.left(start).trimmed() + QChar(QChar::LineSeparator) + last : last;
 }
 

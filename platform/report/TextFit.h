@@ -16,9 +16,9 @@ class QPaintDevice;
 // a word, number or code in it shrunk rather than broken. A box that cannot
 // grow shrinks what is still too tall for it, never below a readable size;
 // what it still cannot hold is left off and said so: the lines not shown
-// counted, or the text ending in "…". The engine measures a stretching band
-// with it and the renderer draws with it, so the two agree. Lengths are in
-// units of the measuring device.
+// counted, or "…" where the middle of the text is left out, its end kept.
+// The engine measures a stretching band with it and the renderer draws with
+// it, so the two agree. Lengths are in units of the measuring device.
 namespace TextFit {
 
 // No text is set smaller than this to make it fit.

@@ -45,15 +45,17 @@ SheetFile::SheetFile(const QString &path, const QStringList &expectedTitles)
         if (magic.startsWith("PK")) {
             m_kind = Xlsx;
             try {
-                // Read once: each sheet read later finds its part by it.
-                m_xlsxSheets = WorkbookReader::sheetsOf(path, m_budget.get());
-                for (const auto &sheet : std::as_const(m_xlsxSheets))
-                    m_names << sheet.first;
+                for (const auto &[name, part] : WorkbookReader::sheetsOf(path, m_budget.get())) {
+                    m_names << name;
+                    m_parts << part;
+                }
             } catch (const SheetError &e) {
                 rethrowNaming(path, e);
             }
-            if (m_names.isEmpty())
+            if (m_names.isEmpty()) {
                 m_names << QStringLiteral("Sheet1");
+                m_parts << QStringLiteral("xl/worksheets/sheet1.xml");
+            }
         } else if (magic.startsWith(QByteArray::fromHex("D0CF11E0"))) {
             m_kind = Xls;
             // One run of the reading program gives every sheet.
@@ -98,7 +100,7 @@ const QList<QVariantList> &SheetFile::rows(int sheet)
         try {
             if (m_kind == Xlsx) {
                 try {
-                    WorkbookReader reader(m_path, sheet, m_xlsxSheets, m_budget.get());
+                    WorkbookReader reader(m_path, m_parts.at(sheet), m_budget.get());
                     *rows = reader.rows();
                     m_laidOut[sheet] = reader.laidOut();
                 } catch (const SheetError &e) {

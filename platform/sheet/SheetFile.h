@@ -43,7 +43,7 @@ private:
     Kind m_kind = Text;
     QString m_path;
     QStringList m_names;
-    QList<QPair<QString, QString>> m_xlsxSheets;   // a workbook's names and relations
+    QStringList m_parts;       // an .xlsx workbook's: each sheet's part, read once with the names
     QStringList m_expected;
     QList<std::shared_ptr<QList<QVariantList>>> m_sheets;
     QList<qint64> m_laidOut;   // per sheet: the cells it holds against the budget

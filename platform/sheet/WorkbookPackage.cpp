@@ -1,8 +1,12 @@
 #include "platform/sheet/WorkbookPackage.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/text/WorkBudget.h"
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <unzip.h>
 
 namespace {
@@ -42,6 +46,87 @@ private:
 
 unzFile zipOf(void *zip) { return static_cast<unzFile>(zip); }
 
+// The file as minizip reads it, through a buffer of our own: it seeks to every
+// directory record and local header it reads, and through the C library each
+// seek costs a system call and a fresh read. Seeks here only move a position;
+// records that stand together are read from one buffer.
+class BufferedFile {
+public:
+    static BufferedFile *open(const QString &path)
+    {
+        auto f = std::make_unique<BufferedFile>();
+        f->m_file.setFileName(path);
+        return f->m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? f.release() : nullptr;
+    }
+    quint64 read(char *out, quint64 size)
+    {
+        quint64 done = 0;
+        while (done < size) {
+            if (m_pos < m_at || m_pos >= m_at + quint64(m_buffer.size())) {
+                if (!m_file.seek(qint64(m_pos)))
+                    break;
+                m_buffer.resize(Block);
+                const qint64 got = m_file.read(m_buffer.data(), Block);
+                m_buffer.resize(qMax<qint64>(got, 0));
+                m_at = m_pos;
+                if (got <= 0)
+                    break;
+            }
+            const quint64 n = qMin(size - done, m_at + quint64(m_buffer.size()) - m_pos);
+            std::memcpy(out + done, m_buffer.constData() + (m_pos - m_at), size_t(n));
+            done += n;
+            m_pos += n;
+        }
+        return done;
+    }
+    bool seek(quint64 offset, int origin)
+    {
+        const quint64 base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? m_pos : quint64(m_file.size());
+        if (offset > quint64(std::numeric_limits<qint64>::max()) - base)
+            return false;
+        m_pos = base + offset;
+        return true;
+    }
+    quint64 pos() const { return m_pos; }
+
+    static zlib_filefunc64_def functions()
+    {
+        zlib_filefunc64_def f{};
+        f.zopen64_file = [](voidpf, const void *path, int mode) -> voidpf {
+            return (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ
+                ? BufferedFile::open(*static_cast<const QString *>(path))
+                : nullptr;
+        };
+        f.zread_file = [](voidpf, voidpf s, void *buf, uLong size) -> uLong {
+            return uLong(static_cast<BufferedFile *>(s)->read(static_cast<char *>(buf), size));
+        };
+        f.zwrite_file = [](voidpf, voidpf, const void *, uLong) -> uLong { return 0; };
+        f.ztell64_file = [](voidpf, voidpf s) -> ZPOS64_T { return static_cast<BufferedFile *>(s)->pos(); };
+        f.zseek64_file = [](voidpf, voidpf s, ZPOS64_T offset, int origin) -> long {
+            return static_cast<BufferedFile *>(s)->seek(offset, origin) ? 0 : -1;
+        };
+        f.zclose_file = [](voidpf, voidpf s) -> int {
+            delete static_cast<BufferedFile *>(s);
+            return 0;
+        };
+        f.zerror_file = [](voidpf, voidpf) -> int { return 0; };
+        return f;
+    }
+
+private:
+    static constexpr qint64 Block = 4096;
+    QFile m_file;
+    QByteArray m_buffer;
+    quint64 m_at = 0;    // where the buffer starts in the file
+    quint64 m_pos = 0;
+};
+
+unzFile openZip(const QString &path)
+{
+    zlib_filefunc64_def functions = BufferedFile::functions();
+    return unzOpen2_64(&path, &functions);
+}
+
 // `part` empty: the workbook as a whole.
 [[noreturn]] void tooLarge(const QString &path, const QString &part, qint64 maxBytes)
 {
@@ -53,11 +138,34 @@ unzFile zipOf(void *zip) { return static_cast<unzFile>(zip); }
 
 } // namespace
 
-WorkbookPackage::WorkbookPackage(const QString &path)
-    : m_path(path), m_zip(unzOpen64(QFile::encodeName(path).constData()))
+WorkbookPackage::WorkbookPackage(const QString &path, WorkBudget *budget)
+    : m_path(path), m_zip(openZip(path)),
+      m_ownBudget(budget ? nullptr : std::make_unique<WorkBudget>(QFileInfo(path).fileName())),
+      m_budget(budget ? budget : m_ownBudget.get())
 {
     if (!m_zip)
         throw SheetError(QStringLiteral("无法打开工作簿 %1").arg(path));
+    unzFile zip = zipOf(m_zip);
+    try {
+        for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+            spendOnParts(1);
+            char name[1024];
+            unz_file_info64 info;
+            unz64_file_pos at;
+            if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK
+                || unzGetFilePos64(zip, &at) != UNZ_OK)
+                throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(path));
+            // minizip leaves a name that fills the buffer without its terminating zero.
+            const QByteArray key(name, qsizetype(qMin<quint64>(info.size_filename, sizeof name)));
+            // The first record of a name is the one found by it.
+            if (!m_first.contains(key))
+                m_first.insert(key, m_records.size());
+            m_records.append({key, at.pos_in_zip_directory, at.num_of_file, info.uncompressed_size});
+        }
+    } catch (...) {
+        unzClose(zip);   // no destructor runs for what a constructor throws
+        throw;
+    }
 }
 
 WorkbookPackage::~WorkbookPackage()
@@ -65,22 +173,30 @@ WorkbookPackage::~WorkbookPackage()
     unzClose(zipOf(m_zip));
 }
 
-std::unique_ptr<QIODevice> WorkbookPackage::openCurrent(const QString &part, quint64 claimed, qint64 maxBytes)
+// A directory record walked is a unit: its fields read and checked.
+void WorkbookPackage::spendOnParts(qint64 units)
 {
-    if (claimed > quint64(maxBytes))
+    if (!m_budget->spend(WorkBudget::PackageParts, units))
+        throw SheetError(m_budget->refusal());
+}
+
+std::unique_ptr<QIODevice> WorkbookPackage::openRecord(qsizetype index, qint64 maxBytes)
+{
+    const Record &r = m_records.at(index);
+    const QString part = QString::fromUtf8(r.name);
+    if (r.size > quint64(maxBytes))
         tooLarge(m_path, part, maxBytes);
-    if (unzOpenCurrentFile(zipOf(m_zip)) != UNZ_OK)
+    spendOnParts(PartUnits);
+    unz64_file_pos at{r.pos, r.number};
+    if (unzGoToFilePos64(zipOf(m_zip), &at) != UNZ_OK || unzOpenCurrentFile(zipOf(m_zip)) != UNZ_OK)
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(part));
-    return std::make_unique<PartDevice>(zipOf(m_zip), qint64(claimed));
+    return std::make_unique<PartDevice>(zipOf(m_zip), qint64(r.size));
 }
 
 std::unique_ptr<QIODevice> WorkbookPackage::open(const QString &name)
 {
-    unz_file_info64 info;
-    if (unzLocateFile(zipOf(m_zip), name.toUtf8().constData(), 0) != UNZ_OK
-        || unzGetCurrentFileInfo64(zipOf(m_zip), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return {};
-    return openCurrent(name, info.uncompressed_size, MaxPartBytes);
+    const auto it = m_first.constFind(name.toUtf8());
+    return it == m_first.cend() ? nullptr : openRecord(*it, MaxPartBytes);
 }
 
 namespace {
@@ -109,27 +225,17 @@ QByteArray WorkbookPackage::read(const QString &name)
 
 QList<std::pair<QString, QByteArray>> WorkbookPackage::readAll(qint64 maxBytes)
 {
-    unzFile zip = zipOf(m_zip);
     // What the parts claim together is known before any of them is inflated.
     quint64 claimed = 0;
-    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(m_path));
-        claimed += qMin<quint64>(info.uncompressed_size, quint64(maxBytes) + 1);
+    for (const Record &r : std::as_const(m_records)) {
+        claimed += qMin<quint64>(r.size, quint64(maxBytes) + 1);
         if (claimed > quint64(maxBytes))
             tooLarge(m_path, {}, maxBytes);
     }
     QList<std::pair<QString, QByteArray>> out;
-    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-        char name[1024];
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-            throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(m_path));
-        // minizip leaves a name that fills the buffer without its terminating zero.
-        const QString part = QString::fromUtf8(name, qsizetype(qMin<quint64>(info.size_filename, sizeof name)));
-        const auto device = openCurrent(part, info.uncompressed_size, maxBytes);
-        out.append({part, readWhole(*device, part)});
+    for (qsizetype i = 0; i < m_records.size(); ++i) {
+        const QString part = QString::fromUtf8(m_records.at(i).name);
+        out.append({part, readWhole(*openRecord(i, maxBytes), part)});
     }
     return out;
 }

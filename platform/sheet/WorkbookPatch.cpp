@@ -252,7 +252,9 @@ private:
 WorkbookPatch::WorkbookPatch(const QString &path) : m_budget(std::make_unique<WorkBudget>(QFileInfo(path).fileName()))
 {
     // A template is held whole while it is filled: a form, far below the limit.
-    WorkbookPackage zip(path);
+    WorkbookPackage zip(path, m_budget.get());
+    // Every part held is written again when the filled copy is saved.
+    spend(*m_budget, WorkBudget::PackageParts, qint64(WorkbookPackage::PartUnits) * zip.records());
     for (auto &[name, data] : zip.readAll(WorkbookPackage::MaxPartBytes)) {
         spend(*m_budget, WorkBudget::Bytes, data.size());
         part(name) = std::move(data);

@@ -62,14 +62,15 @@ QList<QPair<QString, QString>> readSheetList(QIODevice *xml, WorkBudget &budget)
         if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
             if (!budget.spend(WorkBudget::Sheets))
                 break;
+            const QXmlStreamAttributes attributes = r.attributes();
             QString rid;
-            for (const auto &a : r.attributes())
+            for (const auto &a : attributes)
                 if (a.name() == QLatin1String("id"))
                     rid = a.value().toString();
             // Excel names a sheet with 31 characters at most; a name thousands
             // long is read (its characters count) but kept only as far as any
             // window shows it.
-            const QStringView name = r.attributes().value(QLatin1String("name"));
+            const QStringView name = attributes.value(QLatin1String("name"));
             if (!budget.spend(WorkBudget::Texts, name.size()))
                 break;
             out.append({name.left(SheetRows::MaxSheetName).toString(), rid});
@@ -80,17 +81,21 @@ QList<QPair<QString, QString>> readSheetList(QIODevice *xml, WorkBudget &budget)
     return out;
 }
 
-QString relationTarget(const QByteArray &xml, const QString &id, WorkBudget &budget)
+// Every relation's target by its id, the first of an id counting.
+QHash<QString, QString> relationTargets(const QByteArray &xml, WorkBudget &budget)
 {
+    QHash<QString, QString> out;
     XmlReader r(xml, &budget);
     while (!r.atEnd()) {
         r.readNext();
-        if (r.isStartElement() && r.name() == QLatin1String("Relationship")
-            && r.attributes().value(QLatin1String("Id")) == id)
-            return r.attributes().value(QLatin1String("Target")).toString();
+        if (r.isStartElement() && r.name() == QLatin1String("Relationship")) {
+            const QString id = r.attributes().value(QLatin1String("Id")).toString();
+            if (!out.contains(id))
+                out.insert(id, r.attributes().value(QLatin1String("Target")).toString());
+        }
     }
     checkComplete(r, QStringLiteral("xl/_rels/workbook.xml.rels"));
-    return {};
+    return out;
 }
 
 bool isDateFormatCode(const QString &code)
@@ -219,51 +224,27 @@ struct Budget {
     WorkBudget &budget;
 };
 
-} // namespace
+const QString FirstSheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
 
-WorkbookReader::Sheets WorkbookReader::sheetsOf(const QString &path, WorkBudget *given)
+// Every sheet's name and part, the workbook part and its relations read once.
+QList<std::pair<QString, QString>> sheetParts(WorkbookPackage &zip, const QString &path, WorkBudget &budget)
 {
-    WorkbookPackage zip(path);
-    Budget b(path, given);
-    return readBook(zip, path, b.budget);
-}
-
-QStringList WorkbookReader::sheetNamesOf(const QString &path, WorkBudget *given)
-{
-    QStringList names;
-    for (const auto &s : sheetsOf(path, given))
-        names << s.first;
-    return names;
-}
-
-WorkbookReader::WorkbookReader(const QString &path, int sheetIndex, WorkBudget *given)
-{
-    // One budget for the list of sheets and the sheet.
-    Budget b(path, given);
-    const Sheets sheets = sheetsOf(path, &b.budget);
-    for (const auto &s : sheets)
-        m_sheetNames << s.first;
-    read(path, sheetIndex, sheets, &b.budget);
-}
-
-WorkbookReader::WorkbookReader(const QString &path, int sheetIndex, const Sheets &sheets, WorkBudget *given)
-{
-    read(path, sheetIndex, sheets, given);
-}
-
-void WorkbookReader::read(const QString &path, int sheetIndex, const Sheets &sheets, WorkBudget *given)
-{
-    WorkbookPackage zip(path);
-    Budget b(path, given);
-    WorkBudget &budget = b.budget;
-    QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
-    if (sheetIndex < 0 || (sheetIndex > 0 && sheetIndex >= sheets.size()))
-        throw SheetError(QStringLiteral("工作簿 %1 没有第 %2 个工作表").arg(path).arg(sheetIndex + 1));
-    if (!sheets.isEmpty()) {
-        QString target = relationTarget(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")), sheets.at(sheetIndex).second, budget);
-        if (!target.isEmpty())
-            sheetPart = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+    const auto sheets = readBook(zip, path, budget);
+    const QHash<QString, QString> targets =
+        sheets.isEmpty() ? QHash<QString, QString>() : relationTargets(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")), budget);
+    QList<std::pair<QString, QString>> out;
+    for (const auto &[name, id] : sheets) {
+        const QString target = targets.value(id);
+        out.append({name, target.isEmpty()                      ? FirstSheetPart
+                              : target.startsWith(QLatin1Char('/')) ? target.mid(1)
+                                                                    : QStringLiteral("xl/") + target});
     }
+    return out;
+}
+
+// The rows of one sheet part into `rows`.
+void readSheet(WorkbookPackage &zip, const QString &path, const QString &sheetPart, WorkBudget &budget, SheetRows &rows)
+{
     const QStringList shared = readSharedStrings(zip, budget);
     const QList<bool> dateStyles = readDateStyles(zip, budget);
     // Read as it inflates: memory grows with the cells kept, not with the part.
@@ -272,7 +253,6 @@ void WorkbookReader::read(const QString &path, int sheetIndex, const Sheets &she
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
 
     XmlReader r(sheet.get(), &budget);
-    SheetRows rows(&budget);
     int rowIndex = -1;
     int nextCol = 0;
     while (!r.atEnd()) {
@@ -292,11 +272,11 @@ void WorkbookReader::read(const QString &path, int sheetIndex, const Sheets &she
             // Views into the attributes: a sheet may hold millions of cells.
             const auto attrs = r.attributes();
             const QStringView ref = attrs.value(QLatin1String("r"));
-            int col = columnIndex(ref);
+            int col = WorkbookReader::columnIndex(ref);
             if (col < 0)
                 col = nextCol;
             // A cell without a reference is named by where it stands.
-            const auto named = [&] { return ref.isEmpty() ? columnName(col) + QString::number(rowIndex + 1) : ref.left(20).toString(); };
+            const auto named = [&] { return ref.isEmpty() ? WorkbookReader::columnName(col) + QString::number(rowIndex + 1) : ref.left(20).toString(); };
             if (col >= SheetRows::MaxColumns)
                 throw SheetError(QStringLiteral("工作簿已损坏：单元格 %1 超出工作表的范围").arg(named()));
             nextCol = col + 1;
@@ -332,7 +312,7 @@ void WorkbookReader::read(const QString &path, int sheetIndex, const Sheets &she
             } else if (type == QLatin1String("d")) {
                 v = QDateTime::fromString(raw, Qt::ISODate);
             } else if (style > 0 && style < dateStyles.size() && dateStyles.at(style)) {
-                v = dateFromSerial(raw.toDouble());
+                v = WorkbookReader::dateFromSerial(raw.toDouble());
                 if (!v.toDateTime().isValid())
                     throw SheetError(QStringLiteral("工作簿已损坏：日期 %1 超出工作表的日历").arg(raw.left(20)));
             } else {
@@ -345,11 +325,47 @@ void WorkbookReader::read(const QString &path, int sheetIndex, const Sheets &she
         throw SheetError(budget.refusal());
     if (r.hasError())
         throw SheetError(QStringLiteral("工作簿已损坏：%1").arg(r.errorString()));
+}
+
+} // namespace
+
+QList<std::pair<QString, QString>> WorkbookReader::sheetsOf(const QString &path, WorkBudget *given)
+{
+    Budget b(path, given);
+    WorkbookPackage zip(path, &b.budget);
+    return sheetParts(zip, path, b.budget);
+}
+
+WorkbookReader::WorkbookReader(const QString &path, int sheetIndex, WorkBudget *given)
+{
+    Budget b(path, given);
+    WorkbookPackage zip(path, &b.budget);
+    const auto sheets = sheetParts(zip, path, b.budget);
+    for (const auto &s : sheets)
+        m_sheetNames << s.first;
+    if (sheetIndex < 0 || (sheetIndex > 0 && sheetIndex >= sheets.size()))
+        throw SheetError(QStringLiteral("工作簿 %1 没有第 %2 个工作表").arg(path).arg(sheetIndex + 1));
+    SheetRows rows(&b.budget);
+    readSheet(zip, path, sheets.isEmpty() ? FirstSheetPart : sheets.at(sheetIndex).second, b.budget, rows);
+    take(rows, b.own.get());
+}
+
+WorkbookReader::WorkbookReader(const QString &path, const QString &sheetPart, WorkBudget *given)
+{
+    Budget b(path, given);
+    WorkbookPackage zip(path, &b.budget);
+    SheetRows rows(&b.budget);
+    readSheet(zip, path, sheetPart, b.budget, rows);
+    take(rows, b.own.get());
+}
+
+void WorkbookReader::take(SheetRows &rows, WorkBudget *own)
+{
     m_laidOut = rows.laidOut();
     m_rows = rows.take();
     // A reader of its own lets its cells go with itself.
-    if (b.own)
-        b.own->release(WorkBudget::Cells, m_laidOut);
+    if (own)
+        own->release(WorkBudget::Cells, m_laidOut);
 }
 
 QVariant WorkbookReader::cell(int row, int col) const

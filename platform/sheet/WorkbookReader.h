@@ -1,11 +1,12 @@
 #pragma once
 #include <QDateTime>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
 
+class SheetRows;
 class WorkBudget;
 
 // Reads one sheet of an .xlsx workbook: texts (shared and inline), numbers and
@@ -18,16 +19,15 @@ public:
     // Throws SheetError when the file is missing, is no workbook, or costs more
     // than its budget.
     explicit WorkbookReader(const QString &path, int sheetIndex = 0, WorkBudget *budget = nullptr);
-    // The workbook's sheets, each its name and the relation that finds its part.
-    using Sheets = QList<QPair<QString, QString>>;
-    // Sheet `sheetIndex` of the `sheets` sheetsOf gave: the workbook's list of
-    // sheets is not read again (sheetNames() is then empty).
-    WorkbookReader(const QString &path, int sheetIndex, const Sheets &sheets, WorkBudget *budget);
+
+    // The sheet of that part (as sheetsOf() gives it): the workbook part, which
+    // may be large, is not read again for each sheet.
+    WorkbookReader(const QString &path, const QString &sheetPart, WorkBudget *budget = nullptr);
 
     QStringList sheetNames() const { return m_sheetNames; }
-    // The names alone, without reading a sheet; throws as the constructor.
-    static QStringList sheetNamesOf(const QString &path, WorkBudget *budget = nullptr);
-    static Sheets sheetsOf(const QString &path, WorkBudget *budget = nullptr);
+    // Each sheet's name and part in workbook order, without reading a sheet;
+    // throws as the constructor.
+    static QList<std::pair<QString, QString>> sheetsOf(const QString &path, WorkBudget *budget = nullptr);
     // Rows of the chosen sheet from row 1; each row as long as its last used cell.
     // A cell is a QString, a double, or an invalid QVariant when empty.
     const QList<QVariantList> &rows() const { return m_rows; }
@@ -48,7 +48,7 @@ public:
     static QDateTime dateFromSerial(double serial);
 
 private:
-    void read(const QString &path, int sheetIndex, const Sheets &sheets, WorkBudget *budget);
+    void take(SheetRows &rows, WorkBudget *own);
 
     QStringList m_sheetNames;
     QList<QVariantList> m_rows;

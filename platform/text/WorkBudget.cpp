@@ -22,6 +22,10 @@ constexpr std::array<Price, WorkBudget::Kinds> Prices{{
     {20000, 0, u"写入的记录"},         // Rows: a row written and its look-ups
     {20, 32, u"单元格"},               // Cells: sizeof(QVariant)
     {10, 2, u"文字"},                  // Texts
+    {3, 1, u"解压出的数据"},           // Inflated: gzip, bzip2 or xz of zeros, read through to be skipped
+    {150, 2, u"路径的字符"},           // PathText: converted twice by the library, copied by the system at each call
+    {2000, 64, u"压缩包中的部件"},     // PackageParts: a directory record read field by field
+    {70000, 512, u"要升级的文件"},     // UpdateFiles: the updater's checks of its place, its row in the list
 }};
 
 } // namespace

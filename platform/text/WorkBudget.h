@@ -26,6 +26,10 @@ public:
         Rows,       // rows written to the database (the item lines of a collected page)
         Cells,      // cells laid out
         Texts,      // characters of names and texts handled (a text referenced many times, each time)
+        Inflated,   // bytes a decompressor puts out, whether they are written or skipped
+        PathText,   // characters of paths handed to the system (each copied, converted and walked)
+        PackageParts, // records of a zip's directory walked, parts opened
+        UpdateFiles,  // files an update lists: each checked on disk, shown and fetched
         Kinds
     };
 

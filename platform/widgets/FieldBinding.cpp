@@ -148,6 +148,25 @@ void FieldBinding::setReadOnly(QWidget *container, bool readOnly)
         b->setReadOnly(readOnly);
 }
 
+namespace {
+const char *const HeldReadOnly = "qn_bindingsHeldReadOnly";
+}
+
+void FieldBinding::holdReadOnly(QWidget *window)
+{
+    window->setProperty(HeldReadOnly, true);
+    for (FieldBinding *b : window->findChildren<FieldBinding *>())
+        b->applyReadOnly();
+}
+
+bool FieldBinding::heldReadOnly(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (w->property(HeldReadOnly).toBool())
+            return true;
+    return false;
+}
+
 Field *FieldBinding::field() const
 {
     return m_dataSet && m_dataSet->isActive() ? m_dataSet->findField(m_fieldName) : nullptr;
@@ -164,7 +183,7 @@ bool FieldBinding::isReadOnly() const
     const Field *f = field();
     // A record shown, not being changed, takes typing only from a user who may edit it.
     const bool mayEdit = m_dataSet && (m_dataSet->state() != DataSet::Browse || m_dataSet->permits(DataSet::Editing));
-    return m_readOnly || !f || (m_dataSet->isEmpty() && m_dataSet->state() != DataSet::Insert) || m_dataSet->readOnly
+    return m_readOnly || heldReadOnly(m_editor) || !f || (m_dataSet->isEmpty() && m_dataSet->state() != DataSet::Insert) || m_dataSet->readOnly
         || !mayEdit || f->readOnly || f->kind() == Field::Calculated;
 }
 

@@ -55,13 +55,18 @@ public:
     static QLineEdit *addLineEdit(QFormLayout *form, const QString &caption, DataSet *dataSet, const QString &fieldName);
     // Every binding on the editors inside `container` (a detail page) at once.
     static void setReadOnly(QWidget *container, bool readOnly);
+    // Every binding inside `window`, now and made later, is read-only for good,
+    // whatever the window tells it: the window is held to showing its records.
+    static void holdReadOnly(QWidget *window);
+    static bool heldReadOnly(const QWidget *widget);   // inside a held window
 
     QWidget *editor() const { return m_editor; }
     DataSet *dataSet() const { return m_dataSet; }
     QString fieldName() const { return m_fieldName; }
     Field *field() const;
 
-    // Read-only by the window, besides the dataset's and the field's own setting.
+    // Read-only by the window, besides the dataset's and the field's own setting
+    // and a hold on the window.
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;   // in effect now
 

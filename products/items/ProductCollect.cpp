@@ -276,7 +276,7 @@ void ProductCollect::takeOptions()
     o.typeId = number ? type : 0;
     o.detailPollMs = timing(WebTab->Edit1, 30);
     o.detailPolls = timing(WebTab->Edit2, 3000);
-    o.appKey = ApiTab->Accounts->RzEditAppKey->text();
+    o.appKey = ApiTab->Accounts->appKey();
     o.itemFilter = ApiTab->RzEdit1->text();
 }
 

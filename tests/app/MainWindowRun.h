@@ -8,6 +8,8 @@
 #include "tests/support/ProgramFolder.h"
 #include <QAbstractButton>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QToolBox>
 #include <QTemporaryDir>
@@ -58,6 +60,24 @@ inline QListWidget *openSideBarGroup(TfrmMain &main, int g)
     if (!QTest::qWaitFor([side, g] { return side->currentIndex() == g && side->widget(g)->isVisible(); }))
         return nullptr;
     return qobject_cast<QListWidget *>(side->widget(g));
+}
+
+// `item` clicked in its menu, the menu opened by a click on the menu bar;
+// false when the user cannot get at it (the menu or item is hidden).
+inline bool clickMenuItem(TfrmMain &main, QAction *item)
+{
+    QMenu *menu = nullptr;
+    for (QAction *a : main.barItems())
+        if (a->menu() && a->menu()->actions().contains(item))
+            menu = a->menu();
+    if (!menu || !menu->menuAction()->isVisible() || !item->isVisible())
+        return false;
+    QMenuBar *bar = main.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    return true;
 }
 
 // The window first, then the data module it used, then the folder.

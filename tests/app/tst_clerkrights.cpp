@@ -21,6 +21,7 @@
 #include "shell/Login.h"
 #include "shell/Main.h"
 #include "tests/app/MainWindowRun.h"
+#include "tests/app/RightsRun.h"
 #include "tests/orders/CollectFixture.h"
 #include "tests/support/TypeText.h"
 #include "tests/support/WindowFixture.h"
@@ -51,6 +52,8 @@
 // window, the page handed over from the browser and the list shown at start;
 // and the administrator's user list stores what he types and removes what he
 // deletes.
+using namespace RightsRun;
+
 namespace {
 
 enum Route {
@@ -89,22 +92,6 @@ QString scalar(const QString &sql)
     return DM->ADOConnection1.scalar(sql).toString();
 }
 
-// Setting.INI as it stands on disk.
-QByteArray settingsFile()
-{
-    QFile f(SettingFilePath());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The tool button that shows `command` in `window`'s tool bars.
-QWidget *toolButton(QWidget *window, QAction *command)
-{
-    for (QToolBar *bar : window->findChildren<QToolBar *>())
-        if (QWidget *b = bar->widgetForAction(command))
-            return b;
-    return nullptr;
-}
-
 // The current row's cell of `field`, clicked.
 void clickCell(DataGrid *g, const QString &field)
 {
@@ -141,57 +128,6 @@ template <class W> W *childOf(TfrmMain *main)
         if (auto *w = qobject_cast<W *>(sub->widget()))
             return w;
     return nullptr;
-}
-
-// Every row of every table, to show that a refused command wrote nothing.
-QString databaseText()
-{
-    Connection &c = DM->ADOConnection1;
-    QStringList out;
-    for (const QString &table : c.column(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"))) {
-        out << QStringLiteral("[%1]").arg(table);
-        for (const QSqlRecord &r : c.rows(QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(table))) {
-            QStringList values;
-            for (int i = 0; i < r.count(); ++i)
-                values << r.value(i).toString();
-            out << values.join(QLatin1Char('|'));
-        }
-    }
-    return out.join(QLatin1Char('\n'));
-}
-
-// Shown, active, with the focus in `focus`, so that keys reach the window's shortcuts.
-bool activate(QWidget *window, QWidget *focus)
-{
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window))
-        return false;
-    focus->setFocus();
-    return QTest::qWaitFor([focus] { return focus->hasFocus(); });
-}
-
-// `item` in an open menu: clicked, or walked to with the arrow keys and taken
-// with Enter. False when the menu would not let the user get at it (the menu
-// is closed again then).
-bool chooseFromMenu(QMenu *menu, QAction *item, bool byKeys)
-{
-    if (!byKeys) {
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        QTest::qWait(20);
-        if (!menu->isVisible())
-            return true;
-        QTest::keyClick(menu, Qt::Key_Escape);
-        return false;
-    }
-    for (qsizetype i = 0; i < 2 * menu->actions().size(); ++i) {
-        QTest::keyClick(menu, Qt::Key_Down);
-        if (menu->activeAction() == item) {
-            QTest::keyClick(menu, Qt::Key_Return);
-            return true;
-        }
-    }
-    QTest::keyClick(menu, Qt::Key_Escape);
-    return false;
 }
 
 } // namespace
@@ -1012,16 +948,7 @@ void TestClerkRights::renamedUserKeepsHisRoles()
     auto *w = m_fixture->open<TfrmUser>();
     w->resize(900, 500);
     QVERIFY(activate(w, w->DBGrid1));
-    DataGrid *g = w->DBGrid1;
-    QVERIFY(w->AdoItem->locate(QStringLiteral("UserId"), {QStringLiteral("xiaoli")}));
-    clickCell(g, QStringLiteral("UserId"));
-    const QModelIndex id = g->model()->index(g->currentIndex().row(), g->column(QStringLiteral("UserId")).section());
-    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(id).center());
-    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
-    typeAtFocus(g, QStringLiteral("xiaowang"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(changeUserId(w->DBGrid1, QStringLiteral("xiaoli"), QStringLiteral("xiaowang")));
     QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId='xiaowang'")), QStringLiteral("1"));
     QCOMPARE(scalar(QStringLiteral("SELECT RoleID FROM Popedom WHERE UserId='xiaowang'")), QStringLiteral("7"));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId='xiaoli'")), QStringLiteral("0"));

@@ -18,6 +18,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
@@ -116,6 +119,27 @@ void typeInto(QDateEdit *box, const QString &text)
     QTest::keyClicks(box, text);
 }
 
+// The first two date boxes of `scope` from 2026-12-05 to 2026-12-3 (a date, before the start).
+void typeReversedRange(QWidget *scope)
+{
+    QList<QDateEdit *> boxes;
+    QTRY_VERIFY((boxes = dateBoxes(scope)).size() >= 2);
+    for (QDateEdit *d : boxes)
+        QTRY_VERIFY(d->isEnabled());
+    typeInto(boxes.at(0), QStringLiteral("2026-12-05"));
+    QTest::keyClick(boxes.at(0), Qt::Key_Tab);
+    typeInto(boxes.at(1), QStringLiteral("2026-12-3"));
+}
+
+// The range was refused once, and nothing more was said.
+void expectRangeRefusedOnce(const ModalMessages &messages)
+{
+    QTRY_COMPARE(messages.told.size(), 1);
+    QVERIFY2(messages.told.first().contains(QStringLiteral("结束日期不能早于开始日期")), qPrintable(messages.told.first()));
+    QTest::qWait(100);
+    QCOMPARE(messages.told.size(), 1);
+}
+
 } // namespace
 
 class TestDateCommands : public QObject {
@@ -130,6 +154,8 @@ private slots:
     void textStaysThroughWindowSwitches();
     void rangeEndingBeforeItStartsIsRefused_data();
     void rangeEndingBeforeItStartsIsRefused();
+    void reversedRangeOfTheApiTabAndReports_data();
+    void reversedRangeOfTheApiTabAndReports();
     void newExpenseRowAndMouseCommands_data();
     void newExpenseRowAndMouseCommands();
 
@@ -380,23 +406,77 @@ void TestDateCommands::rangeEndingBeforeItStartsIsRefused()
     w->setWindowTitle(window);
     ModalMessages messages(w);
     tickDates(w);
-    QList<QDateEdit *> boxes;
-    QTRY_VERIFY((boxes = dateBoxes(w)).size() >= 2);
-    for (QDateEdit *d : boxes)
-        QTRY_VERIFY(d->isEnabled());
-    typeInto(boxes.at(0), QStringLiteral("2026-12-05"));
-    QTest::keyClick(boxes.at(0), Qt::Key_Tab);
-    typeInto(boxes.at(1), QStringLiteral("2026-12-3"));
+    typeReversedRange(w);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList before = lists(w);
 
     QToolButton *find = toolButton(w, QStringLiteral("查询"));
     QVERIFY(find);
     QTest::mouseClick(find, Qt::LeftButton, {}, QPoint(find->width() / 3, find->height() / 2));
-    QTRY_COMPARE(messages.told.size(), 1);
-    QVERIFY2(messages.told.first().contains(QStringLiteral("结束日期不能早于开始日期")), qPrintable(messages.told.first()));
-    QTest::qWait(100);
-    QCOMPARE(messages.told.size(), 1);
+    expectRangeRefusedOnce(messages);
     QCOMPARE(lists(w), before);
+}
+
+void TestDateCommands::reversedRangeOfTheApiTabAndReports_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("网店订单, API高速接口's 成交时间") << QStringLiteral("网店订单");
+    QTest::newRow("报表查询, a report's two date conditions") << QStringLiteral("报表查询");
+}
+
+// The siblings of the query windows' range: the API tab's 成交时间 from
+// 2026-12-05 to 2026-12-3 is not sent to the platform (F8), a report's
+// conditions ">= 2026-12-05" and "<= 2026-12-3" on one column do not run (查询).
+void TestDateCommands::reversedRangeOfTheApiTabAndReports()
+{
+    QFETCH(QString, window);
+    const bool report = window == QStringLiteral("报表查询");
+    if (report) {
+        m_fx->exec({QStringLiteral("INSERT INTO ReportConfig (GroupID, KindID, [Number], KJName, KJLeft, KJTop, KJWidth, KJHeight, "
+                                   "CS, IsNum, OperSign, [Default]) VALUES (2, 2, 2, 'DtPicker002', 220, 10, 120, 22, "
+                                   "'Create_Date', 0, '<=', '0')")});
+        m_fx->logInWith(QStringLiteral("clerk"), {{2, 88, true, QStringLiteral("100")}});
+    }
+    QWidget *w = open(windowNamed(window));
+    QVERIFY(w);
+    ModalMessages messages(w);
+    QPlainTextEdit *log = nullptr;
+    QWidget *scope = w;
+    if (!report) {
+        auto *tabs = w->findChild<QTabWidget *>(QStringLiteral("RzPageControl1"));
+        QVERIFY(tabs);
+        int api = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("API高速接口"))
+                api = i;
+        QVERIFY(api >= 0);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(api).center());
+        QTRY_COMPARE(tabs->currentIndex(), api);
+        auto *dated = tabs->currentWidget()->findChild<QCheckBox *>(QStringLiteral("CheckBox8"));
+        QVERIFY(dated);
+        QTest::mouseClick(dated, Qt::LeftButton, {}, QPoint(5, dated->height() / 2));
+        QVERIFY(dated->isChecked());
+        log = tabs->currentWidget()->findChild<QPlainTextEdit *>(QStringLiteral("RzMemo1"));
+        QVERIFY(log);
+        scope = tabs->currentWidget();
+    }
+    typeReversedRange(scope);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList before = lists(w);
+
+    if (report) {
+        QToolButton *find = toolButton(w, QStringLiteral("查询"));
+        QVERIFY(find);
+        QTest::mouseClick(find, Qt::LeftButton, {}, QPoint(find->width() / 3, find->height() / 2));
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    }
+    expectRangeRefusedOnce(messages);
+    QCOMPARE(lists(w), before);
+    if (log)
+        QCOMPARE(log->toPlainText(), QString());   // nothing went to the platform
 }
 
 void TestDateCommands::newExpenseRowAndMouseCommands_data()

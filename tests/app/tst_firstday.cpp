@@ -212,13 +212,8 @@ template <class W> W *TestFirstDay::fromMenu(const QString &menuCaption, const Q
 {
     QMenu *menu = m_main->menuByCaption(menuCaption);
     QAction *item = m_main->itemByCaption(itemCaption);
-    if (!menu || !item)
+    if (!menu || !item || !menu->actions().contains(item) || !MainWindowRun::clickMenuItem(*m_main, item))
         return nullptr;
-    QMenuBar *bar = m_main->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
-        return nullptr;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     W *w = nullptr;
     QTest::qWaitFor([&] {
         w = child<W>();

@@ -12,12 +12,14 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "foundation/forms/ListPrintRun.h"
+#include "foundation/forms/PrintSetup.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "tests/support/PageImage.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WhenModal.h"
 #include "tests/support/WindowFixture.h"
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -55,6 +57,7 @@ private slots:
     void printedChequeKeepsEveryDigit_data();
     void printedChequeKeepsEveryDigit();
     void impossibleDateIsRefused();
+    void chequeKeepsItsPageAfterPrintSetup();
 
 private:
     TfrmChecks *open();
@@ -296,7 +299,11 @@ void TestCheques::fixedLayoutPage_data()
     QTest::addColumn<double>("left");
     QTest::newRow("defaults") << QStringList() << 297.0 << 210.0 << 8.0;
     QTest::newRow("turned") << QStringList{"Orientation=1"} << 210.0 << 297.0 << 8.0;
-    QTest::newRow("cheque paper") << QStringList{"PageLength=1006", "PageWidth=2125", "LeftMargin=3"} << 101.0 << 213.0 << 3.0;
+    QTest::newRow("cheque paper")
+        << QStringList{"IsUseDefaultPaper=0", "PageLength=1006", "PageWidth=2125", "LeftMargin=3"} << 101.0 << 213.0 << 3.0;
+    // 打印设置 → 确定 stores its 21 x 29 cm custom paper beside 使用默认纸张.
+    QTest::newRow("default paper kept") << QStringList{"IsUseDefaultPaper=1", "PageLength=2900", "PageWidth=2100"}
+                                        << 297.0 << 210.0 << 8.0;
 }
 
 void TestCheques::fixedLayoutPage()
@@ -538,6 +545,49 @@ void TestCheques::impossibleDateIsRefused()
     QTRY_VERIFY(!w.edDate->hasFocus());
     QCOMPARE(messages.told.size(), 1);
     QCOMPARE(w.AdoItem->fieldByName(QStringLiteral("Date")).asDateTime().date(), QDate(2026, 2, 28));
+}
+
+
+// The cheque printed from the tool bar is as large as its page was set: A4
+// in a fresh folder, and still A4 once 打印设置 has been closed with 确定
+// (使用默认纸张 ticked); judged on the page as rendered.
+void TestCheques::chequeKeepsItsPageAfterPrintSetup()
+{
+    installListPrinting();
+    TfrmChecks &w = *open();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget *print = nullptr;
+    for (QToolBar *bar : w.findChildren<QToolBar *>())
+        if (QWidget *button = bar->widgetForAction(w.bbPrints))
+            print = button;
+    QVERIFY(print);
+    const auto printedPage = [&] {
+        QSize size;
+        bool seen = false;
+        whenModal<ReportPreview>([&](ReportPreview *p) {
+            if (!p->report().pages.isEmpty())
+                size = PageImage::render(p->report(), 0).size();
+        }, &seen);
+        QTest::mouseClick(print, Qt::LeftButton, {}, QPoint(print->height() / 2, print->height() / 2));
+        if (!QTest::qWaitFor([&] { return seen; }))
+            return QSize();
+        return size;
+    };
+    const QSize a4(int(std::ceil(Units::toDevice(Mm(210), PageImage::Dpi))), int(std::ceil(Units::toDevice(Mm(297), PageImage::Dpi))));
+    QCOMPARE(printedPage(), a4);
+
+    bool setupSeen = false;
+    whenModal<TfrmPrintSetup>([](TfrmPrintSetup *d) {
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+    }, &setupSeen);
+    // Back on the register once the preview is gone.
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    w.DBGrid1->setFocus();
+    QTest::keyClick(w.DBGrid1, Qt::Key_F12);
+    QTRY_VERIFY(setupSeen);
+    QVERIFY(QFile::exists(AppPath + PrintDir + w.Caption() + QStringLiteral(".dat")));
+    QCOMPARE(printedPage(), a4);
 }
 
 QTEST_MAIN(TestCheques)

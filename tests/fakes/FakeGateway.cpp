@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <memory>
 #include <algorithm>
 
 namespace {
@@ -114,6 +116,8 @@ FakeHttpServer::Response FakeGateway::answerApi(const FakeHttpServer::Request &r
         ? soldTradesAnswer(r)
         : FakeHttpServer::Response::text(apiAnswer(r), m_statusWhen && m_statusWhen(r) ? m_whenStatus : m_apiStatus,
                                          "text/xml;charset=UTF-8");
+    if (m_pageWhen && m_pageWhen(r))
+        response = FakeHttpServer::Response::text(m_page, 200, "text/html; charset=utf-8");
     response.stall = response.stall || (m_stallWhen && m_stallWhen(r));
     response.drop = m_dropWhen && m_dropWhen(r);
     if (m_trickleMs > 0) {
@@ -135,6 +139,21 @@ QByteArray FakeGateway::apiAnswer(const Request &r) const
     if (a == m_answers.constEnd())
         return errorXml(22, "Invalid method", "no such method: " + r.apiMethod.toUtf8());
     return *a;
+}
+
+void FakeGateway::shipEachTradeOnce()
+{
+    auto shipped = std::make_shared<QSet<QString>>();
+    for (const QString &method : {QStringLiteral("taobao.logistics.offline.send"), QStringLiteral("taobao.logistics.dummy.send")}) {
+        const QByteArray success = recordedAnswer(method + QStringLiteral(".xml"));
+        setAnswerer(method, [shipped, success](const Request &r) {
+            const QString tid = r.field(QStringLiteral("tid"));
+            if (shipped->contains(tid))
+                return recordedAnswer(QStringLiteral("error.ship-refused.xml"));
+            shipped->insert(tid);
+            return success;
+        });
+    }
 }
 
 void FakeGateway::setSoldTrades(const SoldTrades &trades)

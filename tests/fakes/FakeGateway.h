@@ -66,6 +66,16 @@ public:
         m_whenStatus = status;
         m_statusWhen = std::move(when);
     }
+    // Only the API posts this says yes to are answered 200 with `body` as a web
+    // page (a proxy's or the gateway's own page; empty: an empty answer).
+    void setPageWhen(const QByteArray &body, std::function<bool(const Request &request)> when)
+    {
+        m_page = body;
+        m_pageWhen = std::move(when);
+    }
+    // The shipping methods answer as the platform does: a trade's first ship
+    // request succeeds, a later one is refused ("订单状态不允许发货").
+    void shipEachTradeOnce();
     // Written as it stands instead of an HTTP answer.
     void setRawReply(const QByteArray &bytes) { m_rawReply = bytes; }
     // API answers, correct ones, come one byte every `everyMs` (0: at once).
@@ -116,6 +126,8 @@ private:
     std::function<bool(const Request &)> m_stallWhen;
     std::function<bool(const Request &)> m_dropWhen;
     std::function<bool(const Request &)> m_statusWhen;
+    std::function<bool(const Request &)> m_pageWhen;
+    QByteArray m_page;
     int m_whenStatus = 200;
     int m_trickleMs = 0;
     std::optional<SoldTrades> m_soldTrades;

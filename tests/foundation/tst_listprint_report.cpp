@@ -10,6 +10,7 @@
 #include "platform/text/Gbk.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include "tests/foundation/FeeList.h"
 #include "tests/support/Bounded.h"
 #include "tests/support/PageImage.h"
 #include "tests/support/TestSupport.h"
@@ -126,6 +127,8 @@ private slots:
     void columnsFitThePage();
     void valuesPrintWhole_data();
     void valuesPrintWhole();
+    void formulasSayWhatTheTotalsHold_data();
+    void formulasSayWhatTheTotalsHold();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -284,7 +287,8 @@ void TstListPrintReport::totals()
     if (const ReportBand *summary = d.firstBand(ReportBand::ReportSummary))
         for (const ReportObject &o : summary->objects)
             QCOMPARE(o.frame, int(ReportObject::AllSides));
-    QCOMPARE(d.firstBand(ReportBand::MasterData)->objects[1].format.format, qtyFormat);
+    // The values print as the list shows them; the format is the totals'.
+    QCOMPARE(d.firstBand(ReportBand::MasterData)->objects[1].format.format, QString());
     if (!qtyFormat.isEmpty())
         QCOMPARE(d.firstBand(ReportBand::ReportSummary)->objects[1].format.format, qtyFormat);
 }
@@ -714,6 +718,65 @@ void TstListPrintReport::valuesPrintWhole()
     }
     for (const QString &text : std::as_const(printed))
         QVERIFY2(PageImage::find(r, 0, text) || PageImage::find(r, last, text), qPrintable(text));
+}
+
+void TstListPrintReport::formulasSayWhatTheTotalsHold_data()
+{
+    // 统计公式 of 日期, 金额 and 类型 as a settings file stores them, and the
+    // total row printed under them.
+    QTest::addColumn<QStringList>("formulas");
+    QTest::addColumn<QStringList>("totals");
+    QTest::newRow("formulas that do not fit their columns, stored before they were refused")
+        << QStringList{"SUM/2", "SUM/99", "[合计"} << QStringList{"", "1.57", "合计"};
+    QTest::newRow("the latest date, one decimal, a count")
+        << QStringList{"MAX/yyyy-m-d", "SUM/1", "COUNT"} << QStringList{"2026-3-2", "1.6", "2"};
+    QTest::newRow("the earliest date, the smallest amount, a text with its own slash")
+        << QStringList{"MIN", "MIN", "[件/箱]"} << QStringList{"2026-03-01", "0.07", "件/箱"};
+    QTest::newRow("a sum of texts, decimals on a date")
+        << QStringList{"/2", "AVG/2", "SUM"} << QStringList{"", "0.79", ""};
+}
+
+// 经营费用登记's columns as its list shows them (dates without their time,
+// amounts with two decimals) under stored 统计公式: the values print as the
+// list shows them whatever the formula, the total row holds what the formula
+// says where it fits the column and nothing it cannot, all of it readable on
+// the page as rendered.
+void TstListPrintReport::formulasSayWhatTheTotalsHold()
+{
+    QFETCH(QStringList, formulas);
+    QFETCH(QStringList, totals);
+    const auto list = feeList();
+    MemTable &fees = *list;
+    QStringList settings{"IsPrintExpr=1", "ColCount=3"};
+    const QStringList fields{"Create_Date", "Money", "Type"}, titles{"日期", "金额", "类型"};
+    const QList<int> kinds{2, 1, 0};
+    for (int i = 0; i < 3; ++i)
+        settings << QStringLiteral("%1_FieldName=%2").arg(i + 1).arg(fields.at(i))
+                 << QStringLiteral("%1_DispName=%2").arg(i + 1).arg(titles.at(i))
+                 << QStringLiteral("%1_IsPrint=True").arg(i + 1) << QStringLiteral("%1_Width=100").arg(i + 1)
+                 << QStringLiteral("%1_Kind=%2").arg(i + 1).arg(kinds.at(i))
+                 << QStringLiteral("%1_Expr=%2").arg(i + 1).arg(formulas.at(i));
+    writeSettings(settings);
+
+    const ListPrintSource source = prepareListReport(Report, &fees, nullptr);
+    ReportEngine engine(source.design);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), &fees);
+    const PreparedReport r = engine.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(QLatin1Char('\n'))));
+    QCOMPARE(r.pages.size(), 1);
+    // The framed cells, row by row from the top: titles, two rows, totals.
+    QMap<double, QStringList> rows;
+    for (const PreparedItem &item : r.pages.at(0).items)
+        if (item.object->frame)
+            rows[item.top.value] << item.text;
+    QCOMPARE(rows.size(), 4);
+    const QList<QStringList> printed = rows.values();
+    QCOMPARE(printed.at(0), titles);
+    QCOMPARE(printed.at(1), (QStringList{"2026-03-01", "0.07", "房租"}));
+    QCOMPARE(printed.at(2), (QStringList{"2026-03-02", "1.50", "水电"}));
+    QCOMPARE(printed.at(3), totals);
+    const QStringList unreadable = PageImage::unreadable(r, 0);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TstListPrintReport)

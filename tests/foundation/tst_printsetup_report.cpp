@@ -12,6 +12,8 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
+#include "tests/foundation/FeeList.h"
+#include "tests/support/TypeText.h"
 #include "tests/support/WhenModal.h"
 #include "tests/support/WindowFixture.h"
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -58,6 +61,8 @@ private slots:
     void fieldPicker();
     void gridPrintsThroughEngine();
     void opensAtItsTableWidth();
+    void formulaThatDoesNotFitIsRefused_data();
+    void formulaThatDoesNotFitIsRefused();
 
 private:
     std::unique_ptr<WindowFixture> m_fixture;
@@ -318,6 +323,84 @@ void TstPrintSetupReport::opensAtItsTableWidth()
     QTest::mouseClick(dialog.RadioButton2, Qt::LeftButton, {}, QPoint(8, dialog.RadioButton2->height() / 2));
     QVERIFY(dialog.RadioButton2->isChecked());
     QVERIFY(dialog.lbColumnsFit->isHidden());
+}
+
+void TstPrintSetupReport::formulaThatDoesNotFitIsRefused_data()
+{
+    QTest::addColumn<QString>("column");    // its title
+    QTest::addColumn<QString>("formula");   // typed into its 统计公式
+    QTest::addColumn<QString>("button");    // 确定 or 预览
+    QTest::addColumn<QString>("refusal");   // empty: taken
+    const QString date = QStringLiteral("“日期”列是日期，统计公式“SUM/2”不能用：日期列只能统计 COUNT（计数）、MAX（最晚）、"
+                                        "MIN（最早）或显示 [文字]，不保留小数。");
+    QTest::newRow("a sum of dates, 确定") << "日期" << "SUM/2" << "BitBtn2" << date;
+    QTest::newRow("a sum of dates, 预览") << "日期" << "SUM/2" << "bbPreview" << date;
+    QTest::newRow("99 decimals")
+        << "金额" << "SUM/99" << "BitBtn2" << QStringLiteral("“金额”列的统计公式“SUM/99”不能用：小数位数只能是 0 到 4。");
+    QTest::newRow("a sum of texts")
+        << "类型" << "SUM" << "BitBtn2"
+        << QStringLiteral("“类型”列是文字，统计公式“SUM”不能用：文字列只能统计 COUNT（计数）或显示 [文字]，不保留小数。");
+    QTest::newRow("two decimals of an amount") << "金额" << "SUM/2" << "BitBtn2" << QString();
+    QTest::newRow("the latest date") << "日期" << "MAX/yyyy-m-d" << "BitBtn2" << QString();
+    QTest::newRow("a text without its bracket") << "类型" << "[合计" << "BitBtn2" << QString();
+}
+
+// 经营费用登记's columns in 列设置: a formula typed into a column it does not
+// fit is refused by 确定 and 预览, naming the column; the dialog stays open on
+// that formula and nothing is written. One that fits is stored.
+void TstPrintSetupReport::formulaThatDoesNotFitIsRefused()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, formula);
+    QFETCH(QString, button);
+    QFETCH(QString, refusal);
+    const auto fees = feeList();
+    DM->dsPrintItem = fees.get();
+
+    TfrmPrintSetup dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTabWidget *pages = dialog.PageControl1;
+    const int columnsPage = pages->indexOf(dialog.DBGridEh1->parentWidget());
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(columnsPage).center());
+    QTRY_COMPARE(pages->currentIndex(), columnsPage);
+    DataGrid *grid = dialog.DBGridEh1;
+    int row = -1;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, grid->column(QStringLiteral("DispName")).section()).data().toString() == column)
+            row = r;
+    QVERIFY(row >= 0);
+    const int exprSection = grid->column(QStringLiteral("Expr")).section();
+    const QRect cell = grid->visualRect(grid->model()->index(row, exprSection));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    typeText(QApplication::focusWidget(), formula);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    ScriptedDialogs sd;
+    bool previewed = false;
+    if (button == QLatin1String("bbPreview"))
+        whenModal<ReportPreview>([](ReportPreview *) {}, &previewed);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
+    if (refusal.isEmpty()) {
+        QCOMPARE(sd.shown().size(), 0);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const IniFile ini(base() + QStringLiteral(".dat"));
+        QCOMPARE(ini.readString(Report, QStringLiteral("%1_Expr").arg(row + 1)), formula);
+        return;
+    }
+    QCOMPARE(sd.shown().size(), 1);
+    QCOMPARE(sd.shown().at(0).text, refusal);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!QFile::exists(base() + QStringLiteral(".dat")));
+    QVERIFY(!QFile::exists(base() + QStringLiteral(".tmp")));
+    QVERIFY(!previewed);
+    // The clerk stands on the formula to mend.
+    QCOMPARE(pages->currentIndex(), columnsPage);
+    QCOMPARE(grid->currentIndex().row(), row);
+    QCOMPARE(grid->currentIndex().column(), exprSection);
+    DM->dsPrintItem = m_items.get();
 }
 
 QTEST_MAIN(TstPrintSetupReport)

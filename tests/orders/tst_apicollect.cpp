@@ -41,6 +41,7 @@ private slots:
     void errorAnswer();
     void stalledPageEndsTheRun();
     void unknownAppKeySendsNothing();
+    void maskedAppKeyCollectsWithTheAccount();
     void stopAfterTheCurrentPage();
     void apiSettingsOpensOneAccountForm();
     void collectedLinesHaveTheirStateAtOnce();
@@ -274,6 +275,29 @@ void TestApiCollect::unknownAppKeySendsNothing()
     w.bbStartCJ->trigger();
     QVERIFY(m_gw->requests().isEmpty());
     QCOMPARE(orderCount(), 0);
+}
+
+// A clerk whose role collects orders but may not look at 账户设置 sees the
+// chosen account's AppKey masked, and collects with that account all the same.
+void TestApiCollect::maskedAppKeyCollectsWithTheAccount()
+{
+    m_gw->setSoldTrades({3, 0, 0});
+    m_fx->logInWith(QStringLiteral("kefu"), {{701, 7, true, QStringLiteral("001000")}});
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
+    OrderApiCollect &tab = *w.ApiCollect;
+    tab.RzComboBoxTaoID->setCurrentIndex(tab.RzComboBoxTaoID->findText(ApiFixture::Seller));
+    QVERIFY(!tab.RzEditAppKey->displayText().isEmpty());
+    QVERIFY2(!tab.RzEditAppKey->displayText().contains(ApiFixture::AppKey), qPrintable(tab.RzEditAppKey->displayText()));
+    QVERIFY(tab.RzEditAppKey->isReadOnly());
+    ApiFixture::collectFromApi(w);
+
+    QCOMPARE(orderCount(), 3);
+    QVERIFY(!m_gw->requests().isEmpty());
+    for (const FakeGateway::Request &r : m_gw->requests()) {
+        QVERIFY(r.signatureValid);
+        QCOMPARE(r.field("app_key"), ApiFixture::AppKey);
+    }
+    QVERIFY2(!log(w).contains(ApiFixture::AppKey), qPrintable(log(w)));
 }
 
 void TestApiCollect::stopAfterTheCurrentPage()

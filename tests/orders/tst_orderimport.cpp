@@ -16,6 +16,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/orders/ImportFixture.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/WhenModal.h"
 #include <QDialog>
@@ -101,6 +102,7 @@ private slots:
     void sheetWindowSaysWhyNot_data();
     void sheetWindowSaysWhyNot();
     void sheetWindowReleasesSheetsNotShown();
+    void sheetWindowShowsALongCellInTime();
 
 private:
     QString writePlatformPair(const QStringList &orders, const QStringList &items);
@@ -679,7 +681,8 @@ struct SheetWindow {
 
 // A workbook that cannot be shown says why in the clerk's words, naming what is
 // wrong: 20,000 sheets are refused when it is opened (no tab is built for them),
-// a sheet larger than the memory there is names the file.
+// a sheet larger than the memory there is names the file. Nothing of the file
+// shown before stays: its name in the path box, its rows, its count.
 void TestOrderImport::sheetWindowSaysWhyNot_data()
 {
     QTest::addColumn<QString>("file");   // empty: a sheet of 5 million cells made here
@@ -688,6 +691,7 @@ void TestOrderImport::sheetWindowSaysWhyNot_data()
     QTest::newRow("x10-20k-sheets.xlsx") << qEnvironmentVariable("QN_SOURCE_DIR") + s("/tests/data/hostile/sheet-xlsx/x10-20k-sheets.xlsx")
                                          << Bounded::MegaBytes << QStringList{s("20000 个工作表")};
     QTest::newRow("more than the memory there is") << QString() << 100 << QStringList{s("内存不足"), s("大表.xlsx")};
+    QTest::newRow("not a workbook") << s("made:not a workbook") << Bounded::MegaBytes << QStringList{s("不是Excel工作簿")};
 }
 
 void TestOrderImport::sheetWindowSaysWhyNot()
@@ -698,18 +702,30 @@ void TestOrderImport::sheetWindowSaysWhyNot()
     if (file.isEmpty()) {
         file = m_folder->filePath(s("大表.xlsx"));
         writeWideBook(file, 1, 305);
+    } else if (file == s("made:not a workbook")) {
+        file = m_folder->filePath(s("订单.xls"));
+        QVERIFY(MadeFiles::write(file, "not a workbook"));
     }
+    // A file read before it, whose name and rows must not stay on show.
+    const QString before = m_folder->filePath(s("昨天.csv"));
+    QVERIFY(MadeFiles::write(before, Gbk::fromUnicode(s("订单号,姓名\r\n1,张三\r\n"))));
     QString why;
     QVERIFY2(Bounded::passes(
                  [&] {
                      ScriptedDialogs dialogs;
-                     SheetWindow w(file);
+                     SheetWindow w(before);
+                     w.open();
+                     QTRY_COMPARE(w.dlg.Edit1->text(), before);
+                     w.dlg.chooseFile = [&](const QString &, const QString &) { return file; };
                      w.open();
                      QTRY_COMPARE(dialogs.shown().size(), 1);
                      for (const QString &words : said)
                          QVERIFY2(dialogs.lastText().contains(words), qPrintable(dialogs.lastText()));
                      QVERIFY(w.dlg.TabSet1->count() <= 1);
                      QVERIFY(w.dlg.currentRows().isEmpty());
+                     // The box names the file the window holds: none once it is refused whole.
+                     QCOMPARE(w.dlg.Edit1->text(), w.dlg.TabSet1->count() ? file : QString());
+                     QVERIFY2(!w.dlg.Label1->text().contains(s("记录数：1")), qPrintable(w.dlg.Label1->text()));
                  },
                  &why, Bounded::Seconds, megabytes),
              qPrintable(why));
@@ -737,6 +753,33 @@ void TestOrderImport::sheetWindowReleasesSheetsNotShown()
                      QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
                  },
                  &why),
+             qPrintable(why));
+}
+
+// An order whose address holds 3 million characters is shown as soon as it is
+// read (it took 9.8 s to lay out): the grid shows the start of a long cell, the
+// rows keep it whole.
+void TestOrderImport::sheetWindowShowsALongCellInTime()
+{
+    const QString path = m_folder->filePath(s("长地址.csv"));
+    QVERIFY(MadeFiles::write(path, MadeFiles::longAddressOrders()));
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     ScriptedDialogs dialogs;
+                     SheetWindow w(path);
+                     w.open();
+                     QTRY_COMPARE(w.dlg.Label1->text(), s("  记录数：1"));
+                     QCOMPARE(w.dlg.currentRows().value(1).value(2).toString().size(), 3'000'000);
+                     const QModelIndex address = w.dlg.DBGridEh1->model()->index(0, 2);
+                     QVERIFY(w.dlg.DBGridEh1->visualRect(address).isValid());
+                     // What the clerk sees of it: the grid painted.
+                     QVERIFY(!w.dlg.DBGridEh1->viewport()->grab().isNull());
+                     const QString shown = address.data().toString();
+                     QVERIFY2(shown.size() < 1000 && shown.startsWith(QString(20, QChar(0x6D59))), qPrintable(shown.left(40)));
+                     QVERIFY(dialogs.shown().isEmpty());
+                 },
+                 &why, 3),
              qPrintable(why));
 }
 

@@ -380,9 +380,13 @@ void TestOrderQueries::printedTotalsAreTheFooters()
 void TestOrderQueries::printedOrderLinesKeepEveryValueWhole_data()
 {
     QTest::addColumn<bool>("landscape");
+    QTest::addColumn<int>("busyDay");   // lines of a shop's day added to the few lines
     // Thirty columns whole at 6 pt need some 240 mm: more than A4 portrait holds.
-    QTest::newRow("A4 portrait") << false;
-    QTest::newRow("A4 landscape") << true;
+    QTest::newRow("A4 portrait") << false << 0;
+    QTest::newRow("A4 landscape") << true << 0;
+    // 56 lines of 19-digit trades, each line's number with its "-N", and
+    // extensions on the phone numbers: text gives way, no code breaks.
+    QTest::newRow("A4 landscape, a busy day") << true << 56;
 }
 
 // 订单明细查询 printed on A4 with the columns 打印设置 → 确定 stored: a line
@@ -395,6 +399,7 @@ void TestOrderQueries::printedOrderLinesKeepEveryValueWhole_data()
 void TestOrderQueries::printedOrderLinesKeepEveryValueWhole()
 {
     QFETCH(bool, landscape);
+    QFETCH(int, busyDay);
     installListPrinting();
     const QString address = QStringLiteral("新疆维吾尔自治区伊犁哈萨克自治州伊宁市经济合作区天山北路1234567890号某某国际商贸城三期二号楼"
                                            "十八层一八零八室东侧靠近电梯口的那一间办公室快递员到了请先打电话再送上楼（请放门口）");
@@ -413,6 +418,27 @@ void TestOrderQueries::printedOrderLinesKeepEveryValueWhole()
                                    "OrderStateNO) VALUES (%1, 'W%1', 'buyerW', '欧阳娜娜收货代收点%1', '北京市朝阳区', 1, '%2', 2)")
                         .arg(10 + i)
                         .arg(bought)});
+    QMap<QString, QString> busyCodes;   // each value of the busy day and the title of its column
+    for (int i = 0; i < busyDay; ++i) {
+        const QString trade = QString::number(3100000000123456700LL + i / 3);
+        const QString line = QStringLiteral("%1-%2").arg(trade).arg(i % 3 + 1);
+        const QString express = QStringLiteral("YT75081234%1").arg(10000 + i);
+        const QString buyer = QStringLiteral("tb_88231%1_2026").arg(10 + i / 3);
+        busyCodes.insert(line, QStringLiteral("订单编号"));
+        busyCodes.insert(express, QStringLiteral("快递单号"));
+        busyCodes.insert(buyer, QStringLiteral("买家ID"));
+        m_fx->exec({QStringLiteral(
+            "INSERT INTO [Order] (RecNO, ListNO, OrderNO, Express, ExpressNO, TaobaoName, EmployeeName, Mobile, Tel, Addr, "
+            "PostCode, ProductNO, ProductName, ProductText, Color, Spec, Qty, Price, HMoney, [Money], SellerID, SalesMan, "
+            "OrderDate, UserID, OrderStateNO, CjBatch) VALUES (%1, '%2', '%3', '圆通速递', '%4', '%5', '欧阳娜娜', "
+            "'13800138048', '0755-12345678-8888', '广东省深圳市南山区科技园南区深南大道10000号腾讯大厦1808室', '518057', "
+            "'QZ-2026-0815', '连衣裙', '2026新款春装女装连衣裙修身显瘦中长款', '藏青', 'XXL', 1, 199.5, 199.5, 199.5, "
+            "'shopA', 'kf1', '%6', 'op1', 2, '260212010107')")
+                        .arg(100 + i / 3)
+                        .arg(trade, line, express, buyer, bought)});
+    }
+    if (busyDay > 0)
+        busyCodes.insert(QStringLiteral("0755-12345678-8888"), QStringLiteral("电话"));
     TfrmOrderItem &w = *m_fx->open<TfrmOrderItem>();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.bbIsPrintPreview->setChecked(true);
@@ -442,7 +468,7 @@ void TestOrderQueries::printedOrderLinesKeepEveryValueWhole()
     const QString named = warning.section(QStringLiteral("换行："), 1);
 
     // Each value and the title of its column.
-    const QMap<QString, QString> codes{{QStringLiteral("3100000000123456789"), QStringLiteral("订单编号")},
+    QMap<QString, QString> codes{{QStringLiteral("3100000000123456789"), QStringLiteral("订单编号")},
                                        {QStringLiteral("YT7508123456789"), QStringLiteral("快递单号")},
                                        {QStringLiteral("tb_8823190_2026"), QStringLiteral("买家ID")},
                                        {QStringLiteral("13800138048"), QStringLiteral("手机")},
@@ -452,6 +478,7 @@ void TestOrderQueries::printedOrderLinesKeepEveryValueWhole()
                                        {QStringLiteral("QZ-2026-0815"), QStringLiteral("商家编码")},
                                        {QStringLiteral("260212010107"), QStringLiteral("采集批次")},
                                        {bought, QStringLiteral("购买日期")}};
+    codes.insert(busyCodes);
     QStringList unreadable, split;
     QString printedAddress;
     int pages = 0;

@@ -8,6 +8,7 @@
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Order.h"
 #include "orders/imports/forms/GetAddr.h"
+#include "orders/imports/forms/GetExcel.h"
 #include "orders/imports/forms/GetExcel_Taobao.h"
 #include "orders/printing/WaybillPrinter.h"
 #include "orders/shipping/SaleZTC.h"
@@ -26,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -123,6 +125,10 @@ private slots:
     void pastedAddressesAreParcelsOfTheirOwn();
     void repeatCustomersGetParcelsOfTheirOwn();
     void importedOrdersHaveTheirStateAtOnce();
+    void sheetImportedAgain_data();
+    void sheetImportedAgain();
+    void pasteAsUsualReplacesTheClipboardText();
+    void parcelsWithoutACourierAreNamed();
 
 private:
     TfrmOrder *openOrderWindow();
@@ -585,6 +591,114 @@ void TestOrderRoad::importedOrdersHaveTheirStateAtOnce()
         trades << z->AdoItem->valueAt(r, z->AdoItem->fieldByName(QStringLiteral("ListNO")).index()).toString();
     trades.sort();
     QCOMPARE(trades, (QStringList{"8001", "8002"}));
+}
+
+void TestOrderRoad::sheetImportedAgain_data()
+{
+    QTest::addColumn<int>("answer");          // to the question naming the orders stored already
+    QTest::addColumn<QStringList>("stored");  // OrderNO of every line afterwards
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("left out (the default)") << int(Dialogs::No) << QStringList{"S1", "S2-1", "S2-2", "S3"}
+                                            << s("导入完成：共导入1行订单。\n另有3行订单的订单号已在订单表中，未重复导入。");
+    QTest::newRow("stored again") << int(Dialogs::Yes) << QStringList{"S1", "S1", "S2-1", "S2-1", "S2-2", "S2-2", "S3"}
+                                  << s("导入完成：共导入4行订单。");
+}
+
+// 从Excel中导入 (Ctrl+O) of a sheet, then of the same sheet with one order
+// more: the orders stored already are named and stored again only when the
+// clerk says so.
+void TestOrderRoad::sheetImportedAgain()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, summary);
+    const QString folder = m_fx->folder().path();
+    const QStringList sheet{s("订单号,姓名,地址,手机,数量,单价(元)"),
+                            s("S1,张三,广东省 广州市 天河区 天河路1号,13800000001,1,10"),
+                            s("S2-1,李四,浙江省 杭州市 西湖区 文三路2号,13800000002,1,20"),
+                            s("S2-2,李四,浙江省 杭州市 西湖区 文三路2号,13800000002,2,5")};
+    TestFiles::write(folder + "first.csv", gbkLines(sheet));
+    TestFiles::write(folder + "again.csv", gbkLines(sheet + QStringList{s("S3,王五,江苏省 南京市 鼓楼区 中山路3号,13800000003,1,30")}));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    const auto importSheet = [&](const QString &file) {
+        w->chooseImportFile = [file](const QString &, const QString &) { return file; };
+        onNextDialog([](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+            QVERIFY(dlg);
+            QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+        });
+        type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    };
+    importSheet(folder + "first.csv");
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"S1", "S2-1", "S2-2"}));
+
+    Dialogs::clearHistory();
+    m_dialogs->enqueue(Dialogs::Button(answer));
+    importSheet(folder + "again.csv");
+    QCOMPARE(m_dialogs->shown().size(), 2);
+    const Dialogs::Shown asked = m_dialogs->shown().first();
+    QCOMPARE(asked.icon, Dialogs::Question);
+    QVERIFY2(asked.text.contains(s("S1")) && asked.text.contains(s("S2-1")) && asked.text.contains(s("S2-2"))
+                 && !asked.text.contains(s("S3")),
+             qPrintable(asked.text));
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), stored);
+    QCOMPARE(m_dialogs->lastText(), summary);
+}
+
+// Ctrl+1 puts the clipboard into the paste box; the clerk pastes with Ctrl+V
+// as anywhere else: the paste takes the place of the text put there, and each
+// address is stored once.
+void TestOrderRoad::pasteAsUsualReplacesTheClipboardText()
+{
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    const QString text = s("王五，13800000000，，浙江省杭州市西湖区文三路1号，310012\n"
+                           "赵六，13700137000，，广东省 广州市 天河区 天河路4号，510000");
+    QGuiApplication::clipboard()->setText(text);
+    QString opened, pasted;
+    onNextDialog([&](QDialog *d) {
+        auto *paste = qobject_cast<TfrmGetAddr *>(d);
+        QVERIFY(paste);
+        QTest::qWaitFor([paste] { return paste->RzMemo1->hasFocus(); });
+        opened = paste->RzMemo1->toPlainText();
+        QTest::keyClick(paste->RzMemo1, Qt::Key_V, Qt::ControlModifier);
+        pasted = paste->RzMemo1->toPlainText();
+        QTest::mouseClick(paste->Button2, Qt::LeftButton);
+        QTest::qWaitFor([paste] { return paste->cdsAddr.recordCount() > 0; });
+        for (QAbstractButton *b : paste->RzDialogButtons1->buttons())
+            if (b->text() == s("保存"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    type(w->DBGrid1, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(opened, text);
+    QCOMPARE(pasted, text);
+    QCOMPARE(DM->ADOConnection1.column("SELECT EmployeeName FROM [Order] ORDER BY EmployeeName"),
+             (QStringList{s("王五"), s("赵六")}));
+}
+
+// 计算邮资、选用快递 with a rule for 广东 only: a parcel to 浙江 and one without
+// a province get no courier, and the clerk is told which they are.
+void TestOrderRoad::parcelsWithoutACourierAreNamed()
+{
+    m_fx->exec({s("INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX)"
+                  " VALUES (1, '广东', 1, '圆通', 1, 1, 10, 5)")});
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    pasteAddresses(w, s("赵六，13700137000，，广东省 广州市 天河区 天河路4号，510000\n"
+                        "王五，13800000000，，浙江省 杭州市 西湖区 文三路1号，310012\n"
+                        "孙七，13600136000，，中山路7号，315000"),
+                   3);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 3);
+    Dialogs::clearHistory();
+    clickPopupItem(w->DBGrid1, w->PopupMenu1, w->bbPostage);
+    QCOMPARE(pastedLine(s("赵六"), "Express, ExpressCost"), s("圆通|10"));
+    QCOMPARE(pastedLine(s("王五"), "IFNULL(Express, '')"), QString());
+    QCOMPARE(m_dialogs->shown().size(), 1);
+    const QString told = m_dialogs->lastText();
+    QVERIFY2(told.contains(s("以下2个订单没有选到快递公司")) && told.contains(s("王五")) && told.contains(s("浙江省"))
+                 && told.contains(s("孙七")) && !told.contains(s("赵六")),
+             qPrintable(told));
 }
 
 QTEST_MAIN(TestOrderRoad)

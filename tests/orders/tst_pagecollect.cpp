@@ -185,12 +185,18 @@ void TestPageCollect::refreshCounts()
     openList();
     run();
     QCOMPARE(m_panels.value(1), QStringLiteral("采集数:3"));
-    m_site.setOrders(FakeSellerSite::numberedOrders(4), 4);   // one more on the page now
+    const QStringList flags = rows("SELECT OrderNO, SellTag FROM [Order] ORDER BY OrderNO");
+    // One more on the page now, and 1002 dearer; 1001 and 1003 as they were.
+    QList<FakeSellerSite::Order> orders = FakeSellerSite::numberedOrders(4);
+    orders[1].price = QStringLiteral("19.00");
+    m_site.setOrders(orders, 4);
     m_collector->options.refresh = true;
     openList();
     run();
     QCOMPARE(m_panels.value(1), QStringLiteral("采集数:1"));
-    QCOMPARE(m_panels.value(2), QStringLiteral("更新数:3"));
+    QCOMPARE(m_panels.value(2), QStringLiteral("更新数:1"));
+    // Written again, a line keeps the flag its list row gives.
+    QCOMPARE(rows("SELECT OrderNO, SellTag FROM [Order] WHERE OrderNO <> '1004' ORDER BY OrderNO"), flags);
     // Without refresh the lines found again are only marked, not counted.
     m_collector->options.refresh = false;
     openList();
@@ -221,8 +227,10 @@ void TestPageCollect::timeOutStopsTheRun()
     run();
     // One load and four reloads of a second each, then the warning.
     QCOMPARE(m_site.detailRequestCount(), 0);
-    QCOMPARE(Dialogs::history().size(), 1);
+    QCOMPARE(Dialogs::history().size(), 2);
     QCOMPARE(Dialogs::history().first().text, QStringLiteral("网速太慢，打开网页失败，请重试！"));
+    // The run's message names what the stop left.
+    QCOMPARE(Dialogs::history().last().text, QStringLiteral("采集已停止，下列订单未采集：\r\n1001，1002，1003"));
     QVERIFY(CollectRun.StopCollect);
     QVERIFY(collectedOrders().isEmpty());
     QCOMPARE(m_site.listPagesServed(), QList<int>{1});

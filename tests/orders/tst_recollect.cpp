@@ -10,6 +10,7 @@
 #include "orders/Order.h"
 #include "orders/OrderModules.h"
 #include "orders/collect/CollectRun.h"
+#include "orders/shipping/SaleZTC.h"
 #include "orders/web/PageCollector.h"
 #include "orders/web/WebShopTab.h"
 #include "platform/text/Gbk.h"
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QFile>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest>
@@ -167,6 +169,22 @@ void installFullRule(bool lineKeys)
 }
 
 // The detail page of a trade: its items between the login marks and the completion sign.
+// The sold-items list that names the orders with their detail links, and the
+// rule of the detail page: one order, its items as lines.
+void installListAndDetailRules()
+{
+    const int list = addRule({{"URL", "list_sold_items.htm"}, {"isMaster", 1}, {"CycSign1", "<TR class=trade>"},
+                              {"Web2CompleteSign", "id=orderEnd"}});
+    addField(list, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
+    addField(list, "SellTag", {{"Begin1", "flag="}, {"End1", ";"}});
+    addField(list, "Detail_URL", {{"Begin1", "<A href=\""}, {"End1", "\""}, {"Long1", 200}});
+    const int detail = addRule({{"URL", "trade_item_detail.htm"}, {"CycSign", "<TR class=item>"}, {"Web2CompleteSign", "id=orderEnd"}});
+    addField(detail, "OrderNO", {{"Begin1", "订单号："}, {"End1", ";"}});
+    addField(detail, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(detail, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
+    addField(detail, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
+}
+
 QString detailPage(const QString &no, const QList<Item> &items)
 {
     return QStringLiteral("<html><body>%1<div class=\"trade-status\">订单号：%2;</div><table>%3</table>"
@@ -200,6 +218,12 @@ private slots:
     void tradeTheRuleNowSkipsOrFindsEmpty_data();
     void tradeTheRuleNowSkipsOrFindsEmpty();
     void countsAfterRecollection();
+    void shippedTradeStaysShipped_data();
+    void shippedTradeStaysShipped();
+    void pageNamingAnOrderTwice();
+    void consigneeWithAnEmptyPartTooMany_data();
+    void consigneeWithAnEmptyPartTooMany();
+    void stoppedRunNamesListedOrdersNotCollected();
 
 private:
     TfrmOrder *openWindow(const QStringList &settings = {});
@@ -208,6 +232,10 @@ private:
     // Alt+O on the window with the file holding `bytes`.
     void collectSavedPage(TfrmOrder *w, const QByteArray &bytes);
     static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The sold-items list of `orders`, each row with its flag and the link to its detail page.
+    void serveSoldList(const QStringList &orders);
+    // F8 on that list, opened in the web-shop tab.
+    void collectSoldList(TfrmOrder *w);
 
     QTemporaryDir m_profile;
     FakeHttpServer m_server;
@@ -269,6 +297,30 @@ void TestRecollect::collectServed(TfrmOrder *w, const QStringList &trades)
     w->RzPageControl1->setCurrentWidget(w->TabSheet3);
     page->navigate(QStringLiteral("http://127.0.0.1:%1%2?visit=%3").arg(m_server.port()).arg(ListPath).arg(++visit));
     QTRY_VERIFY_WITH_TIMEOUT(w->WebShop->Collector->pageComplete() && page->locationUrl().endsWith(QString::number(visit)), 15000);
+    page->setFocus();
+    press(Qt::Key_F8);
+    QVERIFY(!CollectRun.CollectRunning);
+}
+
+void TestRecollect::serveSoldList(const QStringList &orders)
+{
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
+    m_server.route(ListPath, [base, orders](const FakeHttpServer::Request &) {
+        QString rowsHtml;
+        for (const QString &no : orders)
+            rowsHtml += QStringLiteral("<tr class=\"trade\"><td>订单编号：%1</td><td>flag=0;</td>"
+                                       "<td><a href=\"%2%3?bizOrderId=%1\">详情</a></td></tr>")
+                            .arg(no, base, DetailPath);
+        return FakeHttpServer::Response::text(
+            QStringLiteral("<html><body>%1<table>%2</table><div id=\"orderEnd\"></div></body></html>").arg(header(), rowsHtml).toUtf8());
+    });
+}
+
+void TestRecollect::collectSoldList(TfrmOrder *w)
+{
+    Browser *page = w->WebShop->WebBrowser1;
+    page->navigate(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.port()).arg(ListPath));
+    QTRY_VERIFY_WITH_TIMEOUT(w->WebShop->Collector->pageComplete(), 15000);
     page->setFocus();
     press(Qt::Key_F8);
     QVERIFY(!CollectRun.CollectRunning);
@@ -356,6 +408,7 @@ void TestRecollect::recollectByGoods_data()
     QTest::addColumn<QStringList>("kept");      // lines gone from the page, kept as they were
     QTest::addColumn<QString>("keptMessage");   // the trade the run names for them
     QTest::addColumn<QString>("noPriceMessage"); // the trade the run names for a line without a price
+    QTest::addColumn<QString>("printedMessage"); // the printed lines the run names as changed
 
     const QString three = paidTrade("6001", "0.00", "74.00", {"三行之一,,,11.00,1", "三行之二,,,12.00,2", "三行之三,,,13.00,3"});
     QTest::newRow("printed middle line left the page")
@@ -363,60 +416,66 @@ void TestRecollect::recollectByGoods_data()
         << paidTrade("6001", "0.00", "50.00", {"三行之一,,,11.00,1", "三行之三,,,13.00,3"}) << 50.0
         << QStringList{"6001-1|三行之一|||1|11|False|False||11|11", "6001-2|三行之二|||2|12|True|False|P1|24|24",
                        "6001-3|三行之三|||3|13|False|False||39|39"}
-        << QStringList{"6001-2"} << "6001" << "";
+        << QStringList{"6001-2"} << "6001" << "" << "";
     QTest::newRow("printed first line left the page")
         << "6001" << three << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6001-1'"
         << paidTrade("6001", "0.00", "63.00", {"三行之二,,,12.00,2", "三行之三,,,13.00,3"}) << 63.0
         << QStringList{"6001-1|三行之一|||1|11|True|False|P1|11|11", "6001-2|三行之二|||2|12|False|False||24|24",
                        "6001-3|三行之三|||3|13|False|False||39|39"}
-        << QStringList{"6001-1"} << "6001" << "";
+        << QStringList{"6001-1"} << "6001" << "" << "";
     QTest::newRow("printed single line, an item added")
         << "6004" << paidTrade("6004", "0.00", "20.00", {"单品,,,20.00,1"})
         << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6004'"
         << paidTrade("6004", "0.00", "30.00", {"单品,,,20.00,1", "新品,,,15.00,1"}) << 30.0
         << QStringList{"6004|单品|||1|20|True|False|P1|20|20", "6004-2|新品|||1|15|False|False||10|10"}
-        << QStringList() << "" << "";
+        << QStringList() << "" << "" << "";
     const QString noPrice = paidTrade("6005", "0.00", "100.00", {"甲,,,60.00,1", "乙,,,,1"});
     QTest::newRow("a line without a price")
         << "6005" << noPrice << "" << noPrice << 100.0
         << QStringList{"6005-1|甲|||1|60|False|False||60|60", "6005-2|乙|||1||False|False||40|40"}
-        << QStringList() << "" << "6005";
+        << QStringList() << "" << "6005" << "";
     QTest::newRow("goods reordered, the first printed")
         << "6002" << paidTrade("6002", "8.00", "58.00", {"短袖,红,L,10.00,1", "长裤,黑,XL,20.00,2"})
         << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6002-1'"
         << paidTrade("6002", "8.00", "58.00", {"长裤,黑,XL,20.00,2", "短袖,红,L,10.00,1"}) << 58.0
         << QStringList{"6002-1|短袖|红|L|1|10|True|False|P1|10|10", "6002-2|长裤|黑|XL|2|20|False|False||40|48"}
-        << QStringList() << "" << "";
+        << QStringList() << "" << "" << "";
     QTest::newRow("same title in two colours, swapped")
         << "6003" << paidTrade("6003", "0.00", "30.00", {"短袖,红,L,10.00,1", "短袖,白,L,20.00,1"})
         << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6003-2'"
         << paidTrade("6003", "0.00", "30.00", {"短袖,白,L,20.00,1", "短袖,红,L,10.00,1"}) << 30.0
         << QStringList{"6003-1|短袖|红|L|1|10|False|False||10|10", "6003-2|短袖|白|L|1|20|True|False|P1|20|20"}
-        << QStringList() << "" << "";
+        << QStringList() << "" << "" << "";
     QTest::newRow("two identical lines, the printed one stays")
         << "6006" << paidTrade("6006", "0.00", "40.00", {"袜子,白,均码,5.00,1", "袜子,白,均码,5.00,1", "围巾,,,30.00,1"})
         << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6006-2'"
         << paidTrade("6006", "0.00", "35.00", {"袜子,白,均码,5.00,1", "围巾,,,30.00,1"}) << 35.0
         << QStringList{"6006-2|袜子|白|均码|1|5|True|False|P1|5|5", "6006-3|围巾|||1|30|False|False||30|30"}
-        << QStringList() << "" << "";
+        << QStringList() << "" << "" << "";
     QTest::newRow("price changed on a printed line")
         << "6007" << paidTrade("6007", "0.00", "30.00", {"帽子,,,10.00,1", "手套,,,20.00,1"})
         << "UPDATE [Order] SET isPrint=1, PrintBatch='P1' WHERE OrderNO='6007-1'"
         << paidTrade("6007", "0.00", "32.00", {"帽子,,,12.00,1", "手套,,,20.00,1"}) << 32.0
         << QStringList{"6007-1|帽子|||1|12|True|False|P1|12|12", "6007-2|手套|||1|20|False|False||20|20"}
-        << QStringList() << "" << "";
+        << QStringList() << "" << "" << "6007-1（单价10→12）";
+    // A packing list printed for 2 × 20 while the order now says 5 × 18: printed again.
+    QTest::newRow("quantity and price changed on a line with its packing list printed")
+        << "7012" << paidTrade("7012", "0.00", "40.00", {"连衣裙,,,20.00,2"})
+        << "UPDATE [Order] SET isOut=1, PrintBatch='P1' WHERE OrderNO='7012'"
+        << paidTrade("7012", "0.00", "90.00", {"连衣裙,,,18.00,5"}) << 90.0
+        << QStringList{"7012|连衣裙|||5|18|False|True|P1|90|90"} << QStringList() << "" << "" << "7012（数量2→5、单价20→18）";
     QTest::newRow("discounted trade, an item added")
         << "6009" << paidTrade("6009", "0.00", "25.00", {"帽子,,,10.00,1", "手套,,,20.00,1"}) << ""
         << paidTrade("6009", "0.00", "40.00", {"帽子,,,10.00,1", "手套,,,20.00,1", "围巾,,,15.00,1"}) << 40.0
         << QStringList{"6009-1|帽子|||1|10|False|False||10|10", "6009-2|手套|||1|20|False|False||20|20",
                        "6009-3|围巾|||1|15|False|False||10|10"}
-        << QStringList() << "" << "";
+        << QStringList() << "" << "" << "";
     QTest::newRow("shipped line left the page")
         << "6008" << paidTrade("6008", "0.00", "30.00", {"帽子,,,10.00,1", "手套,,,20.00,1"})
         << "UPDATE [Order] SET isOut=1 WHERE OrderNO='6008-2'"
         << paidTrade("6008", "0.00", "10.00", {"帽子,,,10.00,1"}) << 10.0
         << QStringList{"6008-1|帽子|||1|10|False|False||10|10", "6008-2|手套|||1|20|False|True||20|20"}
-        << QStringList{"6008-2"} << "6008" << "";
+        << QStringList{"6008-2"} << "6008" << "" << "";
 }
 
 void TestRecollect::recollectByGoods()
@@ -430,6 +489,7 @@ void TestRecollect::recollectByGoods()
     QFETCH(QStringList, kept);
     QFETCH(QString, keptMessage);
     QFETCH(QString, noPriceMessage);
+    QFETCH(QString, printedMessage);
     TfrmOrder *w = openWindow();
     QVERIFY(w);
     installPaidRule();
@@ -470,6 +530,8 @@ void TestRecollect::recollectByGoods()
     QStringList expected;
     if (!keptMessage.isEmpty())
         expected << QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n") + keptMessage;
+    if (!printedMessage.isEmpty())
+        expected << QStringLiteral("下列已打印的订单行的宝贝、数量或单价已按页面改变，请重新打印：\r\n") + printedMessage;
     if (!noPriceMessage.isEmpty())
         expected << QStringLiteral("下列订单的宝贝没有单价，已按0计算金额，请核对：\r\n") + noPriceMessage;
     QCOMPARE(warnings, expected);
@@ -694,16 +756,7 @@ void TestRecollect::cutShortDetailPage()
     QFETCH(int, cutLoads);
     QFETCH(QStringList, lines);
     QFETCH(QString, reported);
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_server.port());
-    m_server.route(ListPath, [base](const FakeHttpServer::Request &) {
-        QString rowsHtml;
-        for (const char *no : {"2001", "2002", "2003"})
-            rowsHtml += QStringLiteral("<tr class=\"trade\"><td>订单编号：%1</td><td>flag=0;</td>"
-                                       "<td><a href=\"%2%3?bizOrderId=%1\">详情</a></td></tr>")
-                            .arg(QString::fromLatin1(no), base, DetailPath);
-        return FakeHttpServer::Response::text(
-            QStringLiteral("<html><body>%1<table>%2</table><div id=\"orderEnd\"></div></body></html>").arg(header(), rowsHtml).toUtf8());
-    });
+    serveSoldList({"2001", "2002", "2003"});
     m_cut = 0;
     m_server.route(DetailPath, [this, cutLoads](const FakeHttpServer::Request &r) {
         const QString no = r.queryItem(QStringLiteral("bizOrderId"));
@@ -719,23 +772,8 @@ void TestRecollect::cutShortDetailPage()
 
     TfrmOrder *w = openWindow({QStringLiteral("PageWaitSeconds=1")});
     QVERIFY(w);
-    const int list = addRule({{"URL", "list_sold_items.htm"}, {"isMaster", 1}, {"CycSign1", "<TR class=trade>"},
-                              {"Web2CompleteSign", "id=orderEnd"}});
-    addField(list, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
-    addField(list, "SellTag", {{"Begin1", "flag="}, {"End1", ";"}});
-    addField(list, "Detail_URL", {{"Begin1", "<A href=\""}, {"End1", "\""}, {"Long1", 200}});
-    const int detail = addRule({{"URL", "trade_item_detail.htm"}, {"CycSign", "<TR class=item>"}, {"Web2CompleteSign", "id=orderEnd"}});
-    addField(detail, "OrderNO", {{"Begin1", "订单号："}, {"End1", ";"}});
-    addField(detail, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"isCyc", 1}});
-    addField(detail, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
-    addField(detail, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
-
-    Browser *page = w->WebShop->WebBrowser1;
-    page->navigate(base + ListPath);
-    QTRY_VERIFY_WITH_TIMEOUT(w->WebShop->Collector->pageComplete(), 15000);
-    page->setFocus();
-    press(Qt::Key_F8);
-    QVERIFY(!CollectRun.CollectRunning);
+    installListAndDetailRules();
+    collectSoldList(w);
 
     QStringList written;
     for (const QString &line : rows("SELECT OrderNO, ProductText, Price, Qty FROM [Order] ORDER BY OrderNO"))
@@ -839,17 +877,166 @@ void TestRecollect::countsAfterRecollection()
     QStringList trades;
     for (const char *no : {"7101", "7102", "7103"})
         trades << fullTrade(no, "", Consignee, "0.00", "",
-                            {QStringLiteral("甲,,,10.00,1,%1001").arg(no), QStringLiteral("乙,,,20.00,1,%1002").arg(no)});
+                            {QStringLiteral("甲,,,10.00,1,%1").arg(no) + "001", QStringLiteral("乙,,,20.00,1,%1").arg(no) + "002"});
     collectServed(w, trades);
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"6"});
     QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:3"));
     QVERIFY(!w->StatusPanel[2]->isVisible() || w->StatusPanel[2]->text() == QStringLiteral("更新数:0"));
 
+    // Again: 7102's second item dearer now, the others as they were, and 7104 new.
+    trades[1] = fullTrade("7102", "", Consignee, "0.00", "", {"甲,,,10.00,1,7102001", "乙,,,25.00,1,7102002"});
     trades << fullTrade("7104", "", Consignee, "0.00", "", {"丙,,,30.00,1,7104001"});
     collectServed(w, trades);
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"7"});
+    QCOMPARE(rows("SELECT Price FROM [Order] WHERE OrderNO='7102002'"), QStringList{"25"});
     QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:1"));
-    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("更新数:3"));
+    // Only what was written again counts: the orders left as they were do not.
+    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("更新数:1"));
+}
+
+void TestRecollect::shippedTradeStaysShipped_data()
+{
+    QTest::addColumn<QString>("state");          // the trade's state on the page collected again
+    QTest::addColumn<QList<Item>>("items");      // its items there
+    QTest::addColumn<QStringList>("lines");      // OrderNO|OrderState|OrderStateNO|ProductText|Qty|Price after
+    QTest::addColumn<QString>("named");          // what the run names under its sentence; empty: nothing said
+    QTest::newRow("still paid on the page, more and dearer")
+        << "买家已付款" << QList<Item>{{"围巾", "12.50", "3"}} << QStringList{"7021|设为已发货|3|围巾|1|10"}
+        << "7021（页面状态：买家已付款、数量1→3、单价10→12.5）";
+    QTest::newRow("still paid on the page, an item more")
+        << "买家已付款" << QList<Item>{{"围巾", "10.00", "1"}, {"手套", "5.00", "2"}} << QStringList{"7021|设为已发货|3|围巾|1|10"}
+        << "7021（页面状态：买家已付款、另有宝贝“手套”未加入）";
+    // A later state is taken.
+    QTest::newRow("交易成功 on the page") << "交易成功" << QList<Item>{{"围巾", "10.00", "1"}}
+                                          << QStringList{"7021|交易成功|4|围巾|1|10"} << "";
+    QTest::newRow("交易关闭 on the page, two of it")
+        << "交易关闭" << QList<Item>{{"围巾", "10.00", "2"}} << QStringList{"7021|交易关闭|5|围巾|1|10"} << "7021（数量1→2）";
+}
+
+// Trade 7021 collected, then marked in 发货直通车 (tick, 右键 → 将勾选行设为已发货),
+// collected again with 刷新已采数据 from a page that lags or has moved on: a
+// shipped trade never goes back to a waiting state, keeps its goods, and what
+// the page says otherwise is named.
+void TestRecollect::shippedTradeStaysShipped()
+{
+    QFETCH(QString, state);
+    QFETCH(QList<Item>, items);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, named);
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installListRule();
+    QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
+    collectServed(w, {trade("7021", {{"围巾", "10.00", "1"}}), trade("7022", {{"帽子", "20.00", "1"}})});
+    QCOMPARE(rows("SELECT OrderNO, OrderState, OrderStateNO FROM [Order] ORDER BY OrderNO"),
+             (QStringList{"7021|买家已付款|2", "7022|买家已付款|2"}));
+
+    auto *z = m_fx->open<TfrmSaleZTC>();
+    QTRY_COMPARE(z->AdoItem->recordCount(), 2);
+    QVERIFY(z->AdoItem->locate("OrderNO", {"7021"}));
+    z->AdoItem->edit();
+    z->AdoItem->fieldByName("IsGet1").setValue(true);
+    z->AdoItem->post();
+    z->N4->trigger();   // the question answered 确定
+    QCOMPARE(rows("SELECT OrderState, OrderStateNO FROM [Order] WHERE OrderNO='7021'"), QStringList{"设为已发货|3"});
+    z->close();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    Dialogs::clearHistory();
+
+    collectServed(w, {QString(trade("7021", items)).replace("买家已付款", state), trade("7022", {{"帽子", "20.00", "1"}})});
+    QCOMPARE(rows("SELECT OrderNO, OrderState, OrderStateNO, ProductText, Qty, Price FROM [Order] WHERE ListNO='7021' "
+                  "ORDER BY OrderNO"),
+             lines);
+    QCOMPARE(rows("SELECT OrderState, OrderStateNO FROM [Order] WHERE ListNO='7022'"), QStringList{"买家已付款|2"});
+    QStringList texts;
+    for (const Dialogs::Shown &shown : Dialogs::history())
+        texts << shown.text;
+    QCOMPARE(texts, named.isEmpty() ? QStringList()
+                                    : QStringList{QStringLiteral("下列订单已发货，页面中的内容与订单不同，订单的状态和宝贝未改动，请核对：\r\n") + named});
+}
+
+// A list page that names order 9601 twice: the first block is collected, the
+// second named; the status bar counts the two orders written.
+void TestRecollect::pageNamingAnOrderTwice()
+{
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installListRule();
+    QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
+    collectServed(w, {trade("9601", {{"围巾", "45.00", "1"}}), trade("9602", {{"帽子", "20.00", "1"}}),
+                      trade("9601", {{"手套", "15.00", "2"}})});
+    QCOMPARE(rows("SELECT OrderNO, ProductText FROM [Order] ORDER BY OrderNO"), (QStringList{"9601|围巾", "9602|帽子"}));
+    QStringList texts;
+    for (const Dialogs::Shown &shown : Dialogs::history())
+        texts << shown.text;
+    QCOMPARE(texts, QStringList{QStringLiteral("下列订单在页面中出现了不止一次，只采集了第一次出现的内容，请核对：\r\n9601")});
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:2"));
+    QVERIFY(!w->StatusPanel[2]->isVisible() || w->StatusPanel[2]->text() == QStringLiteral("更新数:0"));
+}
+
+void TestRecollect::consigneeWithAnEmptyPartTooMany_data()
+{
+    QTest::addColumn<QString>("consignee");
+    QTest::addColumn<QString>("split");   // EmployeeName|Mobile|Tel|Sheng|Shi|Qu|Addr1|PostCode
+    QTest::addColumn<bool>("named");
+    QTest::newRow("as the page should give it")
+        << "李四 ，13800009504 ，，广东省 广州市 天河区 体育西路4号 ，510000"
+        << "李四|13800009504||广东省|广州市|天河区|体育西路4号|510000" << false;
+    QTest::newRow("an empty part too many after the mobile")
+        << "李四 ，13800009504 ，，，广东省 广州市 天河区 体育西路4号 ，510000"
+        << "李四|13800009504||广东省|广州市|天河区|体育西路4号|510000" << true;
+    QTest::newRow("a doubled comma before the post code")
+        << "李四 ，13800009504 ，020-8888 ，广东省 广州市 天河区 体育西路4号 ，，510000"
+        << "李四|13800009504|020-8888|广东省|广州市|天河区|体育西路4号|510000" << true;
+}
+
+// 地址分解 of a consignee with one empty part more than its five: split as the
+// five parts it holds, and the order named so that the clerk looks at it.
+void TestRecollect::consigneeWithAnEmptyPartTooMany()
+{
+    QFETCH(QString, consignee);
+    QFETCH(QString, split);
+    QFETCH(bool, named);
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installListRule();
+    collectServed(w, {QString(trade("9504", {{"围巾", "45.00", "1"}})).replace(Consignee, consignee)});
+    QCOMPARE(rows("SELECT EmployeeName, Mobile, Tel, Sheng, Shi, Qu, Addr1, PostCode FROM [Order]"), QStringList{split});
+    QStringList texts;
+    for (const Dialogs::Shown &shown : Dialogs::history())
+        texts << shown.text;
+    if (!named) {
+        QCOMPARE(texts, QStringList());
+        return;
+    }
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(QStringLiteral("姓名，手机，电话，地址，邮编")) && texts.first().endsWith(QStringLiteral("\r\n9504")),
+             qPrintable(texts.first()));
+}
+
+// F10 pressed while a listed order's detail page loads: the run ends there and
+// its one message names the listed orders it did not collect.
+void TestRecollect::stoppedRunNamesListedOrdersNotCollected()
+{
+    serveSoldList({"2101", "2102", "2103"});
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    m_server.route(DetailPath, [w](const FakeHttpServer::Request &r) {
+        const QString no = r.queryItem(QStringLiteral("bizOrderId"));
+        // The clerk presses F10 while 2102's page is on its way.
+        if (no == QLatin1String("2102"))
+            QTimer::singleShot(0, w, [w] { QTest::keyClick(w, Qt::Key_F10); });
+        return FakeHttpServer::Response::text(detailPage(no, {{QStringLiteral("宝贝") + no, "10.00", "1"}}).toUtf8());
+    });
+    installListAndDetailRules();
+    collectSoldList(w);
+
+    QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), QStringList{"2101"});
+    QStringList texts;
+    for (const Dialogs::Shown &shown : Dialogs::history())
+        texts << shown.text;
+    QCOMPARE(texts, QStringList{QStringLiteral("采集已停止，下列订单未采集：\r\n2102，2103")});
 }
 
 int main(int argc, char **argv)

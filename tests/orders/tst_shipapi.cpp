@@ -137,7 +137,9 @@ void TestShipApi::answers_data()
         << QByteArray("<logistics_offline_send_response><shipping><is_success>false</is_success></shipping>"
                       "</logistics_offline_send_response>")
         << "平台未接受发货";
-    QTest::newRow("garbage") << QByteArray("<html>502 Bad Gateway</html>") << "平台的应答无法识别，未能确认发货";
+    // Answers that cannot be read reached the platform all the same.
+    QTest::newRow("a web page") << QByteArray("<html>502 Bad Gateway</html>") << "平台接口的应答无法识别，可能已发货，请到平台核实后再发货";
+    QTest::newRow("an empty body") << QByteArray() << "平台接口的应答为空，可能已发货，请到平台核实后再发货";
 }
 
 void TestShipApi::answers()

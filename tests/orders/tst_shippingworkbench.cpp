@@ -51,9 +51,17 @@ private slots:
     void networkFailureStopsTheRunAndSaysSo();
     void ordersNotOnAPlatformAreNamed_data();
     void ordersNotOnAPlatformAreNamed();
+    void shippedTradesAreSentAgainOnlyWhenAsked_data();
+    void shippedTradesAreSentAgainOnlyWhenAsked();
+    void stoppedRunNamesOnlyTradesNotSent();
 
 private:
     TfrmSaleZTC *open();
+    static void showTab(TfrmSaleZTC *w, int tab);
+    // The fake platform on the gateway address, with the account of 店A.
+    void useGateway(FakeGateway &gw);
+    // 订单状态 emptied and 查询 (Ctrl+F): trades of every state are listed.
+    static void listEveryState(TfrmSaleZTC *w);
     QStringList listedTrades(TfrmSaleZTC *w);
     void tick(TfrmSaleZTC *w, const QStringList &orderNOs);
 
@@ -87,6 +95,32 @@ void TestShippingWorkbench::cleanup()
 TfrmSaleZTC *TestShippingWorkbench::open()
 {
     return m_fx->open<TfrmSaleZTC>();
+}
+
+void TestShippingWorkbench::showTab(TfrmSaleZTC *w, int tab)
+{
+    QTabBar *tabs = w->RzPageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+    QTRY_COMPARE(w->RzPageControl1->currentIndex(), tab);
+}
+
+void TestShippingWorkbench::useGateway(FakeGateway &gw)
+{
+    QVERIFY(gw.listen());
+    gw.setSecret(QStringLiteral("s3cret"));
+    gw.loadRecordedAnswers();
+    IniFile(SettingFilePath()).writeString(SettingKeys::UserSection, ApiSettings::GatewayKey, gw.url().toString());
+    m_fx->exec({"INSERT INTO [Account] (AccountType, UserName, AppKey, AppSecret, SessionKey) "
+                "VALUES ('淘宝', '店A', 'keyA', 's3cret', 'session')"});
+}
+
+void TestShippingWorkbench::listEveryState(TfrmSaleZTC *w)
+{
+    w->RzComboBox1->setFocus();
+    QTRY_VERIFY(w->RzComboBox1->hasFocus());
+    w->RzComboBox1->lineEdit()->selectAll();
+    QTest::keyClick(w->RzComboBox1, Qt::Key_Delete);
+    QTest::keyClick(w->RzComboBox1, Qt::Key_F, Qt::ControlModifier);
 }
 
 QStringList TestShippingWorkbench::listedTrades(TfrmSaleZTC *w)
@@ -414,6 +448,9 @@ void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo_data()
     QTest::newRow("connection dropped") << "drop" << QStringLiteral("与平台接口的连接在应答前中断，可能已发货，请到平台核实后再发货");
     // The gateway took the request and answered with its error page.
     QTest::newRow("HTTP 500") << "500" << QStringLiteral("平台接口应答出错（HTTP 500），可能已发货，请到平台核实后再发货");
+    // HTTP 200, but no answer of the interface: the request reached the platform all the same.
+    QTest::newRow("a web page") << "page" << QStringLiteral("平台接口的应答无法识别，可能已发货，请到平台核实后再发货");
+    QTest::newRow("an empty body") << "empty" << QStringLiteral("平台接口的应答为空，可能已发货，请到平台核实后再发货");
 }
 
 void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
@@ -421,12 +458,7 @@ void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
     QFETCH(QString, failure);
     QFETCH(QString, result);
     FakeGateway gw;
-    QVERIFY(gw.listen());
-    gw.setSecret(QStringLiteral("s3cret"));
-    gw.loadRecordedAnswers();
-    IniFile(SettingFilePath()).writeString(SettingKeys::UserSection, ApiSettings::GatewayKey, gw.url().toString());
-    m_fx->exec({"INSERT INTO [Account] (AccountType, UserName, AppKey, AppSecret, SessionKey) "
-                "VALUES ('淘宝', '店A', 'keyA', 's3cret', 'session')"});
+    useGateway(gw);
     const QStringList trades{"T41", "T42", "T43", "T44", "T45"};
     for (int i = 0; i < trades.size(); ++i)
         insert({trades[i], trades[i], "圆通", QStringLiteral("Y%1").arg(i), QStringLiteral("店A"), i + 1});
@@ -435,15 +467,17 @@ void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
         gw.setDropWhen(second);
     else if (failure == QLatin1String("500"))
         gw.setStatusWhen(500, second);
+    else if (failure == QLatin1String("page"))
+        gw.setPageWhen("<html><head><title>登录</title></head><body>请先登录网络</body></html>", second);
+    else if (failure == QLatin1String("empty"))
+        gw.setPageWhen(QByteArray(), second);
     else
         gw.setStallWhen(second);
 
     TfrmSaleZTC *w = open();
     QVERIFY(QTest::qWaitForWindowExposed(w));
     w->apiShipper().timeoutMs = failure == QLatin1String("silent") ? 300 : 10000;
-    QTabBar *tabs = w->RzPageControl1->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    QTRY_COMPARE(w->RzPageControl1->currentIndex(), 1);
+    showTab(w, 1);
     tick(w, trades);
     w->DBGrid1->setFocus();
     QTest::keyClick(w->DBGrid1, Qt::Key_F9);
@@ -471,6 +505,7 @@ void TestShippingWorkbench::networkFailureStopsTheRunAndSaysSo()
     gw.setStallWhen({});
     gw.setDropWhen({});
     gw.setStatusWhen(200, {});
+    gw.setPageWhen({}, {});
     gw.clearRequests();
     Dialogs::clearHistory();
     QTest::keyClick(w->DBGrid1, Qt::Key_F9);
@@ -530,6 +565,120 @@ void TestShippingWorkbench::ordersNotOnAPlatformAreNamed()
     m_dialogs->enqueue(Dialogs::Ok);
     w->N4->trigger();
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE OrderStateNO=3").toInt(), 2);
+}
+
+void TestShippingWorkbench::shippedTradesAreSentAgainOnlyWhenAsked_data()
+{
+    QTest::addColumn<int>("answer");            // to the question naming the shipped trades
+    QTest::addColumn<QStringList>("sent");      // the tids of the second F9
+    QTest::newRow("left out (the default)") << int(Dialogs::No) << QStringList{"T53"};
+    QTest::newRow("sent again") << int(Dialogs::Yes) << QStringList{"T51", "T52", "T53", "T54"};
+    QTest::newRow("the box closed") << int(Dialogs::Cancel) << QStringList{"T53"};
+}
+
+// A trade shipped by F9 (T51), one marked shipped by hand (T52) and one whose
+// answer could not be read (T54), ticked again among a waiting one (T53) once
+// 订单状态 is emptied, Ctrl+A, F9 on the API tab: the clerk is asked about the
+// three, and only a yes sends them again. The platform refuses a second shipment.
+void TestShippingWorkbench::shippedTradesAreSentAgainOnlyWhenAsked()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, sent);
+    FakeGateway gw;
+    useGateway(gw);
+    gw.shipEachTradeOnce();
+    gw.setPageWhen("<html><body>维护中</body></html>",
+                   [](const FakeGateway::Request &r) { return r.field(QStringLiteral("tid")) == QLatin1String("T54"); });
+    insert({"T51", "T51", "圆通", "Y51", QStringLiteral("店A"), 1, 2, false});
+    insert({"T52", "T52", "圆通", "Y52", QStringLiteral("店A"), 2, 2, false});
+    insert({"T53", "T53", "圆通", "Y53", QStringLiteral("店A"), 3, 2, false});
+    insert({"T54", "T54", "圆通", "Y54", QStringLiteral("店A"), 4, 2, false});
+    TfrmSaleZTC *w = open();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    showTab(w, 1);
+    tick(w, {"T51"});
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F9);
+    QTRY_VERIFY(w->bbStart->isEnabled());
+    QCOMPARE(value("T51", "FH_Error").toString(), QStringLiteral("Api发货成功"));
+    listEveryState(w);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 4);
+    tick(w, {"T52"});
+    m_dialogs->enqueue(Dialogs::Ok);
+    w->N4->trigger();
+    QCOMPARE(value("T52", "OrderState").toString(), QStringLiteral("设为已发货"));
+    listEveryState(w);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 4);
+    tick(w, {"T54"});
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_F9);
+    QTRY_VERIFY(w->bbStart->isEnabled());
+    QCOMPARE(value("T54", "FH_Error").toString(), QStringLiteral("平台接口的应答无法识别，可能已发货，请到平台核实后再发货"));
+    QCOMPARE(gw.fieldOfRequests(QStringLiteral("tid")), (QStringList{"T51", "T54"}));
+
+    listEveryState(w);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 4);
+    gw.setPageWhen({}, {});
+    gw.clearRequests();
+    Dialogs::clearHistory();
+    m_dialogs->enqueue(Dialogs::Button(answer));
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 4);
+    QTest::keyClick(w->DBGrid1, Qt::Key_F9);
+    QTRY_VERIFY(w->bbStart->isEnabled());
+    QTest::qWait(300);   // a request sent after all would have come by now
+
+    QVERIFY(!Dialogs::history().isEmpty());
+    const Dialogs::Shown asked = Dialogs::history().first();
+    QCOMPARE(asked.icon, Dialogs::Question);
+    QVERIFY2(asked.text.contains(QStringLiteral("T51")) && asked.text.contains(QStringLiteral("T52"))
+                 && asked.text.contains(QStringLiteral("T54")) && !asked.text.contains(QStringLiteral("T53")),
+             qPrintable(asked.text));
+    QCOMPARE(gw.fieldOfRequests(QStringLiteral("tid")), sent);
+    QCOMPARE(value("T53", "OrderStateNO").toInt(), 3);
+    if (answer != Dialogs::Yes) {
+        // Left out as they were.
+        QCOMPARE(value("T51", "FH_Error").toString(), QStringLiteral("Api发货成功"));
+        QCOMPARE(value("T52", "OrderState").toString(), QStringLiteral("设为已发货"));
+        QCOMPARE(value("T54", "OrderStateNO").toInt(), 2);
+    } else {
+        QCOMPARE(value("T51", "FH_Error").toString(), QStringLiteral("订单状态不允许发货"));
+        QCOMPARE(value("T51", "OrderStateNO").toInt(), 3);
+    }
+}
+
+// A run stopped by a dropped connection names, of what was ticked after the
+// stop, the trades it did not send; a pasted order is named as one without a
+// platform trade, never as an empty number.
+void TestShippingWorkbench::stoppedRunNamesOnlyTradesNotSent()
+{
+    FakeGateway gw;
+    useGateway(gw);
+    gw.setDropWhen([](const FakeGateway::Request &r) { return r.field(QStringLiteral("tid")) == QLatin1String("880011"); });
+    insert({"880011", "880011", "圆通", "Y1", QStringLiteral("店A"), 1});
+    m_fx->exec({QStringLiteral("INSERT INTO [Order] (OrderNO, ListNO, RecNO, EmployeeName, Express, ExpressNO, OrderStateNO, "
+                               "IsGet1, OrderDate) VALUES (NULL, NULL, 2, '赵敏', '圆通', 'YT7', 2, 1, '2026-12-01 10:00:00')")});
+    insert({"880012", "880012", "圆通", "Y2", QStringLiteral("店A"), 3});
+    insert({"880013", "880013", "圆通", "Y3", QStringLiteral("店A"), 4});
+    TfrmSaleZTC *w = open();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    showTab(w, 1);
+    listEveryState(w);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 4);
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->DBGrid1, Qt::Key_F9);
+    QTRY_VERIFY(w->bbStart->isEnabled());
+
+    QCOMPARE(gw.fieldOfRequests(QStringLiteral("tid")), QStringList{"880011"});
+    QCOMPARE(Dialogs::history().size(), 1);
+    const QString told = Dialogs::history().first().text;
+    QVERIFY2(told.contains(QStringLiteral("以下2个订单未发送：\n880012、880013\n")) && !told.contains(QStringLiteral("、\n"))
+                 && !told.contains(QStringLiteral("、、")) && told.contains(QStringLiteral("赵敏（地址ID 2）")),
+             qPrintable(told));
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT FH_Error FROM [Order] WHERE EmployeeName='赵敏'").toString(),
+             ShipRun::notOnPlatformText());
 }
 
 QTEST_MAIN(TestShippingWorkbench)

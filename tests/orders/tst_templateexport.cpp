@@ -6,6 +6,8 @@
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/orders/ImportFixture.h"
+#include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TestFiles.h"
 #include <QDesktopServices>
@@ -73,6 +75,8 @@ private slots:
     void placeholdersBelowTheDataRows();
     void placeholderTemplateWins();
     void missingTemplateNamesTheFixedOne();
+    void unreadableTemplateIsAnExportError_data();
+    void unreadableTemplateIsAnExportError();
     void nothingToOpenTheWorkbook();
     void desktopWithoutASpreadsheetProgram_data();
     void desktopWithoutASpreadsheetProgram();
@@ -289,6 +293,38 @@ void TestTemplateExport::missingTemplateNamesTheFixedOne()
     QCOMPARE(dialogs.shown().first().caption, s("错误"));
     QVERIFY(dialogs.lastText().startsWith(s("Excel模板不存在！")));
     QVERIFY(dialogs.lastText().contains(s("订单明细表.xlt")));
+    QVERIFY(m_open->opened().isEmpty());
+    QVERIFY(QDir(TempPath).entryList({s("*.xlsx")}).isEmpty());
+}
+
+// A template that cannot be read is named as an error of the export, with its
+// reason; a directory of 200,000 records is refused for its parts within bounds.
+void TestTemplateExport::unreadableTemplateIsAnExportError_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("not a workbook") << QByteArray("PK not a zip") << s("无法打开工作簿");
+    QTest::newRow("200,000 directory records") << MadeFiles::workbookOfRecords() << s("工作量太大");
+}
+
+void TestTemplateExport::unreadableTemplateIsAnExportError()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    QVERIFY(MadeFiles::write(TemplateExport::templateFolder() + s("订单明细.xlt"), bytes));
+    addLine({{"OrderNO", s("N1")}});
+    QString failed;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     ScriptedDialogs dialogs;
+                     QCOMPARE(TemplateExport::run(*m_lines), QString());
+                     QCOMPARE(dialogs.shown().size(), 1);
+                     QCOMPARE(dialogs.shown().first().caption, s("错误"));
+                     QVERIFY2(dialogs.lastText().startsWith(s("导出EXCEL出错！")), qPrintable(dialogs.lastText()));
+                     QVERIFY2(dialogs.lastText().contains(why), qPrintable(dialogs.lastText()));
+                 },
+                 &failed, 15),
+             qPrintable(failed));
     QVERIFY(m_open->opened().isEmpty());
     QVERIFY(QDir(TempPath).entryList({s("*.xlsx")}).isEmpty());
 }

@@ -32,6 +32,8 @@ private slots:
     void parcelGoodsInLineOrder();
     void goodsBoxShowsEveryLineOrCountsTheRest_data();
     void goodsBoxShowsEveryLineOrCountsTheRest();
+    void packingListKeepsTheEndOfLongTexts_data();
+    void packingListKeepsTheEndOfLongTexts();
 };
 
 void TestWaybillPrint::lineTexts_data()
@@ -434,17 +436,14 @@ void TestWaybillPrint::parcelGoodsInLineOrder()
 }
 
 namespace {
-// The shipped waybill, its goods box as tall as the designer made it; each
-// print's first page kept as laid out.
-class GoodsBoxPrinter : public PdfWaybillPrinter {
+// A template as a shop left it; each print's first page kept as laid out.
+class LaidOutPrinter : public PdfWaybillPrinter {
 public:
-    GoodsBoxPrinter(const QString &path, Mm goodsHeight) : PdfWaybillPrinter(path), m_height(goodsHeight) {}
-    std::optional<ReportDesign> load(const QString &, const QString &) const override
+    LaidOutPrinter(const QString &path, std::function<ReportDesign()> design)
+        : PdfWaybillPrinter(path), m_design(std::move(design))
     {
-        ReportDesign d = ShippedTemplates::waybill();
-        d.object("Items")->height = m_height;
-        return d;
     }
+    std::optional<ReportDesign> load(const QString &, const QString &) const override { return m_design(); }
     PrintJob print(const ReportDesign &design, const PrintSources &sources, const JobHooks &hooks) override
     {
         printed = design;   // the page's items point into it
@@ -458,7 +457,7 @@ public:
     PreparedReport page;
 
 private:
-    Mm m_height;
+    std::function<ReportDesign()> m_design;
 };
 } // namespace
 
@@ -466,10 +465,13 @@ void TestWaybillPrint::goodsBoxShowsEveryLineOrCountsTheRest_data()
 {
     QTest::addColumn<int>("lines");
     QTest::addColumn<double>("boxHeight");   // mm, as the designer left the goods box
-    QTest::newRow("15 lines, the shipped box") << 15 << 40.0;
-    QTest::newRow("19 lines, the shipped box") << 19 << 40.0;
-    QTest::newRow("19 lines, a box made 70 mm tall") << 19 << 70.0;
-    QTest::newRow("40 lines, a box made 70 mm tall") << 40 << 70.0;
+    QTest::addColumn<bool>("allShown");
+    QTest::newRow("15 lines, the shipped box") << 15 << 40.0 << true;
+    // The 16th line takes the place the count would take.
+    QTest::newRow("16 lines, the shipped box") << 16 << 40.0 << true;
+    QTest::newRow("19 lines, the shipped box") << 19 << 40.0 << false;
+    QTest::newRow("19 lines, a box made 70 mm tall") << 19 << 70.0 << true;
+    QTest::newRow("40 lines, a box made 70 mm tall") << 40 << 70.0 << false;
 }
 
 // A parcel's goods lines on 标准快递单: the box shrinks them, never below 6 pt,
@@ -480,6 +482,7 @@ void TestWaybillPrint::goodsBoxShowsEveryLineOrCountsTheRest()
 {
     QFETCH(int, lines);
     QFETCH(double, boxHeight);
+    QFETCH(bool, allShown);
     PrintFixture f;
     QVERIFY(f.isValid());
     SysParams.UniteKind = 0;
@@ -494,7 +497,12 @@ void TestWaybillPrint::goodsBoxShowsEveryLineOrCountsTheRest()
                           {"ProductText", QString("春季新款女装修身连衣裙%1号").arg(i)}, {"Color", "藏青"},
                           {"Spec", "XXL"}, {"Qty", i}});
     PrintRun run(*DM, SysParams, PrintRun::Waybill);
-    GoodsBoxPrinter printer(f.path() + "w.pdf", Mm(boxHeight));
+    // The shipped waybill, its goods box as tall as the designer made it.
+    LaidOutPrinter printer(f.path() + "w.pdf", [boxHeight] {
+        ReportDesign d = ShippedTemplates::waybill();
+        d.object("Items")->height = Mm(boxHeight);
+        return d;
+    });
     QCOMPARE(run.run(PrintFixture::ids(ids), ShippedTemplates::waybillName(), printer), PrintRun::Printed);
     const PreparedReport &r = printer.page;
     QCOMPARE(r.pages.size(), 1);
@@ -510,6 +518,7 @@ void TestWaybillPrint::goodsBoxShowsEveryLineOrCountsTheRest()
     int whole = 0;
     while (whole < shown.size() && shown.at(whole).startsWith(QString("%1:春季新款女装修身连衣裙%1号").arg(whole + 1)))
         ++whole;
+    QCOMPARE(whole == lines, allShown);
     if (whole < lines) {
         QCOMPARE(shown.size(), whole + 1);
         QCOMPARE(shown.last(), QString("…另有 %1 行，共 %2 行").arg(lines - whole).arg(lines));
@@ -525,6 +534,57 @@ void TestWaybillPrint::goodsBoxShowsEveryLineOrCountsTheRest()
     QVERIFY(!PageImage::cutAtTopOrBottom(*goods));
     const QStringList unreadable = PageImage::unreadable(r, 0);
     QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join('\n')));
+}
+
+void TestWaybillPrint::packingListKeepsTheEndOfLongTexts_data()
+{
+    QTest::addColumn<bool>("rowsGrow");
+    QTest::newRow("标准发货单 as shipped") << true;
+    QTest::newRow("a copy whose rows keep one height") << false;
+}
+
+// 标准发货单 with a 121-character title ending in its code, colour and size,
+// for a receiver of 50 characters: on the page as rendered nothing is cut or
+// smaller than 6 pt, and the end of the title and of the name print. Where
+// the rows grow, the name prints whole; where a box must leave text out, its
+// end stays.
+void TestWaybillPrint::packingListKeepsTheEndOfLongTexts()
+{
+    QFETCH(bool, rowsGrow);
+    PrintFixture f;
+    QVERIFY(f.isValid());
+    SysParams.isP_ProductText1 = true;
+    DM->ADOConnection1.exec("INSERT INTO Company (EmployeeName, CompanyName) VALUES ('李寄', '小店')");
+    const QString end = QStringLiteral(" QZ-2026-0815 藏青色 XXL");
+    const QString start = QStringLiteral("2026春夏新款韩版宽松显瘦百搭纯棉短袖T恤女装上衣");
+    const QString title = start + QString(121 - start.size() - end.size(), QChar(0x6B3E)) + end;   // 款…
+    QCOMPARE(title.size(), 121);
+    const QString receiver = QStringLiteral("新疆伊犁哈萨克自治州伊宁市经济合作区某某国际商贸有限责任公司采购部第三业务组负责人欧阳娜娜女士亲收件");
+    QCOMPARE(receiver.size(), 50);
+    const qint64 line = f.addLine({{"OrderNO", "3100000000123456789-1"}, {"ListNO", "3100000000123456789"},
+                                   {"EmployeeName", receiver}, {"ProductText", title}});
+    PrintRun run(*DM, SysParams, PrintRun::PackingList);
+    // The packing list as shipped, or a shop's copy saved before its rows could grow.
+    LaidOutPrinter printer(f.path() + "list.pdf", [rowsGrow] {
+        ReportDesign d = ShippedTemplates::packingList();
+        if (!rowsGrow) {
+            ReportBand &rows = *d.firstBand(ReportBand::MasterData);
+            rows.stretch = false;
+            for (ReportObject &o : rows.objects)
+                o.wordWrap = false;
+        }
+        return d;
+    });
+    QCOMPARE(run.run(PrintFixture::ids({line}), ShippedTemplates::packingListName(), printer), PrintRun::Printed);
+    const PreparedReport &r = printer.page;
+    QVERIFY(!r.pages.isEmpty());
+    const QStringList unreadable = PageImage::unreadable(r, 0);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join('\n')));
+    const QString drawn = PageImage::drawnText(r, 0, PageImage::Dpi);
+    const auto solid = [](QString text) { return text.remove(QRegularExpression("\\s")); };
+    QVERIFY2(drawn.contains(solid(start.left(8))), qPrintable(drawn));
+    QVERIFY2(drawn.contains(solid(end)), qPrintable(drawn));
+    QVERIFY2(drawn.contains(rowsGrow ? receiver : receiver.right(9)), qPrintable(drawn));
 }
 
 QTEST_MAIN(TestWaybillPrint)

@@ -422,8 +422,9 @@ void TestWebShop::stopKeyWhereverTheFocusIs()
     disconnect(c);
     QVERIFY(pressed);
     QVERIFY(!CollectRun.CollectRunning);
-    // Stopped in the first page's wait: not reloaded, no warning of a slow network.
-    QCOMPARE(shownTexts(), QStringList());
+    // Stopped in the first page's wait: not reloaded, no warning of a slow network;
+    // the run names the page's orders it did not collect.
+    QCOMPARE(shownTexts(), QStringList{QStringLiteral("采集已停止，下列订单未采集：\r\n1001，1002，1003")});
     QCOMPARE(detailRequests(), 1);
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"0"});
     QVERIFY(w->bbStartCJ->isEnabled());

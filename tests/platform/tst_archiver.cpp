@@ -28,63 +28,6 @@ private:
     {
         writeArchive(path, {{name, data, linkTarget}});
     }
-    // One file of `bytes` zeros (a multiple of 64 MB) as a .tar.gz, made in a
-    // moment: gzip members may follow one another, so one member of 64 MB of
-    // zeros, packed as tightly as deflate goes, is written again and again.
-    static void writeZerosTarGz(const QString &path, qint64 bytes)
-    {
-        // The tar header as the library writes it; the write after it is refused.
-        QByteArray header;
-        {
-            archive *a = archive_write_new();
-            archive_write_set_format_ustar(a);
-            archive_write_set_bytes_per_block(a, 512);
-            const auto keepHeader = [](archive *, void *out, const void *buffer, size_t n) -> la_ssize_t {
-                auto *h = static_cast<QByteArray *>(out);
-                if (h->size() >= 512)
-                    return -1;
-                h->append(static_cast<const char *>(buffer), qsizetype(n));
-                return la_ssize_t(n);
-            };
-            QCOMPARE(archive_write_open(a, &header, nullptr, keepHeader, nullptr), ARCHIVE_OK);
-            archive_entry *e = archive_entry_new();
-            archive_entry_set_pathname(e, "zeros.bin");
-            archive_entry_set_filetype(e, AE_IFREG);
-            archive_entry_set_perm(e, 0644);
-            archive_entry_set_size(e, bytes);
-            QCOMPARE(archive_write_header(a, e), ARCHIVE_OK);
-            archive_entry_free(e);
-            archive_write_free(a);
-        }
-        QCOMPARE(header.size(), 512);
-        const auto gzip = [](const QByteArray &data) {
-            QByteArray out(int(data.size() / 500 + 4096), '\0');
-            size_t used = 0;
-            archive *a = archive_write_new();
-            archive_write_set_format_raw(a);
-            archive_write_add_filter_gzip(a);
-            archive_write_set_options(a, "gzip:compression-level=9");
-            archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
-            archive_entry *e = archive_entry_new();
-            archive_entry_set_filetype(e, AE_IFREG);
-            archive_write_header(a, e);
-            archive_write_data(a, data.constData(), size_t(data.size()));
-            archive_write_close(a);
-            archive_write_free(a);
-            archive_entry_free(e);
-            out.truncate(qsizetype(used));
-            return out;
-        };
-        constexpr qint64 piece = qint64(64) << 20;
-        const QByteArray zeros = gzip(QByteArray(piece, '\0'));
-        QVERIFY(!zeros.isEmpty());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(gzip(header));
-        for (qint64 written = 0; written < bytes; written += piece)
-            f.write(zeros);
-        f.write(gzip(QByteArray(1024, '\0')));   // the end of the archive
-    }
     // Every path under `folder`, links not followed, "/" marking folders.
     static QStringList tree(const QString &folder)
     {
@@ -335,6 +278,10 @@ private slots:
         QTest::newRow("a10-deep-20k-files.tar.gz") << "a10-deep-20k-files.tar.gz" << "名称太长" << QStringList();
         // One 8 MB file and 400 hard links to it: 3.2 GB of copies from 10.8 KB.
         QTest::newRow("a11-hardlink-copies.tar.gz") << "a11-hardlink-copies.tar.gz" << "解压后超过" << QStringList();
+        // 256 MB of zeros in an entry named ".", which makes nothing; 2,000 sparse
+        // files of 1 byte each, placed 250 MB out (488 GB apparent).
+        QTest::newRow("a20b-dot-data-256m.tar.gz") << "a20b-dot-data-256m.tar.gz" << "解压后超过" << QStringList();
+        QTest::newRow("a22-sparse-map-far.tar.gz") << "a22-sparse-map-far.tar.gz" << "解压后超过" << QStringList();
         // Made on Chinese Windows: GBK names without the UTF-8 flag.
         QTest::newRow("gbk-names.zip") << "gbk-names.zip" << "" << QStringList{"outer/target/Express/", "outer/target/Express/顺丰速运.fr3"};
     }
@@ -473,7 +420,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString archive = dir.filePath(QStringLiteral("zeros.tar.gz"));
-        writeZerosTarGz(archive, qint64(4032) << 20);
+        TestArchives::zeros(archive, "zeros.bin", 1, qint64(4032) << 20);
         QVERIFY2(QFileInfo(archive).size() < (10 << 20), qPrintable(QString::number(QFileInfo(archive).size())));
         const QString target = dir.filePath(QStringLiteral("target"));
         QString why;
@@ -599,6 +546,17 @@ private slots:
         QTest::newRow("a11-hardlink-copies.tar.gz, MaxUnpackMB=100") << "a11" << 100 << "MaxUnpackMB";
         QTest::newRow("19,999 files 1,900 folders deep") << "deep" << 4096 << "工作量太大";
         QTest::newRow("19,997 links each through 2,000 ./") << "dots" << 4096 << "工作量太大";
+        // Data inflated and skipped: entries named "." and GNU dump folders carry
+        // data nothing is made of.
+        QTest::newRow("a20b-dot-data-256m.tar.gz, MaxUnpackMB=100") << "a20b" << 100 << "MaxUnpackMB";
+        QTest::newRow("9 GB of zeros under . in 144 gzip members") << "dot-gz" << 4096 << "解压后超过";
+        QTest::newRow("9 GB of zeros under . in 144 gzip members, MaxUnpackMB=100") << "dot-gz" << 100 << "MaxUnpackMB";
+        QTest::newRow("10 GB of zeros under . as tar.bz2") << "dot-bz2" << 4096 << "解压后超过";
+        QTest::newRow("1 TB of zeros under . as tar.bz2") << "tb-bz2" << 4096 << "解压后超过";
+        QTest::newRow("a GNU dump folder carrying 256 MB, MaxUnpackMB=100") << "dumpdir" << 100 << "MaxUnpackMB";
+        // Paths of about 4,000 bytes, each handed to the system again and again.
+        QTest::newRow("19,999 files under 15 folders of 250-character names") << "long" << 4096 << "工作量太大";
+        QTest::newRow("19,999 files under 15 folders of 250-character names, MaxUnpackMB=100") << "long" << 100 << "工作量太大";
     }
     void workIsCounted()
     {
@@ -607,8 +565,24 @@ private slots:
         QFETCH(QString, error);
         QTemporaryDir dir;
         QString archive = dir.filePath(QStringLiteral("made.tar"));
+        const QString hostile = qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/");
         if (kind == QLatin1String("a11")) {
-            archive = qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/a11-hardlink-copies.tar.gz");
+            archive = hostile + QStringLiteral("a11-hardlink-copies.tar.gz");
+        } else if (kind == QLatin1String("a20b")) {
+            archive = hostile + QStringLiteral("a20b-dot-data-256m.tar.gz");
+        } else if (kind == QLatin1String("dot-gz")) {
+            TestArchives::zeros(archive, ".", 36, qint64(256) << 20);
+            QVERIFY(QFileInfo(archive).size() < (10 << 20));
+        } else if (kind == QLatin1String("dot-bz2")) {
+            TestArchives::zeros(archive, ".", 40, qint64(256) << 20, ARCHIVE_FILTER_BZIP2);
+        } else if (kind == QLatin1String("tb-bz2")) {
+            TestArchives::zeros(archive, ".", 1, qint64(1) << 40, ARCHIVE_FILTER_BZIP2);
+            QVERIFY(QFileInfo(archive).size() < (2 << 20));
+        } else if (kind == QLatin1String("dumpdir")) {
+            TestArchives::zeros(archive, "dump/", 1, qint64(256) << 20, ARCHIVE_FILTER_GZIP, 'D');
+        } else if (kind == QLatin1String("long")) {
+            TestArchives::longPaths(archive);
+            QVERIFY(QFileInfo(archive).size() < (1 << 20));
         } else if (kind == QLatin1String("deep")) {
             QList<Entry> entries;
             const QString folder = QStringLiteral("a/").repeated(1900);

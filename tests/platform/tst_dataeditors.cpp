@@ -71,6 +71,7 @@ private slots:
     void numbersInPlainDigits_data();
     void numbersInPlainDigits();
     void readOnlyWhenDataOrBindingIs();
+    void heldWindowTakesNoTyping();
     void lookupComboWritesKey();
     void enterMovesToNextControl();
     void toolBarCommandsByName();
@@ -346,6 +347,42 @@ void TestDataEditors::readOnlyWhenDataOrBindingIs()
     t.close();   // nothing to show
     QVERIFY(name->isReadOnly());
     QVERIFY(name->text().isEmpty());
+}
+
+// A window held to showing its records: its boxes, those it makes later and
+// those it tells otherwise take no typing and write nothing.
+void TestDataEditors::heldWindowTakesNoTyping()
+{
+    MemTable t;
+    fill(t);
+    QWidget window;
+    auto *page = new QWidget(&window);
+    auto *name = new QLineEdit(page);
+    FieldBinding *bn = FieldBinding::bind(name, &t, "Name");
+    FieldBinding::holdReadOnly(&window);
+    QVERIFY(name->isReadOnly());
+
+    FieldBinding::setReadOnly(page, false);   // the window forgets its rights
+    QVERIFY(name->isReadOnly());
+    auto *later = new QLineEdit(page);
+    auto *done = new QCheckBox(page);
+    FieldBinding *bl = FieldBinding::bind(later, &t, "Name");
+    FieldBinding::bind(done, &t, "Done");
+    QVERIFY(later->isReadOnly());
+    QVERIFY(!done->isEnabled());
+
+    const QVariant before = t.fieldByName("Name").value();
+    for (auto [editor, binding] : {std::pair{name, bn}, std::pair{later, bl}}) {
+        editor->setText("typed");   // what a key press would not get in
+        binding->commit();
+    }
+    QCOMPARE(t.state(), DataSet::Browse);
+    QCOMPARE(t.fieldByName("Name").value(), before);
+    t.next();
+    QVERIFY(name->isReadOnly());
+    QVERIFY(FieldBinding::heldReadOnly(later));
+    QLineEdit elsewhere;
+    QVERIFY(!FieldBinding::heldReadOnly(&elsewhere));
 }
 
 void TestDataEditors::lookupComboWritesKey()

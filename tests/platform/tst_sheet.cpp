@@ -8,6 +8,7 @@
 #include "platform/sheet/XlsStream.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -148,6 +149,14 @@ QString hostileFile(const QString &row, const QTemporaryDir &dir)
         return hostile(row);
     const QString kind = row.mid(5);
     const QString path = dir.filePath(QStringLiteral("made.xlsx"));
+    if (kind == QLatin1String("200,000 directory records")) {
+        MadeFiles::write(path, MadeFiles::workbookOfRecords());
+        return path;
+    }
+    if (kind == QLatin1String("an address of 3 million characters")) {
+        MadeFiles::write(dir.filePath(QStringLiteral("订单.csv")), MadeFiles::longAddressOrders());
+        return dir.filePath(QStringLiteral("订单.csv"));
+    }
     QMap<QString, QByteArray> parts{{partOf(kind), generatedPart(kind)}};
     if (kind == QLatin1String("one text referenced 400,000 times"))
         parts.insert(QStringLiteral("xl/sharedStrings.xml"), "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>"
@@ -177,6 +186,8 @@ private slots:
     void sharedStringIndexes_data();
     void sharedStringIndexes();
     void laidOutSizeIsBounded();
+    void filesAtTheBound_data();
+    void filesAtTheBound();
     void hostileTemplates_data();
     void hostileTemplates();
     void templateCellsKeptAsWritten();
@@ -436,6 +447,55 @@ void TestSheet::laidOutSizeIsBounded()
     }
 }
 
+// Valid files that cost work their size does not show are read whole, each
+// within ten times what it takes here: 256 sheets each named with 80,000
+// characters (each sheet read read the workbook part again: 60 s for all), a
+// directory of 200,000 records (looked through for every part: 6 to 7 s), an
+// address of 3 million characters, 2,000 long titles.
+void TestSheet::filesAtTheBound_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("sheets");
+    QTest::addColumn<int>("rows");      // of all sheets together
+    QTest::addColumn<int>("longest");   // characters of the longest cell
+    QTest::newRow("x21-256-long-sheet-names.xlsx") << "sheet-xlsx/x21-256-long-sheet-names.xlsx" << 15 << 256 << 512 << 0;
+    QTest::newRow("200,000 directory records") << "made:200,000 directory records" << 5 << 1 << 2 << 3;
+    QTest::newRow("an address of 3 million characters") << "made:an address of 3 million characters" << 5 << 1 << 2 << 3'000'000;
+    QTest::newRow("c21s-2000-titles.csv") << "sheet-csv/c21s-2000-titles.csv" << 5 << 1 << 2 << 0;
+}
+
+void TestSheet::filesAtTheBound()
+{
+    QFETCH(QString, file);
+    QFETCH(int, seconds);
+    QFETCH(int, sheets);
+    QFETCH(int, rows);
+    QFETCH(int, longest);
+    QTemporaryDir dir;
+    const QString path = hostileFile(file, dir);
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     SheetFile book(path);
+                     QCOMPARE(book.sheetNames().size(), sheets);
+                     int read = 0;
+                     qsizetype widest = 0;
+                     for (int i = 0; i < sheets; ++i) {
+                         for (const QVariantList &row : book.rows(i))
+                             for (const QVariant &cell : row)
+                                 widest = qMax(widest, cell.toString().size());
+                         read += int(book.rows(i).size());
+                         book.release(i);
+                     }
+                     QCOMPARE(read, rows);
+                     if (longest)
+                         QCOMPARE(widest, qsizetype(longest));
+                 },
+                 &why, seconds),
+             qPrintable(why));
+}
+
 // Templates that once broke filling them in place. A workbook as many programs
 // write it, without a relations part for its sheet: a filled copy gets the
 // picture, its drawing and both relations. A template whose parts inflate far
@@ -452,6 +512,8 @@ void TestSheet::hostileTemplates_data()
     QTest::newRow("a row of a million attributes") << "made:attributes" << "工作簿已损坏：一个元素的属性超过 100 个";
     QTest::newRow("a template of 4 million cells") << "made:cells" << "";
     QTest::newRow("rows out of order") << "made:rows out of order" << "工作簿已损坏：模板的结构无法识别";
+    // Every part of a template is read and written again: 200,000 of them, all one.
+    QTest::newRow("200,000 directory records") << "made:200,000 directory records" << "工作量太大（压缩包中的部件超出上限）";
 }
 
 void TestSheet::hostileTemplates()

@@ -362,7 +362,7 @@ private slots:
         TestFiles::write(print + QStringLiteral("Invoice/发货单.fr3"), "changed");
         m_answers << archive;
         run(221);
-        QCOMPARE(lastBox(), QStringLiteral("系统信息|模板导入成功！  "));
+        QCOMPARE(lastBox(), QStringLiteral("系统信息|模板导入成功！  \n\n已导入：\nExpress/圆通.fr3\nExpress/旧/申通.fr3\nInvoice/发货单.fr3"));
         QCOMPARE(TestFiles::read(print + QStringLiteral("Express/圆通.fr3")), QByteArray("yt"));
         QCOMPARE(TestFiles::read(print + QStringLiteral("Express/旧/申通.fr3")), QByteArray("st"));
         QCOMPARE(TestFiles::read(print + QStringLiteral("Invoice/发货单.fr3")), QByteArray("inv"));
@@ -412,6 +412,11 @@ private slots:
             << QString() << true << QStringList{"错误|在当前目录没找到 UnZLib.DLL 文件!", "系统信息|模板导入失败！  "};
         // One 8 MB file and 400 hard links to it, renamed: 3.2 GB of copies.
         QTest::newRow("a11-hardlink-copies.tar.gz") << "a11-hardlink-copies.tar.gz" << false << QStringList{"系统信息|模板导入失败！  "};
+        // 256 MB of zeros under ".", which makes nothing; 2,000 sparse files of 250 MB each.
+        QTest::newRow("a20b-dot-data-256m.tar.gz") << "a20b-dot-data-256m.tar.gz" << false << QStringList{"系统信息|模板导入失败！  "};
+        QTest::newRow("a22-sparse-map-far.tar.gz") << "a22-sparse-map-far.tar.gz" << false << QStringList{"系统信息|模板导入失败！  "};
+        // An archive of a folder and nothing in it: nothing is imported, and the clerk is told so.
+        QTest::newRow("nothing in it") << "made:folder only" << false << QStringList{"系统信息|模板导入失败！  "};
     }
     void templateImportFailures()
     {
@@ -423,6 +428,8 @@ private slots:
         const QString rar = m_pf->filePath(QStringLiteral("bad.rar"));
         if (archive.isEmpty())
             TestFiles::write(rar, "garbage");
+        else if (archive == QLatin1String("made:folder only"))
+            TestFiles::write(rar, TestArchives::tarHeader("Express/", 0, AE_IFDIR) + QByteArray(1024, '\0'));
         else
             QVERIFY(QFile::copy(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/") + archive, rar));
         const QStringList before = QDir(Maintenance::printFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -433,6 +440,8 @@ private slots:
         for (const auto &s : Dialogs::history())
             shown << s.caption + QLatin1Char('|') + s.text.section(QLatin1Char('\n'), 0, 0);
         QCOMPARE(shown, boxes);
+        if (archive == QLatin1String("made:folder only"))
+            QVERIFY2(Dialogs::history().last().text.contains(QStringLiteral("没有导入任何模板")), qPrintable(Dialogs::history().last().text));
         QCOMPARE(QDir(Maintenance::printFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 };

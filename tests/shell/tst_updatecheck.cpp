@@ -6,6 +6,7 @@
 #include "shell/ProgramStart.h"
 #include "shell/UpdateCheck.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include <QAction>
@@ -248,6 +249,10 @@ void TestUpdateCheck::largeLists_data()
     const QByteArray keys = "[Config]\r\nVer=V3.22\r\n[V3.22]\r\n" + QByteArray("a=\n").repeated(3'400'000);
     QTest::newRow("3.4 million keys, automatic") << keys << false << QString();
     QTest::newRow("3.4 million keys, from the menu") << keys << true << QStringLiteral("文件 LiveUpInfo.txt 读取后要占用的内存超过");
+    // A file in each of 280,000 sections: more than an update can check and show.
+    const QByteArray sections = MadeFiles::versionList();
+    QTest::newRow("280,000 sections, automatic") << sections << false << QString();
+    QTest::newRow("280,000 sections, from the menu") << sections << true << QStringLiteral("文件 LiveUpInfo.txt 读取起来工作量太大");
 }
 
 void TestUpdateCheck::largeLists()

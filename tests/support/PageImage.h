@@ -207,11 +207,16 @@ inline qint64 inkAreaAt(const QFont &font, const QString &text, double points)
     return known[key] = inkArea(image, image.rect());
 }
 
+inline QString drawnText(const PreparedReport &report, int page, double dpi);
+
 // The size a cell's text printed at, in points: its ink grows with the square
 // of the size, however the text wrapped and whatever its glyphs look like.
+// What a box left out is no ink: the text is the one drawn.
 inline double printedPoints(const QImage &image, const PreparedItem &item)
 {
-    const qint64 at6 = inkAreaAt(item.object->font, QString(item.text).replace(QLatin1Char('\n'), QLatin1Char(' ')), 6);
+    PreparedReport alone;
+    alone.pages = {PreparedPage{{item}, {}}};
+    const qint64 at6 = inkAreaAt(item.object->font, drawnText(alone, 0, Dpi), 6);
     return at6 > 0 ? 6 * std::sqrt(double(inkArea(image, cell(item))) / double(at6)) : 0;
 }
 

@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cstdio>
+#include <cstring>
 
 // One entry of an archive made by a test.
 struct Entry {
@@ -16,8 +18,8 @@ struct Entry {
 };
 Q_DECLARE_METATYPE(Entry)
 
-// Archives with entries our packer refuses to write (names leading out, links),
-// made with the library directly. Link with qn_archivecore.
+// Archives with entries our packer refuses to write (names leading out, links,
+// gigabytes of nothing), made with the library directly. Link with qn_archivecore.
 namespace TestArchives {
 
 enum class Format { Tar, Zip };
@@ -53,6 +55,109 @@ inline void write(const QString &path, const QList<Entry> &entries, Format forma
             archive_write_data(a, x.data.constData(), size_t(x.data.size()));
         archive_entry_free(e);
     }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+// The header of one tar entry as the library writes it (a pax header where the
+// size needs one), without its data. A `typeflag` of its own (a GNU dump folder
+// is 'D') is written over the library's, with the checksum made again.
+inline QByteArray tarHeader(const QByteArray &name, qint64 size, unsigned type = AE_IFREG, char typeflag = 0)
+{
+    QByteArray out;
+    archive *a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    archive_write_set_bytes_per_block(a, 512);
+    const auto keep = [](archive *, void *to, const void *buffer, size_t n) -> la_ssize_t {
+        static_cast<QByteArray *>(to)->append(static_cast<const char *>(buffer), qsizetype(n));
+        return la_ssize_t(n);
+    };
+    archive_write_open(a, &out, nullptr, keep, nullptr);
+    archive_entry *e = archive_entry_new();
+    archive_entry_set_pathname(e, name.constData());
+    archive_entry_set_filetype(e, type);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, size);
+    archive_write_header(a, e);
+    archive_entry_free(e);
+    // Closed, it would write the data the header promises.
+    archive_write_fail(a);
+    archive_write_free(a);
+    if (typeflag && out.size() >= 512) {
+        char *h = out.data() + out.size() - 512;
+        h[156] = typeflag;
+        std::memset(h + 148, ' ', 8);
+        unsigned sum = 0;
+        for (int i = 0; i < 512; ++i)
+            sum += static_cast<unsigned char>(h[i]);
+        std::snprintf(h + 148, 8, "%06o", sum);
+    }
+    return out;
+}
+
+// `data` compressed by one of the library's filters (ARCHIVE_FILTER_GZIP,
+// ARCHIVE_FILTER_BZIP2) as one member; members may follow one another.
+inline QByteArray compressed(const QByteArray &data, int filter)
+{
+    QByteArray out(data.size() / 100 + 65536, '\0');
+    size_t used = 0;
+    archive *a = archive_write_new();
+    archive_write_set_format_raw(a);
+    archive_write_add_filter(a, filter);
+    archive_write_set_options(a, "gzip:compression-level=9");
+    archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
+    archive_entry *e = archive_entry_new();
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_write_header(a, e);
+    archive_write_data(a, data.constData(), size_t(data.size()));
+    archive_write_close(a);
+    archive_write_free(a);
+    archive_entry_free(e);
+    out.truncate(qsizetype(used));
+    return out;
+}
+
+// `entries` entries named `name`, each of `bytes` zeros (a multiple of 64 MB),
+// compressed by `filter`. Made in a moment whatever their size: a member of 64 MB
+// of zeros, packed as tightly as the filter goes, is written again and again.
+inline void zeros(const QString &path, const QByteArray &name, int entries, qint64 bytes, int filter = ARCHIVE_FILTER_GZIP,
+                  char typeflag = 0)
+{
+    constexpr qint64 piece = qint64(64) << 20;
+    const QByteArray zeros = compressed(QByteArray(piece, '\0'), filter);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    for (int i = 0; i < entries; ++i) {
+        f.write(compressed(tarHeader(name, bytes, AE_IFREG, typeflag), filter));
+        for (qint64 written = 0; written < bytes; written += piece)
+            f.write(zeros);
+    }
+    f.write(compressed(QByteArray(1024, '\0'), filter));   // the end of the archive
+}
+
+// `files` empty files in one folder `depth` folders deep, every folder and file
+// named with about `length` characters: paths of about 4,000 bytes, each a
+// little within what a file system takes, as a .tar.gz.
+inline void longPaths(const QString &path, int files = 19'999, int depth = 15, int length = 250)
+{
+    QByteArray folder;
+    for (int i = 0; i < depth; ++i)
+        folder += QByteArray(length, char('a' + i % 26)) + '/';
+    archive *a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    archive_write_add_filter_gzip(a);
+    archive_write_open_filename(a, QFile::encodeName(path).constData());
+    archive_entry *e = archive_entry_new();
+    for (int i = 0; i < files; ++i) {
+        archive_entry_clear(e);
+        archive_entry_set_pathname(e, (folder + QByteArray::number(i).rightJustified(6, '0') + QByteArray(length - 60, 'f')).constData());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, 0);
+        archive_write_header(a, e);
+    }
+    archive_entry_free(e);
     archive_write_close(a);
     archive_write_free(a);
 }

@@ -3,6 +3,7 @@
 #include "platform/os/UpdateGuard.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
 #include "updater/versionlist/VersionList.h"
 #include <QTemporaryDir>
 #include <QtTest>
@@ -150,6 +151,11 @@ void TestUpdateCompare::hostileLists_data()
     QTest::newRow("5 million lines of \"=\"")
         << pair("[Config]\r\nVer=V3.22\r\n", "[Config]\nVer=V3.23\n[V3.23]\nWBQ\\a=1\n" + QByteArray("=\n").repeated(5'000'000))
         << "" << "a|V3.23|WBQ\\a";
+    // 280,000 sections of a file each: 5.4 s to compare, and the updater listed
+    // and checked every file for 27 s more.
+    QTest::newRow("280,000 sections") << pair("[Config]\r\nVer=V3.1\r\n", MadeFiles::versionList())
+                                      << "文件 LiveUpInfo.txt 读取起来工作量太大（要升级的文件超出上限），可能已损坏或是特意构造的，已拒绝读取"
+                                      << "";
 }
 
 void TestUpdateCompare::hostileLists()
@@ -170,7 +176,8 @@ void TestUpdateCompare::hostileLists()
                          files = VersionList::Compare(local, server);
                      } catch (const VersionConversionError &e) {
                          error = e.english;
-                         QVERIFY(e.chinese.contains(QStringLiteral("不是一个有效的整数")));
+                         // A value that is no number is translated; a list refused is said in Chinese already.
+                         QVERIFY(e.chinese.contains(QStringLiteral("不是一个有效的整数")) || e.chinese == e.english);
                      }
                      QCOMPARE(error, english);
                      QCOMPARE(describe(files), expected);
@@ -179,23 +186,24 @@ void TestUpdateCompare::hostileLists()
              qPrintable(why));
 }
 
-// A list of a size at which removing a file listed twice by searching the list
-// takes many minutes; the bound only catches that.
+// As many files as an update may list, half of them listed twice: removing a
+// file listed twice by searching the list would take a minute; the bound only
+// catches that.
 void TestUpdateCompare::longListsStayLinear()
 {
     QStringList server = {"[Config]", "Ver=V3.24", "[V3.23]"};
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 30000; ++i)
         server << QStringLiteral("WBQ\\f%1.dat=1").arg(i);
     server << "[V3.24]";
-    for (int i = 0; i < 200000; i += 2)
+    for (int i = 0; i < 30000; i += 2)
         server << QStringLiteral("WBQ\\new\\f%1.dat=1").arg(i);
     QString why;
     QVERIFY2(Bounded::passes(
                  [&] {
                      const Files files = VersionList::Compare(listOf({"[Config]", "Ver=V3.22"}), listOf(server));
-                     QCOMPARE(files.size(), 200000);
+                     QCOMPARE(files.size(), 30000);
                      QCOMPARE(files.first().FilePath, QStringLiteral("WBQ\\f1.dat"));
-                     QCOMPARE(files.last().FilePath, QStringLiteral("WBQ\\new\\f199998.dat"));
+                     QCOMPARE(files.last().FilePath, QStringLiteral("WBQ\\new\\f29998.dat"));
                  },
                  &why),
              qPrintable(why));

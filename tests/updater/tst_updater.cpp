@@ -6,8 +6,10 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/fakes/FakeUpdateServer.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/MadeFiles.h"
 #include "tests/support/Mounts.h"
 #include "tests/support/ScreenRoom.h"
+#include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
 #include "updater/UpdaterWindow.h"
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
+#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(FakeHttpServer::Response)
 
@@ -129,11 +132,13 @@ private slots:
     void windowCloseButtonAbortsTransfer();
     void windowSaysNothingWasReplaced_data();
     void windowSaysNothingWasReplaced();
+    void windowRefusedMainArchiveNotCompleted_data();
     void windowRefusedMainArchiveNotCompleted();
     void windowRefusesFilesNamedLikeFolders();
     void delFilesDeletesFilesOnly();
     void windowSaysServerUnreachable_data();
     void windowSaysServerUnreachable();
+    void windowRefusesAListTooLong();
     void windowAfterFailedDownload_data();
     void windowAfterFailedDownload();
     void readOnlyFolderUpdatesNothing();
@@ -586,13 +591,29 @@ void TestUpdater::windowSaysNothingWasReplaced()
 }
 
 // A main archive the extractor refuses (a link that leads out through the
-// folder tree): the clerk is told why and that the update did not complete,
-// never that it did; the archive is gone, so no later update unpacks it again.
+// folder tree, gigabytes of zeros under ".", sparse files of 250 MB) or that
+// puts nothing in place: the clerk is told why and that the update did not
+// complete, never that it did; the archive is gone, so no later update unpacks
+// it again.
+void TestUpdater::windowRefusedMainArchiveNotCompleted_data()
+{
+    QTest::addColumn<QString>("archive");   // of tests/data/hostile/archiver/, or made
+    QTest::addColumn<QString>("why");
+    QTest::newRow("chain.zip") << "chain.zip" << "指向目标文件夹之外";
+    QTest::newRow("a20b-dot-data-256m.tar.gz") << "a20b-dot-data-256m.tar.gz" << "解压后超过";
+    QTest::newRow("a22-sparse-map-far.tar.gz") << "a22-sparse-map-far.tar.gz" << "解压后超过";
+    QTest::newRow("a folder and nothing in it") << "made:folder only" << "压缩文件中没有文件";
+}
+
 void TestUpdater::windowRefusedMainArchiveNotCompleted()
 {
+    QFETCH(QString, archive);
+    QFETCH(QString, why);
     serveVersion323({"WBQ\\Quillon.rar=2026-02-01 10:00:00"});
     m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"),
-                      readFile(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/chain.zip")));
+                      archive.startsWith(QLatin1String("made:"))
+                          ? TestArchives::tarHeader("Express/", 0, AE_IFDIR) + QByteArray(1024, '\0')
+                          : readFile(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/") + archive));
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
     ScriptedDialogs dialogs;
@@ -604,7 +625,7 @@ void TestUpdater::windowRefusedMainArchiveNotCompleted()
         texts << shown.text;
     QCOMPARE(texts.size(), 1);
     QVERIFY2(texts.first().startsWith(QStringLiteral("解压文件 Quillon.rar 失败：")), qPrintable(texts.first()));
-    QVERIFY2(texts.first().contains(QStringLiteral("指向目标文件夹之外")), qPrintable(texts.first()));
+    QVERIFY2(texts.first().contains(why), qPrintable(texts.first()));
     QVERIFY2(texts.first().contains(QStringLiteral("在线升级未完成")), qPrintable(texts.first()));
     QCOMPARE(dialogs.shown().first().icon, Dialogs::Critical);
     QVERIFY(!QFile::exists(folder.path("Quillon.rar")));
@@ -691,6 +712,33 @@ void TestUpdater::delFilesDeletesFilesOnly()
 
 // A check that reaches no version list says so on the label, naming the server
 // and why, and offers nothing; it never says the program is up to date.
+// A list of a file in each of 280,000 sections (27 s of checking and listing)
+// is refused by name within seconds; nothing is listed or offered, and the
+// window does not say the program is current.
+void TestUpdater::windowRefusesAListTooLong()
+{
+    m_server->setVersionList(QString::fromLatin1(MadeFiles::versionList()).split(QStringLiteral("\r\n")));
+    Folder folder(m_server->baseUrl());
+    // CPU time in this process: the window waits on the fake server, which a
+    // process of its own would not have (and a resolver thread left by an
+    // earlier test would leave a forked one stuck).
+    const auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpu();
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown().size(), 1, 60000);
+    QVERIFY2(cpu() - before < 15, qPrintable(QString::number(cpu() - before)));
+    QVERIFY2(dialogs.lastText().contains(QStringLiteral("读取起来工作量太大（要升级的文件超出上限）")), qPrintable(dialogs.lastText()));
+    QCOMPARE(window.ListView1->topLevelItemCount(), 0);
+    QVERIFY(!window.Button2->isEnabled());
+    QVERIFY2(!window.Label1->text().contains(QStringLiteral("最新版本")), qPrintable(window.Label1->text()));
+}
+
 void TestUpdater::windowSaysServerUnreachable_data()
 {
     QTest::addColumn<QString>("url");      // empty: the fake server, which has no list

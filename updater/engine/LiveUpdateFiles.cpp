@@ -70,7 +70,9 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
         return Unpack::Failed;
     }
     bool allMoved = true;
+    int placed = 0;
     const auto place = [&](const QString &source, const QString &target) {
+        ++placed;
         if (!moveFile(source, target)) {
             PendingMoves::add(PendingMoves::listFile(m_appPath), source, target);
             allMoved = false;
@@ -83,6 +85,11 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
     if (allMoved)
         staging.removeRecursively();
     QFile::remove(archive);
+    // An archive that put nothing in place installed nothing: the update is not in.
+    if (placed == 0) {
+        m_unpackError = left.isEmpty() ? QStringLiteral("压缩文件中没有文件") : QStringLiteral("压缩文件中的文件都未安装");
+        return Unpack::Failed;
+    }
     return Unpack::Unpacked;
 }
 

@@ -1,5 +1,6 @@
 #include "updater/versionlist/VersionList.h"
 #include "platform/ini/IniFile.h"
+#include "platform/text/WorkBudget.h"
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
@@ -65,6 +66,18 @@ qint64 stampValue(const QString &text)
     return epoch.daysTo(date) * 86400 + (m.captured(4).isEmpty() ? 0 : timeOf(m.captured(4)));
 }
 
+// A list refused as a whole ends the check as a value that cannot be converted
+// does; its reason is the clerk's already.
+[[noreturn]] void refuse(const QString &why)
+{
+    throw VersionConversionError{why, why};
+}
+
+[[noreturn]] void refuse(const WorkBudget &budget)
+{
+    refuse(budget.refusal());
+}
+
 QString fileNameOf(const QString &key)
 {
     const qsizetype slash = key.lastIndexOf(QLatin1Char('\\'));
@@ -73,13 +86,19 @@ QString fileNameOf(const QString &key)
 
 // The list being built: a file listed again leaves its place and joins the end
 // with its new values. Positions by name keep that linear in the list's length.
+// Each file listed counts against the server list's budget at what the updater
+// pays for it: a list that would cost more is refused before anybody shows it.
 class UpdateListBuilder {
 public:
+    explicit UpdateListBuilder(WorkBudget &budget) : m_budget(budget) {}
+
     void AddUpdateFile(const QString &key, const QString &verText)
     {
         const QString name = fileNameOf(key);
         if (const auto it = m_at.constFind(name); it != m_at.cend())
             m_rows[size_t(*it)].reset();
+        else if (!m_budget.spend(WorkBudget::UpdateFiles))
+            refuse(m_budget);
         m_at.insert(name, qsizetype(m_rows.size()));
         m_rows.push_back(UpdateFile{name, verText, key});
     }
@@ -94,7 +113,8 @@ public:
     }
 
 private:
-    // Moved, not copied, as it grows: a list may name hundreds of thousands of files.
+    WorkBudget &m_budget;
+    // Moved, not copied, as it grows.
     std::vector<std::optional<UpdateFile>> m_rows;
     QHash<QString, qsizetype> m_at;
 };
@@ -117,10 +137,9 @@ bool VersionList::IsNewerStamp(const QString &remoteStamp, const QString &localS
 
 QList<UpdateFile> VersionList::Compare(const IniFile &local, const IniFile &server)
 {
-    // A list refused as a whole ends the check as a value that cannot be
-    // converted does; its reason is the clerk's already.
     if (!server.refusal().isEmpty())
-        throw VersionConversionError{server.refusal(), server.refusal()};
+        refuse(server.refusal());
+    WorkBudget budget(UpdateInfoFile);
     const QString l = local.readString(ConfigSection, QStringLiteral("Ver"));
     const QString r = server.readString(ConfigSection, QStringLiteral("Ver"));
     const int a = minorOf(l);
@@ -141,8 +160,10 @@ QList<UpdateFile> VersionList::Compare(const IniFile &local, const IniFile &serv
     std::sort(visits.begin(), visits.end());
     visits.erase(std::unique(visits.begin(), visits.end()), visits.end());
 
-    UpdateListBuilder list;
+    UpdateListBuilder list(budget);
     for (const int n : std::as_const(visits)) {
+        if (!budget.spend(WorkBudget::Entries))
+            refuse(budget);
         const QString s = prefix + QString::number(n);
         for (const auto &[key, remoteStamp] : server.readSectionValues(s)) {
             if (s != l) {

@@ -38,7 +38,9 @@ bool IsNewerStamp(const QString &remoteStamp, const QString &localStamp);
 // Rows to fetch, in list order: the server's sections from the local minor version
 // up to the server's, each key once with the values of its last visit. Throws
 // VersionConversionError for a minor part or stamp that is no number or time,
-// and for a server list too large to be read (IniFile::refusal()).
+// for a server list too large to be read (IniFile::refusal()), and for one that
+// lists more files than an update can check and show in a few seconds (its
+// budget's refusal, naming the list).
 QList<UpdateFile> Compare(const IniFile &local, const IniFile &server);
 
 // "1.50MB", "2.00KB", or empty for files of at most 1024 bytes.

@@ -85,6 +85,12 @@ AddrPasteDialog::~AddrPasteDialog()
     delete DBGridEh1;   // before the rows it shows
 }
 
+void AddrPasteDialog::takeText(const QString &text)
+{
+    RzMemo1->setPlainText(text);
+    RzMemo1->selectAll();
+}
+
 void AddrPasteDialog::bbOpenFileExecute()
 {
     const QString path = chooseFile(s("打开地址文本文件"), s("文本文件(*.txt);;所有文件(*)"));

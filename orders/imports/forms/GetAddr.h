@@ -32,6 +32,9 @@ public:
 
     void bbOpenFileExecute();
     void bbRunExecute();
+    // The text the dialog opens with (the clipboard's), selected: the clerk's
+    // own paste takes its place rather than adding it a second time.
+    void takeText(const QString &text);
 
 protected:
     AddrPasteDialog(QWidget *parent, const QString &caption);

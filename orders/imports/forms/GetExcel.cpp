@@ -98,6 +98,9 @@ bool TfrmGetExcel::OpenWorkbook(const QString &fileName)
     m_shown = -1;
     m_rows.clear();
     m_model->setRows({});
+    // Nothing of the file before stays on show: a refused file leaves the window empty.
+    Edit1->clear();
+    Label1->clear();
     try {
         m_book = std::make_unique<SheetFile>(fileName);
     } catch (const SheetError &e) {

@@ -6,6 +6,20 @@
 #include <QTabBar>
 #include <QTableView>
 
+namespace {
+
+// A cell's text is laid out whole to size its column and again at each paint,
+// and a column shows 18 characters: a long text (an address of millions of
+// characters) is shown by its start, and the rows keep it whole.
+QString shown(const QVariant &cell)
+{
+    constexpr qsizetype Shown = 256;
+    const QString text = ImportValues::text(cell);
+    return text.size() <= Shown ? text : text.left(Shown) + QStringLiteral("…");
+}
+
+} // namespace
+
 void SheetPreviewModel::setRows(const QList<QVariantList> &rows)
 {
     beginResetModel();
@@ -31,7 +45,7 @@ QVariant SheetPreviewModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
     const QVariantList &row = m_rows.at(index.row() + 1);
-    return index.column() < row.size() ? ImportValues::text(row.at(index.column())) : QString();
+    return index.column() < row.size() ? shown(row.at(index.column())) : QString();
 }
 
 QVariant SheetPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -41,7 +55,7 @@ QVariant SheetPreviewModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Vertical)
         return section + 1;
     const QVariantList titles = m_rows.value(0);
-    return section < titles.size() ? ImportValues::text(titles.at(section)) : QString();
+    return section < titles.size() ? shown(titles.at(section)) : QString();
 }
 
 void limitColumnWidths(QTableView *view)
