@@ -574,14 +574,15 @@ void TestAnswering::largeSettingsFileIsReadOnce()
         f.write(sections);
     }
     QString why;
-    // One reading takes about two seconds here; a reading per look-up takes minutes.
+    // One reading takes a fifth of a second here; a reading per look-up, and a
+    // clerk going through the tabs thirty times, takes more than half a minute.
     const bool passed = bounded(
         [&] {
             startMainWindow();
             auto *orders = qobject_cast<TfrmOrder *>(m_main->mdiArea->activeSubWindow()->widget());
             QVERIFY(orders);
             QTabBar *tabs = orders->RzPageControl1->tabBar();
-            for (int round = 0; round < 10; ++round)
+            for (int round = 0; round < 30; ++round)
                 for (int t = 0; t < tabs->count(); ++t)
                     if (tabs->isTabVisible(t)) {
                         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t).center());
