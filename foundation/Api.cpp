@@ -101,13 +101,14 @@ void TApi::Execute(QString &result)
     const QString gateway = ApiGatewayAddress();
     HttpClient http;
     http.setTimeout(m_timeoutMs);
+    http.setStopFlag(m_stop);
     const HttpClient::Response answer = http.postForm(QUrl(gateway), m_params);
     m_failure = answer.error;
     m_httpStatus = answer.status;
     m_answerEmpty = answer.ok() && answer.body.trimmed().isEmpty();
     if (!answer.ok()) {
         // The address tried, and why it failed: a wrong or missing gateway shows here.
-        if (m_reportFailures)
+        if (m_reportFailures && answer.error != HttpClient::Aborted)
             Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！\n接口地址：%1（%2）").arg(gateway, answer.errorText),
                           QStringLiteral("提示"));
         return;

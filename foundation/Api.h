@@ -42,6 +42,10 @@ public:
     QString param(const QString &name) const;
     const Params &params() const { return m_params; }   // in the order they are posted
     void setTimeout(int ms) { m_timeoutMs = ms; }
+    // A run's stop (停止): while the call waits, the window keeps taking clicks
+    // and keys, and once `*stop` is true the call is given up within a moment,
+    // failure() Aborted, and nothing is reported for it.
+    void setStop(const bool *stop) { m_stop = stop; }
 
     // The dump's request line shows this in place of the session key and the signature.
     static QString maskText() { return QStringLiteral("******"); }
@@ -52,6 +56,7 @@ private:
     QString m_method;
     Params m_params;
     int m_timeoutMs;
+    const bool *m_stop = nullptr;
     bool m_reportFailures = true;
     HttpClient::Error m_failure = HttpClient::NoError;
     int m_httpStatus = 0;

@@ -192,6 +192,7 @@ TApi OrderApiCollect::BuildSoldTradesRequest(int pageNo, int pageSize)
 QString OrderApiCollect::request(int pageNo)
 {
     TApi api = BuildSoldTradesRequest(pageNo, PageSize);
+    api.setStop(&CollectRun.StopCollect);
     if (executeApi)
         return executeApi(api);
     QString answer;

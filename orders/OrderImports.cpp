@@ -10,6 +10,7 @@
 #include "orders/imports/forms/GetExcel.h"
 #include "orders/imports/forms/GetExcel_Taobao.h"
 #include "platform/sheet/SheetError.h"
+#include "platform/text/MessageText.h"
 #include "platform/widgets/Dialogs.h"
 #include <QApplication>
 #include <QClipboard>
@@ -79,7 +80,7 @@ void TfrmOrder::bbIntroduce2Click()
         if (f->kind() == Field::Data)
             columns.append({f->fieldName(), f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel});
     // The clerk learns which titles are taken before anything is stored.
-    const QString where = QDir::toNativeSeparators(file) + s("，工作表“") + dlg.currentSheet() + s("”：\n");
+    const QString where = QDir::toNativeSeparators(file) + s("，工作表“") + MessageText::value(dlg.currentSheet()) + s("”：\n");
     const OrderImport::SheetTitles titles = OrderImport::sheetTitles(dlg.currentRows().first(), columns);
     if (!titles.hasKey) {
         Dialogs::error(where + titles.refusal(), Dialogs::defaultCaption(), this);

@@ -612,35 +612,47 @@ bool askExit(QWidget *parent)
 
 } // namespace
 
-bool TfrmMain::closeChildren()
+bool TfrmMain::closeChildren(QString *stays)
 {
-    // Each child asks its own question (unsaved changes); one that refuses keeps the program running.
     const QList<QMdiSubWindow *> subs = mdiArea->subWindowList(QMdiArea::StackingOrder);
+    const QPointer<QMdiSubWindow> front = mdiArea->activeSubWindow();
     QList<std::pair<QPointer<QMdiSubWindow>, Qt::WindowStates>> states;
     for (QMdiSubWindow *sub : subs)
         states.append({sub, sub->windowState()});
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
-        QMdiSubWindow *sub = *it;
-        mdiArea->setActiveSubWindow(sub);
-        if (sub->close())
-            continue;
-        // A refused close minimises that window, and the area then restores the
-        // others: put every window back as it was, the refusing one in front.
-        auto restore = [](QMdiSubWindow *w, Qt::WindowStates state) {
+    auto refused = [&](QWidget *window) {
+        // Bringing each window forward to ask may have moved the others.
+        for (const auto &[sub, state] : std::as_const(states)) {
+            if (!sub || sub->windowState() == state)
+                continue;
             if (state & Qt::WindowMinimized)
-                w->showMinimized();
+                sub->showMinimized();
             else if (state & Qt::WindowMaximized)
-                w->showMaximized();
+                sub->showMaximized();
             else
-                w->showNormal();
-        };
-        for (const auto &[other, state] : std::as_const(states))
-            if (other && other != sub)
-                restore(other, state);
-        restore(sub, states.value(subs.indexOf(sub)).second);
-        mdiArea->setActiveSubWindow(sub);
+                sub->showNormal();
+        }
+        if (front)
+            mdiArea->setActiveSubWindow(front);
+        if (stays)
+            *stays = window->windowTitle();
         return false;
+    };
+    // Each window is asked first, front to back, as its closing asks (changes
+    // not yet saved), and closes only once none has refused: a Cancel to the
+    // last one leaves the others open too.
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QWidget *window = (*it)->widget();
+        if (!window)
+            continue;
+        mdiArea->setActiveSubWindow(*it);
+        QCloseEvent ask;
+        QCoreApplication::sendEvent(window, &ask);
+        if (!ask.isAccepted())
+            return refused(window);
     }
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+        if (!(*it)->close())
+            return refused((*it)->widget() ? (*it)->widget() : *it);
     return true;
 }
 

@@ -96,6 +96,11 @@ public:
     std::function<QString()> clipboardText;
     std::function<void()> clearClipboard;
 
+    // Closes every child window, each asking about changes not yet saved; none
+    // closes unless all may. False when one stays (its caption in `stays`):
+    // then every window is as it was, the same one in front.
+    bool closeChildren(QString *stays = nullptr);
+
 public slots:
     // Another start of the program handed over to this one.
     void WMSecondInstance();
@@ -113,7 +118,6 @@ private:
     void openWebSite();
     void openMail();
     void endProgram();
-    bool closeChildren();
     void fitSideBarWidth();
     void placeSideBar();
     void limitSideBar();

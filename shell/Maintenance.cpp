@@ -1,4 +1,5 @@
 #include "shell/Maintenance.h"
+#include "platform/text/MessageText.h"
 #include "foundation/DataModule.h"
 #include "foundation/DatabaseMaintenance.h"
 #include "foundation/RarCompress.h"
@@ -176,11 +177,14 @@ void RestoreDatabase(QWidget *owner)
 void CompactDatabase(QWidget *owner)
 {
     if (auto *main = qobject_cast<TfrmMain *>(owner)) {
-        // Each child offers to save its changes; one that stays open (Cancel) stops the compaction.
-        main->mdiArea->closeAllSubWindows();
-        const QList<QMdiSubWindow *> left = main->mdiArea->subWindowList();
-        if (std::any_of(left.cbegin(), left.cend(), [](QMdiSubWindow *w) { return w->isVisible(); }))
+        // Each child offers to save its changes; one that stays open (Cancel)
+        // stops the compaction, and the clerk is told so.
+        QString stays;
+        if (!main->closeChildren(&stays)) {
+            Dialogs::information(QStringLiteral("窗口[%1]没有关闭，数据库压缩没有进行。").arg(MessageText::value(stays)),
+                                 QStringLiteral("提示信息"), owner);
             return;
+        }
     }
     QString error;
     bool connected;

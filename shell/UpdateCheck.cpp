@@ -45,6 +45,8 @@ bool UpdateCheck::CheckNewFiles()
     QDir().mkpath(TempPath);
     const QString serverList = TempPath + VersionList::UpdateInfoFile;
     HttpClient http;
+    // The check comes by itself while the clerk works: his clicks and keys go on.
+    http.setUserInputWhileWaiting(true);
     m_files.clear();
     bool written = false;
     m_unreached = FetchServerList(http, UpdateSettings::read(AppPath), serverList, &written);

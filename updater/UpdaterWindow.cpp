@@ -1,4 +1,5 @@
 #include "updater/UpdaterWindow.h"
+#include "platform/text/MessageText.h"
 #include "platform/os/Processes.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/widgets/Dialogs.h"
@@ -199,7 +200,7 @@ void TfrmMain::showRow(int row)
 
 QString TfrmMain::refusedText(const QStringList &refused)
 {
-    return QStringLiteral("以下升级项目已被拒绝：\n") + refused.join(QLatin1Char('\n'));
+    return QStringLiteral("以下升级项目已被拒绝：\n") + MessageText::items(refused, QStringLiteral("\n"), MessageText::RowColumns);
 }
 
 void TfrmMain::reportRefused(const QStringList &refused)

@@ -2,7 +2,6 @@
 #include "platform/widgets/Dialogs.h"
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMdiSubWindow>
 
 namespace {
 
@@ -54,10 +53,6 @@ void CloseAskingToSave(QWidget *window, const QString &caption, QCloseEvent *eve
         event->accept();
     } else {
         event->ignore();
-        if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
-            frame->showMinimized();
-        else
-            window->showMinimized();
     }
 }
 

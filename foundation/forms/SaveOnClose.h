@@ -11,7 +11,7 @@ int AskSaveChanges(const QString &caption, QWidget *parent);
 
 // Closing `window` with changes not yet written, after that question: Yes runs
 // `save` and closes unless it returns false; No runs `discard` and closes;
-// Cancel keeps the changes pending and minimises the window out of the way.
+// Cancel keeps the window as it is, its changes pending.
 void CloseAskingToSave(QWidget *window, const QString &caption, QCloseEvent *event, const std::function<bool()> &save,
                        const std::function<void()> &discard = {});
 

@@ -1,4 +1,5 @@
 #include "orders/collect/CollectPrivate.h"
+#include "platform/text/MessageText.h"
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
 #include "foundation/TextExtract.h"
@@ -466,7 +467,8 @@ QString TCollect::ExtractField(const FieldRule &f, bool &skip, const GbkString &
         const int limit = cutBy == QLatin1String("Long1") ? f.Long1 : f.Long2;
         m_run.NoteOnce(m_ruleName + QChar(0x1f) + f.FieldName,
                        QStringLiteral("采集规则“%1”字段“%2”的值长于%3（%4字节，汉字每字2字节），已截断为“%5”，请加大%3。")
-                           .arg(m_ruleName, f.FieldName, cutBy, QString::number(limit == 0 ? 20 : limit), value));
+                           .arg(MessageText::value(m_ruleName), MessageText::value(f.FieldName), cutBy,
+                                QString::number(limit == 0 ? 20 : limit), MessageText::value(value)));
     }
     if (!value.isEmpty() && !f.ExceptValue.isEmpty()) {
         const bool listed = f.ExceptValue.contains(QLatin1Char('/') + value + QLatin1Char('/'));

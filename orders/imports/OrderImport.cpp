@@ -1,4 +1,5 @@
 #include "orders/imports/OrderImport.h"
+#include "platform/text/MessageText.h"
 #include "foundation/DataModule.h"
 #include "orders/imports/OrderLineSink.h"
 #include <QHash>
@@ -153,9 +154,10 @@ const QStringList &keyColumns()
     return names;
 }
 
+// Thousands of titles are named by the first of them and their number.
 QString quotedList(const QStringList &texts)
 {
-    return s("“") + texts.join(s("”、“")) + s("”");
+    return MessageText::items(texts, s("、"), MessageText::RowColumns / 2, s("“"), s("”"));
 }
 } // namespace
 

@@ -218,6 +218,7 @@ void TfrmSaleZTC::buildTabs()
     Splitter1 = nullptr;
     m_consign = new ConsignPage(WebBrowser1, this);
     m_consign->stopFlag = &m_run.stopRequested;
+    m_api.stop = &m_run.stopRequested;
     connect(RzPageControl1, &QTabWidget::currentChanged, this, [this](int i) { run([this, i] { TabChanged(i); }); });
 }
 

@@ -185,13 +185,14 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
             notOnPlatform << (trade.isEmpty() ? QStringLiteral("%1（地址ID %2）").arg(text(list, "EmployeeName"), text(list, "RecNO"))
                                               : trade);
             result = {TradeResult::Failed, notOnPlatformText(), false};
+        } else if (stopRequested) {
+            // Stopped by the clerk: what is left stays as it was, ticked.
+            break;
         } else if (!stoppedBecause.isEmpty()) {
             // A failure stopped the run: what is left is told, never lost silently.
             notSent << trade;
             write(list, {TradeResult::Failed, notSentText()});
             continue;
-        } else if (stopRequested) {
-            break;
         } else {
             if (host.status)
                 host.status(QStringLiteral("正在发货:") + trade);
@@ -268,8 +269,11 @@ TradeResult ApiShipper::ship(DataSet &trade)
     }
     api.AddParam(QStringLiteral("tid"), tid);
     api.setReportFailures(false);
+    api.setStop(stop);
     QString answer;
     api.Execute(answer);
+    if (api.failure() == HttpClient::Aborted)
+        return mayHaveShipped(tid, QStringLiteral("发货被停止时平台尚未应答"), QStringLiteral("发货被停止时平台接口还没有应答"));
     // The run stops rather than tell the same per trade. Once the request may
     // have gone out, the platform may have shipped the trade without our
     // hearing of it: it is not sent again by itself.

@@ -99,4 +99,7 @@ public:
 
     QString FCurrentSeller;   // the seller whose keys are open; kept between runs
     int timeoutMs = -1;       // the request's time-out; -1 keeps the client's
+    // The run's stop (F10): it also ends the wait for the platform's answer,
+    // and the trade whose request was cut is named as perhaps shipped.
+    const bool *stop = nullptr;
 };

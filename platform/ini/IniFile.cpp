@@ -2,10 +2,15 @@
 #include "platform/text/Gbk.h"
 #include "platform/text/WorkBudget.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,7 +39,98 @@ bool isAscii(QByteArrayView bytes)
 
 } // namespace
 
-void IniFile::indexKey(qsizetype section, qsizetype line)
+// The readings kept for the next object on the same file. A file is known
+// unchanged by its identity, size and times; a file changed within the clock's
+// tick of its time stamp is compared byte for byte, since a second change in
+// that tick leaves the stamp as it was.
+class IniFileReadings {
+public:
+    struct Stamp {
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modified = 0, changed = 0;   // times in ns
+        bool operator==(const Stamp &) const = default;
+    };
+
+    static std::optional<Stamp> stampOf(const QString &path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+        return Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
+    }
+
+    static std::optional<IniFile> find(const QString &path, const Stamp &stamp)
+    {
+        QMutexLocker lock(&s_mutex);
+        auto it = s_kept.find(path);
+        if (it == s_kept.end() || it->stamp != stamp)
+            return std::nullopt;
+        if (recent(stamp)) {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly) || f.readAll() != it->bytes)
+                return std::nullopt;
+        } else {
+            it->bytes.clear();
+        }
+        it->used = ++s_uses;
+        return it->file;
+    }
+
+    // `bytes`: the file's content as it stands on disk.
+    static void keep(const QString &path, const Stamp &stamp, const IniFile &file, const QByteArray &bytes)
+    {
+        QMutexLocker lock(&s_mutex);
+        s_kept.remove(path);
+        if (stamp.size > MostBytes)
+            return;
+        // A few files, the settings files the program looks things up in.
+        while (s_kept.size() >= MostFiles || (!s_kept.isEmpty() && heldBytes() + stamp.size > MostBytes)) {
+            auto oldest = s_kept.begin();
+            for (auto it = s_kept.begin(); it != s_kept.end(); ++it)
+                if (it->used < oldest->used)
+                    oldest = it;
+            s_kept.erase(oldest);
+        }
+        s_kept.insert(path, {stamp, file, recent(stamp) ? bytes : QByteArray(), ++s_uses});
+    }
+
+    static void forget(const QString &path)
+    {
+        QMutexLocker lock(&s_mutex);
+        s_kept.remove(path);
+    }
+
+private:
+    struct Kept {
+        Stamp stamp;
+        IniFile file;
+        QByteArray bytes;   // kept while the stamp is recent
+        quint64 used = 0;
+    };
+    static constexpr qsizetype MostFiles = 16;
+    static constexpr qint64 MostBytes = qint64(64) << 20;
+
+    // Changed within two seconds of now: the clock's tick lies within that.
+    static bool recent(const Stamp &stamp)
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
+        return qMax(stamp.modified, stamp.changed) > now - 2'000'000'000;
+    }
+    static qint64 heldBytes()
+    {
+        qint64 n = 0;
+        for (const Kept &k : std::as_const(s_kept))
+            n += k.stamp.size;
+        return n;
+    }
+
+    static inline QMutex s_mutex;
+    static inline QHash<QString, Kept> s_kept;
+    static inline quint64 s_uses = 0;
+};
+
+void IniFile::indexKey(qsizetype section, qsizetype line) const
 {
     Section &s = m_sections[section];
     const Line &l = s.lines.at(line);
@@ -54,6 +150,8 @@ void IniFile::reindex()
     for (qsizetype i = 0; i < qsizetype(m_sections.size()); ++i) {
         Section &s = m_sections[i];
         m_sectionIndex.insert(folded(s.name), i);
+        if (s.lazy)
+            continue;
         // A removal may leave blank lines at the end of the content: they belong to the tail.
         qsizetype end = s.lines.size();
         while (end > 0 && s.lines.at(end - 1).isBlank)
@@ -69,6 +167,19 @@ void IniFile::reindex()
 IniFile::IniFile(const QString &path)
     : m_path(path)
 {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    const auto stamp = IniFileReadings::stampOf(key);
+    if (!stamp) {
+        IniFileReadings::forget(key);
+        return;
+    }
+    if (auto kept = IniFileReadings::find(key, *stamp)) {
+        *this = std::move(*kept);
+        m_path = path;
+        m_writeThrough = true;
+        m_error.clear();
+        return;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return;
@@ -78,7 +189,11 @@ IniFile::IniFile(const QString &path)
         m_refusal = budget.refusal();
         return;
     }
-    parse(f.readAll(), budget);
+    const QByteArray bytes = f.readAll();
+    parse(bytes, budget);
+    // Kept only when what was read is what the stamp stands for.
+    if (IniFileReadings::stampOf(key) == stamp && bytes.size() == stamp->size)
+        IniFileReadings::keep(key, *stamp, *this, bytes);
 }
 
 IniFile IniFile::fromBytes(const QByteArray &bytes)
@@ -92,12 +207,12 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
     return ini;
 }
 
-// Room for the sections and keys the file's lines look like, so that reading a
-// file of many of them grows nothing again and again. No more than a file may
-// hold: a line looking like one is not yet one.
+// Room for the sections the file's lines look like, so that reading a file of
+// many of them grows nothing again and again. No more than a file may hold: a
+// line looking like one is not yet one.
 void IniFile::reserveFor(QByteArrayView data)
 {
-    qsizetype sections = 0, keys = 0;
+    qsizetype sections = 0;
     for (qsizetype at = 0; at < data.size();) {
         qsizetype end = data.indexOf('\n', at);
         if (end < 0)
@@ -107,14 +222,11 @@ void IniFile::reserveFor(QByteArrayView data)
             ++first;
         if (first < end && data.at(first) == '[')
             ++sections;
-        else if (first < end && data.at(first) != '=' && data.at(first) != ';' && data.sliced(first, end - first).contains('='))
-            ++keys;
         at = end + 1;
     }
     constexpr qsizetype Most = WorkBudget::HeldBytes / 160;
-    m_sections.reserve(size_t(qMin(sections, Most)));
+    m_sections.reserve(qMin(sections, Most));
     m_sectionIndex.reserve(qMin(sections, Most));
-    m_keyIndex.reserve(qMin(keys, Most));
 }
 
 void IniFile::append(QList<Line> &lines, const Line &line)
@@ -151,6 +263,99 @@ QByteArray IniFile::encode(const QString &text) const
     return m_utf8 ? text.toUtf8() : Gbk::fromUnicode(text);
 }
 
+IniFile::Raw IniFile::nextLine(qsizetype &pos, qsizetype limit) const
+{
+    const QByteArrayView data(m_bytes);
+    qsizetype end = data.indexOf('\n', pos);
+    if (end < 0 || end > limit)
+        end = limit;
+    Raw raw{qint32(pos), qint32(end - pos), false};
+    pos = end < limit ? end + 1 : limit;
+    raw.bareLf = end < data.size() && data.at(end) == '\n' && (raw.size == 0 || data.at(end - 1) != '\r');
+    if (raw.size > 0 && data.at(end - 1) == '\r')
+        --raw.size;
+    return raw;
+}
+
+QStringView IniFile::textOf(const Raw &raw, QString &buffer) const
+{
+    // One buffer for every line that is plain ASCII, as most are.
+    const QByteArrayView bytesOfLine = rawOf(raw);
+    if (isAscii(bytesOfLine))
+        buffer = QLatin1StringView(bytesOfLine);
+    else
+        buffer = decode(bytesOfLine);
+    return QStringView(buffer).trimmed();
+}
+
+namespace {
+
+// "[name]" with anything after the bracket: the name, trimmed; null when the
+// line is no header.
+QStringView headerName(QStringView t)
+{
+    const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
+    if (!t.startsWith(QLatin1Char('[')) || close <= 0)
+        return {};
+    return t.mid(1, close - 1).trimmed();
+}
+
+// "name=value" outside a comment: the name, trimmed; empty when the line holds none.
+QStringView keyOf(QStringView t)
+{
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
+    return eq > 0 && !t.startsWith(QLatin1Char(';')) ? t.left(eq).trimmed() : QStringView();
+}
+
+} // namespace
+
+IniFile::Line IniFile::lineFrom(const Raw &raw, QStringView t, bool inSection)
+{
+    Line l;
+    l.raw = raw;
+    if (const QStringView key = keyOf(t); inSection && !key.isEmpty()) {
+        l.key = key.toString();
+        l.value = t.mid(t.indexOf(QLatin1Char('=')) + 1).trimmed().toString();
+        l.isEntry = true;
+    }
+    l.isBlank = !l.isEntry && t.isEmpty();
+    return l;
+}
+
+void IniFile::place(qsizetype section, const Line &l, bool merging, QList<Line> &heldBlanks) const
+{
+    Section &s = m_sections[section];
+    if (l.isBlank) {
+        append(merging ? heldBlanks : s.tail, l);
+        return;
+    }
+    if (merging) {
+        s.lines += heldBlanks;
+        heldBlanks.clear();
+    } else {
+        s.lines += s.tail;
+        s.tail.clear();
+    }
+    append(s.lines, l);
+    if (l.isEntry)
+        indexKey(section, s.lines.size() - 1);
+}
+
+// A section's lines are taken apart when it is first looked at: a settings
+// file of megabytes is mostly sections nobody reads while the program starts.
+// What they cost was counted when the file was read.
+void IniFile::takeApart(qsizetype section) const
+{
+    Section &s = m_sections[section];
+    s.lazy = false;
+    QList<Line> none;
+    QString buffer;
+    for (qsizetype pos = s.body.at, end = qsizetype(s.body.at) + s.body.size; pos < end;) {
+        const Raw raw = nextLine(pos, end);
+        place(section, lineFrom(raw, textOf(raw, buffer), true), false, none);
+    }
+}
+
 void IniFile::parse(const QByteArray &bytes, WorkBudget &budget)
 {
     // A file saved by a text editor may come as UTF-8 with a mark; read it as such
@@ -165,75 +370,50 @@ void IniFile::parse(const QByteArray &bytes, WorkBudget &budget)
     qsizetype pos = m_utf8 ? kUtf8Bom.size() : 0;
     reserveFor(data.sliced(pos));
     QString line;
+    auto endBody = [&](qsizetype at) {
+        if (current >= 0 && m_sections.at(current).lazy)
+            m_sections[current].body.size = qint32(at - m_sections.at(current).body.at);
+    };
     while (pos < data.size()) {
-        qsizetype end = data.indexOf('\n', pos);
-        const qsizetype next = end < 0 ? data.size() : end + 1;
-        if (end < 0)
-            end = data.size();
-        Raw raw{qint32(pos), qint32(end - pos), false};
-        pos = next;
-        raw.bareLf = end < data.size() && (raw.size == 0 || data.at(end - 1) != '\r');
-        if (raw.size > 0 && data.at(end - 1) == '\r')
-            --raw.size;
-        // Each line read, and each name or key kept, counts.
+        const qsizetype lineStart = pos;
+        const Raw raw = nextLine(pos, data.size());
+        // Each line read, and each name or key kept, counts, whenever it is taken apart.
         if (!budget.spend(WorkBudget::Lines))
             break;
-        // One buffer for every line that is plain ASCII, as most are.
-        const QByteArrayView bytesOfLine = rawOf(raw);
-        if (isAscii(bytesOfLine))
-            line = QLatin1StringView(bytesOfLine);
-        else
-            line = decode(bytesOfLine);
-        const QStringView t = QStringView(line).trimmed();
-        const qsizetype close = t.lastIndexOf(QLatin1Char(']'));
-        if (t.startsWith(QLatin1Char('[')) && close > 0) {
-            const QString name = t.mid(1, close - 1).trimmed().toString();
+        const QStringView t = textOf(raw, line);
+        if (const QStringView header = headerName(t); !header.isNull()) {
+            endBody(lineStart);
+            const QString name = header.toString();
             const QString key = folded(name);
             const qsizetype found = m_sectionIndex.value(key, -1);
             heldBlanks.clear();
             merging = found >= 0;
             if (merging) {
                 current = found;
+                if (m_sections.at(found).lazy)
+                    takeApart(found);
             } else {
                 if (!budget.hold(WorkBudget::Lines, 1))
                     break;
-                m_sections.push_back(Section{name, raw, {}, {}, 0});
+                Section s{name, raw, {}, {}, 0};
+                s.body = Raw{qint32(pos), 0, false};
+                s.lazy = true;
+                m_sections.push_back(s);
                 current = qsizetype(m_sections.size()) - 1;
                 m_sectionIndex.insert(key, current);
             }
             continue;
         }
-        Line l;
-        l.raw = raw;
-        const qsizetype eq = t.indexOf(QLatin1Char('='));
-        if (current >= 0 && eq > 0 && !t.startsWith(QLatin1Char(';'))) {
-            l.key = t.left(eq).trimmed().toString();
-            l.value = t.mid(eq + 1).trimmed().toString();
-            l.isEntry = !l.key.isEmpty();
-        }
-        l.isBlank = !l.isEntry && t.isEmpty();
         if (current < 0) {
-            append(m_preamble, l);
+            append(m_preamble, lineFrom(raw, t, false));
             continue;
         }
-        if (l.isEntry && !budget.hold(WorkBudget::Lines, 1))
+        if (!keyOf(t).isEmpty() && !budget.hold(WorkBudget::Lines, 1))
             break;
-        Section &s = m_sections[current];
-        if (l.isBlank) {
-            append(merging ? heldBlanks : s.tail, l);
-            continue;
-        }
-        if (merging) {
-            s.lines += heldBlanks;
-            heldBlanks.clear();
-        } else {
-            s.lines += s.tail;
-            s.tail.clear();
-        }
-        append(s.lines, l);
-        if (l.isEntry)
-            indexKey(current, s.lines.size() - 1);
+        if (!m_sections.at(current).lazy)
+            place(current, lineFrom(raw, t, true), merging, heldBlanks);
     }
+    endBody(data.size());
     if (budget.exceeded()) {
         // Nothing of a refused file is read, and it is never written over.
         m_refusal = budget.refusal();
@@ -248,12 +428,18 @@ void IniFile::parse(const QByteArray &bytes, WorkBudget &budget)
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
     const qsizetype i = m_sectionIndex.value(folded(name), -1);
+    if (i >= 0 && m_sections.at(i).lazy)
+        takeApart(i);
     return i < 0 ? nullptr : &m_sections.at(i);
 }
 
 IniFile::Section *IniFile::findSection(const QString &name)
 {
-    return const_cast<Section *>(std::as_const(*this).findSection(name));
+    // Through the non-const list: the kept reading shares it until it changes here.
+    const qsizetype i = m_sectionIndex.value(folded(name), -1);
+    if (i >= 0 && m_sections.at(i).lazy)
+        takeApart(i);
+    return i < 0 ? nullptr : &m_sections[i];
 }
 
 qsizetype IniFile::findKey(const Section &s, const QString &key) const
@@ -344,7 +530,7 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
 QStringList IniFile::sections() const
 {
     QStringList out;
-    for (const Section &s : m_sections)
+    for (const Section &s : std::as_const(m_sections))
         out << s.name;
     return out;
 }
@@ -412,11 +598,19 @@ QByteArray IniFile::toBytes() const
         }
     };
     putLines(m_preamble);
-    for (const Section &s : m_sections) {
+    for (const Section &s : std::as_const(m_sections)) {
         if (s.header.at < 0)
             put(encode(QLatin1Char('[') + s.name + QLatin1Char(']')), false);
         else
             put(rawOf(s.header), s.header.bareLf);
+        if (s.lazy) {
+            // As read, line ends and all; a last line without its end gets one.
+            const QByteArrayView body = rawOf(s.body);
+            out += body;
+            if (!body.isEmpty() && !body.endsWith('\n'))
+                out += "\r\n";
+            continue;
+        }
         putLines(s.lines);
         putLines(s.tail);
     }
@@ -440,10 +634,18 @@ bool IniFile::save()
         m_error = QStringLiteral("no file name");
         return false;
     }
+    const QString key = QFileInfo(m_path).absoluteFilePath();
+    const QByteArray bytes = toBytes();
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toBytes()) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit()) {
         m_error = f.errorString();
+        IniFileReadings::forget(key);
         return false;
     }
+    // What was written is what the next object on the file reads.
+    if (const auto stamp = IniFileReadings::stampOf(key); stamp && stamp->size == bytes.size())
+        IniFileReadings::keep(key, *stamp, *this, bytes);
+    else
+        IniFileReadings::forget(key);
     return true;
 }

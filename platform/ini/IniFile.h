@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <utility>
-#include <vector>
 
 class WorkBudget;
 
@@ -40,8 +39,11 @@ Q_DECLARE_TYPEINFO(IniFileLines::Line, Q_RELOCATABLE_TYPE);
 // lines when written back, and every line the program did not change keeps its
 // bytes as they were.
 //
-// The file is read once, when the object is made. Each write saves the whole file
-// at once (atomically, so a crash leaves the old file or the new one, never half),
+// The file is read once, when the object is made, and what was read is kept for
+// the next object made on the same file until the file changes on disk or is
+// written here: a setting looked up costs a look-up, not a reading of the file
+// (a shop's Setting.INI may hold megabytes). Each write saves the whole file at
+// once (atomically, so a crash leaves the old file or the new one, never half),
 // unless write-through is switched off for a batch of writes ended by save().
 //
 // Reading is lenient: LF or CRLF, a UTF-8 byte-order mark at the file's start (the
@@ -107,11 +109,18 @@ private:
         QList<Line> lines;        // up to the last line with content
         QList<Line> tail;         // the blank lines after it
         qint32 entries = 0;       // distinct keys
+        Raw body;                 // its lines as read, while not yet taken apart
+        bool lazy = false;        // the lines are still only in `body`
     };
     using KeyRef = std::pair<qsizetype, QString>;   // section index, folded key
 
     IniFile() = default;
     void parse(const QByteArray &bytes, WorkBudget &budget);
+    Raw nextLine(qsizetype &pos, qsizetype limit) const;
+    QStringView textOf(const Raw &raw, QString &buffer) const;
+    static Line lineFrom(const Raw &raw, QStringView trimmed, bool inSection);
+    void place(qsizetype section, const Line &line, bool merging, QList<Line> &heldBlanks) const;
+    void takeApart(qsizetype section) const;
     QByteArrayView rawOf(const Raw &raw) const { return QByteArrayView(m_bytes).sliced(raw.at, raw.size); }
     static void append(QList<Line> &lines, const Line &line);
     void reserveFor(QByteArrayView data);
@@ -120,8 +129,8 @@ private:
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);
     qsizetype findKey(const Section &s, const QString &key) const;
-    qsizetype sectionIndex(const Section &s) const { return &s - m_sections.data(); }
-    void indexKey(qsizetype section, qsizetype line);
+    qsizetype sectionIndex(const Section &s) const { return &s - m_sections.constData(); }
+    void indexKey(qsizetype section, qsizetype line) const;
     void reindex();
     void changed();
 
@@ -130,11 +139,13 @@ private:
     QString m_refusal;
     bool m_utf8 = false;    // the file began with a UTF-8 byte-order mark
     QList<Line> m_preamble; // lines before the first section
-    std::vector<Section> m_sections;
+    // Taken apart section by section as they are looked at, so even a look-up
+    // may change them; shared with the kept reading until then.
+    mutable QList<Section> m_sections;
     QHash<QString, qsizetype> m_sectionIndex; // folded name -> index in m_sections
     // One table for every section's keys: the first entry of each in its section's
     // lines. A table per section would cost more than the section itself.
-    QHash<KeyRef, qsizetype> m_keyIndex;
+    mutable QHash<KeyRef, qsizetype> m_keyIndex;
     bool m_writeThrough = true;
     QString m_error;
 };

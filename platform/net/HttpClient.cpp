@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -38,6 +39,40 @@ protected:
 private:
     QByteArray m_data;
     qint64 m_pos = 0;
+};
+
+// Clicks and keys while a request waits go nowhere. Held back until the wait
+// ends, they would act on whatever is under the mouse then: another window, or
+// the button that took the place of the one clicked.
+class InputDropped : public QObject {
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            event->accept();   // no shortcut either
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
+    }
 };
 
 QString statusText(int status, const QByteArray &reason)
@@ -89,6 +124,13 @@ QByteArray HttpClient::formBody(const Form &fields)
         body += QUrl::toPercentEncoding(f.first) + '=' + QUrl::toPercentEncoding(f.second);
     }
     return body;
+}
+
+void HttpClient::setStopFlag(const bool *stop)
+{
+    m_stop = stop;
+    if (stop)
+        m_userInput = true;
 }
 
 void HttpClient::abort()
@@ -169,15 +211,25 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
         once->setParent(reply);
     }
     QEventLoop loop;
-    QTimer silence;
+    QTimer whole, silence, stopWatch;
+    whole.setSingleShot(true);
     silence.setSingleShot(true);
     bool timedOut = false;
     bool sinkFailed = false;
-    QObject::connect(&silence, &QTimer::timeout, &loop, [&] {
+    auto giveUp = [&] {
         timedOut = true;
         reply->abort();
+    };
+    QObject::connect(&whole, &QTimer::timeout, &loop, giveUp);
+    QObject::connect(&silence, &QTimer::timeout, &loop, giveUp);
+    auto alive = [&] {
+        if (m_stallMs > 0)
+            silence.start(m_stallMs);
+    };
+    QObject::connect(&stopWatch, &QTimer::timeout, &loop, [&] {
+        if (m_stop && *m_stop)
+            abort();
     });
-    auto alive = [&] { silence.start(m_timeoutMs); };
     QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, alive);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
         alive();
@@ -198,13 +250,30 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    whole.start(qMax(1, m_timeoutMs));
     alive();
     m_current = reply;
     m_aborted = false;
-    if (!reply->isFinished())
-        loop.exec(m_userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    if (m_stop) {
+        stopWatch.start(100);
+        if (*m_stop)
+            abort();
+    }
+    {
+        InputDropped dropped;
+        if (!m_userInput && QThread::currentThread() == QCoreApplication::instance()->thread())
+            QCoreApplication::instance()->installEventFilter(&dropped);
+        // A quit of the program ends every event loop: the request goes with it.
+        while (!reply->isFinished()) {
+            loop.exec();
+            if (!reply->isFinished())
+                abort();
+        }
+    }
     m_current = nullptr;
+    whole.stop();
     silence.stop();
+    stopWatch.stop();
 
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.headers = reply->rawHeaderPairs();

@@ -13,8 +13,11 @@ class QNetworkReply;
 class QNetworkRequest;
 
 // The program's HTTP client: one synchronous request at a time, waited for in a
-// local event loop (user input is held back meanwhile, painting goes on). A request
-// that stays silent longer than the time-out is given up.
+// local event loop. Painting goes on meanwhile; clicks and keys are dropped,
+// never kept for later (they would land on whatever window is in front when the
+// wait ends), unless the caller lets them through to reach its stop command.
+// A request has a limit on its whole time: a server that trickles its answer
+// byte by byte is given up as surely as a silent one.
 class HttpClient {
 public:
     enum Error { NoError, InvalidUrl, HostNotFound, ConnectionRefused, Timeout, HttpStatus, FileError, NetworkError, Aborted };
@@ -45,9 +48,12 @@ public:
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
 
-    // Longest wait without any data moving, in milliseconds.
+    // Longest time a request may take as a whole, from sending it to the last
+    // byte of the answer, in milliseconds.
     void setTimeout(int ms) { m_timeoutMs = ms; }
     int timeout() const { return m_timeoutMs; }
+    // Longest wait without any data moving, within the whole limit; 0: none.
+    void setStallTimeout(int ms) { m_stallMs = ms; }
     // Sent with every request of this client.
     void setRawHeader(const QByteArray &name, const QByteArray &value);
 
@@ -56,8 +62,12 @@ public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
     void setProgressHandler(Progress handler) { m_progress = std::move(handler); }
     // Lets clicks and keys through while a request waits, so a window's stop
-    // button can reach abort(). Off by default.
+    // button can reach abort() or the stop flag. Off by default.
     void setUserInputWhileWaiting(bool on) { m_userInput = on; }
+    // A window's stop: looked at while a request waits (every 100 ms at most);
+    // once it is true the request is given up and ends with Aborted. Setting
+    // it lets clicks and keys through.
+    void setStopFlag(const bool *stop);
     // Gives up the request in progress (from an event handler during the wait);
     // it ends with Aborted. Does nothing when no request runs.
     void abort();
@@ -82,6 +92,8 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     int m_timeoutMs = DefaultTimeoutMs;
+    int m_stallMs = 0;
+    const bool *m_stop = nullptr;
     Progress m_progress;
     bool m_userInput = false;
     QNetworkReply *m_current = nullptr;

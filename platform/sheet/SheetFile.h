@@ -34,6 +34,8 @@ public:
     // Lets go of a sheet's rows: what they held is free for other sheets, and
     // they are read again when asked for. Rows the caller copied stay its own.
     void release(int sheet);
+    // The file's budget: the work a window does for the file counts in it too.
+    WorkBudget &budget() { return *m_budget; }
     const WorkBudget &budget() const { return *m_budget; }
 
 private:

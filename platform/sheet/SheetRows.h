@@ -21,6 +21,8 @@ public:
     // Sheets a workbook may have: far more than any shop's workbook, few enough
     // that their tabs are built in a moment.
     static constexpr int MaxSheets = 256;
+    // Characters of a sheet's name kept: Excel allows 31, a tab shows about as many.
+    static constexpr int MaxSheetName = 255;
 
     // Cells are held against `budget`, the workbook's (one of the rows' own when
     // there is none), and let go with the rows; rows taken are let go by their

@@ -53,7 +53,7 @@ QStringList readSharedStrings(WorkbookPackage &zip, WorkBudget &budget)
 }
 
 // Sheet names in workbook order with their relation ids.
-QList<QPair<QString, QString>> readSheetList(const QByteArray &xml, WorkBudget &budget)
+QList<QPair<QString, QString>> readSheetList(QIODevice *xml, WorkBudget &budget)
 {
     QList<QPair<QString, QString>> out;
     XmlReader r(xml, &budget);
@@ -62,11 +62,18 @@ QList<QPair<QString, QString>> readSheetList(const QByteArray &xml, WorkBudget &
         if (r.isStartElement() && r.name() == QLatin1String("sheet")) {
             if (!budget.spend(WorkBudget::Sheets))
                 break;
+            const QXmlStreamAttributes attributes = r.attributes();
             QString rid;
-            for (const auto &a : r.attributes())
+            for (const auto &a : attributes)
                 if (a.name() == QLatin1String("id"))
                     rid = a.value().toString();
-            out.append({r.attributes().value(QLatin1String("name")).toString(), rid});
+            // Excel names a sheet with 31 characters at most; a name thousands
+            // long is read (its characters count) but kept only as far as any
+            // window shows it.
+            const QStringView name = attributes.value(QLatin1String("name"));
+            if (!budget.spend(WorkBudget::Texts, name.size()))
+                break;
+            out.append({name.left(SheetRows::MaxSheetName).toString(), rid});
         }
     }
     checkComplete(r, QStringLiteral("xl/workbook.xml"));
@@ -200,10 +207,11 @@ namespace {
 // The sheet list of the workbook part; throws SheetError when there is none.
 QList<QPair<QString, QString>> readBook(WorkbookPackage &zip, const QString &path, WorkBudget &budget)
 {
-    const QByteArray book = zip.read(QStringLiteral("xl/workbook.xml"));
-    if (book.isNull())
+    // Read as it inflates: a list of long names is held once, as names.
+    const auto book = zip.open(QStringLiteral("xl/workbook.xml"));
+    if (!book)
         throw SheetError(QStringLiteral("%1 不是Excel工作簿").arg(path));
-    return readSheetList(book, budget);
+    return readSheetList(book.get(), budget);
 }
 
 // The caller's budget, or one of its own for the file.

@@ -17,6 +17,7 @@ class DataGridFrozenView;
 class DataGridIndicator;
 class QLineEdit;
 class QMenu;
+class QScrollBar;
 
 // The list grid of every list window: one column per visible field of a dataset,
 // titles that sort (Ctrl+click adds a sort key), a filter row under the titles,
@@ -192,6 +193,7 @@ private:
     void placeFrozen();
     void placeFilterEditors();
     void placeFooter();
+    static void fitScrollBar(QScrollBar *bar, QHeaderView *header, int room, ScrollMode mode);
     void invalidateFooter();
     void recomputeFooter() const;
     void followDataSet(int row);

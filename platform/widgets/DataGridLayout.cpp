@@ -2,6 +2,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/db/FieldValue.h"
 #include "platform/widgets/DataGridParts.h"
+#include <QAbstractButton>
 #include <QScrollBar>
 
 // ---- frozen columns ------------------------------------------------------------
@@ -138,39 +139,87 @@ void DataGrid::placeFooter()
     m_footer->raise();
 }
 
+// QTableView lays its headers and scroll bars out with no room under the rows,
+// and the footer's room then moved the viewport again: the two set the bottom
+// margin in turn, a scroll bar came and went with it, and each time posted the
+// next layout, for good. The whole layout is here instead, footer included, so
+// that a pass ends where the next one would: the margins are set once, and
+// whether rows or columns fit is judged on the room they really have.
 void DataGrid::updateGeometries()
 {
     if (m_inGeometry || !m_footer)   // still being built
         return;
     m_inGeometry = true;
-    QTableView::updateGeometries();
-    if (m_footerVisible) {
-        // Room for the footer under the rows; QTableView lays out without it.
-        const QMargins m = viewportMargins();
-        setViewportMargins(m.left(), m.top(), m.right(), m_footer->rowHeight());
-        const QRect vg = viewport()->geometry();
-        QHeaderView *vh = verticalHeader();
-        if (!vh->isHidden())
-            vh->setGeometry(vg.left() - vh->width(), vg.top(), vh->width(), vg.height());
-        const int rows = vh->count() - vh->hiddenSectionCount();
-        int inView = 0;
-        for (int height = 0, v = vh->count() - 1; v >= 0; --v) {
-            const int s = vh->logicalIndex(v);
-            if (vh->isSectionHidden(s))
-                continue;
-            height += vh->sectionSize(s);
-            if (height > vg.height())
-                break;
-            ++inView;
-        }
-        inView = qMax(inView, 1);
-        verticalScrollBar()->setRange(0, qMax(0, rows - inView));
-        verticalScrollBar()->setPageStep(inView);
+    QHeaderView *hh = horizontalHeader();
+    QHeaderView *vh = verticalHeader();
+    const int left = vh->isHidden() ? 0 : qMin(qMax(vh->minimumWidth(), vh->sizeHint().width()), vh->maximumWidth());
+    const int top = hh->isHidden() ? 0 : qMin(qMax(hh->minimumHeight(), hh->sizeHint().height()), hh->maximumHeight());
+    const QMargins margins(left, top, 0, m_footerVisible ? m_footer->rowHeight() : 0);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+
+    const QRect vg = viewport()->geometry();
+    vh->setGeometry(vg.left() - left, vg.top(), left, vg.height());
+    if (vh->isHidden())
+        QMetaObject::invokeMethod(vh, "updateGeometries");
+    hh->setGeometry(vg.left(), vg.top() - top, vg.width(), top);
+    if (hh->isHidden())
+        QMetaObject::invokeMethod(hh, "updateGeometries");
+    for (QAbstractButton *corner : findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!corner->inherits("QTableCornerButton"))
+            continue;
+        corner->setHidden(hh->isHidden() || vh->isHidden());
+        corner->setGeometry(vg.left() - left, vg.top() - top, left, top);
     }
+
+    // All of it fits without scroll bars, or the room is what the bars leave.
+    QSize room = viewport()->size();
+    const QSize most = maximumViewportSize();
+    if (most.width() >= hh->length() && most.height() >= vh->length())
+        room = most;
+    fitScrollBar(horizontalScrollBar(), hh, room.width(), horizontalScrollMode());
+    fitScrollBar(verticalScrollBar(), vh, room.height(), verticalScrollMode());
+    QScrollBar *vbar = verticalScrollBar();
+    if (verticalScrollMode() == ScrollPerPixel)
+        vh->setOffset(vbar->value());
+    else if (vbar->maximum() > 0 && vbar->value() == vbar->maximum())
+        vh->setOffsetToLastSection();
+    else
+        vh->setOffsetToSectionPosition(vbar->value());
     m_inGeometry = false;
+    QAbstractItemView::updateGeometries();
     placeFooter();
     placeFrozen();
     placeFilterEditors();
+}
+
+// The range of `bar` over the sections of `header` in `room` pixels, as
+// QTableView sets it: by whole sections, or by pixels.
+void DataGrid::fitScrollBar(QScrollBar *bar, QHeaderView *header, int room, ScrollMode mode)
+{
+    int inView = 0;
+    for (int size = 0, v = header->count() - 1; v >= 0; --v) {
+        const int s = header->logicalIndex(v);
+        if (header->isSectionHidden(s))
+            continue;
+        size += header->sectionSize(s);
+        if (size > room)
+            break;
+        ++inView;
+    }
+    inView = qMax(inView, 1);
+    if (mode == ScrollPerItem) {
+        const int shown = header->count() - header->hiddenSectionCount();
+        bar->setRange(0, shown - inView);
+        bar->setPageStep(inView);
+        bar->setSingleStep(1);
+        if (inView >= shown)
+            header->setOffset(0);
+    } else {
+        bar->setPageStep(room);
+        bar->setRange(0, header->length() - room);
+        bar->setSingleStep(qMax(room / (inView + 1), 2));
+    }
 }
 
 void DataGrid::resizeEvent(QResizeEvent *event)

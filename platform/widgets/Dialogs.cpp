@@ -1,4 +1,5 @@
 #include "platform/widgets/Dialogs.h"
+#include "platform/text/MessageText.h"
 #include <QAbstractButton>
 #include <QMessageBox>
 
@@ -15,7 +16,8 @@ QString Dialogs::defaultCaption()
 Dialogs::Button Dialogs::message(const QString &text, const QString &caption, Icon icon, Buttons buttons,
                                  Button defaultButton, QWidget *parent)
 {
-    const Shown shown{text, caption, icon, buttons};
+    // Whatever a message names, the box fits the screen and is laid out at once.
+    const Shown shown{MessageText::fit(text), caption, icon, buttons};
     if (g_script) {
         g_history.append(shown);
         return g_script(shown);
@@ -24,7 +26,7 @@ Dialogs::Button Dialogs::message(const QString &text, const QString &caption, Ic
     box.setWindowTitle(caption);
     // Messages name marks, paths and values as they stand: "<SPAN ..." is text.
     box.setTextFormat(Qt::PlainText);
-    box.setText(text);
+    box.setText(shown.text);
     switch (icon) {
     case Information: box.setIcon(QMessageBox::Information); break;
     case Warning: box.setIcon(QMessageBox::Warning); break;

@@ -6,7 +6,8 @@
 class QWidget;
 
 // Every message box of the program goes through here, so the wording and the
-// caption are in one place and tests can answer boxes without a person.
+// caption are in one place and tests can answer boxes without a person. A box
+// shows what MessageText::fit keeps of its text: it never outgrows the screen.
 class Dialogs {
 public:
     enum Icon { Information, Warning, Critical, Question, NoIcon };

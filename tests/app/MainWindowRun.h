@@ -29,6 +29,14 @@ inline void useHome(const QTemporaryDir &home)
     registerAllModules();
 }
 
+// The groups of the side bar above 4 show for the administrator's role only
+// when the role names them: a fresh program folder does not.
+inline void showGroupsToAdministrator()
+{
+    DM->ADOConnection1.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES "
+                                           "(1, 5, 0, 1, ''), (1, 6, 0, 1, ''), (1, 7, 0, 1, ''), (1, 8, 0, 1, '')"));
+}
+
 // Shown and active at `size`, with the order list the start's own pickup opens;
 // null when the window never got there.
 inline std::unique_ptr<TfrmMain> start(QSize size)

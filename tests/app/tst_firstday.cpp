@@ -180,9 +180,7 @@ void TestFirstDay::init()
     m_pf = std::make_unique<ProgramFolder>();
     QVERIFY(m_pf->isValid());
     QVERIFY(m_pf->connect());
-    // The groups of the side bar show for the administrator's role.
-    DM->ADOConnection1.exec(QStringLiteral("INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES "
-                                           "(1, 5, 0, 1, ''), (1, 6, 0, 1, ''), (1, 7, 0, 1, ''), (1, 8, 0, 1, '')"));
+    MainWindowRun::showGroupsToAdministrator();
     m_dialogs = std::make_unique<ScriptedDialogs>(Dialogs::Ok);
 }
 

@@ -78,6 +78,8 @@ public:
     void shipEachTradeOnce();
     // Written as it stands instead of an HTTP answer.
     void setRawReply(const QByteArray &bytes) { m_rawReply = bytes; }
+    // API answers, correct ones, come one byte every `everyMs` (0: at once).
+    void setTrickle(int everyMs) { m_trickleMs = everyMs; }
 
     // taobao.trades.sold.get answered per request from `count` generated trades
     // (tid 3200000000000001 on, each with one line), paged by page_no and
@@ -127,5 +129,6 @@ private:
     std::function<bool(const Request &)> m_pageWhen;
     QByteArray m_page;
     int m_whenStatus = 200;
+    int m_trickleMs = 0;
     std::optional<SoldTrades> m_soldTrades;
 };

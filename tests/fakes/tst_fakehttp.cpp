@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.h"
 #include "tests/fakes/FakeHttpServer.h"
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +24,10 @@ private slots:
     void droppedPostIsNeverResent();
     void slowBody_data();
     void slowBody();
+    void trickleEndsAtTheWholeLimit();
+    void stopFlagEndsTheWait();
+    void clicksWhileWaitingGoNowhere_data();
+    void clicksWhileWaitingGoNowhere();
     void partialBodyIsAnError();
     void rawReplyIsNoHttp();
     void ranges_data();
@@ -221,6 +227,92 @@ void TestFakeHttp::slowBody()
         QCOMPARE(got.error, HttpClient::Timeout);
 }
 
+namespace {
+
+// A correct answer that comes one byte every `everyMs`.
+Response trickled(int everyMs)
+{
+    Response r = Response::text("<ok>" + QByteArray(200, 'x') + "</ok>", 200, "text/xml");
+    r.pieceBytes = 1;
+    r.pieceDelayMs = everyMs;
+    return r;
+}
+
+} // namespace
+
+// Each byte that arrives is no reason to wait on: the request has a limit on
+// its whole time.
+void TestFakeHttp::trickleEndsAtTheWholeLimit()
+{
+    m_server->route("/trickle", [](const Request &) { return trickled(50); });
+    HttpClient http;
+    http.setTimeout(400);
+    const HttpClient::Response got = http.get(m_server->url("/trickle"));
+    QCOMPARE(got.error, HttpClient::Timeout);
+    QCOMPARE(got.status, 200);
+}
+
+// A window's stop ends the wait at once, long before the whole limit.
+void TestFakeHttp::stopFlagEndsTheWait()
+{
+    m_server->route("/trickle", [](const Request &) { return trickled(5000); });
+    HttpClient http;
+    http.setTimeout(600000);
+    bool stop = false;
+    http.setStopFlag(&stop);
+    http.setProgressHandler([&stop](qint64, qint64) { stop = true; });
+    const HttpClient::Response got = http.postForm(m_server->url("/trickle"), {{"tid", "1"}});
+    QCOMPARE(got.error, HttpClient::Aborted);
+    QVERIFY(!got.neverSent());
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestFakeHttp::clicksWhileWaitingGoNowhere_data()
+{
+    QTest::addColumn<bool>("letThrough");
+    QTest::newRow("held off") << false;
+    QTest::newRow("let through to a stop") << true;
+}
+
+// Clicks and keys while a request waits: dropped, so that none acts on a
+// window the clerk no longer sees once the wait ends; or, where the window
+// has a stop for the wait, taken at once.
+void TestFakeHttp::clicksWhileWaitingGoNowhere()
+{
+    QFETCH(bool, letThrough);
+    m_server->route("/trickle", [](const Request &) { return trickled(100); });
+    QWidget window;
+    auto *button = new QPushButton(QStringLiteral("另存为"), &window);
+    auto *box = new QLineEdit(&window);
+    box->move(0, 40);
+    int clicked = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicked] { ++clicked; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    box->setFocus();
+    HttpClient http;
+    http.setTimeout(1000);
+    http.setUserInputWhileWaiting(letThrough);
+    int clicksDuringTheWait = -1;
+    QString typedDuringTheWait;
+    http.setProgressHandler([&](qint64 received, qint64) {
+        if (received == 0 || clicksDuringTheWait >= 0)
+            return;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClicks(box, QStringLiteral("abc"));
+        clicksDuringTheWait = clicked;
+        typedDuringTheWait = box->text();
+    });
+    const HttpClient::Response got = http.get(m_server->url("/trickle"));
+    QCOMPARE(got.error, HttpClient::Timeout);
+    QTest::qWait(50);
+    QCOMPARE(clicksDuringTheWait, letThrough ? 1 : 0);
+    QCOMPARE(clicked, letThrough ? 1 : 0);
+    QCOMPARE(box->text(), letThrough ? QStringLiteral("abc") : QString());
+    QCOMPARE(typedDuringTheWait, box->text());
+}
+
 void TestFakeHttp::partialBodyIsAnError()
 {
     m_server->route("/file", [](const Request &) {
@@ -293,5 +385,5 @@ void TestFakeHttp::ranges()
         QCOMPARE(got.header("Accept-Ranges"), QByteArray("bytes"));
 }
 
-QTEST_GUILESS_MAIN(TestFakeHttp)
+QTEST_MAIN(TestFakeHttp)
 #include "tst_fakehttp.moc"

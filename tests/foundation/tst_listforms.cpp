@@ -433,7 +433,7 @@ void TestListForms::closeAsks_data()
     QTest::addColumn<int>("rowsInTable");
     QTest::newRow("yes saves") << int(Dialogs::Yes) << true << 3;
     QTest::newRow("no discards") << int(Dialogs::No) << true << 4;
-    QTest::newRow("cancel keeps pending") << int(Dialogs::Cancel) << false << 4;
+    QTest::newRow("cancel keeps pending, the window as it was") << int(Dialogs::Cancel) << false << 4;
 }
 
 void TestListForms::closeAsks()
@@ -454,7 +454,8 @@ void TestListForms::closeAsks()
     QCOMPARE(w.isNull(), closed);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TestItem")), rowsInTable);
     if (!closed) {
-        QVERIFY(w->isMinimized());
+        QVERIFY(!w->isMinimized());
+        QVERIFY(w->isVisible());
         QCOMPARE(w->AdoItem->changeCount(), 1);
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/web/Browser.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/orders/ApiFixture.h"
+#include <QTimer>
 #include "tests/support/WindowFixture.h"
 #include <QAction>
 #include <QCheckBox>
@@ -305,16 +306,25 @@ void TestApiCollect::stopAfterTheCurrentPage()
     m_gw->setSoldTrades({120, 0, 0});
     TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
     QCOMPARE(w.bbStopCj->shortcut(), QKeySequence(Qt::Key_F10));
-    w.ApiCollect->executeApi = [&w](TApi &api) {
-        // F10 while the second page is on its way.
-        if (api.param(QStringLiteral("page_no")) == QLatin1String("2"))
-            w.bbStopCj->trigger();
+    QTimer clerk;
+    w.ApiCollect->executeApi = [&](TApi &api) {
+        // F10 once the second page is asked for, while its answer trickles in.
+        if (api.param(QStringLiteral("page_no")) == QLatin1String("2")) {
+            m_gw->setTrickle(5000);
+            QObject::connect(&clerk, &QTimer::timeout, &w, [&] {
+                if (m_gw->soldPagesRequested().size() == 2) {
+                    clerk.stop();
+                    w.bbStopCj->trigger();
+                }
+            });
+            clerk.start(20);
+        }
         QString answer;
         api.Execute(answer);
         return answer;
     };
     ApiFixture::collectFromApi(w);
-    // No page after the stop; the one on its way writes nothing more.
+    // No page after the stop; the one on its way is given up and writes nothing.
     QCOMPARE(m_gw->soldPagesRequested(), (QList<int>{1, 2}));
     QCOMPARE(orderCount(), 40);
     QVERIFY(!CollectRun.CollectRunning);

@@ -3,9 +3,11 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DataGridParts.h"
 #include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/UiError.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/TypeText.h"
 #include <QComboBox>
 #include <QDialog>
@@ -114,6 +116,37 @@ struct FocusFixture {
     ~FocusFixture() { delete grid; }   // before the table it shows
 };
 
+// The layout work of a grid: sizes, layout requests, scroll bars coming and
+// going, on the grid and on its parts.
+class LayoutEvents : public QObject {
+public:
+    explicit LayoutEvents(DataGrid &g)
+    {
+        for (QObject *o : {static_cast<QObject *>(&g), static_cast<QObject *>(g.viewport()),
+                           static_cast<QObject *>(g.verticalScrollBar()), static_cast<QObject *>(g.horizontalScrollBar())})
+            o->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show
+            || e->type() == QEvent::Hide)
+            ++count;
+        return false;
+    }
+};
+
+// Layout events during `rounds` rounds of the event loop.
+int layoutWork(LayoutEvents &events, int rounds)
+{
+    events.count = 0;
+    for (int i = 0; i < rounds; ++i)
+        QCoreApplication::processEvents();
+    return events.count;
+}
+
 } // namespace
 
 class TestDataGrid : public QObject {
@@ -124,6 +157,8 @@ private slots:
 
     void columnsFollowFields();
     void footerSumsAndRecompute();
+    void layoutSettlesAtEverySize_data();
+    void layoutSettlesAtEverySize();
     void frozenCountBeyondShownIgnored_data();
     void frozenCountBeyondShownIgnored();
     void frozenOverlayKeptInStep();
@@ -172,6 +207,70 @@ void TestDataGrid::columnsFollowFields()
     QVERIFY(f.grid.column("Flag").isCheckBox());
     QVERIFY(!f.grid.findColumn("Nope"));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, f.grid.column("Nope"));
+}
+
+void TestDataGrid::layoutSettlesAtEverySize_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("footer");
+    QTest::addColumn<bool>("filterRow");
+    QTest::addColumn<int>("width");   // narrow: the columns need a horizontal bar
+    for (int rows : {1, 4, 7, 12})
+        for (int width : {900, 300}) {
+            QTest::addRow("%d rows, footer, %d wide", rows, width) << rows << true << false << width;
+            QTest::addRow("%d rows, %d wide", rows, width) << rows << false << false << width;
+        }
+    QTest::newRow("7 rows, footer and filter row") << 7 << true << true << 300;
+}
+
+// Whatever its height, a grid's layout is done once the events it posted are
+// handled: the footer's room and a scroll bar never take turns for good.
+void TestDataGrid::layoutSettlesAtEverySize()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, footer);
+    QFETCH(bool, filterRow);
+    QFETCH(int, width);
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     MemTable table;
+                     table.addField("ID", Field::Integer);
+                     table.addField("Name", Field::String, 20);
+                     table.addField("Money", Field::Float);
+                     table.createDataSet();
+                     for (int r = 0; r < rows; ++r)
+                         table.appendRecord({r + 1, QStringLiteral("费用%1").arg(r), 10.5 * r});
+                     table.first();
+                     DataGrid grid;
+                     grid.setDataSet(&table);
+                     grid.setFooterVisible(footer);
+                     grid.setFilterRowVisible(filterRow);
+                     grid.column("Money").setFooter(DataGridColumn::FooterSum);
+                     grid.resize(width, 400);
+                     grid.show();
+                     QVERIFY(QTest::qWaitForWindowExposed(&grid));
+                     LayoutEvents events(grid);
+                     const int rowHeight = grid.verticalHeader()->defaultSectionSize();
+                     // Every height from too small for one row to room for all with the footer.
+                     const int top = rows * rowHeight + grid.horizontalHeader()->height() + 4 * rowHeight;
+                     for (int height = 40; height <= top; ++height) {
+                         grid.resize(width, height);
+                         layoutWork(events, 10);
+                         const int after = layoutWork(events, 10);
+                         QVERIFY2(after == 0, qPrintable(QStringLiteral("%1 layout events after settling at %2 x %3").arg(after).arg(width).arg(height)));
+                         // The bar is there exactly when rows are out of view (one row always
+                         // counts as in view), and the footer lies under the rows, never over them.
+                         QCOMPARE(grid.verticalScrollBar()->isVisible(), rows > qMax(1, grid.viewport()->height() / rowHeight));
+                         if (footer) {
+                             auto *bar = grid.findChild<DataGridFooter *>();
+                             QVERIFY(bar && bar->isVisible());
+                             QCOMPARE(bar->geometry().top(), grid.viewport()->geometry().bottom() + 1);
+                         }
+                     }
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 void TestDataGrid::footerSumsAndRecompute()

@@ -1,7 +1,11 @@
+#include "platform/text/MessageText.h"
 #include "platform/widgets/Dialogs.h"
+#include "tests/support/Bounded.h"
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -10,7 +14,100 @@ class TestDialogs : public QObject {
     Q_OBJECT
 private slots:
     void markupShowsAsText();
+    void listsAndValues_data();
+    void listsAndValues();
+    void everyMessageFitsTheScreen_data();
+    void everyMessageFitsTheScreen();
 };
+
+void TestDialogs::listsAndValues_data()
+{
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("expected");
+    QStringList three{QStringLiteral("单价"), QStringLiteral("运费"), QStringLiteral("备注")};
+    QTest::newRow("a short list whole") << MessageText::items(three, QStringLiteral("、"), 40, QStringLiteral("“"), QStringLiteral("”"))
+                                        << QStringLiteral("“单价”、“运费”、“备注”");
+    QStringList many;
+    for (int i = 1; i <= 2000; ++i)
+        many << QStringLiteral("t%1").arg(i);
+    QTest::newRow("the first ten and the number") << MessageText::items(many)
+                                                  << QStringLiteral("t1、t2、t3、t4、t5、t6、t7、t8、t9、t10…等 2000 项");
+    QTest::newRow("a long item cut") << MessageText::items({QString(100, QChar(0x6807))}, QStringLiteral("、"), 10)
+                                     << QString(4, QChar(0x6807)) + QStringLiteral("…");
+    QTest::newRow("a value on one line") << MessageText::value(QStringLiteral("a\nb\r\nc"), 60) << QStringLiteral("a b  c");
+    QTest::newRow("a value of a million characters")
+        << MessageText::value(QString(1000000, QLatin1Char('m')), 60) << QString(59, QLatin1Char('m')) + QStringLiteral("…");
+    QTest::newRow("a short text as it stands") << MessageText::fit(QStringLiteral("第一行\n第二行")) << QStringLiteral("第一行\n第二行");
+    QString lines;
+    for (int i = 1; i <= 100; ++i)
+        lines += QStringLiteral("第%1行\n").arg(i);
+    lines.chop(1);
+    QString first23;
+    for (int i = 1; i <= 23; ++i)
+        first23 += QStringLiteral("第%1行\n").arg(i);
+    QTest::newRow("the lines that fit and the number left") << MessageText::fit(lines)
+                                                            << first23 + QStringLiteral("…另有 77 行，共 100 行");
+}
+
+// A list names its first items and how many there are; a value is quoted on
+// one line; a message keeps the lines that fit a box and counts the rest.
+void TestDialogs::listsAndValues()
+{
+    QFETCH(QString, made);
+    QFETCH(QString, expected);
+    QCOMPARE(made, expected);
+}
+
+void TestDialogs::everyMessageFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("text");
+    QString titles;
+    for (int i = 0; i < 16000; ++i)
+        titles += QStringLiteral("“未知的很长的标题第%1列ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789”、").arg(i);
+    QTest::newRow("16,000 titles in one line") << QStringLiteral("工作表中以下标题不是订单列表的标题，这些列不会导入：\n") + titles;
+    QString refusals = QStringLiteral("在线升级完成，请重新启动程序!\n\n以下升级项目已被拒绝：");
+    for (int i = 0; i < 80; ++i)
+        refusals += QStringLiteral("\nPrintSet/Express/模板%1.fr3 未删除：不删除店铺自己的文件（PrintSet、GoodsPic）").arg(i);
+    QTest::newRow("80 refusals, a line each") << refusals;
+    QTest::newRow("a memo of a million characters")
+        << QStringLiteral("采集规则“订单”字段“Memo”的值长于Long1（200字节），已截断为“") + QString(1000000, QChar(0x5907)) + QStringLiteral("”。");
+    QTest::newRow("a path without a blank") << QStringLiteral("无法写入文件：/") + QString(5000, QLatin1Char('d')) + QStringLiteral(".txt");
+    QTest::newRow("a short message") << QStringLiteral("导入完成：共导入1行订单。");
+}
+
+// The box stands whole on a 1366x768 screen, its button within it, and is laid
+// out at once whatever the message holds.
+void TestDialogs::everyMessageFitsTheScreen()
+{
+    QFETCH(QString, text);
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     QSize size;
+                     bool buttonInside = false;
+                     QString shown;
+                     QTimer::singleShot(0, [&] {
+                         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                         if (!box)
+                             return;
+                         size = box->frameGeometry().size();
+                         QAbstractButton *ok = box->buttons().value(0);
+                         buttonInside = ok && box->rect().contains(QRect(ok->mapTo(box, QPoint(0, 0)), ok->size()));
+                         shown = box->text();
+                         QTest::mouseClick(ok, Qt::LeftButton);
+                     });
+                     Dialogs::warning(text, QStringLiteral("提示"));
+                     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+                     QVERIFY2(size.isValid() && size.width() <= screen.width() && size.height() <= screen.height(),
+                              qPrintable(QStringLiteral("%1 x %2 on %3 x %4").arg(size.width()).arg(size.height())
+                                             .arg(screen.width()).arg(screen.height())));
+                     QVERIFY(buttonInside);
+                     // What it shows begins as the message does.
+                     QVERIFY(text.startsWith(shown.left(qMin(shown.size(), 20))));
+                 },
+                 &why, 60),
+             qPrintable(why));
+}
 
 // A message naming a rule's mark shows the mark: "<SPAN id=orderNo>" is text,
 // not a tag that vanishes from the box.

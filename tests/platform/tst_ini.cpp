@@ -1,6 +1,8 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Bounded.h"
+#include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,6 +68,9 @@ private slots:
     void tenMegabyteFiles_data();
     void tenMegabyteFiles();
     void refusedFilesAreNeverWritten();
+    void readOnceUntilChanged_data();
+    void readOnceUntilChanged();
+    void lookUpsOfALargeFileReadItOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -398,6 +403,72 @@ void TestIni::refusedFilesAreNeverWritten()
                  &why),
              qPrintable(why));
     QCOMPARE(readFile(m_path), bytes);
+}
+
+void TestIni::readOnceUntilChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("written here") << "here";
+    QTest::newRow("rewritten in place at once, the same size") << "in place";
+    QTest::newRow("rewritten in place long after") << "later";
+    QTest::newRow("replaced by another file") << "replaced";
+    QTest::newRow("deleted") << "deleted";
+    QTest::newRow("a copy changed without saving") << "unsaved";
+}
+
+// What was read is looked up again without reading, but never after the file
+// changed: whoever changed it, however quickly, whatever its size.
+void TestIni::readOnceUntilChanged()
+{
+    QFETCH(QString, change);
+    writeFile(m_path, "[S]\r\nK=1\r\nName=old\r\n");
+    if (change == QLatin1String("later")) {
+        QFile f(m_path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+    }
+    const IniFile first(m_path);
+    QCOMPARE(first.readString("S", "K"), "1");
+    QCOMPARE(IniFile(m_path).readString("S", "Name"), "old");
+    QString expected = "2";
+    if (change == QLatin1String("here")) {
+        IniFile(m_path).writeString("S", "K", "2");
+    } else if (change == QLatin1String("in place") || change == QLatin1String("later")) {
+        writeFile(m_path, "[S]\r\nK=2\r\nName=old\r\n");
+    } else if (change == QLatin1String("replaced")) {
+        writeFile(m_path + ".new", "[S]\r\nK=2\r\n");
+        QVERIFY(QFile::remove(m_path));
+        QVERIFY(QFile::rename(m_path + ".new", m_path));
+    } else if (change == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(m_path));
+        expected.clear();
+    } else {
+        IniFile copy(m_path);
+        copy.setWriteThrough(false);
+        copy.writeString("S", "K", "2");
+        copy.eraseSection("S");
+        expected = "1";
+    }
+    QCOMPARE(IniFile(m_path).readString("S", "K"), expected);
+    QCOMPARE(first.readString("S", "K"), "1");   // an object holds what it read
+}
+
+// A settings file of megabytes looked up thousands of times, as windows look
+// up their settings: read once, not once per look-up.
+void TestIni::lookUpsOfALargeFileReadItOnce()
+{
+    QByteArray bytes = "[USER SETTING]\r\nApiGateway=http://127.0.0.1/router/rest\r\n";
+    for (int i = 0; bytes.size() < 4000000; ++i)
+        bytes += "[PrintTemplate" + QByteArray::number(i) + "]\r\nLeft=12\r\nTop=30\r\nCopies=1\r\n";
+    writeFile(m_path, bytes);
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     for (int i = 0; i < 3000; ++i)
+                         QCOMPARE(IniFile(m_path).readString("USER SETTING", "ApiGateway"), "http://127.0.0.1/router/rest");
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 QTEST_GUILESS_MAIN(TestIni)

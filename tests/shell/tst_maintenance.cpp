@@ -207,12 +207,18 @@ private slots:
     {
         addType(QStringLiteral("保留"));
         ScriptedDialogs dialogs;
+        auto *other = m_main->mdiArea->addSubWindow(new QWidget);
+        other->show();
         auto *stubborn = m_main->mdiArea->addSubWindow(new StubbornChild);
+        stubborn->widget()->setWindowTitle(QStringLiteral("经营费用登记"));
         stubborn->show();
         run(ModuleRegistry::CompactDatabaseCommand);
-        // A child that stays open cancels the compaction.
-        QVERIFY(Dialogs::history().isEmpty());
+        // A child that stays open cancels the compaction, says so, and closes no other window.
+        QCOMPARE(lastBox(), QStringLiteral("提示信息|窗口[经营费用登记]没有关闭，数据库压缩没有进行。"));
+        QVERIFY(other->isVisible());
         QVERIFY(DM->ADOConnection1.isOpen());
+        delete other;
+        Dialogs::clearHistory();
 
         delete stubborn;
         m_main->mdiArea->addSubWindow(new QWidget)->show();

@@ -55,19 +55,28 @@ QWidget *makeChild()
     return new QWidget;
 }
 
-// A module window with pending changes: asks its own question when closed.
+// A module window with pending changes: asks its own question when closed,
+// and once they are saved or dropped has nothing more to ask.
 class AskingChild : public QWidget {
 public:
     void closeEvent(QCloseEvent *event) override
     {
+        if (!m_pending) {
+            event->accept();
+            return;
+        }
         const Dialogs::Button answer = Dialogs::message(QStringLiteral("是否保存对窗口 [") + windowTitle() + QStringLiteral("] 的更改？"),
                                                         Dialogs::defaultCaption(), Dialogs::Question,
                                                         Dialogs::Yes | Dialogs::No | Dialogs::Cancel, Dialogs::Yes, this);
-        if (answer == Dialogs::Cancel)
+        m_pending = answer == Dialogs::Cancel;
+        if (m_pending)
             event->ignore();
         else
             event->accept();
     }
+
+private:
+    bool m_pending = true;
 };
 
 QWidget *makeAskingChild()
@@ -467,9 +476,13 @@ void TestMainWindow::closeAsksEachChild()
         QCOMPARE(sd.shown().at(2).text, QStringLiteral("是否保存对窗口 [网店订单] 的更改？"));
     }
     QCOMPARE(m_main->isVisible(), !ended);
-    // A cancelled exit keeps the window that said Cancel.
-    if (!ended && exitAnswer == Dialogs::Yes)
-        QCOMPARE(m_main->mdiArea->subWindowList().size(), 1);
+    // A cancelled exit closes no window: each stays as it was, the same one in front.
+    if (!ended && exitAnswer == Dialogs::Yes) {
+        QCOMPARE(m_main->mdiArea->subWindowList().size(), 2);
+        QCOMPARE(m_main->mdiArea->activeSubWindow()->widget()->windowTitle(), QStringLiteral("发货直通车"));
+        for (QMdiSubWindow *sub : m_main->mdiArea->subWindowList())
+            QVERIFY(!sub->isMinimized());
+    }
     // The close box stores the window state whatever the answers; the exit item never.
     QCOMPARE(IniFile(SettingFilePath()).readInteger(SettingKeys::UserSection, QStringLiteral("WindowState"), -1), byExitItem ? 7 : 0);
 }

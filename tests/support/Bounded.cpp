@@ -1,4 +1,5 @@
 #include "tests/support/Bounded.h"
+#include <QThreadPool>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,6 +88,9 @@ Bounded::Outcome Bounded::run(const std::function<void()> &check, int seconds, i
     const double residentBefore = double(memoryNow(1)) / (1 << 20);
     // What the test printed so far must not be printed again by the child.
     std::fflush(nullptr);
+    // Painting hands large fills to the pool's threads, which the child does not
+    // inherit: it would wait for them for good unless the pool starts empty.
+    QThreadPool::globalInstance()->waitForDone();
     const pid_t pid = fork();
     if (pid < 0) {
         ::close(fds[0]);

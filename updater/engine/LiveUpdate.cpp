@@ -17,7 +17,7 @@ LiveUpdate::LiveUpdate(const QString &appPath)
 {
     moveFile = &PendingMoves::moveReplacing;
     QDir().mkpath(m_tempPath);
-    m_http.setTimeout(m_settings.stallMs);
+    m_http.setStallTimeout(m_settings.stallMs);
     m_http.setUserInputWhileWaiting(true);
     m_http.setRawHeader("User-Agent", "Mozilla/4.0 (compatible; ICS)");
     m_http.setRawHeader("Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
@@ -131,6 +131,7 @@ bool LiveUpdate::fetchRow(int row, QString *error)
     m_current = row;
     m_headerSeen = false;
     const Row &r = m_rows[row];
+    m_http.setTimeout(UpdateSettings::FileWholeMs);
     const HttpClient::Response response = m_http.get(VersionList::fileUrl(m_settings.url, r.file.FilePath));
     m_current = -1;
     *error = transferError(response);

@@ -31,6 +31,7 @@ QString FetchServerList(HttpClient &http, const UpdateSettings &settings, const 
         return QStringLiteral("无法写入程序目录中的文件夹 %1，没有读取升级服务器的版本列表。")
             .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
     http.setTimeout(settings.stallMs);
+    http.setStallTimeout(settings.stallMs);
     const HttpClient::Response r = http.get(VersionList::listUrl(settings.url));
     // An error page is no version list.
     if (r.status != 200 || !r.ok())

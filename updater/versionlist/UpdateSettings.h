@@ -9,6 +9,9 @@ class HttpClient;
 struct UpdateSettings {
     static inline const QString DefaultUrl = QStringLiteral("http://update.quillon.invalid");
     static constexpr int DefaultStallMs = 30000;
+    // The longest one file of an update may take to come down whole (the
+    // version list: the stall time); it may come slowly, never for ever.
+    static constexpr int FileWholeMs = 30 * 60 * 1000;
 
     QString url = DefaultUrl;       // "UpdateURL": no trailing "/"
     int stallMs = DefaultStallMs;   // "UpdateStallMs": longest wait without data

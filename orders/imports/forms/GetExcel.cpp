@@ -1,18 +1,23 @@
 #include "orders/imports/forms/GetExcel.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
+#include "platform/text/MessageText.h"
+#include "platform/text/WorkBudget.h"
 #include "platform/widgets/Dialogs.h"
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
+// Excel's longest sheet name, 31 Chinese characters.
+constexpr int SheetTabColumns = 62;
 } // namespace
 
 TfrmGetExcel::TfrmGetExcel(QWidget *parent) : QDialog(parent)
@@ -74,14 +79,21 @@ QString TfrmGetExcel::fileName() const
 
 QString TfrmGetExcel::currentSheet() const
 {
-    return TabSet1->currentIndex() >= 0 ? TabSet1->tabText(TabSet1->currentIndex()) : QString();
+    return m_book ? m_book->sheetNames().value(TabSet1->currentIndex()) : QString();
 }
 
 bool TfrmGetExcel::OpenWorkbook(const QString &fileName)
 {
     const QSignalBlocker block(TabSet1);
-    while (TabSet1->count() > 0)
-        TabSet1->removeTab(0);
+    // A tab bar in view lays every tab out again for each tab added or taken.
+    const bool shown = TabSet1->isVisible();
+    TabSet1->hide();
+    const auto showTabs = qScopeGuard([this, shown] { TabSet1->setVisible(shown); });
+    auto clearTabs = [this] {
+        while (TabSet1->count() > 0)
+            TabSet1->removeTab(TabSet1->count() - 1);
+    };
+    clearTabs();
     m_book.reset();
     m_shown = -1;
     m_rows.clear();
@@ -96,8 +108,19 @@ bool TfrmGetExcel::OpenWorkbook(const QString &fileName)
         return false;
     }
     Edit1->setText(fileName);
-    for (const QString &name : m_book->sheetNames())
-        TabSet1->addTab(name);
+    // A name is shown as far as a sheet name may go: Excel's 31 characters.
+    for (const QString &name : m_book->sheetNames()) {
+        const QString shown = MessageText::value(name, SheetTabColumns);
+        if (!m_book->budget().spend(WorkBudget::Texts, shown.size())) {
+            const QString refusal = m_book->budget().refusal();
+            m_book.reset();
+            Edit1->clear();
+            clearTabs();
+            Dialogs::error(refusal, Dialogs::defaultCaption(), this);
+            return false;
+        }
+        TabSet1->addTab(shown);
+    }
     TabSet1->setCurrentIndex(0);
     TabSet1Change(0);
     return true;
