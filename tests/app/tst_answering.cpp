@@ -298,17 +298,13 @@ void TestAnswering::everyListGridSettles()
             ScriptedDialogs dialogs;
             startMainWindow();
             int walked = 0;
-            QList<QAction *> items;
-            for (QAction *menu : m_main->menuBar()->actions())
-                if (menu->menu())
-                    items += menu->menu()->actions();
-            for (QAction *item : items) {
-                const int tag = item->data().toInt();
-                if (item->menu() || tag <= 0 || !ModuleRegistry::childFactory(tag))
+            // Every window the registry makes, whether a menu or the side bar opens it.
+            for (int tag : ModuleRegistry::tags()) {
+                if (tag <= 0 || !ModuleRegistry::childFactory(tag))
                     continue;
-                item->trigger();
+                ModuleRegistry::openChild(tag);
                 QMdiSubWindow *sub = m_main->mdiArea->activeSubWindow();
-                QVERIFY2(sub && sub->widget(), qPrintable(item->text()));
+                QVERIFY2(sub && sub->widget(), qPrintable(QString::number(tag)));
                 QWidget *window = sub->widget();
                 const QList<DataGrid *> grids = window->findChildren<DataGrid *>();
                 if (grids.isEmpty()) {
@@ -328,7 +324,8 @@ void TestAnswering::everyListGridSettles()
                             }
                 LayoutWatch watch;
                 watch.watch(window);
-                const QString name = item->text();
+                const QString name = window->windowTitle();
+                QVERIFY2(!name.isEmpty(), qPrintable(QString::number(tag)));
                 auto settled = [&](const QString &how) {
                     const int work = watch.workWhenIdle();
                     if (work != 0)
