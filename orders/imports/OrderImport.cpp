@@ -1,7 +1,7 @@
 #include "orders/imports/OrderImport.h"
-#include "platform/text/MessageText.h"
 #include "foundation/DataModule.h"
 #include "orders/imports/OrderLineSink.h"
+#include "platform/text/MessageText.h"
 #include <QHash>
 #include <QSet>
 #include <cmath>
@@ -238,7 +238,7 @@ QString storedQuestion(const QStringList &numbers)
     return s("工作表中以下%1个订单号已在订单表中：\n%2\n\n是否再次导入这些订单号的行？"
              "选“否”则不导入它们，只导入其余的行。")
         .arg(numbers.size())
-        .arg(numbers.join(s("、")));
+        .arg(MessageText::items(numbers));
 }
 
 Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress,

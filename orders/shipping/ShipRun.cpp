@@ -5,6 +5,7 @@
 #include "orders/shipping/CompanyCodes.h"
 #include "orders/shipping/ShippingSql.h"
 #include "platform/db/DataSet.h"
+#include "platform/text/MessageText.h"
 #include <QRegularExpression>
 
 namespace {
@@ -85,7 +86,7 @@ QString ShipRun::sendAgainQuestion(const QStringList &named)
     return QStringLiteral("以下%1个勾选的订单已发货，或可能已在平台发货：\n%2\n\n"
                           "是否再次向平台发送它们的发货请求？选“否”则不发送它们，只发送其余的订单。")
         .arg(named.size())
-        .arg(named.join(QStringLiteral("\n")));
+        .arg(MessageText::items(named, QStringLiteral("\n")));
 }
 
 QString ShipRun::notOnPlatformText()
