@@ -19,6 +19,8 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RadioGroup.h"
+#include "tests/orders/ImportFixture.h"
+#include "tests/support/ScreenRoom.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
@@ -129,6 +131,10 @@ private slots:
     void sheetImportedAgain();
     void pasteAsUsualReplacesTheClipboardText();
     void parcelsWithoutACourierAreNamed();
+    void sheetChosenByItsTab_data();
+    void questionOverManyStoredNumbers();
+    void questionNamesTheFileSwitchedTo();
+    void sheetChosenByItsTab();
 
 private:
     TfrmOrder *openOrderWindow();
@@ -699,6 +705,119 @@ void TestOrderRoad::parcelsWithoutACourierAreNamed()
     QVERIFY2(told.contains(s("以下2个订单没有选到快递公司")) && told.contains(s("王五")) && told.contains(s("浙江省"))
                  && told.contains(s("孙七")) && !told.contains(s("赵六")),
              qPrintable(told));
+}
+
+void TestOrderRoad::sheetChosenByItsTab_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << s("two-sheets.xlsx");
+    QTest::newRow("xls") << s("two-sheets.xls");
+}
+
+// 从Excel中导入 of a workbook whose orders are on its second sheet: the clerk
+// sees the sheet tabs under the rows, clicks 订单 where it is on screen, and
+// its three orders are imported.
+void TestOrderRoad::sheetChosenByItsTab()
+{
+    QFETCH(QString, file);
+    const QString path = m_fx->folder().path() + file;
+    const QList<QList<QVariantList>> sheets{
+        {{s("说明")}, {s("本表第二页是订单")}},
+        {{s("订单号"), s("姓名"), s("地址"), s("手机")},
+         {s("T1"), s("张三"), s("广东省 广州市 天河区 天河路1号"), s("13800000001")},
+         {s("T2"), s("李四"), s("浙江省 杭州市 西湖区 文三路2号"), s("13800000002")},
+         {s("T3"), s("王五"), s("江苏省 南京市 鼓楼区 中山路3号"), s("13800000003")}}};
+    const QStringList names{s("说明"), s("订单")};
+    QVERIFY(file.endsWith(s(".xls")) ? ImportFixture::writeXls(path, sheets, names)
+                                     : ImportFixture::writeXlsx(path, sheets, names));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    w->chooseImportFile = [path](const QString &, const QString &) { return path; };
+    QString seen, shown, count;
+    onNextDialog([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+        QVERIFY(dlg);
+        QTabBar *tabs = dlg->TabSet1;
+        QTRY_COMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(1), s("订单"));
+        seen = ScreenRoom::unreachable(tabs, tabs->tabRect(1).center());
+        if (seen.isEmpty()) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            QTRY_COMPARE(dlg->currentSheet(), s("订单"));
+        }
+        shown = dlg->currentSheet();
+        count = dlg->Label1->text();
+        if (!ScreenRoom::clickSeen(dlg->BitBtn1))
+            dlg->reject();
+    });
+    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY2(seen.isEmpty(), qPrintable(seen));
+    QCOMPARE(shown, s("订单"));
+    QCOMPARE(count, s("  记录数：3"));
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"T1", "T2", "T3"}));
+}
+
+// A sheet of 300 orders imported twice: the question names them within the
+// box and still asks it.
+void TestOrderRoad::questionOverManyStoredNumbers()
+{
+    const QString path = m_fx->folder().path() + "many.csv";
+    QStringList sheet{s("订单号,姓名,地址,手机")};
+    for (int i = 1; i <= 300; ++i)
+        sheet << s("2026%1,张三%1,广东省 广州市 天河区 天河路%1号,13800000000").arg(i, 6, 10, QLatin1Char('0'));
+    TestFiles::write(path, gbkLines(sheet));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    w->chooseImportFile = [path](const QString &, const QString &) { return path; };
+    const auto importSheet = [&] {
+        onNextDialog([](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+            QVERIFY(dlg);
+            QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+        });
+        type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    };
+    importSheet();
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order]").toInt(), 300);
+    Dialogs::clearHistory();
+    m_dialogs->enqueue(Dialogs::No);
+    importSheet();
+    QVERIFY(!m_dialogs->shown().isEmpty());
+    const Dialogs::Shown asked = m_dialogs->shown().first();
+    QCOMPARE(asked.icon, Dialogs::Question);
+    QVERIFY2(asked.text.contains(s("以下300个订单号已在订单表中")) && asked.text.contains(s("2026000001"))
+                 && asked.text.endsWith(s("是否再次导入这些订单号的行？选“否”则不导入它们，只导入其余的行。")),
+             qPrintable(asked.text));
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order]").toInt(), 300);
+}
+
+// 从Excel中导入 of one file, then 打开Excel文件 in the window for another and
+// 导入: the question about its titles names the file whose rows are imported.
+void TestOrderRoad::questionNamesTheFileSwitchedTo()
+{
+    const QString folder = m_fx->folder().path();
+    TestFiles::write(folder + "first.csv", gbkLines({s("订单号,姓名,地址,备注"), s("F1,张三,广东省 广州市 天河区 天河路1号,甲")}));
+    TestFiles::write(folder + "second.csv", gbkLines({s("订单号,姓名,地址,留言"), s("S1,李四,浙江省 杭州市 西湖区 文三路2号,乙")}));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    QStringList files{folder + "first.csv", folder + "second.csv"};
+    w->chooseImportFile = [&files](const QString &, const QString &) { return files.isEmpty() ? QString() : files.takeFirst(); };
+    QString held;
+    onNextDialog([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+        QVERIFY(dlg);
+        QTRY_COMPARE(dlg->Edit1->text(), folder + "first.csv");
+        QVERIFY(ScreenRoom::clickSeen(dlg->Button1));
+        QTRY_COMPARE(dlg->Edit1->text(), folder + "second.csv");
+        held = dlg->currentRows().value(1).value(0).toString();
+        QVERIFY(ScreenRoom::clickSeen(dlg->BitBtn1));
+    });
+    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(held, s("S1"));
+    QVERIFY(!m_dialogs->shown().isEmpty());
+    const QString asked = m_dialogs->shown().first().text;
+    QVERIFY2(asked.contains(s("second.csv")) && asked.contains(s("“留言”")) && !asked.contains(s("first.csv")), qPrintable(asked));
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order]"), QStringList{"S1"});
 }
 
 QTEST_MAIN(TestOrderRoad)
