@@ -20,6 +20,7 @@
 #include "shell/Main.h"
 #include "tests/fakes/FakeSellerRules.h"
 #include "tests/fakes/FakeSellerSite.h"
+#include "tests/support/ScreenRoom.h"
 #include "tests/support/WindowFixture.h"
 #include <QAction>
 #include <QApplication>
@@ -63,6 +64,7 @@ private slots:
     void listRunNamesWhatItLeavesOut_data();
     void listRunNamesWhatItLeavesOut();
     void addressBoxShowsThePageCollected();
+    void latePageIsNamedNotReadAgain();
 
 private:
     // The window on its web-shop tab, active, with `path` of the fake site loaded.
