@@ -59,8 +59,12 @@ protected:
 
 private:
     void log(const QString &text);
-    QString request(int pageNo);
-    // False when the answer ends the run (empty, or an error logged).
-    bool answerUsable(const QString &answer);
+    // The answer to page `pageNo`; empty, with `failure` saying why (nothing
+    // after a stop), when none came whole.
+    QString request(int pageNo, QString &failure);
+    // False when the answer to page `pageNo` of `pages` (0: not known yet) ends
+    // the run: the pages from it on are then named in the log and the run's message.
+    bool answerUsable(const QString &answer, const QString &failure, int pageNo, int pages);
+    void namePagesLeft(const QString &why, int from, int pages);
     PageCollector *m_collector;
 };

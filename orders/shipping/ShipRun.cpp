@@ -286,6 +286,8 @@ TradeResult ApiShipper::ship(DataSet &trade)
     // The gateway took the request and answered with an error page of its own.
     if (api.failure() == HttpClient::HttpStatus)
         return mayHaveShipped(tid, QStringLiteral("平台接口应答出错（HTTP %1）").arg(api.httpStatus()));
+    if (api.answerCut())
+        return mayHaveShipped(tid, QStringLiteral("平台接口的应答不完整（连接在应答中途中断）"));
     if (api.failure() != HttpClient::NoError)
         return mayHaveShipped(tid, QStringLiteral("与平台接口的连接在应答前中断"));
     // An answer that is no answer of the interface (a proxy's page, nothing at
