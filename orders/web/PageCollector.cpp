@@ -454,13 +454,16 @@ bool PageCollector::ClickPageLink(const QString &text)
         }
     }
     m_pageComplete = true;
-    if (run.StopCollect)
+    const QString page = script ? QStringLiteral("“%1”").arg(text) : withoutFragment(chosen.href);
+    if (run.StopCollect) {
+        run.Note(QStringLiteral("采集已停止，第%1页之后的页面均未采集：").arg(m_pagesRead), page);
+        m_pageNotRead = true;
         return false;
+    }
     const bool same = m_page->bodyHtml() == before;
     // A script link that changes nothing is the last page; any other page that
     // did not come ends the run with the pages it could not read named.
     if (late || (same && !script)) {
-        const QString page = script ? QStringLiteral("“%1”").arg(text) : withoutFragment(chosen.href);
         run.Note(late ? QStringLiteral("第%1页之后的页面在%2秒内没有打开，采集在此停止，下列页面及其后各页的订单均未采集，请稍后重新采集：")
                             .arg(m_pagesRead)
                             .arg(PageWaitSeconds())
