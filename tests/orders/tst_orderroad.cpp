@@ -129,6 +129,7 @@ private slots:
     void importedOrdersHaveTheirStateAtOnce();
     void sheetImportedAgain_data();
     void sheetImportedAgain();
+    void pasteAsUsualReplacesTheClipboardText_data();
     void pasteAsUsualReplacesTheClipboardText();
     void parcelsWithoutACourierAreNamed();
     void sheetChosenByItsTab_data();
@@ -652,11 +653,19 @@ void TestOrderRoad::sheetImportedAgain()
     QCOMPARE(m_dialogs->lastText(), summary);
 }
 
+void TestOrderRoad::pasteAsUsualReplacesTheClipboardText_data()
+{
+    QTest::addColumn<bool>("clickFirst");
+    QTest::newRow("Ctrl+V at once") << false;
+    QTest::newRow("a click into the box, then Ctrl+V") << true;
+}
+
 // Ctrl+1 puts the clipboard into the paste box; the clerk pastes with Ctrl+V
-// as anywhere else: the paste takes the place of the text put there, and each
-// address is stored once.
+// as anywhere else, maybe after a click into the box: the paste takes the
+// place of the text put there, and each address is stored once.
 void TestOrderRoad::pasteAsUsualReplacesTheClipboardText()
 {
+    QFETCH(bool, clickFirst);
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
     const QString text = s("王五，13800000000，，浙江省杭州市西湖区文三路1号，310012\n"
@@ -668,6 +677,11 @@ void TestOrderRoad::pasteAsUsualReplacesTheClipboardText()
         QVERIFY(paste);
         QTest::qWaitFor([paste] { return paste->RzMemo1->hasFocus(); });
         opened = paste->RzMemo1->toPlainText();
+        if (clickFirst) {
+            QWidget *box = paste->RzMemo1->viewport();
+            QVERIFY(ScreenRoom::clickSeen(box, QPoint(box->width() / 2, box->height() - 10)));
+            QVERIFY(!paste->RzMemo1->textCursor().hasSelection());
+        }
         QTest::keyClick(paste->RzMemo1, Qt::Key_V, Qt::ControlModifier);
         pasted = paste->RzMemo1->toPlainText();
         QTest::mouseClick(paste->Button2, Qt::LeftButton);
