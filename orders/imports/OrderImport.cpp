@@ -108,6 +108,9 @@ QString summary(const Result &result)
         text += s("\n另有%1个订单已在订单表中，未重复导入。").arg(result.skipped);
     if (result.skippedLines > 0)
         text += s("\n另有%1行订单的订单号已在订单表中，未重复导入。").arg(result.skippedLines);
+    if (!result.cut.isEmpty())
+        text += s("\n以下%1处的内容长于订单表的列，只存了前面的部分，请核对：\n").arg(result.cut.size())
+            + MessageText::items(result.cut, s("\n"));
     return text;
 }
 
@@ -280,6 +283,19 @@ Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &col
         const QString addr = sink.value(QStringLiteral("Addr")).toString();
         sink.set(QStringLiteral("RecNO"), addressId(addr, sink.value(QStringLiteral("EmployeeName")).toString()));
         setAddress(sink, addr, true);
+        // A text cut to its column is named with its place; a part split from
+        // a value named already is not named again.
+        bool named = false;
+        for (const OrderLineSink::CutValue &c : sink.takeCuts()) {
+            QString title;
+            for (const auto &m : map)
+                if (m.first.compare(c.column, Qt::CaseInsensitive) == 0)
+                    title = ImportValues::text(titles.at(m.second)).trimmed();
+            if (title.isEmpty() && named)
+                continue;
+            result.cut << where(r, title.isEmpty() ? c.column : title) + s("（%1字，存了前%2字）").arg(c.length).arg(c.kept);
+            named = true;
+        }
         if (progress)
             progress(r, total);
     }

@@ -55,7 +55,10 @@ void OrderLineSink::set(const QString &column, const QVariant &value, const QStr
     case Field::String:
     case Field::Memo: {
         const QString t = ImportValues::text(value);
-        f.setValue(f.size() > 0 ? ImportValues::cut(t, f.size()) : t);
+        const QString kept = f.size() > 0 ? ImportValues::cut(t, f.size()) : t;
+        if (kept.size() < t.size())
+            m_cuts.append({column, t.size(), int(kept.size())});
+        f.setValue(kept);
         return;
     }
     case Field::Integer:

@@ -20,6 +20,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RadioGroup.h"
 #include "tests/orders/ImportFixture.h"
+#include "tests/support/MadeFiles.h"
 #include "tests/support/ScreenRoom.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSupport.h"
@@ -135,6 +136,7 @@ private slots:
     void sheetChosenByItsTab_data();
     void questionOverManyStoredNumbers();
     void questionNamesTheFileSwitchedTo();
+    void longAddressCutIsNamed();
     void sheetChosenByItsTab();
 
 private:
@@ -832,6 +834,27 @@ void TestOrderRoad::questionNamesTheFileSwitchedTo()
     const QString asked = m_dialogs->shown().first().text;
     QVERIFY2(asked.contains(s("second.csv")) && asked.contains(s("“留言”")) && !asked.contains(s("first.csv")), qPrintable(asked));
     QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order]"), QStringList{"S1"});
+}
+
+// 从Excel中导入 of an order whose address holds 3,000,000 characters: the line
+// keeps what its column holds, and "导入完成" says where and how much was cut.
+void TestOrderRoad::longAddressCutIsNamed()
+{
+    const QString path = m_fx->folder().path() + "long.csv";
+    QVERIFY(MadeFiles::write(path, MadeFiles::longAddressOrders()));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    w->chooseImportFile = [path](const QString &, const QString &) { return path; };
+    onNextDialog([](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+        QVERIFY(dlg);
+        QVERIFY(ScreenRoom::clickSeen(dlg->BitBtn1));
+    });
+    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(line("1", "length(Addr)"), s("160"));
+    const QString told = m_dialogs->lastText();
+    QVERIFY2(told.startsWith(s("导入完成：共导入1行订单。")) && told.contains(s("第2行“地址”列（3000000字，存了前160字）")),
+             qPrintable(told));
 }
 
 QTEST_MAIN(TestOrderRoad)
