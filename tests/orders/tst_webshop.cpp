@@ -66,6 +66,7 @@ private slots:
     void addressBoxShowsThePageCollected();
     void nextPageNotReadIsNamed_data();
     void nextPageNotReadIsNamed();
+    void collectionNamesParcelsWithoutACourier();
 
 private:
     // The window on its web-shop tab, active, with `path` of the fake site loaded.
@@ -628,6 +629,24 @@ void TestWebShop::nextPageNotReadIsNamed()
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains(told) && shown.first().contains(QStringLiteral("page=2"))
                  && !shown.first().contains(QStringLiteral("不止一次")),
+             qPrintable(shown.first()));
+}
+
+// F8 on a list of three orders with a postage rule for 广东 only: the choice
+// after the run leaves them without a courier, and the run's message says so.
+void TestWebShop::collectionNamesParcelsWithoutACourier()
+{
+    m_fx->exec({QStringLiteral("INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX)"
+                               " VALUES (1, '广东', 1, '圆通', 1, 1, 10, 5)")});
+    TfrmOrder *w = openOnPage(FakeSellerSite::ListPath + QStringLiteral("?page=1"));
+    QVERIFY(w);
+    w->WebShop->WebBrowser1->setFocus();
+    press(Qt::Key_F8);
+    QTRY_VERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"3"});
+    const QStringList shown = shownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("以下3个订单没有选到快递公司，邮资按0计算")) && shown.first().contains(QStringLiteral("1001")),
              qPrintable(shown.first()));
 }
 
