@@ -33,7 +33,7 @@ QVariant cellAt(const QVariantList &row, int col)
 void setAddress(OrderLineSink &sink, const QString &addr, bool wholeWhenUnsplit)
 {
     const ImportValues::AddressParts p = ImportValues::splitAddress(addr);
-    if (wholeWhenUnsplit && (p.sheng.isEmpty() || p.shi.isEmpty() || p.qu.isEmpty())) {
+    if (wholeWhenUnsplit && !p.whole()) {
         sink.set(QStringLiteral("Sheng"), QString());
         sink.set(QStringLiteral("Shi"), QString());
         sink.set(QStringLiteral("Qu"), QString());

@@ -219,6 +219,11 @@ QString cut(const QString &text, int size)
     return text.left(n);
 }
 
+bool AddressParts::whole() const
+{
+    return (!sheng.isEmpty() || !TDM::Municipality(shi).isEmpty()) && !shi.isEmpty() && !qu.isEmpty();
+}
+
 AddressParts splitAddress(const QString &addr)
 {
     AddressParts p;

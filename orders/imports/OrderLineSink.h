@@ -68,6 +68,9 @@ QString cut(const QString &text, int size);
 // Province, city, district and the rest of an address, as the address book splits it.
 struct AddressParts {
     QString sheng, shi, qu, rest;
+    // Province (or a municipality's city, which stands for it), city and
+    // district all found: the split can stand.
+    bool whole() const;
 };
 AddressParts splitAddress(const QString &addr);
 } // namespace ImportValues

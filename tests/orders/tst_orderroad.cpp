@@ -137,6 +137,8 @@ private slots:
     void questionOverManyStoredNumbers();
     void questionNamesTheFileSwitchedTo();
     void longAddressCutIsNamed();
+    void municipalitiesSplitAlike_data();
+    void municipalitiesSplitAlike();
     void sheetChosenByItsTab();
 
 private:
@@ -855,6 +857,54 @@ void TestOrderRoad::longAddressCutIsNamed()
     const QString told = m_dialogs->lastText();
     QVERIFY2(told.startsWith(s("导入完成：共导入1行订单。")) && told.contains(s("第2行“地址”列（3000000字，存了前160字）")),
              qPrintable(told));
+}
+
+void TestOrderRoad::municipalitiesSplitAlike_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("split");   // Sheng|Shi|Qu|Addr1, imported and pasted alike
+    QTest::newRow("上海, the city written as the province") << s("上海市 浦东新区 世纪大道100号") << s("|上海市|浦东新区|世纪大道100号");
+    QTest::newRow("北京, without blanks") << s("北京市朝阳区建国路2号") << s("|北京市|朝阳区|建国路2号");
+    QTest::newRow("天津, the name alone") << s("天津 和平区 南京路3号") << s("|天津市|和平区|南京路3号");
+    QTest::newRow("重庆, city and district in one word") << s("重庆市渝中区 解放碑4号") << s("|重庆市|渝中区|解放碑4号");
+    QTest::newRow("a province, as before") << s("广东省 广州市 天河区 天河路1号") << s("广东省|广州市|天河区|天河路1号");
+}
+
+// An address in 上海, 北京, 天津 or 重庆 imported by 从Excel中导入 is split as the
+// same address pasted with Ctrl+1 (the municipality is the city, the province
+// empty), and 计算邮资、选用快递 finds both their courier.
+void TestOrderRoad::municipalitiesSplitAlike()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, split);
+    int id = 0;
+    for (const char *area : {"上海", "北京", "天津", "重庆", "广东"})
+        m_fx->exec({s("INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX)"
+                      " VALUES (%1, '%2', 1, '圆通', 1, 1, 10, 5)")
+                         .arg(++id)
+                         .arg(s(area))});
+    const QString path = m_fx->folder().path() + "city.csv";
+    TestFiles::write(path, gbkLines({s("订单号,姓名,地址,手机"), s("I1,张三,%1,13800000001").arg(address)}));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    w->chooseImportFile = [path](const QString &, const QString &) { return path; };
+    onNextDialog([](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+        QVERIFY(dlg);
+        QVERIFY(ScreenRoom::clickSeen(dlg->BitBtn1));
+    });
+    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    pasteAddresses(w, s("李四，13800000002，，%1，200000").arg(address), 1);
+    const char *parts = "IFNULL(Sheng, '') || '|' || IFNULL(Shi, '') || '|' || IFNULL(Qu, '') || '|' || IFNULL(Addr1, '')";
+    QCOMPARE(line("I1", parts), split);
+    QCOMPARE(pastedLine(s("李四"), parts), split);
+
+    QTRY_COMPARE(w->AdoItem->recordCount(), 2);
+    Dialogs::clearHistory();
+    clickPopupItem(w->DBGrid1, w->PopupMenu1, w->bbPostage);
+    QCOMPARE(line("I1", "Express"), s("圆通"));
+    QCOMPARE(pastedLine(s("李四"), "Express"), s("圆通"));
+    QVERIFY2(m_dialogs->shown().isEmpty(), qPrintable(m_dialogs->lastText()));
 }
 
 QTEST_MAIN(TestOrderRoad)
