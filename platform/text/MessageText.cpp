@@ -120,7 +120,8 @@ QString MessageText::fit(const QString &text)
         end = all.lastIndexOf(QLatin1Char('\n'));
         from = end + 1;
     }
-    const QStringView head = all.first(end), tail = all.sliced(from), between = all.sliced(end, from - end);
+    const QStringView head = all.first(end), tail = all.sliced(from);
+    const QString between = all.sliced(end, from - end).toString();
     const int blankRows = int(between.size()) - 1;
     constexpr int CountRow = 1;
     // The closing part takes what it needs, up to half the box or what the lines before leave.

@@ -10,6 +10,7 @@
 #include "orders/collect/CollectRun.h"
 #include "platform/web/Browser.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ListToolBar.h"
 #include "tests/orders/ApiFixture.h"
 #include <QTimer>
 #include "tests/support/ScreenRoom.h"
