@@ -69,7 +69,8 @@ QString takeLines(QStringView text, int rows, qsizetype *taken, bool *whole)
             out += QLatin1Char('\n');
         ++*taken;
         if (!fits) {
-            out += cut(line, rowsLeft * RowColumns);
+            // The "…" that ends the cut takes two columns of its own.
+            out += cut(line, rowsLeft * RowColumns - 1);
             return out;
         }
         out += line;
@@ -131,7 +132,10 @@ QString MessageText::fit(const QString &text)
     qsizetype headTaken = 0;
     bool headWhole = false;
     const QString before = takeLines(head, MaxRows - blankRows - CountRow - rowsOf(closing), &headTaken, &headWhole);
-    const QString count = QStringLiteral("…另有 %1 行，共 %2 行").arg(total - headTaken - blankRows - tailTaken).arg(total);
+    const qsizetype left = total - headTaken - blankRows - tailTaken;
+    if (left == 0)   // every line there, one of them cut
+        return before + between + closing;
+    const QString count = QStringLiteral("…另有 %1 行，共 %2 行").arg(left).arg(total);
     if (headWhole)
         return before + between + closing + QLatin1Char('\n') + count;
     return before + QLatin1Char('\n') + count + between + closing;
