@@ -222,6 +222,7 @@ void OrderApiCollect::namePagesLeft(const QString &why, int from, int pages)
                           : from >= pages ? s("第%1页的订单未采集。").arg(from)
                                           : s("第%1页至第%2页的订单未采集。").arg(from).arg(pages);
     const QString left = why + which;
+    m_pagesLeft = true;
     log(left);
     CollectRun.Note(left, QString());
 }
@@ -262,6 +263,7 @@ void OrderApiCollect::CollectFromApi()
     if (CheckBox8->isChecked() && DateEntry::refuseRange(RzDate1, RzDate2, s("成交时间"), this))
         return;
     QString error;
+    m_pagesLeft = false;
     try {
         m_collector->beginRun();
         RzMemo1->clear();

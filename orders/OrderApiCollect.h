@@ -53,6 +53,8 @@ public:
     std::function<void()> openAccounts;
     // Sends a call and returns the dump; unset: TApi::Execute.
     std::function<QString(TApi &)> executeApi;
+    // Whether the run going on, or the last one, has left pages unread (named in its log).
+    bool pagesLeft() const { return m_pagesLeft; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -67,4 +69,5 @@ private:
     bool answerUsable(const QString &answer, const QString &failure, int pageNo, int pages);
     void namePagesLeft(const QString &why, int from, int pages);
     PageCollector *m_collector;
+    bool m_pagesLeft = false;
 };

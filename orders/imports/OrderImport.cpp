@@ -110,7 +110,7 @@ QString summary(const Result &result)
         text += s("\n另有%1行订单的订单号已在订单表中，未重复导入。").arg(result.skippedLines);
     if (!result.cut.isEmpty())
         text += s("\n以下%1处的内容长于订单表的列，只存了前面的部分，请核对：\n").arg(result.cut.size())
-            + MessageText::items(result.cut, s("\n"));
+            + MessageText::items(result.cut, s("\n"), MessageText::RowColumns);
     return text;
 }
 

@@ -385,8 +385,8 @@ void TestApiCollect::stopWhileAPageLoads_data()
 }
 
 // F8 on the API tab, then F10 (or 停止) while page 2 of 3 is on its way: the
-// run names the pages it did not read, and the keyboard is where it was, so
-// the next F8 starts a run at once.
+// run names the pages it did not read, the tab stays in front with the
+// keyboard where it was, so the next F8 starts the API run again at once.
 void TestApiCollect::stopWhileAPageLoads()
 {
     QFETCH(QString, how);
@@ -428,8 +428,9 @@ void TestApiCollect::stopWhileAPageLoads()
 
     // The keys reach the window again: F8 starts the next run.
     QWidget *focus = QApplication::focusWidget();
-    QVERIFY2(focus && w.isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "no focus");
+    QVERIFY2(focus && w.TabSheet4->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "no focus");
     m_gw->setStallWhen({});
+    QCOMPARE(w.RzPageControl1->currentWidget(), w.TabSheet4);
     QTest::keyClick(focus, Qt::Key_F8);
     QTRY_VERIFY(!CollectRun.CollectRunning);
     QCOMPARE(m_gw->soldPagesRequested().size(), 5);
