@@ -144,6 +144,7 @@ private slots:
 private:
     TfrmOrder *openOrderWindow();
     void importPlatformFiles(TfrmOrder *w, const QString &orderFile, const QString &itemFile);
+    void importSheet(TfrmOrder *w, const QString &file);
     void pasteAddresses(TfrmOrder *w, const QString &text, int rows);
     void typeCell(DataGrid *grid, int row, const QString &field, const QString &text);
     void clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item);
@@ -209,6 +210,18 @@ void TestOrderRoad::importPlatformFiles(TfrmOrder *w, const QString &orderFile, 
             QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
     });
     type(w->DBGrid1, Qt::Key_I, Qt::ControlModifier);
+}
+
+// 从Excel中导入 (Ctrl+O) of `file`, then 导入 where the clerk sees it.
+void TestOrderRoad::importSheet(TfrmOrder *w, const QString &file)
+{
+    w->chooseImportFile = [file](const QString &, const QString &) { return file; };
+    onNextDialog([](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+        QVERIFY(dlg);
+        QVERIFY(ScreenRoom::clickSeen(dlg->BitBtn1));
+    });
+    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
 }
 
 // Ctrl+1 with `text` on the clipboard: 采集, then 保存 once the rows are parsed.
@@ -632,21 +645,12 @@ void TestOrderRoad::sheetImportedAgain()
     TestFiles::write(folder + "again.csv", gbkLines(sheet + QStringList{s("S3,王五,江苏省 南京市 鼓楼区 中山路3号,13800000003,1,30")}));
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
-    const auto importSheet = [&](const QString &file) {
-        w->chooseImportFile = [file](const QString &, const QString &) { return file; };
-        onNextDialog([](QDialog *d) {
-            auto *dlg = qobject_cast<TfrmGetExcel *>(d);
-            QVERIFY(dlg);
-            QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
-        });
-        type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
-    };
-    importSheet(folder + "first.csv");
+    importSheet(w, folder + "first.csv");
     QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"S1", "S2-1", "S2-2"}));
 
     Dialogs::clearHistory();
     m_dialogs->enqueue(Dialogs::Button(answer));
-    importSheet(folder + "again.csv");
+    importSheet(w, folder + "again.csv");
     QCOMPARE(m_dialogs->shown().size(), 2);
     const Dialogs::Shown asked = m_dialogs->shown().first();
     QCOMPARE(asked.icon, Dialogs::Question);
@@ -786,20 +790,11 @@ void TestOrderRoad::questionOverManyStoredNumbers()
     TestFiles::write(path, gbkLines(sheet));
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
-    w->chooseImportFile = [path](const QString &, const QString &) { return path; };
-    const auto importSheet = [&] {
-        onNextDialog([](QDialog *d) {
-            auto *dlg = qobject_cast<TfrmGetExcel *>(d);
-            QVERIFY(dlg);
-            QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
-        });
-        type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
-    };
-    importSheet();
+    importSheet(w, path);
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order]").toInt(), 300);
     Dialogs::clearHistory();
     m_dialogs->enqueue(Dialogs::No);
-    importSheet();
+    importSheet(w, path);
     QVERIFY(!m_dialogs->shown().isEmpty());
     const Dialogs::Shown asked = m_dialogs->shown().first();
     QCOMPARE(asked.icon, Dialogs::Question);
@@ -846,13 +841,7 @@ void TestOrderRoad::longAddressCutIsNamed()
     QVERIFY(MadeFiles::write(path, MadeFiles::longAddressOrders()));
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
-    w->chooseImportFile = [path](const QString &, const QString &) { return path; };
-    onNextDialog([](QDialog *d) {
-        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
-        QVERIFY(dlg);
-        QVERIFY(ScreenRoom::clickSeen(dlg->BitBtn1));
-    });
-    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    importSheet(w, path);
     QCOMPARE(line("1", "length(Addr)"), s("160"));
     const QString told = m_dialogs->lastText();
     QVERIFY2(told.startsWith(s("导入完成：共导入1行订单。")) && told.contains(s("第2行“地址”列（3000000字，存了前160字）")),
@@ -887,13 +876,7 @@ void TestOrderRoad::municipalitiesSplitAlike()
     TestFiles::write(path, gbkLines({s("订单号,姓名,地址,手机"), s("I1,张三,%1,13800000001").arg(address)}));
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
-    w->chooseImportFile = [path](const QString &, const QString &) { return path; };
-    onNextDialog([](QDialog *d) {
-        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
-        QVERIFY(dlg);
-        QVERIFY(ScreenRoom::clickSeen(dlg->BitBtn1));
-    });
-    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    importSheet(w, path);
     pasteAddresses(w, s("李四，13800000002，，%1，200000").arg(address), 1);
     const char *parts = "IFNULL(Sheng, '') || '|' || IFNULL(Shi, '') || '|' || IFNULL(Qu, '') || '|' || IFNULL(Addr1, '')";
     QCOMPARE(line("I1", parts), split);
