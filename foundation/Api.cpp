@@ -3,6 +3,7 @@
 #include "foundation/Des.h"
 #include "platform/ini/IniFile.h"
 #include "platform/net/HttpClient.h"
+#include "platform/text/XmlReader.h"
 #include "foundation/Prompt.h"
 
 #include <QCryptographicHash>
@@ -21,6 +22,18 @@ QString apiKeyField(const char *name)
     if (n == QLatin1String("AppSecret") || n == QLatin1String("SessionKey"))
         return DecipherSecret(value);
     return value;
+}
+
+// An XML answer whose connection closed before its document did: without a
+// length the client cannot tell, and its first trades would pass for all.
+bool cutShort(const QByteArray &body)
+{
+    if (!body.trimmed().startsWith('<'))
+        return false;
+    XmlReader xml(body);
+    while (!xml.atEnd())
+        xml.readNext();
+    return xml.error() == QXmlStreamReader::PrematureEndOfDocumentError;
 }
 
 } // namespace
@@ -106,11 +119,18 @@ void TApi::Execute(QString &result)
     m_failure = answer.error;
     m_httpStatus = answer.status;
     m_answerEmpty = answer.ok() && answer.body.trimmed().isEmpty();
-    if (!answer.ok()) {
+    m_answerCut = answer.ok() && cutShort(answer.body);
+    m_failureText.clear();
+    if (m_answerCut) {
+        m_failure = HttpClient::NetworkError;
+        m_failureText = QStringLiteral("平台接口的应答不完整（连接在应答中途中断），无法读取。\n接口地址：%1").arg(gateway);
+    } else if (!answer.ok() && answer.error != HttpClient::Aborted) {
         // The address tried, and why it failed: a wrong or missing gateway shows here.
-        if (m_reportFailures && answer.error != HttpClient::Aborted)
-            Prompt::error(QStringLiteral("网络出错，请检查互联网连接状况！\n接口地址：%1（%2）").arg(gateway, answer.errorText),
-                          QStringLiteral("提示"));
+        m_failureText = QStringLiteral("网络出错，请检查互联网连接状况！\n接口地址：%1（%2）").arg(gateway, answer.errorText);
+    }
+    if (m_failure != HttpClient::NoError) {
+        if (m_reportFailures && !m_failureText.isEmpty())
+            Prompt::error(m_failureText, QStringLiteral("提示"));
         return;
     }
 

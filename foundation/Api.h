@@ -27,8 +27,9 @@ public:
     // secret + name1 + value1 + ... + secret, 32 upper-case hex digits; query gets
     // "&name=value..." in the same (name) order.
     void Sign(QString &sign, const QString &secret, QString &query) const;
-    // Posts; result is empty after a network failure, which has been reported to
-    // the user unless the caller words it itself (setReportFailures(false)).
+    // Posts; result is empty after a network failure or an answer cut short,
+    // which has been reported to the user unless the caller words it itself
+    // (setReportFailures(false)).
     void Execute(QString &result);
     void setReportFailures(bool on) { m_reportFailures = on; }
     // What kept the last Execute from an answer; NoError when one came.
@@ -37,6 +38,11 @@ public:
     int httpStatus() const { return m_httpStatus; }
     // Whether the last answer came with an empty body (the dump holds the request all the same).
     bool answerEmpty() const { return m_answerEmpty; }
+    // Whether the last answer's document ended before it closed (the connection
+    // was cut mid-answer): failure() NetworkError, and no part of it is returned.
+    bool answerCut() const { return m_answerCut; }
+    // What the user is told of the last failure (empty after a stop or success).
+    QString failureText() const { return m_failureText; }
 
     QString method() const { return m_method; }
     QString param(const QString &name) const;
@@ -61,4 +67,6 @@ private:
     HttpClient::Error m_failure = HttpClient::NoError;
     int m_httpStatus = 0;
     bool m_answerEmpty = false;
+    bool m_answerCut = false;
+    QString m_failureText;
 };

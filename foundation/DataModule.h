@@ -258,7 +258,11 @@ public:
     int GetAddressId(const QString &addr, const QString &employeeName, int current = 0);
     void ParseAddressText(const QString &text, DataSet &dataSet);
     // Province, city and district words of an address; `rest` is what follows them.
+    // A municipality written without a province (上海市 浦东新区…, 上海浦东新区…)
+    // is the city (上海市), its province empty: pastes and imports split alike.
     static void SplitAddress(const QString &address, QString &sheng, QString &shi, QString &qu, QString &rest);
+    // The municipality (北京, 上海, 天津, 重庆) `text` begins with; empty when none.
+    static QString Municipality(const QString &text);
 
     // Open-platform API: account keys and answer readers (the client is TApi, foundation/Api.h)
     void OpenApiKeyByAppKey(const QString &appKey);

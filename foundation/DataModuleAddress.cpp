@@ -71,6 +71,28 @@ void TDM::SplitAddress(const QString &address, QString &sheng, QString &shi, QSt
                          QStringLiteral("县"), rest, false);
     qu = SplitAtMarkers(rest, QStringLiteral(" "), QStringLiteral("区"), QStringLiteral("自治县"), QStringLiteral("县"),
                         rest, false);
+    const QString m = Municipality(address);
+    if (m.isEmpty())
+        return;
+    // 上海市 浦东新区…, 上海市浦东新区 …: what stood as the province is the city;
+    // 上海浦东新区…: nothing marked the city. The district follows the name.
+    const QString city = m + QStringLiteral("市");
+    if ((sheng.startsWith(m) && !shi.startsWith(m)) || (sheng.isEmpty() && shi.isEmpty())) {
+        const QString text = address.trimmed();
+        qu = SplitAtMarkers(text.mid(text.startsWith(city) ? city.size() : m.size()).trimmed(), QStringLiteral(" "),
+                            QStringLiteral("区"), QStringLiteral("自治县"), QStringLiteral("县"), rest, false);
+        sheng.clear();
+        shi = city;
+    }
+}
+
+QString TDM::Municipality(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *municipality : {"北京", "上海", "天津", "重庆"})
+        if (t.startsWith(QString::fromUtf8(municipality)))
+            return QString::fromUtf8(municipality);
+    return {};
 }
 
 void TDM::ParseAddressText(const QString &text, DataSet &dataSet)

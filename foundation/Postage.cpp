@@ -37,11 +37,7 @@ QString PostageRules::areaKey(const QString &province, const QString &city)
     // Whole characters: a byte count would cut a character in two after a Latin letter.
     if (const QString p = province.trimmed(); !p.isEmpty())
         return p.left(2);
-    const QString c = city.trimmed();
-    for (const char *municipality : {"北京", "上海", "天津", "重庆"})
-        if (c.startsWith(QString::fromUtf8(municipality)))
-            return QString::fromUtf8(municipality);
-    return {};
+    return TDM::Municipality(city);
 }
 
 bool PostageRules::rulePostage(const PostageRule &rule, double weight, double &postage)

@@ -189,14 +189,22 @@ TApi OrderApiCollect::BuildSoldTradesRequest(int pageNo, int pageSize)
     return ShopApi::soldTrades(pageNo, pageSize, start, end, DM->GetTradeStatusCode(RzComboBox4->currentText()));
 }
 
-QString OrderApiCollect::request(int pageNo)
+QString OrderApiCollect::request(int pageNo, QString &failure)
 {
     TApi api = BuildSoldTradesRequest(pageNo, PageSize);
     api.setStop(&CollectRun.StopCollect);
-    if (executeApi)
-        return executeApi(api);
+    // The run names the pages a failure leaves, in its own message.
+    api.setReportFailures(false);
     QString answer;
-    api.Execute(answer);
+    if (executeApi)
+        answer = executeApi(api);
+    else
+        api.Execute(answer);
+    failure = api.failureText();
+    if (failure.isEmpty() && api.answerEmpty())
+        failure = s("平台接口的应答为空。");
+    if (!failure.isEmpty() || api.failure() != HttpClient::NoError)
+        answer.clear();
     return answer;
 }
 
@@ -207,14 +215,37 @@ void OrderApiCollect::log(const QString &text)
     QCoreApplication::processEvents();
 }
 
-bool OrderApiCollect::answerUsable(const QString &answer)
+void OrderApiCollect::namePagesLeft(const QString &why, int from, int pages)
 {
-    // An empty answer was a network failure the client has shown already.
-    if (answer.isEmpty())
+    // Before the first answer the pages are not known: nothing was read.
+    const QString which = pages <= 0      ? s("订单均未采集。")
+                          : from >= pages ? s("第%1页的订单未采集。").arg(from)
+                                          : s("第%1页至第%2页的订单未采集。").arg(from).arg(pages);
+    const QString left = why + which;
+    m_pagesLeft = true;
+    log(left);
+    CollectRun.Note(left, QString());
+}
+
+bool OrderApiCollect::answerUsable(const QString &answer, const QString &failure, int pageNo, int pages)
+{
+    if (CollectRun.StopCollect) {
+        namePagesLeft(s("采集已停止，"), pageNo, pages);
         return false;
+    }
+    if (!failure.isEmpty()) {
+        namePagesLeft(failure + s("\n"), pageNo, pages);
+        return false;
+    }
+    if (answer.isEmpty()) {
+        namePagesLeft(s("第%1页没有应答，").arg(pageNo), pageNo, pages);
+        return false;
+    }
     QString message;
     if (DM->GetApiError(answer, message)) {
         log(message);
+        if (pageNo > 1)
+            namePagesLeft(message + s("，"), pageNo, pages);
         return false;
     }
     return true;
@@ -232,6 +263,7 @@ void OrderApiCollect::CollectFromApi()
     if (CheckBox8->isChecked() && DateEntry::refuseRange(RzDate1, RzDate2, s("成交时间"), this))
         return;
     QString error;
+    m_pagesLeft = false;
     try {
         m_collector->beginRun();
         RzMemo1->clear();
@@ -243,8 +275,9 @@ void OrderApiCollect::CollectFromApi()
         if (appKey.isEmpty() || DM->ADOApiKey.isEmpty()) {
             log(s("未找到AppKey为“%1”的账户，请先在“API设定”中设置！").arg(appKey));
         } else {
-            QString answer = request(1);
-            if (answerUsable(answer)) {
+            QString failure;
+            QString answer = request(1, failure);
+            if (answerUsable(answer, failure, 1, 0)) {
                 int total = 0;
                 const int pages = TDM::GetApiPageCount(answer, PageSize, total);
                 log(s("检测到%1条,约%2页需要采集").arg(total).arg(pages));
@@ -252,17 +285,15 @@ void OrderApiCollect::CollectFromApi()
                 for (int i = 1; i <= pages; ++i) {
                     if (run.StopCollect) {
                         // The trades of those pages are not known: the pages are named.
-                        const QString left = i == pages ? s("采集已停止，第%1页的订单未采集。").arg(i)
-                                                        : s("采集已停止，第%1页至第%2页的订单未采集。").arg(i).arg(pages);
-                        log(left);
-                        run.Note(left, QString());
+                        namePagesLeft(s("采集已停止，"), i, pages);
+                        failed = true;
                         break;
                     }
                     QCoreApplication::processEvents();
                     log(s("正在采集%1/%2页...").arg(i).arg(pages));
                     if (i > 1) {
-                        answer = request(i);
-                        if (!answerUsable(answer)) {
+                        answer = request(i, failure);
+                        if (!answerUsable(answer, failure, i, pages)) {
                             failed = true;
                             break;
                         }

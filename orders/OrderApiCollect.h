@@ -53,14 +53,21 @@ public:
     std::function<void()> openAccounts;
     // Sends a call and returns the dump; unset: TApi::Execute.
     std::function<QString(TApi &)> executeApi;
+    // Whether the run going on, or the last one, has left pages unread (named in its log).
+    bool pagesLeft() const { return m_pagesLeft; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void log(const QString &text);
-    QString request(int pageNo);
-    // False when the answer ends the run (empty, or an error logged).
-    bool answerUsable(const QString &answer);
+    // The answer to page `pageNo`; empty, with `failure` saying why (nothing
+    // after a stop), when none came whole.
+    QString request(int pageNo, QString &failure);
+    // False when the answer to page `pageNo` of `pages` (0: not known yet) ends
+    // the run: the pages from it on are then named in the log and the run's message.
+    bool answerUsable(const QString &answer, const QString &failure, int pageNo, int pages);
+    void namePagesLeft(const QString &why, int from, int pages);
     PageCollector *m_collector;
+    bool m_pagesLeft = false;
 };

@@ -19,8 +19,10 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/ListToolBar.h"
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -181,6 +183,11 @@ void TfrmOrder::CompleteCollectedOrders(bool api)
         ChooseExpressAndPostage();
     // The list holds what the filter boxes show, narrowed to the run's lines when
     // the settings say so; an operator's restriction stays.
+    // An API run that left pages unread stays on its tab with the keyboard where
+    // it was: its log names the pages, and F8 there starts the run again.
+    const bool stay = api && ApiCollect->pagesLeft();
+    QWidget *front = RzPageControl1->currentWidget();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     const QString collected = QStringLiteral(" AND ") + TDM::CollectedLinesCondition();
     const bool onlyCollected = SysParams.ViewKindAfterCJ == 1;
     const OrderListQuery list = OrderQuery::quickQuery(queryPanel(), OrderQuery::operatorClause(CurrentUserIsKDPrint, CurrentUserId),
@@ -194,7 +201,9 @@ void TfrmOrder::CompleteCollectedOrders(bool api)
     if (onlyCollected)
         FExtraWhere = collected;
     FillFilterLists();
-    RzPageControl1->setCurrentWidget(TabSheet1);
+    RzPageControl1->setCurrentWidget(stay ? front : TabSheet1);
+    if (stay && focus && focus->isVisible())
+        focus->setFocus();
 }
 
 void TfrmOrder::SpeedButton3Click()

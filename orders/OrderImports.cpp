@@ -79,8 +79,9 @@ void TfrmOrder::bbIntroduce2Click()
     for (const Field *f : AdoItem->fields())
         if (f->kind() == Field::Data)
             columns.append({f->fieldName(), f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel});
-    // The clerk learns which titles are taken before anything is stored.
-    const QString where = QDir::toNativeSeparators(file) + s("，工作表“") + MessageText::value(dlg.currentSheet()) + s("”：\n");
+    // The clerk learns which titles are taken before anything is stored, of
+    // the file the window holds now: 打开Excel文件 may have switched it.
+    const QString where = QDir::toNativeSeparators(dlg.fileName()) + s("，工作表“") + MessageText::value(dlg.currentSheet()) + s("”：\n");
     const OrderImport::SheetTitles titles = OrderImport::sheetTitles(dlg.currentRows().first(), columns);
     if (!titles.hasKey) {
         Dialogs::error(where + titles.refusal(), Dialogs::defaultCaption(), this);

@@ -1,6 +1,7 @@
 // TfrmOrder: "计算邮资、选用快递" over the listed lines, and the same after every
 // collection run over the lines it collected.
 #include "orders/Order.h"
+#include "orders/collect/CollectRun.h"
 #include "foundation/DataModule.h"
 #include "foundation/Prompt.h"
 #include "foundation/forms/ListFormBase.h"
@@ -62,8 +63,13 @@ void TfrmOrder::RunExpressChoice(bool collected)
             }
         });
     }
-    if (collected)
+    if (collected) {
+        // The run's closing message names the parcels the choice left without a courier.
+        if (choice.hadPostageRules())
+            if (const QString left = choice.withoutCompanyText(); !left.isEmpty())
+                CollectRun.Note(left, QString());
         return;
+    }
     RequeryOrders(false);
     // Without a single postage rule every recommendation comes back empty: say where they are set.
     if (choice.recommended() > 0 && !choice.hadPostageRules())

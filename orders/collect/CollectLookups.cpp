@@ -196,11 +196,13 @@ void TCollect::SplitAddress(QString &value, const QString &parameter, bool toVal
         } else {
             // A trade collected again stays in its parcel, printed or not.
             column(QStringLiteral("RecNO")).setValue(DM->GetAddressId(address, name, StoredParcelKey()));
-            const QString sheng = takeWords(address, 1, true);
-            const QString qu = takeWords(address, 3, true);
-            const QString street = takeWords(address, 3, false);
+            QString sheng = takeWords(address, 1, true), shi = takeWords(address, 2, true);
+            QString qu = takeWords(address, 3, true), street = takeWords(address, 3, false);
+            // A municipality without its province word splits as pastes and imports split it.
+            if (const QString m = TDM::Municipality(address); !m.isEmpty() && !shi.startsWith(m))
+                TDM::SplitAddress(address, sheng, shi, qu, street);
             column(QStringLiteral("Sheng")).setValue(sheng);
-            column(QStringLiteral("Shi")).setValue(takeWords(address, 2, true));
+            column(QStringLiteral("Shi")).setValue(shi);
             column(QStringLiteral("Qu")).setValue(qu);
             column(QStringLiteral("Addr1")).setValue(street);
             if (SysParams.isRidCity && (qu.endsWith(QStringLiteral("市")) || qu.endsWith(QStringLiteral("县"))))

@@ -266,12 +266,11 @@ void TCollect::TakePageState(DataSet &target, const GbkString &recordText, Field
             kept = true;
             continue;
         }
+        // A trade the rule passes over is named, not counted as written again.
         target.edit();
         SetColumn(target, QStringLiteral("OrderState"), state);
         if (numbered)
             SetColumn(target, QStringLiteral("OrderStateNO"), QVariant());
-        if (LineChanged(target))
-            m_recordChanged = true;
         target.post();
     }
     if (kept)
@@ -718,14 +717,17 @@ bool emptyValue(const QVariant &v)
     return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
 }
 
-// The field holds what the table held: an empty text is no text, 2 is 2.00.
+// The field holds what the table held: an empty text is no text, 2 is 2.00,
+// and an empty amount is none (a 折扣 of 0 that the page no longer shows).
 bool unchanged(const Field &f)
 {
     const QVariant now = f.value(), before = f.oldValue();
+    if (f.isNumeric()) {
+        const auto amount = [](const QVariant &v) { return emptyValue(v) ? 0.0 : v.toDouble(); };
+        return qFuzzyCompare(1.0 + amount(now), 1.0 + amount(before));
+    }
     if (emptyValue(now) || emptyValue(before))
         return emptyValue(now) && emptyValue(before);
-    if (f.isNumeric())
-        return qFuzzyCompare(1.0 + now.toDouble(), 1.0 + before.toDouble());
     return now == before;
 }
 

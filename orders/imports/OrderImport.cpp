@@ -1,7 +1,7 @@
 #include "orders/imports/OrderImport.h"
-#include "platform/text/MessageText.h"
 #include "foundation/DataModule.h"
 #include "orders/imports/OrderLineSink.h"
+#include "platform/text/MessageText.h"
 #include <QHash>
 #include <QSet>
 #include <cmath>
@@ -33,7 +33,7 @@ QVariant cellAt(const QVariantList &row, int col)
 void setAddress(OrderLineSink &sink, const QString &addr, bool wholeWhenUnsplit)
 {
     const ImportValues::AddressParts p = ImportValues::splitAddress(addr);
-    if (wholeWhenUnsplit && (p.sheng.isEmpty() || p.shi.isEmpty() || p.qu.isEmpty())) {
+    if (wholeWhenUnsplit && !p.whole()) {
         sink.set(QStringLiteral("Sheng"), QString());
         sink.set(QStringLiteral("Shi"), QString());
         sink.set(QStringLiteral("Qu"), QString());
@@ -108,6 +108,9 @@ QString summary(const Result &result)
         text += s("\n另有%1个订单已在订单表中，未重复导入。").arg(result.skipped);
     if (result.skippedLines > 0)
         text += s("\n另有%1行订单的订单号已在订单表中，未重复导入。").arg(result.skippedLines);
+    if (!result.cut.isEmpty())
+        text += s("\n以下%1处的内容长于订单表的列，只存了前面的部分，请核对：\n").arg(result.cut.size())
+            + MessageText::items(result.cut, s("\n"), MessageText::RowColumns);
     return text;
 }
 
@@ -238,7 +241,7 @@ QString storedQuestion(const QStringList &numbers)
     return s("工作表中以下%1个订单号已在订单表中：\n%2\n\n是否再次导入这些订单号的行？"
              "选“否”则不导入它们，只导入其余的行。")
         .arg(numbers.size())
-        .arg(numbers.join(s("、")));
+        .arg(MessageText::items(numbers));
 }
 
 Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &columns, const Progress &progress,
@@ -280,6 +283,19 @@ Result importSheet(const QList<QVariantList> &rows, const QList<ListColumn> &col
         const QString addr = sink.value(QStringLiteral("Addr")).toString();
         sink.set(QStringLiteral("RecNO"), addressId(addr, sink.value(QStringLiteral("EmployeeName")).toString()));
         setAddress(sink, addr, true);
+        // A text cut to its column is named with its place; a part split from
+        // a value named already is not named again.
+        bool named = false;
+        for (const OrderLineSink::CutValue &c : sink.takeCuts()) {
+            QString title;
+            for (const auto &m : map)
+                if (m.first.compare(c.column, Qt::CaseInsensitive) == 0)
+                    title = ImportValues::text(titles.at(m.second)).trimmed();
+            if (title.isEmpty() && named)
+                continue;
+            result.cut << where(r, title.isEmpty() ? c.column : title) + s("（%1字，存了前%2字）").arg(c.length).arg(c.kept);
+            named = true;
+        }
         if (progress)
             progress(r, total);
     }

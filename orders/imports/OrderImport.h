@@ -24,6 +24,7 @@ struct Result {
     int lines = 0;          // lines written
     int skipped = 0;        // orders already present (platform files)
     int skippedLines = 0;   // sheet lines whose order number is present, left out
+    QStringList cut;        // the places whose text was longer than its column
 };
 // What an import tells the user at its end.
 QString summary(const Result &result);

@@ -55,7 +55,10 @@ void OrderLineSink::set(const QString &column, const QVariant &value, const QStr
     case Field::String:
     case Field::Memo: {
         const QString t = ImportValues::text(value);
-        f.setValue(f.size() > 0 ? ImportValues::cut(t, f.size()) : t);
+        const QString kept = f.size() > 0 ? ImportValues::cut(t, f.size()) : t;
+        if (kept.size() < t.size())
+            m_cuts.append({column, t.size(), int(kept.size())});
+        f.setValue(kept);
         return;
     }
     case Field::Integer:
@@ -214,6 +217,11 @@ QString cut(const QString &text, int size)
     if (n > 0 && text.at(n - 1).isHighSurrogate())
         --n;
     return text.left(n);
+}
+
+bool AddressParts::whole() const
+{
+    return (!sheng.isEmpty() || !TDM::Municipality(shi).isEmpty()) && !shi.isEmpty() && !qu.isEmpty();
 }
 
 AddressParts splitAddress(const QString &addr)

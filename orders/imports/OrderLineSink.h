@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <stdexcept>
+#include <utility>
 
 // A value that does not fit its column, or a file that lacks what an import
 // needs. The message names file, row and column where they are known.
@@ -31,6 +32,13 @@ public:
     // whole character.
     void set(const QString &column, const QVariant &value, const QString &where = QString());
     QVariant value(const QString &column) const;
+    // The texts cut to their column since the last call, in the order set.
+    struct CutValue {
+        QString column;
+        qsizetype length = 0;   // characters given
+        int kept = 0;           // characters stored
+    };
+    QList<CutValue> takeCuts() { return std::exchange(m_cuts, {}); }
     int pending() const { return m_count; }
     // Writes every line and commits; DbError leaves nothing written. Without it
     // nothing is written either.
@@ -44,6 +52,7 @@ private:
     int m_count = 0;
     QString m_lastDateText;
     QDateTime m_lastDate;
+    QList<CutValue> m_cuts;
 };
 
 namespace ImportValues {
@@ -59,6 +68,9 @@ QString cut(const QString &text, int size);
 // Province, city, district and the rest of an address, as the address book splits it.
 struct AddressParts {
     QString sheng, shi, qu, rest;
+    // Province (or a municipality's city, which stands for it), city and
+    // district all found: the split can stand.
+    bool whole() const;
 };
 AddressParts splitAddress(const QString &addr);
 } // namespace ImportValues

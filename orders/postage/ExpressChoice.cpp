@@ -1,4 +1,5 @@
 #include "orders/postage/ExpressChoice.h"
+#include "platform/text/MessageText.h"
 #include "foundation/DataModule.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -114,7 +115,7 @@ QString ExpressChoice::withoutCompanyText() const
                           "没有省份的订单请在“订单详情”中补填省份；其余请在“基础信息”→“邮资设定”"
                           "或“快递自动选择设定”中增加适用的规则，再计算邮资。")
         .arg(m_withoutCompany.size())
-        .arg(m_withoutCompany.join(QStringLiteral("、")));
+        .arg(MessageText::items(m_withoutCompany));
 }
 
 int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(int, int)> &progress)

@@ -5,6 +5,7 @@
 #include "orders/shipping/CompanyCodes.h"
 #include "orders/shipping/ShippingSql.h"
 #include "platform/db/DataSet.h"
+#include "platform/text/MessageText.h"
 #include <QRegularExpression>
 
 namespace {
@@ -85,7 +86,7 @@ QString ShipRun::sendAgainQuestion(const QStringList &named)
     return QStringLiteral("以下%1个勾选的订单已发货，或可能已在平台发货：\n%2\n\n"
                           "是否再次向平台发送它们的发货请求？选“否”则不发送它们，只发送其余的订单。")
         .arg(named.size())
-        .arg(named.join(QStringLiteral("\n")));
+        .arg(MessageText::items(named, QStringLiteral("\n")));
 }
 
 QString ShipRun::notOnPlatformText()
@@ -285,6 +286,8 @@ TradeResult ApiShipper::ship(DataSet &trade)
     // The gateway took the request and answered with an error page of its own.
     if (api.failure() == HttpClient::HttpStatus)
         return mayHaveShipped(tid, QStringLiteral("平台接口应答出错（HTTP %1）").arg(api.httpStatus()));
+    if (api.answerCut())
+        return mayHaveShipped(tid, QStringLiteral("平台接口的应答不完整（连接在应答中途中断）"));
     if (api.failure() != HttpClient::NoError)
         return mayHaveShipped(tid, QStringLiteral("与平台接口的连接在应答前中断"));
     // An answer that is no answer of the interface (a proxy's page, nothing at

@@ -191,7 +191,7 @@ void PageCollector::CollectFromPages(const QString &startText)
         beginRun();
         QString text = startText;
         QStringList followed{withoutFragment(m_page->locationUrl())};
-        m_followed = &followed;
+        setFollowedPages(&followed);
         for (;;) {
             run.CollectPageText = text;
             CollectPage(text);
@@ -401,13 +401,14 @@ bool PageCollector::GotoNextPage()
     if (!options.autoNextPage)
         return false;
     if (options.direction == 0)
-        return ClickPageLink(QStringLiteral("下一页")) || ClickPageLink(QStringLiteral("显示更多页码"));
+        return ClickPageLink(QStringLiteral("下一页")) || (!m_pageNotRead && ClickPageLink(QStringLiteral("显示更多页码")));
     return ClickPageLink(QStringLiteral("上一页"));
 }
 
 bool PageCollector::ClickPageLink(const QString &text)
 {
     TCollectRun &run = CollectRun;
+    m_pageNotRead = false;
     const QString own = withoutFragment(m_page->locationUrl());
     Browser::Link chosen;
     for (const Browser::Link &link : m_page->linksWithText(text)) {
@@ -425,7 +426,9 @@ bool PageCollector::ClickPageLink(const QString &text)
     if (chosen.index < 0)
         return false;
     const bool script = isScriptLink(chosen.rawHref);
-    const QString before = script ? m_page->bodyHtml() : QString();
+    // A page is judged by what it holds: one that did not come, or came as the
+    // page before, is no new page.
+    const QString before = m_page->bodyHtml();
     if (!script && m_followed)
         m_followed->append(withoutFragment(chosen.href));
     m_pageComplete = false;
@@ -437,6 +440,7 @@ bool PageCollector::ClickPageLink(const QString &text)
     QElapsedTimer idle, total;
     idle.start();
     total.start();
+    bool late = false;
     while (!m_pageComplete && !run.StopCollect) {
         pump();
         if (m_page->busy())
@@ -445,14 +449,33 @@ bool PageCollector::ClickPageLink(const QString &text)
             break;
         if (total.elapsed() > limitMs) {
             m_page->stopLoading();
+            late = true;
             break;
         }
     }
     m_pageComplete = true;
-    if (run.StopCollect)
+    const QString page = script ? QStringLiteral("“%1”").arg(text) : withoutFragment(chosen.href);
+    if (run.StopCollect) {
+        run.Note(QStringLiteral("采集已停止，第%1页之后的页面均未采集：").arg(m_pagesRead), page);
+        m_pageNotRead = true;
         return false;
-    if (script && m_page->bodyHtml() == before)
+    }
+    const bool same = m_page->bodyHtml() == before;
+    // A script link that changes nothing is the last page; any other page that
+    // did not come ends the run with the pages it could not read named.
+    if (late || (same && !script)) {
+        run.Note(late ? QStringLiteral("第%1页之后的页面在%2秒内没有打开，采集在此停止，下列页面及其后各页的订单均未采集，请稍后重新采集：")
+                            .arg(m_pagesRead)
+                            .arg(PageWaitSeconds())
+                      : QStringLiteral("第%1页之后的页面打开后仍与第%1页相同，采集在此停止，下列页面及其后各页的订单均未采集，请稍后重新采集：")
+                            .arg(m_pagesRead),
+                 page);
+        m_pageNotRead = true;
         return false;
+    }
+    if (same)
+        return false;
+    ++m_pagesRead;
     return true;
 }
 

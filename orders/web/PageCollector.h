@@ -90,7 +90,11 @@ public:
     static void TellPageLoading();
     // Pages followed by the paging of a run; a page already read is not followed
     // again. The list must live until the run ends (nullptr: no such guard).
-    void setFollowedPages(QStringList *followed) { m_followed = followed; }
+    void setFollowedPages(QStringList *followed)
+    {
+        m_followed = followed;
+        m_pagesRead = 1;
+    }
     // A name taken from page data as one plain file name inside its folder;
     // empty when nothing of it is left.
     static QString PlainFileName(const QString &name);
@@ -120,4 +124,6 @@ private:
     bool m_refreshCollected = false;
     bool m_listRowsSeen = false;
     QStringList *m_followed = nullptr;   // pages followed in this run
+    int m_pagesRead = 0;                  // list pages of this run reached so far
+    bool m_pageNotRead = false;           // the last paging step named a page it could not read
 };

@@ -2,6 +2,7 @@
 
 namespace {
 
+using MessageText::RowColumns;
 const QChar Ellipsis(0x2026);
 
 // Columns a character takes in a line of a box; CJK and full-width forms take two.
@@ -34,6 +35,55 @@ QString cut(QStringView text, int columns)
     return text.left(headWithin(text, qMax(columns - 1, 0), &whole)).toString() + Ellipsis;
 }
 
+// Rows a box gives `text`: a line of N columns wraps onto N / RowColumns rows, one at least.
+int rowsOf(QStringView text)
+{
+    int rows = 0, columns = 0;
+    for (QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            rows += qMax(1, (columns + RowColumns - 1) / RowColumns);
+            columns = 0;
+        } else {
+            columns += columnsOf(c);
+        }
+    }
+    return rows + qMax(1, (columns + RowColumns - 1) / RowColumns);
+}
+
+// The lines of `text` from its start that fit in `rows` rows; a line too long
+// for the rows left is cut ("…") and ends them. `taken` counts the lines shown,
+// `whole` says whether all of them stand as they are.
+QString takeLines(QStringView text, int rows, qsizetype *taken, bool *whole)
+{
+    QString out;
+    *taken = 0;
+    *whole = false;
+    int rowsLeft = rows;
+    for (qsizetype at = 0; rowsLeft > 0;) {
+        const qsizetype newline = text.indexOf(QLatin1Char('\n'), at);
+        const qsizetype end = newline < 0 ? text.size() : newline;
+        const QStringView line = text.sliced(at, end - at);
+        bool fits = false;
+        headWithin(line, rowsLeft * RowColumns, &fits);
+        if (!out.isEmpty() || *taken > 0)
+            out += QLatin1Char('\n');
+        ++*taken;
+        if (!fits) {
+            // The "…" that ends the cut takes two columns of its own.
+            out += cut(line, rowsLeft * RowColumns - 1);
+            return out;
+        }
+        out += line;
+        rowsLeft -= rowsOf(line);
+        if (newline < 0) {
+            *whole = true;
+            return out;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 QString MessageText::value(const QString &text, int columns)
@@ -58,40 +108,35 @@ QString MessageText::items(const QStringList &list, const QString &separator, in
 QString MessageText::fit(const QString &text)
 {
     const QStringView all(text);
-    QString out;
-    int rowsLeft = MaxRows;
-    qsizetype shown = 0;
-    for (qsizetype at = 0;;) {
-        const qsizetype newline = all.indexOf(QLatin1Char('\n'), at);
-        const bool last = newline < 0;
-        const qsizetype end = last ? all.size() : newline;
-        const QStringView line = all.sliced(at, end - at);
-        // A line of N columns wraps onto N / RowColumns rows, one at least. A
-        // row stays free to say what is left out, should a later line not fit.
-        const int room = rowsLeft - (last ? 0 : 1);
-        bool fits = false;
-        headWithin(line, room * RowColumns, &fits);
-        if (fits) {
-            int columns = 0;
-            for (QChar c : line)
-                columns += columnsOf(c);
-            out += line;
-            if (last)
-                return out;
-            out += QLatin1Char('\n');
-            rowsLeft -= qMax(1, (columns + RowColumns - 1) / RowColumns);
-            ++shown;
-            at = end + 1;
-            continue;
-        }
-        if (room > 0) {
-            out += cut(line, room * RowColumns);
-            ++shown;
-            if (last)
-                return out;
-            out += QLatin1Char('\n');
-        }
-        const qsizetype total = shown + (room > 0 ? 0 : 1) + all.sliced(end).count(QLatin1Char('\n'));
-        return out + QStringLiteral("…另有 %1 行，共 %2 行").arg(total - shown).arg(total);
+    const qsizetype total = all.count(QLatin1Char('\n')) + 1;
+    bool whole = false;
+    qsizetype taken = 0;
+    const QString asItStands = takeLines(all, MaxRows, &taken, &whole);
+    if (whole || total == 1)
+        return asItStands;
+    // The last paragraph (after the last blank line, else the last line) asks
+    // the question or says what happens next: the lines before it give way.
+    qsizetype end = all.lastIndexOf(QStringLiteral("\n\n")), from = end + 2;
+    if (end < 0) {
+        end = all.lastIndexOf(QLatin1Char('\n'));
+        from = end + 1;
     }
+    const QStringView head = all.first(end), tail = all.sliced(from);
+    const QString between = all.sliced(end, from - end).toString();
+    const int blankRows = int(between.size()) - 1;
+    constexpr int CountRow = 1;
+    // The closing part takes what it needs, up to half the box or what the lines before leave.
+    const int tailRoom = qMax(MaxRows / 2, MaxRows - blankRows - CountRow - rowsOf(head));
+    qsizetype tailTaken = 0;
+    const QString closing = takeLines(tail, tailRoom, &tailTaken, &whole);
+    qsizetype headTaken = 0;
+    bool headWhole = false;
+    const QString before = takeLines(head, MaxRows - blankRows - CountRow - rowsOf(closing), &headTaken, &headWhole);
+    const qsizetype left = total - headTaken - blankRows - tailTaken;
+    if (left == 0)   // every line there, one of them cut
+        return before + between + closing;
+    const QString count = QStringLiteral("…另有 %1 行，共 %2 行").arg(left).arg(total);
+    if (headWhole)
+        return before + between + closing + QLatin1Char('\n') + count;
+    return before + QLatin1Char('\n') + count + between + closing;
 }

@@ -26,7 +26,9 @@ QString items(const QStringList &list, const QString &separator = QStringLiteral
 QString value(const QString &text, int columns = RowColumns * 3 / 4);
 // What a box shows of `text`: every line that fits in MaxRows rows; a line too
 // long for the rows left is cut ("…"), and the lines left out are counted
-// ("…另有 N 行，共 M 行").
+// ("…另有 N 行，共 M 行"). The last paragraph (after the last blank line, else
+// the last line) is what the message asks or says happens next: it keeps its
+// place, and the lines before it give way.
 QString fit(const QString &text);
 
 } // namespace MessageText

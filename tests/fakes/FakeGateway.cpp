@@ -120,6 +120,10 @@ FakeHttpServer::Response FakeGateway::answerApi(const FakeHttpServer::Request &r
         response = FakeHttpServer::Response::text(m_page, 200, "text/html; charset=utf-8");
     response.stall = response.stall || (m_stallWhen && m_stallWhen(r));
     response.drop = m_dropWhen && m_dropWhen(r);
+    if (m_cutWhen && m_cutWhen(r)) {
+        response.noLength = true;
+        response.cutAfter = response.body.size() / 2;
+    }
     if (m_trickleMs > 0) {
         response.pieceBytes = 1;
         response.pieceDelayMs = m_trickleMs;

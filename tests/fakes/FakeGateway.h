@@ -76,6 +76,10 @@ public:
     // The shipping methods answer as the platform does: a trade's first ship
     // request succeeds, a later one is refused ("订单状态不允许发货").
     void shipEachTradeOnce();
+    // Only the API posts this says yes to are answered without Content-Length and
+    // their connection closed halfway through the answer (a gateway cut off
+    // mid-answer: nothing tells the client the answer is short).
+    void setCutWhen(std::function<bool(const Request &request)> when) { m_cutWhen = std::move(when); }
     // Written as it stands instead of an HTTP answer.
     void setRawReply(const QByteArray &bytes) { m_rawReply = bytes; }
     // API answers, correct ones, come one byte every `everyMs` (0: at once).
@@ -127,6 +131,7 @@ private:
     std::function<bool(const Request &)> m_dropWhen;
     std::function<bool(const Request &)> m_statusWhen;
     std::function<bool(const Request &)> m_pageWhen;
+    std::function<bool(const Request &)> m_cutWhen;
     QByteArray m_page;
     int m_whenStatus = 200;
     int m_trickleMs = 0;

@@ -308,7 +308,8 @@ void FakeHttpServer::send(QTcpSocket *socket, const Response &response)
         head += "Content-Type: " + response.contentType + "\r\n";
     for (const auto &h : response.headers)
         head += h.first + ": " + h.second + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!response.noLength)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     const QByteArray body = response.cutAfter >= 0 ? response.body.left(response.cutAfter) : response.body;
     if (response.pieceBytes <= 0) {

@@ -45,6 +45,7 @@ public:
         int pieceBytes = 0;       // > 0: the body goes out in pieces of this size...
         int pieceDelayMs = 0;     // ...this far apart
         qint64 cutAfter = -1;     // >= 0: the connection closes after this many body bytes
+        bool noLength = false;    // no Content-Length: the body ends where the connection closes
 
         Response &header(const QByteArray &name, const QByteArray &value);
         // Set-Cookie; attributes such as "Path=/; HttpOnly" as given.

@@ -92,7 +92,9 @@ bool FakeSellerSite::loggedIn(const Request &r) const
 
 Response FakeSellerSite::guarded(const Request &r, const std::function<Response()> &answer)
 {
-    if (m_stalled.contains(QString::fromUtf8(r.path))) {
+    const bool lateList = m_listStallFrom > 0 && QString::fromUtf8(r.path) == ListPath
+                          && r.queryItem(QStringLiteral("page")).toInt() >= m_listStallFrom;
+    if (lateList || m_stalled.contains(QString::fromUtf8(r.path))) {
         Response stalled;
         stalled.stall = true;
         return stalled;

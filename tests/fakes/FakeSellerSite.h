@@ -72,7 +72,13 @@ public:
     // Switches
     void setOpenSession(bool open) { m_openSession = open; }       // pages need no login
     void stall(const QString &path) { m_stalled.insert(path); }    // never answered
-    void unstall() { m_stalled.clear(); }
+    // List pages from `page` on are never answered: later than any wait.
+    void stallListPagesFrom(int page) { m_listStallFrom = page; }
+    void unstall()
+    {
+        m_stalled.clear();
+        m_listStallFrom = 0;
+    }
     void expireSessionAfterDetails(int n) { m_expireAfter = n; }   // -1: never
     void setSelfLinkingLastPage(bool on) { m_selfLinkingLast = on; }
     void setScriptPaging(bool on) { m_scriptPaging = on; }        // "下一页" as href="#" with a script
@@ -116,6 +122,7 @@ private:
     int m_perPage = 40;
     bool m_openSession = false;
     QSet<QString> m_stalled;
+    int m_listStallFrom = 0;   // 0: none
     int m_expireAfter = -1;
     bool m_selfLinkingLast = false;
     bool m_scriptPaging = false;

@@ -10,10 +10,13 @@
 #include "orders/collect/CollectRun.h"
 #include "platform/web/Browser.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/widgets/ListToolBar.h"
 #include "tests/orders/ApiFixture.h"
 #include <QTimer>
+#include "tests/support/ScreenRoom.h"
 #include "tests/support/WindowFixture.h"
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -46,6 +50,10 @@ private slots:
     void stopAfterTheCurrentPage();
     void apiSettingsOpensOneAccountForm();
     void collectedLinesHaveTheirStateAtOnce();
+    void stopWhileAPageLoads_data();
+    void stopWhileAPageLoads();
+    void cutAnswerIsNamed_data();
+    void cutAnswerIsNamed();
 
 private:
     QString log(TfrmOrder &w) const { return w.ApiCollect->RzMemo1->toPlainText(); }
@@ -367,6 +375,97 @@ void TestApiCollect::collectedLinesHaveTheirStateAtOnce()
     QCOMPARE(rows(QStringLiteral("SELECT OrderNO, OrderState, OrderStateNO FROM [Order]")),
              QStringList{QStringLiteral("3300000000000001|买家已付款，等待卖家发货|2")});
     QCOMPARE(w.AdoItem->fieldByName(QStringLiteral("OrderStateNO")).asString(), QStringLiteral("2"));
+}
+
+void TestApiCollect::stopWhileAPageLoads_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("F10") << "F10";
+    QTest::newRow("停止 on the tool bar") << "button";
+}
+
+// F8 on the API tab, then F10 (or 停止) while page 2 of 3 is on its way: the
+// run names the pages it did not read, the tab stays in front with the
+// keyboard where it was, so the next F8 starts the API run again at once.
+void TestApiCollect::stopWhileAPageLoads()
+{
+    QFETCH(QString, how);
+    m_gw->setSoldTrades({100, 0, 0});
+    m_gw->setStallWhen([](const FakeGateway::Request &r) { return r.field(QStringLiteral("page_no")) == QLatin1String("2"); });
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.RzPageControl1->setCurrentWidget(w.TabSheet4);
+    OrderApiCollect &tab = *w.ApiCollect;
+    tab.RzComboBoxTaoID->setCurrentIndex(tab.RzComboBoxTaoID->findText(ApiFixture::Seller));
+    tab.RzComboBox4->setFocus();
+    QTRY_VERIFY(tab.RzComboBox4->hasFocus());
+    QTimer clerk;
+    bool stopped = false;
+    QObject::connect(&clerk, &QTimer::timeout, &w, [&] {
+        if (m_gw->soldPagesRequested().size() < 2 || stopped)
+            return;
+        stopped = true;
+        if (how == "F10") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+        } else {
+            auto *button = qobject_cast<QToolButton *>(w.dxBarManager1->widgetForAction(w.bbCollect));
+            QVERIFY(button && button->defaultAction() == w.bbStopCj);
+            QVERIFY(ScreenRoom::clickSeen(button));
+        }
+    });
+    clerk.start(20);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    QTRY_VERIFY(!CollectRun.CollectRunning);
+    clerk.stop();
+    QVERIFY(stopped);
+    QCOMPARE(m_gw->soldPagesRequested(), (QList<int>{1, 2}));
+    QCOMPARE(orderCount(), 40);
+    const QString left = QStringLiteral("采集已停止，第2页至第3页的订单未采集。");
+    QVERIFY2(log(w).contains(left) && !log(w).contains(QStringLiteral("采集完毕")), qPrintable(log(w)));
+    QVERIFY(!m_dialogs->shown().isEmpty());
+    QVERIFY2(m_dialogs->lastText().contains(left), qPrintable(m_dialogs->lastText()));
+
+    // The keys reach the window again: F8 starts the next run.
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && w.TabSheet4->isAncestorOf(focus), focus ? qPrintable(focus->objectName()) : "no focus");
+    m_gw->setStallWhen({});
+    QCOMPARE(w.RzPageControl1->currentWidget(), w.TabSheet4);
+    QTest::keyClick(focus, Qt::Key_F8);
+    QTRY_VERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(m_gw->soldPagesRequested().size(), 5);
+}
+
+void TestApiCollect::cutAnswerIsNamed_data()
+{
+    QTest::addColumn<int>("trades");
+    QTest::addColumn<int>("cutPage");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("the first page, 18 trades") << 18 << 1 << 0 << QStringLiteral("订单均未采集。");
+    QTest::newRow("the second page of 92 trades") << 92 << 2 << 40 << QStringLiteral("第2页至第3页的订单未采集。");
+}
+
+// The gateway closes the connection halfway through a trade list, without a
+// Content-Length: the page is an error that names what was not read, never a
+// page of fewer trades.
+void TestApiCollect::cutAnswerIsNamed()
+{
+    QFETCH(int, trades);
+    QFETCH(int, cutPage);
+    QFETCH(int, kept);
+    QFETCH(QString, left);
+    m_gw->setSoldTrades({trades, 0, 0});
+    m_gw->setCutWhen([cutPage](const FakeGateway::Request &r) { return r.field(QStringLiteral("page_no")).toInt() == cutPage; });
+    TfrmOrder &w = *ApiFixture::openOrderWindow(*m_fx);
+    ApiFixture::collectFromApi(w);
+    QCOMPARE(m_gw->soldPagesRequested().last(), cutPage);
+    QCOMPARE(orderCount(), kept);
+    QVERIFY2(!log(w).contains(QStringLiteral("采集完毕")), qPrintable(log(w)));
+    QCOMPARE(m_dialogs->shown().size(), 1);
+    QVERIFY2(m_dialogs->lastText().startsWith(QStringLiteral("平台接口的应答不完整（连接在应答中途中断），无法读取。"))
+                 && m_dialogs->lastText().endsWith(left),
+             qPrintable(m_dialogs->lastText()));
 }
 
 QTEST_MAIN(TestApiCollect)

@@ -185,6 +185,10 @@ void TestCollectOps::addressSplit_data()
                                    << "北京 北京市 朝阳区 建国路2号,100000,李四,010-1,139" << false
                                    << QStringList{"李四", "139", "010-1", "北京 北京市 朝阳区 建国路2号", "100000", "北京",
                                                   "北京市", "朝阳区", "建国路2号", "1"};
+    // A municipality without its province word: the city, as pastes and imports store it.
+    QTest::newRow("a municipality as its city") << fields << "赵六，137，，上海市 浦东新区 世纪大道100号，200120" << false
+                                                << QStringList{"赵六", "137", "", "上海市 浦东新区 世纪大道100号", "200120", "",
+                                                               "上海市", "浦东新区", "世纪大道100号", "1"};
     QTest::newRow("no consignee") << fields << "不需收货人 ，1 ，2 ，某地 ，0" << false
                                   << QStringList{"不需收货人", "1", "2", "某地", "0", "", "", "", "某地", "0"};
     QTest::newRow("city dropped") << fields << "王五 ，1 ，2 ，浙江省 嘉兴市 海宁市 海昌路1号 ，314400" << true

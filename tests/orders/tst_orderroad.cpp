@@ -19,6 +19,9 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RadioGroup.h"
+#include "tests/orders/ImportFixture.h"
+#include "tests/support/MadeFiles.h"
+#include "tests/support/ScreenRoom.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
@@ -127,12 +130,21 @@ private slots:
     void importedOrdersHaveTheirStateAtOnce();
     void sheetImportedAgain_data();
     void sheetImportedAgain();
+    void pasteAsUsualReplacesTheClipboardText_data();
     void pasteAsUsualReplacesTheClipboardText();
     void parcelsWithoutACourierAreNamed();
+    void sheetChosenByItsTab_data();
+    void questionOverManyStoredNumbers();
+    void questionNamesTheFileSwitchedTo();
+    void longAddressCutIsNamed();
+    void municipalitiesSplitAlike_data();
+    void municipalitiesSplitAlike();
+    void sheetChosenByItsTab();
 
 private:
     TfrmOrder *openOrderWindow();
     void importPlatformFiles(TfrmOrder *w, const QString &orderFile, const QString &itemFile);
+    void importSheet(TfrmOrder *w, const QString &file);
     void pasteAddresses(TfrmOrder *w, const QString &text, int rows);
     void typeCell(DataGrid *grid, int row, const QString &field, const QString &text);
     void clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item);
@@ -198,6 +210,18 @@ void TestOrderRoad::importPlatformFiles(TfrmOrder *w, const QString &orderFile, 
             QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
     });
     type(w->DBGrid1, Qt::Key_I, Qt::ControlModifier);
+}
+
+// 从Excel中导入 (Ctrl+O) of `file`, then 导入 where the clerk sees it.
+void TestOrderRoad::importSheet(TfrmOrder *w, const QString &file)
+{
+    w->chooseImportFile = [file](const QString &, const QString &) { return file; };
+    onNextDialog([](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+        QVERIFY(dlg);
+        QVERIFY(ScreenRoom::clickSeen(dlg->BitBtn1));
+    });
+    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
 }
 
 // Ctrl+1 with `text` on the clipboard: 采集, then 保存 once the rows are parsed.
@@ -621,21 +645,12 @@ void TestOrderRoad::sheetImportedAgain()
     TestFiles::write(folder + "again.csv", gbkLines(sheet + QStringList{s("S3,王五,江苏省 南京市 鼓楼区 中山路3号,13800000003,1,30")}));
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
-    const auto importSheet = [&](const QString &file) {
-        w->chooseImportFile = [file](const QString &, const QString &) { return file; };
-        onNextDialog([](QDialog *d) {
-            auto *dlg = qobject_cast<TfrmGetExcel *>(d);
-            QVERIFY(dlg);
-            QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
-        });
-        type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
-    };
-    importSheet(folder + "first.csv");
+    importSheet(w, folder + "first.csv");
     QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"S1", "S2-1", "S2-2"}));
 
     Dialogs::clearHistory();
     m_dialogs->enqueue(Dialogs::Button(answer));
-    importSheet(folder + "again.csv");
+    importSheet(w, folder + "again.csv");
     QCOMPARE(m_dialogs->shown().size(), 2);
     const Dialogs::Shown asked = m_dialogs->shown().first();
     QCOMPARE(asked.icon, Dialogs::Question);
@@ -646,11 +661,19 @@ void TestOrderRoad::sheetImportedAgain()
     QCOMPARE(m_dialogs->lastText(), summary);
 }
 
+void TestOrderRoad::pasteAsUsualReplacesTheClipboardText_data()
+{
+    QTest::addColumn<bool>("clickFirst");
+    QTest::newRow("Ctrl+V at once") << false;
+    QTest::newRow("a click into the box, then Ctrl+V") << true;
+}
+
 // Ctrl+1 puts the clipboard into the paste box; the clerk pastes with Ctrl+V
-// as anywhere else: the paste takes the place of the text put there, and each
-// address is stored once.
+// as anywhere else, maybe after a click into the box: the paste takes the
+// place of the text put there, and each address is stored once.
 void TestOrderRoad::pasteAsUsualReplacesTheClipboardText()
 {
+    QFETCH(bool, clickFirst);
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
     const QString text = s("王五，13800000000，，浙江省杭州市西湖区文三路1号，310012\n"
@@ -662,6 +685,11 @@ void TestOrderRoad::pasteAsUsualReplacesTheClipboardText()
         QVERIFY(paste);
         QTest::qWaitFor([paste] { return paste->RzMemo1->hasFocus(); });
         opened = paste->RzMemo1->toPlainText();
+        if (clickFirst) {
+            QWidget *box = paste->RzMemo1->viewport();
+            QVERIFY(ScreenRoom::clickSeen(box, QPoint(box->width() / 2, box->height() - 10)));
+            QVERIFY(!paste->RzMemo1->textCursor().hasSelection());
+        }
         QTest::keyClick(paste->RzMemo1, Qt::Key_V, Qt::ControlModifier);
         pasted = paste->RzMemo1->toPlainText();
         QTest::mouseClick(paste->Button2, Qt::LeftButton);
@@ -699,6 +727,167 @@ void TestOrderRoad::parcelsWithoutACourierAreNamed()
     QVERIFY2(told.contains(s("以下2个订单没有选到快递公司")) && told.contains(s("王五")) && told.contains(s("浙江省"))
                  && told.contains(s("孙七")) && !told.contains(s("赵六")),
              qPrintable(told));
+}
+
+void TestOrderRoad::sheetChosenByItsTab_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << s("two-sheets.xlsx");
+    QTest::newRow("xls") << s("two-sheets.xls");
+}
+
+// 从Excel中导入 of a workbook whose orders are on its second sheet: the clerk
+// sees the sheet tabs under the rows, clicks 订单 where it is on screen, and
+// its three orders are imported.
+void TestOrderRoad::sheetChosenByItsTab()
+{
+    QFETCH(QString, file);
+    const QString path = m_fx->folder().path() + file;
+    const QList<QList<QVariantList>> sheets{
+        {{s("说明")}, {s("本表第二页是订单")}},
+        {{s("订单号"), s("姓名"), s("地址"), s("手机")},
+         {s("T1"), s("张三"), s("广东省 广州市 天河区 天河路1号"), s("13800000001")},
+         {s("T2"), s("李四"), s("浙江省 杭州市 西湖区 文三路2号"), s("13800000002")},
+         {s("T3"), s("王五"), s("江苏省 南京市 鼓楼区 中山路3号"), s("13800000003")}}};
+    const QStringList names{s("说明"), s("订单")};
+    QVERIFY(file.endsWith(s(".xls")) ? ImportFixture::writeXls(path, sheets, names)
+                                     : ImportFixture::writeXlsx(path, sheets, names));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    w->chooseImportFile = [path](const QString &, const QString &) { return path; };
+    QString seen, shown, count;
+    onNextDialog([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+        QVERIFY(dlg);
+        QTabBar *tabs = dlg->TabSet1;
+        QTRY_COMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(1), s("订单"));
+        seen = ScreenRoom::unreachable(tabs, tabs->tabRect(1).center());
+        if (seen.isEmpty()) {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            QTRY_COMPARE(dlg->currentSheet(), s("订单"));
+        }
+        shown = dlg->currentSheet();
+        count = dlg->Label1->text();
+        if (!ScreenRoom::clickSeen(dlg->BitBtn1))
+            dlg->reject();
+    });
+    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY2(seen.isEmpty(), qPrintable(seen));
+    QCOMPARE(shown, s("订单"));
+    QCOMPARE(count, s("  记录数：3"));
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"T1", "T2", "T3"}));
+}
+
+// A sheet of 300 orders imported twice: the question names them within the
+// box and still asks it.
+void TestOrderRoad::questionOverManyStoredNumbers()
+{
+    const QString path = m_fx->folder().path() + "many.csv";
+    QStringList sheet{s("订单号,姓名,地址,手机")};
+    for (int i = 1; i <= 300; ++i)
+        sheet << s("2026%1,张三%1,广东省 广州市 天河区 天河路%1号,13800000000").arg(i, 6, 10, QLatin1Char('0'));
+    TestFiles::write(path, gbkLines(sheet));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    importSheet(w, path);
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order]").toInt(), 300);
+    Dialogs::clearHistory();
+    m_dialogs->enqueue(Dialogs::No);
+    importSheet(w, path);
+    QVERIFY(!m_dialogs->shown().isEmpty());
+    const Dialogs::Shown asked = m_dialogs->shown().first();
+    QCOMPARE(asked.icon, Dialogs::Question);
+    QVERIFY2(asked.text.contains(s("以下300个订单号已在订单表中")) && asked.text.contains(s("2026000001"))
+                 && asked.text.endsWith(s("是否再次导入这些订单号的行？选“否”则不导入它们，只导入其余的行。")),
+             qPrintable(asked.text));
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order]").toInt(), 300);
+}
+
+// 从Excel中导入 of one file, then 打开Excel文件 in the window for another and
+// 导入: the question about its titles names the file whose rows are imported.
+void TestOrderRoad::questionNamesTheFileSwitchedTo()
+{
+    const QString folder = m_fx->folder().path();
+    TestFiles::write(folder + "first.csv", gbkLines({s("订单号,姓名,地址,备注"), s("F1,张三,广东省 广州市 天河区 天河路1号,甲")}));
+    TestFiles::write(folder + "second.csv", gbkLines({s("订单号,姓名,地址,留言"), s("S1,李四,浙江省 杭州市 西湖区 文三路2号,乙")}));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    QStringList files{folder + "first.csv", folder + "second.csv"};
+    w->chooseImportFile = [&files](const QString &, const QString &) { return files.isEmpty() ? QString() : files.takeFirst(); };
+    QString held;
+    onNextDialog([&](QDialog *d) {
+        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
+        QVERIFY(dlg);
+        QTRY_COMPARE(dlg->Edit1->text(), folder + "first.csv");
+        QVERIFY(ScreenRoom::clickSeen(dlg->Button1));
+        QTRY_COMPARE(dlg->Edit1->text(), folder + "second.csv");
+        held = dlg->currentRows().value(1).value(0).toString();
+        QVERIFY(ScreenRoom::clickSeen(dlg->BitBtn1));
+    });
+    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(held, s("S1"));
+    QVERIFY(!m_dialogs->shown().isEmpty());
+    const QString asked = m_dialogs->shown().first().text;
+    QVERIFY2(asked.contains(s("second.csv")) && asked.contains(s("“留言”")) && !asked.contains(s("first.csv")), qPrintable(asked));
+    QCOMPARE(DM->ADOConnection1.column("SELECT OrderNO FROM [Order]"), QStringList{"S1"});
+}
+
+// 从Excel中导入 of an order whose address holds 3,000,000 characters: the line
+// keeps what its column holds, and "导入完成" says where and how much was cut.
+void TestOrderRoad::longAddressCutIsNamed()
+{
+    const QString path = m_fx->folder().path() + "long.csv";
+    QVERIFY(MadeFiles::write(path, MadeFiles::longAddressOrders()));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    importSheet(w, path);
+    QCOMPARE(line("1", "length(Addr)"), s("160"));
+    const QString told = m_dialogs->lastText();
+    QVERIFY2(told.startsWith(s("导入完成：共导入1行订单。")) && told.contains(s("第2行“地址”列（3000000字，存了前160字）")),
+             qPrintable(told));
+}
+
+void TestOrderRoad::municipalitiesSplitAlike_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("split");   // Sheng|Shi|Qu|Addr1, imported and pasted alike
+    QTest::newRow("上海, the city written as the province") << s("上海市 浦东新区 世纪大道100号") << s("|上海市|浦东新区|世纪大道100号");
+    QTest::newRow("北京, without blanks") << s("北京市朝阳区建国路2号") << s("|北京市|朝阳区|建国路2号");
+    QTest::newRow("天津, the name alone") << s("天津 和平区 南京路3号") << s("|天津市|和平区|南京路3号");
+    QTest::newRow("重庆, city and district in one word") << s("重庆市渝中区 解放碑4号") << s("|重庆市|渝中区|解放碑4号");
+    QTest::newRow("a province, as before") << s("广东省 广州市 天河区 天河路1号") << s("广东省|广州市|天河区|天河路1号");
+}
+
+// An address in 上海, 北京, 天津 or 重庆 imported by 从Excel中导入 is split as the
+// same address pasted with Ctrl+1 (the municipality is the city, the province
+// empty), and 计算邮资、选用快递 finds both their courier.
+void TestOrderRoad::municipalitiesSplitAlike()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, split);
+    int id = 0;
+    for (const char *area : {"上海", "北京", "天津", "重庆", "广东"})
+        m_fx->exec({s("INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX)"
+                      " VALUES (%1, '%2', 1, '圆通', 1, 1, 10, 5)")
+                         .arg(++id)
+                         .arg(s(area))});
+    const QString path = m_fx->folder().path() + "city.csv";
+    TestFiles::write(path, gbkLines({s("订单号,姓名,地址,手机"), s("I1,张三,%1,13800000001").arg(address)}));
+    TfrmOrder *w = openOrderWindow();
+    QVERIFY(w);
+    importSheet(w, path);
+    pasteAddresses(w, s("李四，13800000002，，%1，200000").arg(address), 1);
+    const char *parts = "IFNULL(Sheng, '') || '|' || IFNULL(Shi, '') || '|' || IFNULL(Qu, '') || '|' || IFNULL(Addr1, '')";
+    QCOMPARE(line("I1", parts), split);
+    QCOMPARE(pastedLine(s("李四"), parts), split);
+
+    QTRY_COMPARE(w->AdoItem->recordCount(), 2);
+    Dialogs::clearHistory();
+    clickPopupItem(w->DBGrid1, w->PopupMenu1, w->bbPostage);
+    QCOMPARE(line("I1", "Express"), s("圆通"));
+    QCOMPARE(pastedLine(s("李四"), "Express"), s("圆通"));
+    QVERIFY2(m_dialogs->shown().isEmpty(), qPrintable(m_dialogs->lastText()));
 }
 
 QTEST_MAIN(TestOrderRoad)

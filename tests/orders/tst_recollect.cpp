@@ -801,25 +801,26 @@ void TestRecollect::tradeTheRuleNowSkipsOrFindsEmpty_data()
     QTest::addColumn<QStringList>("lines");     // OrderNO|OrderState|OrderStateNO|ProductText of the trade after
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("alone");            // the page collected again holds this trade only
+    QTest::addColumn<int>("updated");           // 更新数 of the second run; -1: not looked at
 
     const QList<Item> one{{"纯棉T恤", "34.00", "2"}};
     const QString skipped = QStringLiteral("下列订单已采集过，现按采集规则的例外值不再采集，订单行改为页面中的状态：\r\n");
     const QString empty = QStringLiteral("下列订单已采集过，页面中已没有宝贝行，未打印、未发货的原订单行已删除：\r\n");
     QTest::newRow("closed on the page") << "交易关闭" << one << "" << QStringList{"7020|交易关闭|5|纯棉T恤"}
-                                        << skipped + "7020（交易关闭）" << false;
+                                        << skipped + "7020（交易关闭）" << false << 0;
     QTest::newRow("closed on the page, the line printed")
         << "交易关闭" << one << "UPDATE [Order] SET isPrint=1" << QStringList{"7020|交易关闭|5|纯棉T恤"} << skipped + "7020（交易关闭）"
-        << false;
-    QTest::newRow("no item lines on the page") << "买家已付款" << QList<Item>{} << "" << QStringList{} << empty + "7020" << false;
+        << false << 0;
+    QTest::newRow("no item lines on the page") << "买家已付款" << QList<Item>{} << "" << QStringList{} << empty + "7020" << false << -1;
     QTest::newRow("no item lines, the line printed")
         << "买家已付款" << QList<Item>{} << "UPDATE [Order] SET isPrint=1" << QStringList{"7020|买家已付款|2|纯棉T恤"}
-        << empty + "7020\r\n\r\n下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n7020" << false;
+        << empty + "7020\r\n\r\n下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n7020" << false << -1;
     // Not one item line on the whole page: the rule may no longer fit the page.
     QTest::newRow("no item line anywhere on the page")
         << "买家已付款" << QList<Item>{} << "" << QStringList{"7020|买家已付款|2|纯棉T恤"}
-        << "下列订单已采集过，页面中没有找到宝贝行（循环标识“<TR class=item>”），原订单行未改动，请核对采集规则：\r\n7020" << true;
+        << "下列订单已采集过，页面中没有找到宝贝行（循环标识“<TR class=item>”），原订单行未改动，请核对采集规则：\r\n7020" << true << -1;
     QTest::newRow("still paid, the same line") << "买家已付款" << one << "" << QStringList{"7020|买家已付款|2|纯棉T恤"} << ""
-                                               << false;
+                                               << false << 0;
 }
 
 // A trade collected before, collected again with 刷新已采数据 after its page
@@ -832,6 +833,7 @@ void TestRecollect::tradeTheRuleNowSkipsOrFindsEmpty()
     QFETCH(QStringList, lines);
     QFETCH(QString, message);
     QFETCH(bool, alone);
+    QFETCH(int, updated);
     TfrmOrder *w = openWindow();
     QVERIFY(w);
     const int rule = addRule({{"URL", "list_sold_items.htm"}, {"CycSign1", "<TBODY class=trade>"}, {"CycSign", "<TR class=item>"}});
@@ -864,6 +866,10 @@ void TestRecollect::tradeTheRuleNowSkipsOrFindsEmpty()
     for (const Dialogs::Shown &shown : Dialogs::history())
         texts << shown.text;
     QCOMPARE(texts, message.isEmpty() ? QStringList() : QStringList{message});
+    // A trade the rule passes over is named above, not counted as written again.
+    if (updated == 0)
+        QVERIFY2(!w->StatusPanel[2]->isVisible() || w->StatusPanel[2]->text() == QStringLiteral("更新数:0"),
+                 qPrintable(w->StatusPanel[2]->text()));
 }
 
 // The status bar after a run counts orders written anew and orders written again,
@@ -876,15 +882,17 @@ void TestRecollect::countsAfterRecollection()
     QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
     QStringList trades;
     for (const char *no : {"7101", "7102", "7103"})
-        trades << fullTrade(no, "", Consignee, "0.00", "",
+        trades << fullTrade(no, "", Consignee, "0.00", no == QLatin1String("7103") ? "30.00" : "",
                             {QStringLiteral("甲,,,10.00,1,%1").arg(no) + "001", QStringLiteral("乙,,,20.00,1,%1").arg(no) + "002"});
     collectServed(w, trades);
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"6"});
     QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:3"));
     QVERIFY(!w->StatusPanel[2]->isVisible() || w->StatusPanel[2]->text() == QStringLiteral("更新数:0"));
 
-    // Again: 7102's second item dearer now, the others as they were, and 7104 new.
+    // Again: 7102's second item dearer now, the others as they were, and 7104 new;
+    // 7103's page no longer shows what was paid, so its 折扣 of 0 goes empty.
     trades[1] = fullTrade("7102", "", Consignee, "0.00", "", {"甲,,,10.00,1,7102001", "乙,,,25.00,1,7102002"});
+    trades[2] = fullTrade("7103", "", Consignee, "0.00", "", {"甲,,,10.00,1,7103001", "乙,,,20.00,1,7103002"});
     trades << fullTrade("7104", "", Consignee, "0.00", "", {"丙,,,30.00,1,7104001"});
     collectServed(w, trades);
     QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"7"});

@@ -54,6 +54,7 @@ private slots:
     void shippedTradesAreSentAgainOnlyWhenAsked_data();
     void shippedTradesAreSentAgainOnlyWhenAsked();
     void stoppedRunNamesOnlyTradesNotSent();
+    void questionAboutManyShippedTradesKeepsItsQuestion();
 
 private:
     TfrmSaleZTC *open();
@@ -679,6 +680,36 @@ void TestShippingWorkbench::stoppedRunNamesOnlyTradesNotSent()
              qPrintable(told));
     QCOMPARE(DM->ADOConnection1.scalar("SELECT FH_Error FROM [Order] WHERE EmployeeName='赵敏'").toString(),
              ShipRun::notOnPlatformText());
+}
+
+// Eighty shipped trades ticked with Ctrl+A, F9 on the API tab: the box still
+// asks its question, so 是 and 否 say what they do; 否 sends nothing.
+void TestShippingWorkbench::questionAboutManyShippedTradesKeepsItsQuestion()
+{
+    FakeGateway gw;
+    useGateway(gw);
+    for (int i = 1; i <= 80; ++i) {
+        const QString no = QString::number(89000 + i);
+        insert({no, no, "圆通", "Y" + no, QStringLiteral("店A"), i, 3, false});
+    }
+    TfrmSaleZTC *w = open();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    showTab(w, 1);
+    listEveryState(w);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 80);
+    m_dialogs->enqueue(Dialogs::No);
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 80);
+    QTest::keyClick(w->DBGrid1, Qt::Key_F9);
+    QTRY_VERIFY(w->bbStart->isEnabled());
+    QVERIFY(!Dialogs::history().isEmpty());
+    const Dialogs::Shown asked = Dialogs::history().first();
+    QCOMPARE(asked.icon, Dialogs::Question);
+    QVERIFY2(asked.text.startsWith(QStringLiteral("以下80个勾选的订单已发货"))
+                 && asked.text.endsWith(QStringLiteral("是否再次向平台发送它们的发货请求？选“否”则不发送它们，只发送其余的订单。")),
+             qPrintable(asked.text));
+    QVERIFY(gw.fieldOfRequests(QStringLiteral("tid")).isEmpty());
 }
 
 QTEST_MAIN(TestShippingWorkbench)

@@ -20,6 +20,7 @@
 #include "shell/Main.h"
 #include "tests/fakes/FakeSellerRules.h"
 #include "tests/fakes/FakeSellerSite.h"
+#include "tests/support/ScreenRoom.h"
 #include "tests/support/WindowFixture.h"
 #include <QAction>
 #include <QApplication>
@@ -63,6 +64,9 @@ private slots:
     void listRunNamesWhatItLeavesOut_data();
     void listRunNamesWhatItLeavesOut();
     void addressBoxShowsThePageCollected();
+    void nextPageNotReadIsNamed_data();
+    void nextPageNotReadIsNamed();
+    void collectionNamesParcelsWithoutACourier();
 
 private:
     // The window on its web-shop tab, active, with `path` of the fake site loaded.
@@ -579,6 +583,71 @@ void TestWebShop::addressBoxShowsThePageCollected()
     QVERIFY(!CollectRun.CollectRunning);
     QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"1007", "1008", "1009"}));
     QCOMPARE(box->currentText(), third);
+}
+
+void TestWebShop::nextPageNotReadIsNamed_data()
+{
+    QTest::addColumn<int>("waitSeconds");
+    QTest::addColumn<bool>("stopWhileLoading");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("later than its wait") << 1 << false << QStringLiteral("第1页之后的页面在1秒内没有打开");
+    QTest::newRow("F10 while it loads") << 30 << true << QStringLiteral("采集已停止，第1页之后的页面均未采集");
+}
+
+// F8 with 自动翻页 ticked on a list whose later pages answer after PageWaitSeconds
+// (or F10 while page 2 loads): page 1's orders are collected once each, and
+// the run stops naming the page it did not read, never reading page 1 again
+// in its place.
+void TestWebShop::nextPageNotReadIsNamed()
+{
+    QFETCH(int, waitSeconds);
+    QFETCH(bool, stopWhileLoading);
+    QFETCH(QString, told);
+    IniFile(SettingFilePath()).writeInteger(SettingKeys::UserSection, QStringLiteral("PageWaitSeconds"), waitSeconds);
+    m_site.setOrders(FakeSellerSite::numberedOrders(15, 8901), 5);
+    m_site.stallListPagesFrom(2);
+    TfrmOrder *w = openOnPage(FakeSellerSite::ListPath + QStringLiteral("?page=1"));
+    QVERIFY(w);
+    QCheckBox *autoNext = w->WebShop->RzCheckBox1;
+    QVERIFY(ScreenRoom::clickSeen(autoNext, QPoint(6, autoNext->height() / 2)));
+    QVERIFY(autoNext->isChecked());
+    bool pressed = false;
+    auto c = connect(&m_site.server(), &FakeHttpServer::requestReceived, this, [&] {
+        if (!stopWhileLoading || pressed || m_site.server().lastRequest().queryItem(QStringLiteral("page")) != QLatin1String("2"))
+            return;
+        pressed = true;
+        QTimer::singleShot(100, this, [] { press(Qt::Key_F10); });
+    });
+    w->WebShop->WebBrowser1->setFocus();
+    press(Qt::Key_F8);
+    QTRY_VERIFY(!CollectRun.CollectRunning);
+    disconnect(c);
+    QCOMPARE(pressed, stopWhileLoading);
+    QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), (QStringList{"8901", "8902", "8903", "8904", "8905"}));
+    QCOMPARE(m_site.detailRequestCount(), 5);
+    const QStringList shown = shownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(told) && shown.first().contains(QStringLiteral("page=2"))
+                 && !shown.first().contains(QStringLiteral("不止一次")),
+             qPrintable(shown.first()));
+}
+
+// F8 on a list of three orders with a postage rule for 广东 only: the choice
+// after the run leaves them without a courier, and the run's message says so.
+void TestWebShop::collectionNamesParcelsWithoutACourier()
+{
+    m_fx->exec({QStringLiteral("INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX)"
+                               " VALUES (1, '广东', 1, '圆通', 1, 1, 10, 5)")});
+    TfrmOrder *w = openOnPage(FakeSellerSite::ListPath + QStringLiteral("?page=1"));
+    QVERIFY(w);
+    w->WebShop->WebBrowser1->setFocus();
+    press(Qt::Key_F8);
+    QTRY_VERIFY(!CollectRun.CollectRunning);
+    QCOMPARE(rows("SELECT COUNT(*) FROM [Order]"), QStringList{"3"});
+    const QStringList shown = shownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().contains(QStringLiteral("以下3个订单没有选到快递公司，邮资按0计算")) && shown.first().contains(QStringLiteral("1001")),
+             qPrintable(shown.first()));
 }
 
 int main(int argc, char **argv)

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSize>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 namespace ScreenRoom {
@@ -62,6 +63,38 @@ inline QStringList cutOff(QWidget *window)
             found << describe(w) + QStringLiteral(" squeezed to %1, would be %2").arg(w->width()).arg(w->sizeHint().width());
     }
     return found;
+}
+
+// Why a clerk could not click `w` at `at` (its own coordinates): it is not
+// shown, lies outside its window, or another widget covers that point. Empty
+// when the click lands where the clerk sees it.
+inline QString unreachable(QWidget *w, QPoint at)
+{
+    if (!w->isVisible())
+        return describe(w) + QStringLiteral(" is not shown");
+    QWidget *window = w->window();
+    const QPoint there = w->mapTo(window, at);
+    if (!w->rect().contains(at) || !window->rect().contains(there))
+        return describe(w) + QStringLiteral(" is outside its window at (%1,%2)").arg(there.x()).arg(there.y());
+    QWidget *top = window->childAt(there);
+    if (top != w && !w->isAncestorOf(top))
+        return describe(w) + QStringLiteral(" is covered by ") + (top ? describe(top) : QStringLiteral("nothing"));
+    return {};
+}
+
+// A click where the clerk sees `w` (its centre unless told), after checking
+// that it can be seen and reached there.
+inline bool clickSeen(QWidget *w, QPoint at = {}, Qt::MouseButton button = Qt::LeftButton)
+{
+    if (at.isNull())
+        at = w->rect().center();
+    const QString why = unreachable(w, at);
+    if (!why.isEmpty()) {
+        qWarning().noquote() << "cannot click:" << why;
+        return false;
+    }
+    QTest::mouseClick(w, button, {}, at);
+    return true;
 }
 
 }

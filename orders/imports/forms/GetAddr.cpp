@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +15,39 @@
 
 namespace {
 QString s(const char *text) { return QString::fromUtf8(text); }
+
+QString lines(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')).trimmed();
+}
+
+// The paste box opens holding the clipboard's text. A clerk pastes as anywhere
+// else, often after a click into the box that undoes its selection: pasting
+// the same text into the box as it was put there takes its place, never adds
+// every address a second time.
+class PasteBox : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    void take(const QString &text)
+    {
+        setPlainText(text);
+        selectAll();
+        m_taken = lines(toPlainText());
+    }
+
+protected:
+    void insertFromMimeData(const QMimeData *source) override
+    {
+        if (!m_taken.isEmpty() && source->hasText() && lines(source->text()) == m_taken && lines(toPlainText()) == m_taken) {
+            selectAll();
+            m_taken.clear();
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    QString m_taken;   // the clipboard's text while the box holds it unchanged
+};
 } // namespace
 
 AddrPasteDialog::AddrPasteDialog(QWidget *parent, const QString &caption) : QDialog(parent)
@@ -26,7 +60,7 @@ AddrPasteDialog::AddrPasteDialog(QWidget *parent, const QString &caption) : QDia
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    RzMemo1 = new QPlainTextEdit(TabSheet1);
+    RzMemo1 = new PasteBox(TabSheet1);
     RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
     RzMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     (new QVBoxLayout(TabSheet1))->addWidget(RzMemo1);
@@ -87,8 +121,7 @@ AddrPasteDialog::~AddrPasteDialog()
 
 void AddrPasteDialog::takeText(const QString &text)
 {
-    RzMemo1->setPlainText(text);
-    RzMemo1->selectAll();
+    static_cast<PasteBox *>(RzMemo1)->take(text);
 }
 
 void AddrPasteDialog::bbOpenFileExecute()

@@ -86,9 +86,11 @@ bool TfrmGetExcel::OpenWorkbook(const QString &fileName)
 {
     const QSignalBlocker block(TabSet1);
     // A tab bar in view lays every tab out again for each tab added or taken.
-    const bool shown = TabSet1->isVisible();
+    // Whether it was hidden is asked of the bar itself: a window not yet shown
+    // reports every child invisible, and the bar would stay hidden for good.
+    const bool hidden = TabSet1->isHidden();
     TabSet1->hide();
-    const auto showTabs = qScopeGuard([this, shown] { TabSet1->setVisible(shown); });
+    const auto showTabs = qScopeGuard([this, hidden] { TabSet1->setHidden(hidden); });
     auto clearTabs = [this] {
         while (TabSet1->count() > 0)
             TabSet1->removeTab(TabSet1->count() - 1);
