@@ -917,7 +917,7 @@ void TestClerkRights::deletedUser()
     TfrmOrder *w = orderList();
     QVERIFY(w);
     QTest::keyClick(w->DBGrid1, Qt::Key_F4);
-    QTRY_COMPARE(dialogs.lastText(), QStringLiteral("您没有[发件信息]的[浏览]权限！"));
+    QTRY_COMPARE(dialogs.lastText(), QStringLiteral("用户[xiaoli]已被删除，不能再打开窗口，请退出系统！"));
     QVERIFY(!childOf<TfrmCompany>(m_main.get()));
 
     // A new user of the same id starts with no role.
@@ -939,12 +939,14 @@ void TestClerkRights::deletedUserKeptWhenRolesStay()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId='xiaoli'")), QStringLiteral("1"));
 }
 
-// An id the administrator changes takes the user's roles along.
+// An id the administrator changes takes the user's roles along, and the key
+// his sessions know him by.
 void TestClerkRights::renamedUserKeepsHisRoles()
 {
     ScriptedDialogs dialogs(Dialogs::Ok);
     m_fixture->exec(TestUsers::roleRows(7, {{503, 5, true, QStringLiteral("111111")}})
-                    + TestUsers::userRows(QStringLiteral("xiaoli"), QStringLiteral("小李"), QStringLiteral("pw"), {7}));
+                    + TestUsers::userRows(QStringLiteral("xiaoli"), QStringLiteral("小李"), QStringLiteral("pw"), {7})
+                    + QStringList{QStringLiteral("UPDATE UserInfo SET UserKey='key-of-xiaoli' WHERE UserId='xiaoli'")});
     auto *w = m_fixture->open<TfrmUser>();
     w->resize(900, 500);
     QVERIFY(activate(w, w->DBGrid1));
@@ -952,6 +954,7 @@ void TestClerkRights::renamedUserKeepsHisRoles()
     QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId='xiaowang'")), QStringLiteral("1"));
     QCOMPARE(scalar(QStringLiteral("SELECT RoleID FROM Popedom WHERE UserId='xiaowang'")), QStringLiteral("7"));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId='xiaoli'")), QStringLiteral("0"));
+    QCOMPARE(scalar(QStringLiteral("SELECT UserKey FROM UserInfo WHERE UserId='xiaowang'")), QStringLiteral("key-of-xiaoli"));
     QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
 }
 
