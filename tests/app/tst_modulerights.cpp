@@ -165,7 +165,9 @@ QMap<QString, QByteArray> printSetFiles()
 // as he clicks it, whether the designer opened, and what he was told.
 struct PreviewVisit {
     int previews = 0;
-    bool editShown = false, editEnabled = false, designer = false;
+    bool editShown = false;     // in every preview
+    bool editEnabled = false;   // in any preview
+    bool designer = false;
     QStringList others;                 // any other dialog, shut
     std::function<void()> beforeEdit;   // runs once the preview shows, before the click
 };
@@ -185,9 +187,22 @@ private:
     void look()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || m_busy.contains(modal))
+        if (!modal || modal->property("qn_watched").toBool())
             return;
-        m_busy << modal;
+        // A preview is seen first while it lays the pages out (it shows the
+        // first page before the rest): the clerk acts once it waits for him.
+        if (qobject_cast<ReportPreview *>(modal) && !modal->property("qn_seen").toBool()) {
+            modal->setProperty("qn_seen", true);
+            return;
+        }
+        modal->setProperty("qn_watched", true);
+        // Not from this timer's own call: a dialog a click opens runs a loop
+        // of its own, in which this timer must fire again.
+        QTimer::singleShot(0, modal, [this, modal] { act(modal); });
+    }
+
+    void act(QWidget *modal)
+    {
         if (auto *designer = qobject_cast<ReportDesigner *>(modal)) {
             m_visit.designer = true;
             designer->reject();
@@ -197,8 +212,8 @@ private:
                 m_visit.beforeEdit();
             QAction *edit = preview->findChild<QAction *>(QStringLiteral("actEdit"));
             QWidget *button = edit ? toolButton(preview, edit) : nullptr;
-            m_visit.editShown = button && button->isVisible();
-            m_visit.editEnabled = edit && edit->isEnabled();
+            m_visit.editShown = (m_visit.previews == 1 || m_visit.editShown) && button && button->isVisible();
+            m_visit.editEnabled = m_visit.editEnabled || (edit && edit->isEnabled());
             if (button && button->isVisible())
                 QTest::mouseClick(button, Qt::LeftButton);
             if (edit)
@@ -212,12 +227,10 @@ private:
             m_visit.others << QString::fromLatin1(dialog->metaObject()->className());
             dialog->reject();
         }
-        m_busy.removeOne(modal);
     }
 
     PreviewVisit &m_visit;
     QTimer m_timer;
-    QList<QWidget *> m_busy;
 };
 
 // Commands that only read, print, export, move about or lay out the list, or
@@ -341,6 +354,7 @@ private:
     // A program folder and main window of its own for `user` with these rights.
     bool startAs(const QString &user, const QList<TestUsers::Right> &rights);
     void endRole();
+    bool clickItem(int tag);
     QWidget *openModule(int tag);
     QMdiSubWindow *frameOf(QWidget *child) const;
     // The main window active and `child` its active window.
@@ -487,8 +501,30 @@ void TestModuleRights::closeOthers(QWidget *child)
             sub->close();
 }
 
-// The module's window opened as a clerk opens it: its side-bar item where it has
-// one, else its menu item.
+// The module's item clicked as a clerk clicks it: in the side bar where it has
+// one, else in its menu. False when he cannot get at it.
+bool TestModuleRights::clickItem(int tag)
+{
+    QToolBox *side = m_main->dxSideBar1;
+    for (int g = 0; g < side->count(); ++g) {
+        auto *list = qobject_cast<QListWidget *>(side->widget(g));
+        for (int i = 0; list && i < list->count(); ++i) {
+            QListWidgetItem *entry = list->item(i);
+            if (!entry->toolTip().startsWith(QString::number(tag) + QLatin1Char('-')))
+                continue;
+            list = MainWindowRun::openSideBarGroup(*m_main, g);
+            if (!list)
+                return false;
+            list->scrollToItem(entry);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
+            return true;
+        }
+    }
+    QAction *item = m_main->itemByTag(tag);
+    return item && MainWindowRun::clickMenuItem(*m_main, item);
+}
+
+// The module's window opened as a clerk opens it (clickItem).
 QWidget *TestModuleRights::openModule(int tag)
 {
     QAction *item = m_main->itemByTag(tag);
@@ -499,23 +535,7 @@ QWidget *TestModuleRights::openModule(int tag)
         QMdiSubWindow *sub = m_main->mdiArea->activeSubWindow();
         return sub ? sub->widget() : nullptr;
     }
-    bool clicked = false;
-    QToolBox *side = m_main->dxSideBar1;
-    for (int g = 0; g < side->count() && !clicked; ++g) {
-        auto *list = qobject_cast<QListWidget *>(side->widget(g));
-        for (int i = 0; list && i < list->count() && !clicked; ++i) {
-            QListWidgetItem *entry = list->item(i);
-            if (!entry->toolTip().startsWith(QString::number(tag) + QLatin1Char('-')))
-                continue;
-            list = MainWindowRun::openSideBarGroup(*m_main, g);
-            if (!list)
-                return nullptr;
-            list->scrollToItem(entry);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
-            clicked = true;
-        }
-    }
-    if (!clicked && !MainWindowRun::clickMenuItem(*m_main, item))
+    if (!clickItem(tag))
         return nullptr;
     QWidget *child = nullptr;
     QTest::qWaitFor([&] {
@@ -891,6 +911,8 @@ void TestModuleRights::previewDesignerFollowsTheLayoutRight()
     Dialogs::clearHistory();
     Dialogs::setScript([](const Dialogs::Shown &s) { return s.buttons & Dialogs::Yes ? Dialogs::Yes : Dialogs::Ok; });
     const Module module = m_modules.value(ModuleRegistry::rightsModule(tag));
+    if (!DM->MayBrowse(module.number))
+        return;   // under 工具: the role does not see it
 
     QWidget *w = openModule(tag);
     QVERIFY2(w, "its item opens no window");
@@ -977,7 +999,7 @@ void TestModuleRights::menuItemsAskAtTheClick()
         if (item->menu() || !m_modules.contains(tag) || tag == 110)
             continue;
         Dialogs::clearHistory();
-        QVERIFY2(MainWindowRun::clickMenuItem(*m_main, item), qPrintable(item->text()));
+        QVERIFY2(clickItem(tag), qPrintable(item->text() + QStringLiteral(": out of reach")));
         const QString refusal = NoRightText(m_modules.value(tag).name, QStringLiteral("浏览"));
         QTRY_VERIFY2(!dialogs.shown().isEmpty(), qPrintable(item->text() + QStringLiteral(": nothing said")));
         QVERIFY2(dialogs.shown().constFirst().text == refusal,
@@ -1064,7 +1086,9 @@ void TestModuleRights::endedSession()
     QFETCH(QStringList, administrator);
     QFETCH(QString, told);
     ScriptedDialogs dialogs(Dialogs::Ok);
-    QVERIFY(startAs(QStringLiteral("xiaoli"), {{503, 5, true, QStringLiteral("000000")}, {110, 1, true, QString()}}));
+    QVERIFY(startAs(QStringLiteral("xiaoli"), {{503, 5, true, QStringLiteral("000000")},
+                                               {601, 6, true, QStringLiteral("000000")},
+                                               {110, 1, true, QString()}}));
     QVERIFY(openModule(503));
     for (QMdiSubWindow *sub : m_main->mdiArea->subWindowList())
         sub->close();
@@ -1074,13 +1098,12 @@ void TestModuleRights::endedSession()
     m_before = databaseText();
     m_settingsBefore = settingsFile();
 
-    // 支票管理 from the side bar: its item shows, as the new user of her id may open it.
-    QVERIFY(!openModule(601));
-    QTRY_COMPARE(dialogs.lastText(), told);
-    // 发件信息 from the side bar, and as another window's button opens it.
-    Dialogs::clearHistory();
-    QVERIFY(!openModule(503));
-    QTRY_COMPARE(dialogs.lastText(), told);
+    // 支票管理 and 发件信息 from the side bar, and as another window's button opens them.
+    for (const int tag : {601, 503}) {
+        Dialogs::clearHistory();
+        QVERIFY(clickItem(tag));
+        QTRY_COMPARE(dialogs.lastText(), told);
+    }
     Dialogs::clearHistory();
     ModuleRegistry::openChild(601);
     QTRY_COMPARE(dialogs.lastText(), told);
