@@ -994,22 +994,39 @@ void TestModuleRights::menuItemsAskAtTheClick()
     m_before = databaseText();
     m_settingsBefore = settingsFile();
     int asked = 0;
+    QStringList failures;
     for (QAction *item : m_main->barItems()) {
         const int tag = item->data().toInt();
         if (item->menu() || !m_modules.contains(tag) || tag == 110)
             continue;
         Dialogs::clearHistory();
-        QVERIFY2(clickItem(tag), qPrintable(item->text() + QStringLiteral(": out of reach")));
-        const QString refusal = NoRightText(m_modules.value(tag).name, QStringLiteral("浏览"));
-        QTRY_VERIFY2(!dialogs.shown().isEmpty(), qPrintable(item->text() + QStringLiteral(": nothing said")));
-        QVERIFY2(dialogs.shown().constFirst().text == refusal,
-                 qPrintable(item->text() + QStringLiteral(": ") + dialogs.shown().constFirst().text));
-        QVERIFY2(m_main->mdiArea->subWindowList().isEmpty(), qPrintable(item->text() + QStringLiteral(": a window opened")));
-        QVERIFY2(modals.isEmpty(), qPrintable(item->text() + QStringLiteral(": ") + modals.join(QLatin1Char(','))));
-        QVERIFY2(shell.opened().isEmpty(), qPrintable(item->text() + QStringLiteral(": opened ") + shell.opened().value(0).toString()));
-        QVERIFY2(unchanged(item->text()), qPrintable(m_failure));
+        modals.clear();
+        if (!clickItem(tag)) {
+            failures << item->text() + QStringLiteral(": out of reach");
+            continue;
+        }
         ++asked;
+        const QString refusal = NoRightText(m_modules.value(tag).name, QStringLiteral("浏览"));
+        QTest::qWaitFor([&] { return !dialogs.shown().isEmpty(); }, 1000);
+        QString failure;
+        if (dialogs.shown().isEmpty() || dialogs.shown().constFirst().text != refusal)
+            failure = dialogs.shown().isEmpty() ? QStringLiteral("nothing said") : dialogs.shown().constFirst().text;
+        else if (!m_main->mdiArea->subWindowList().isEmpty())
+            failure = QStringLiteral("a window opened");
+        else if (!modals.isEmpty())
+            failure = modals.join(QLatin1Char(','));
+        else if (!shell.opened().isEmpty())
+            failure = QStringLiteral("opened ") + shell.opened().constFirst().toString();
+        else if (!unchanged(item->text()))
+            failure = m_failure;
+        if (!failure.isEmpty())
+            failures << item->text() + QStringLiteral(": ") + failure;
+        for (QMdiSubWindow *sub : m_main->mdiArea->subWindowList())
+            sub->close();
+        m_before = databaseText();
+        m_settingsBefore = settingsFile();
     }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     QVERIFY(asked > 20);
 }
 
