@@ -177,20 +177,32 @@ QString TDM::GetModuleOperations(int moduleNO)
 
 void TDM::BindSession()
 {
-    m_session = {CurrentUserId, {}};
-    // A record gets its key at its first login; it keeps it from then on.
-    ADOConnection1.exec(QStringLiteral("UPDATE UserInfo SET UserKey=:key WHERE UserId=:id AND (UserKey IS NULL OR UserKey='')"),
-                        {{QStringLiteral("key"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                         {QStringLiteral("id"), CurrentUserId}});
-    m_session.key = ADOConnection1
-                        .scalar(QStringLiteral("SELECT UserKey FROM UserInfo WHERE UserId=:id"), {{QStringLiteral("id"), CurrentUserId}})
-                        .toString();
+    const QVariantMap id{{QStringLiteral("id"), CurrentUserId}};
+    const QString keySql = QStringLiteral("SELECT UserKey FROM UserInfo WHERE UserId=:id");
+    QStringList key = ADOConnection1.column(keySql, id);
+    if (!key.isEmpty() && key.first().isEmpty()) {
+        // The record's first login gives it its key; it keeps it from then on.
+        try {
+            ADOConnection1.exec(QStringLiteral("UPDATE UserInfo SET UserKey=:key WHERE UserId=:id AND (UserKey IS NULL OR UserKey='')"),
+                                {{QStringLiteral("key"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                 {QStringLiteral("id"), CurrentUserId}});
+        } catch (const DbError &) {
+            // Another program is writing to the database: bound at the next question.
+            m_session = {};
+            return;
+        }
+        key = ADOConnection1.column(keySql, id);
+    }
+    m_session = {CurrentUserId, key.value(0)};
 }
 
 QString TDM::SessionEndedText()
 {
-    if (m_session.userId != CurrentUserId)
+    if (m_session.userId != CurrentUserId) {
         BindSession();
+        if (m_session.userId.isEmpty())
+            return {};   // not bound yet; the record under the id is the user's
+    }
     const QStringList ids = m_session.key.isEmpty()
                                 ? QStringList()
                                 : ADOConnection1.column(QStringLiteral("SELECT UserId FROM UserInfo WHERE UserKey=:key"),

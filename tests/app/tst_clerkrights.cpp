@@ -23,6 +23,7 @@
 #include "tests/app/MainWindowRun.h"
 #include "tests/app/RightsRun.h"
 #include "tests/orders/CollectFixture.h"
+#include "tests/support/SqliteShell.h"
 #include "tests/support/TypeText.h"
 #include "tests/support/WindowFixture.h"
 #include <QContextMenuEvent>
@@ -166,6 +167,7 @@ private slots:
     void handOver();
     void typedPasswordLogsIn();
     void deletedUser();
+    void firstLoginWhileAnotherProgramWrites();
     void deletedUserKeptWhenRolesStay();
     void renamedUserKeepsHisRoles();
     void userListExportAndPrintLeavePasswordsOut();
@@ -924,6 +926,41 @@ void TestClerkRights::deletedUser()
     m_fixture->exec(TestUsers::userRows(xiaoli, QStringLiteral("小李"), QStringLiteral("pw"), {}));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId='xiaoli'")), QStringLiteral("0"));
     QCOMPARE(DM->GetModuleRights(QStringLiteral("503")), QStringLiteral("000000000000000000"));
+}
+
+// xiaoli's first login while another program holds the database for writing:
+// her record cannot be given its key then. Her work goes on, and her session
+// is tied to her record at its next window, once the database is free.
+void TestClerkRights::firstLoginWhileAnotherProgramWrites()
+{
+    ScriptedDialogs dialogs(Dialogs::Ok);
+    m_fixture->logInWith(QStringLiteral("xiaoli"), {{503, 5, true, QStringLiteral("000000")}, {5, 0, true, QString()}});
+    SqliteShell other;
+    QVERIFY(other.start(AccessFilePath));
+    QVERIFY(other.run("BEGIN; UPDATE T_System SET SystemName = '其他程序' WHERE 1=0;"));
+    QVERIFY(startMain());
+    auto openSenders = [this] {
+        const int group = [this] {
+            for (int g = 0; g < m_main->dxSideBar1->count(); ++g)
+                if (m_main->dxSideBar1->itemText(g) == QStringLiteral("基础信息"))
+                    return g;
+            return -1;
+        }();
+        QListWidget *side = MainWindowRun::openSideBarGroup(*m_main, group);
+        QListWidgetItem *item = side ? side->findItems(QStringLiteral("发件信息"), Qt::MatchExactly).value(0) : nullptr;
+        if (item)
+            QTest::mouseClick(side->viewport(), Qt::LeftButton, {}, side->visualItemRect(item).center());
+        return item && QTest::qWaitFor([this] { return childOf<TfrmCompany>(m_main.get()) != nullptr; });
+    };
+    QVERIFY(openSenders());
+    QCOMPARE(scalar(QStringLiteral("SELECT COALESCE(UserKey, '') FROM UserInfo WHERE UserId='xiaoli'")), QString());
+    QVERIFY(other.run("COMMIT;"));
+    QVERIFY(other.quit());
+    childOf<TfrmCompany>(m_main.get())->parentWidget()->close();
+    QTRY_VERIFY(!childOf<TfrmCompany>(m_main.get()));
+    QVERIFY(openSenders());
+    QVERIFY(!scalar(QStringLiteral("SELECT COALESCE(UserKey, '') FROM UserInfo WHERE UserId='xiaoli'")).isEmpty());
+    QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
 }
 
 // The user and his role rows go in one transaction: roles that cannot go keep the user.
