@@ -162,7 +162,8 @@ QMap<QString, QByteArray> printSetFiles()
 }
 
 // What a clerk meets in each print preview he gets to: 编辑 seen and clicked
-// as he clicks it, whether the designer opened, and what he was told.
+// as he clicks it, and whether the designer opened (what he was told is in
+// the message history).
 struct PreviewVisit {
     int previews = 0;
     bool editShown = false;     // in every preview
