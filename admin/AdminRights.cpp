@@ -28,6 +28,15 @@ QString popedomOf(const QList<bool> &ticks)
     return p;
 }
 
+QString moduleRowCaption(int moduleNO, const QString &moduleName)
+{
+    // 用户权限 gives roles, and so every right: it has nothing narrower to offer.
+    const int userRoles = 104;
+    return moduleNO == userRoles && !moduleName.isEmpty()
+               ? moduleName + QStringLiteral("（打开者可给任何用户授予全部权限，包括自己）")
+               : moduleName;
+}
+
 QString popedomForBrowse(bool browse, int operationCount)
 {
     return QString(qMax(0, operationCount), browse ? QLatin1Char('1') : QLatin1Char('0'));

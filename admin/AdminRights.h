@@ -29,6 +29,11 @@ QString popedomOf(const QList<bool> &ticks);
 // `operationCount` operations writes.
 QString popedomForBrowse(bool browse, int operationCount);
 
+// What the role window's row of a module shows: its name, and for 用户权限
+// (which offers no right of its own) that whoever may open it can give any
+// user every role, himself included.
+QString moduleRowCaption(int moduleNO, const QString &moduleName);
+
 // The caption of the role window's tab at `index` for a main module: the
 // menu's accelerator ("系统(&S)") would clash with the menu bar and with the
 // other tabs, so each tab takes its own number, Alt+1 for the first and Alt+0

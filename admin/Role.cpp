@@ -81,9 +81,9 @@ TfrmRole::TfrmRole(QWidget *parent)
         if (!m_listClick)
             AdoListDataIsBrowseChange();
     };
-    Field &name = AdoListData.addCalculatedField(QStringLiteral("ModuleName"), Field::String, 50);
+    Field &name = AdoListData.addCalculatedField(QStringLiteral("ModuleName"), Field::String, 80);
     name.displayLabel = QStringLiteral("功能模块");
-    name.displayWidth = 30;
+    name.displayWidth = 50;
     name.readOnly = true;
     AdoListData.addCalculatedField(QStringLiteral("Operation"), Field::String, 26).visible = false;
     AdoListData.onCalcFields = [this](DataSet &ds) {
@@ -93,7 +93,9 @@ TfrmRole::TfrmRole(QWidget *parent)
             ds.fieldByName(QStringLiteral("ModuleName")).setValue(n);
             ds.fieldByName(QStringLiteral("Operation")).setValue(n.isValid() ? AdminRights::reportOperations() : QString());
         } else if (ADOModule.isActive()) {
-            ds.fieldByName(QStringLiteral("ModuleName")).setValue(ADOModule.lookup(QStringLiteral("ModuleNO"), {no}, QStringLiteral("ModuleName")));
+            const QVariant n = ADOModule.lookup(QStringLiteral("ModuleNO"), {no}, QStringLiteral("ModuleName"));
+            ds.fieldByName(QStringLiteral("ModuleName"))
+                .setValue(n.isValid() ? QVariant(AdminRights::moduleRowCaption(no.toInt(), n.toString())) : n);
             ds.fieldByName(QStringLiteral("Operation")).setValue(ADOModule.lookup(QStringLiteral("ModuleNO"), {no}, QStringLiteral("Operation")));
         }
     };

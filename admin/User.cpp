@@ -44,7 +44,8 @@ TfrmUser::TfrmUser(QWidget *parent)
     : TfrmBase1(ModuleNO, parent)
 {
     setWindowTitle(QStringLiteral("用户管理"));
-    AdoItem->setSql(QStringLiteral("select *\nfrom UserInfo"));
+    // The record's session key is no one's to see or type over.
+    AdoItem->setSql(QStringLiteral("select UserId, UserName, UserPassword, isKDPrint\nfrom UserInfo"));
     setFieldDisplay(QStringLiteral("UserId"), QStringLiteral("用户编码"), 10);
     setFieldDisplay(QStringLiteral("UserName"), QStringLiteral("用户名"), 10);
     setFieldDisplay(QStringLiteral("UserPassword"), QStringLiteral("密码"), 12);

@@ -494,7 +494,7 @@ void TfrmChecks::bbPrintCheckClick()
         CurrentModuleName = QStringLiteral("支票");
         DM->dsPrintItem = AdoItem;
         DM->dsMaster = nullptr;
-        PrintReport(preview, this);
+        PrintReport(preview, this, ModuleRegistry::rightsModuleOf(this));
         return;
     }
     TfrmPrintCheck form(AdoItem, Caption());

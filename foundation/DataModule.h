@@ -141,15 +141,21 @@ public:
     QString GetModuleName(int moduleNO);
     // The operations a module's rights offer, a letter each ([Module].Operation).
     QString GetModuleOperations(int moduleNO);
-    // The logged-in user is still in the user list: a deleted user's session
-    // opens no further window.
-    bool CurrentUserExists();
-    // What tells a user apart once his id has been changed: his stored
-    // password, a salted hash no other user shares (empty for none).
-    QString GetUserStamp(const QString &userId);
-    // The user id that holds `stamp` now; empty when none does, or when the
-    // stamp tells no user apart (an old enciphered password).
-    QString UserIdOfStamp(const QString &stamp);
+    // Who may change how a module's lists print for everyone (print settings,
+    // stored designs): the module's 打印设置 where its rights offer one, else
+    // 报表设计器's (user reports; 0 for a print of no module). Empty when the
+    // user may, as his rights stand now; else what he is told.
+    QString LayoutRefusal(int moduleNO);
+    // A session belongs to the user record it logged in as, not to the id
+    // text: the record's key (UserInfo.UserKey, given at its first login) stays
+    // with it when its id is changed, and a record made later under the same id
+    // has another. BindSession ties the session to the record of CurrentUserId;
+    // a new login (CurrentUserId set to another id) binds anew when next asked.
+    void BindSession();
+    // Empty while the session's record is still the user's under his id; else
+    // what he is told: the record was deleted, or its id changed (then the new
+    // id). Such a session holds no rights and opens nothing.
+    QString SessionEndedText();
     bool WriteOperationLog(const QString &moduleName, const QString &operation);
 
     // Numbering and small data-module services
@@ -305,6 +311,10 @@ public:
 private:
     // The user's rights over the rights rows that meet the condition: "1" where any held role grants.
     QString rightsOf(const QString &rowCondition);
+    struct Session {
+        QString userId;   // CurrentUserId when it was bound
+        QString key;      // its record's key; empty when it had no record
+    } m_session;
     QStringList m_refusedDrops;
     QString m_connectError;
     bool m_embedded = false;

@@ -30,7 +30,7 @@ const Addition kAdditions[] = {
     {"[CJRuleConfig]", "DefaultValue varchar(50); toSub bit; isCalcu bit; isAdd bit; isSaveM bit; isGG bit; OneTimes bit"},
     {"[CJRule]", "Web2CompleteSign varchar(120); TableType int; TDSign varchar(50); TDSign1 varchar(50); "
                  "TableName varchar(20); KeyWordName varchar(10); KeyWordName1 varchar(10); CheckColorExist bit; isCjHuoHao bit"},
-    {"[UserInfo]", "isKDPrint bit"},
+    {"[UserInfo]", "isKDPrint bit; UserKey varchar(40)"},
     {"[Address]", "EmployeeName varchar(50)"},
     {"[Account]", "AppKey varchar(50); AppSecret varchar(255); SessionKey varchar(255)"},
     {"[ProductType]", "Memo varchar(255)"},

@@ -1,10 +1,12 @@
 #include "foundation/DataModule.h"
 #include "foundation/Des.h"
+#include "foundation/ListRights.h"
 #include "foundation/PasswordHash.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/NetworkInfo.h"
+#include <QUuid>
 
 QString CurrentUserId;
 QString CurrentUserName;
@@ -140,12 +142,25 @@ QString TDM::GetReportRights(int reportId)
 
 bool TDM::MayBrowse(int moduleNO)
 {
+    if (!SessionEndedText().isEmpty())
+        return false;
     return ADOConnection1
         .scalar(QStringLiteral("SELECT COUNT(*) FROM RolePopedomSet WHERE IsBrowse <>0 AND MainID <> 88 AND ModuleNO =")
                 + QString::number(moduleNO)
                 + QStringLiteral("\nAND RoleID IN (SELECT Roleid FROM Popedom WHERE IsHave<>0 and UserId =") + Sql::quote(CurrentUserId)
                 + QLatin1Char(')'))
         .toInt() > 0;
+}
+
+QString TDM::LayoutRefusal(int moduleNO)
+{
+    const int reportDesigner = 204;
+    const qsizetype at = moduleNO > 0 ? GetModuleOperations(moduleNO).indexOf(QLatin1Char('E')) : -1;
+    if (at >= 0)
+        return RightGranted(GetModuleRights(QString::number(moduleNO)), int(at) + 1)
+                   ? QString()
+                   : NoRightText(GetModuleName(moduleNO), QStringLiteral("打印设置"));
+    return MayBrowse(reportDesigner) ? QString() : NoRightText(GetModuleName(reportDesigner), QStringLiteral("浏览"));
 }
 
 QString TDM::GetModuleName(int moduleNO)
@@ -160,31 +175,51 @@ QString TDM::GetModuleOperations(int moduleNO)
         .toString();
 }
 
-QString TDM::GetUserStamp(const QString &userId)
+void TDM::BindSession()
 {
-    return ADOConnection1
-        .scalar(QStringLiteral("SELECT UserPassword FROM UserInfo WHERE UserId=:UserId"), {{QStringLiteral("UserId"), userId}})
-        .toString();
+    const QVariantMap id{{QStringLiteral("id"), CurrentUserId}};
+    const QString keySql = QStringLiteral("SELECT UserKey FROM UserInfo WHERE UserId=:id");
+    QStringList key = ADOConnection1.column(keySql, id);
+    if (!key.isEmpty() && key.first().isEmpty()) {
+        // The record's first login gives it its key; it keeps it from then on.
+        try {
+            ADOConnection1.exec(QStringLiteral("UPDATE UserInfo SET UserKey=:key WHERE UserId=:id AND (UserKey IS NULL OR UserKey='')"),
+                                {{QStringLiteral("key"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                 {QStringLiteral("id"), CurrentUserId}});
+        } catch (const DbError &) {
+            // Another program is writing to the database: bound at the next question.
+            m_session = {};
+            return;
+        }
+        key = ADOConnection1.column(keySql, id);
+    }
+    m_session = {CurrentUserId, key.value(0)};
 }
 
-QString TDM::UserIdOfStamp(const QString &stamp)
+QString TDM::SessionEndedText()
 {
-    if (!PasswordHash::isHash(stamp))
+    if (m_session.userId != CurrentUserId) {
+        BindSession();
+        if (m_session.userId.isEmpty())
+            return {};   // not bound yet; the record under the id is the user's
+    }
+    const QStringList ids = m_session.key.isEmpty()
+                                ? QStringList()
+                                : ADOConnection1.column(QStringLiteral("SELECT UserId FROM UserInfo WHERE UserKey=:key"),
+                                                        {{QStringLiteral("key"), m_session.key}});
+    if (ids.contains(CurrentUserId, Qt::CaseInsensitive))
         return {};
-    const QStringList ids = ADOConnection1.column(QStringLiteral("SELECT UserId FROM UserInfo WHERE UserPassword=:stamp"),
-                                                  {{QStringLiteral("stamp"), stamp}});
-    return ids.size() == 1 ? ids.first() : QString();
-}
-
-bool TDM::CurrentUserExists()
-{
-    return ADOConnection1
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId=:UserId"), {{QStringLiteral("UserId"), CurrentUserId}})
-        .toInt() > 0;
+    if (ids.isEmpty())
+        return QStringLiteral("用户[") + CurrentUserId + QStringLiteral("]已被删除，不能再打开窗口，请退出系统！");
+    return QStringLiteral("用户[") + CurrentUserId + QStringLiteral("]的用户编码已改为[") + ids.first()
+           + QStringLiteral("]，不能再打开窗口，请退出系统后重新登录！");
 }
 
 QString TDM::rightsOf(const QString &rowCondition)
 {
+    // The rows are the id's: a session whose record went holds none of them.
+    if (!SessionEndedText().isEmpty())
+        return QStringLiteral("000000000000000000");
     const QStringList rows = ADOConnection1.column(
         QStringLiteral("SELECT Popedom FROM RolePopedomSet WHERE IsBrowse <>0 AND ") + rowCondition
         + QStringLiteral("\nAND RoleID IN (SELECT Roleid FROM Popedom WHERE IsHave<>0 and UserId =") + Sql::quote(CurrentUserId)

@@ -252,7 +252,7 @@ void TfrmMain::FormShow()
         BackgroundStretch = user.readBool(kPicSection, QStringLiteral("Stretch"), false);
     }
 
-    m_userStamp = DM->GetUserStamp(CurrentUserId);
+    DM->BindSession();
     StatusPanels[0]->setText(QStringLiteral("  操作员：【") + CurrentUserName.trimmed() + QStringLiteral("】"));
     const QDateTime now = QDateTime::currentDateTime();
     StatusPanels[1]->setText(QStringLiteral("  登录时间：<") + QLocale().toString(now.date(), QLocale::ShortFormat)
@@ -430,20 +430,15 @@ void TfrmMain::RunItem(QAction *item)
         ExitProgram();
         return;
     }
-    // The menu was built for the user at login; a user deleted since may only
-    // leave, and bring back what he has open.
+    // A window already open is brought forward, whatever became of its rights.
     if (ModuleRegistry::childFactory(tag) && ActivateChildForm(item->text()))
         return;
-    if (!DM->CurrentUserExists()) {
-        // The user's stored password follows him to his new id.
-        const QString renamedTo = DM->UserIdOfStamp(m_userStamp);
-        Dialogs::warning(renamedTo.isEmpty()
-                             ? QStringLiteral("用户[") + CurrentUserId + QStringLiteral("]已被删除，不能再打开窗口，请退出系统！")
-                             : QStringLiteral("用户[") + CurrentUserId + QStringLiteral("]的用户编码已改为[") + renamedTo
-                                   + QStringLiteral("]，不能再打开窗口，请退出系统后重新登录！"),
-                         Dialogs::defaultCaption(), this);
+    // The menu was built at login. Each item asks at the click whether the
+    // session is still its user's and, where the item is a module, whether his
+    // roles still let him use it.
+    const bool moduleLess = tag == kAboutTag || tag == ModuleRegistry::CompactDatabaseCommand;
+    if (moduleLess ? !ModuleRegistry::sessionHolds(this) : !ModuleRegistry::mayOpen(tag, this))
         return;
-    }
     switch (tag) {
     case kOnlineUpdateTag: OnlineUpdater->OnlineUpdate(true); return;
     case kWebSiteTag: openWebSite(); return;
@@ -455,15 +450,9 @@ void TfrmMain::RunItem(QAction *item)
     }
     default: break;
     }
-    const ModuleRegistry::Command command = ModuleRegistry::command(tag);
-    if (!ModuleRegistry::childFactory(tag) && !command)
-        return;
-    // The menu was built at login: a module whose rights went since opens nothing.
-    if (tag != ModuleRegistry::CompactDatabaseCommand && !ModuleRegistry::mayOpen(tag, this))
-        return;
-    if (command)
+    if (const ModuleRegistry::Command command = ModuleRegistry::command(tag))
         command(this);
-    else
+    else if (ModuleRegistry::childFactory(tag))
         openChild(tag, item->text());
 }
 

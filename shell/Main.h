@@ -125,7 +125,6 @@ private:
     void buildHandover();
 
     QList<QAction *> m_items;
-    QString m_userStamp;   // tells the user apart should his id be changed
     bool m_ending = false;
     bool FPageReady = false;
     int m_fittedSideBarWidth = 95;

@@ -5,6 +5,7 @@
 #include "foundation/ReportDesigns.h"
 #include "foundation/ReportFunctions.h"
 #include "foundation/forms/ListPrinting.h"
+#include "foundation/forms/ModuleRegistry.h"
 #include "foundation/forms/PrintSetup.h"
 #include "platform/ini/IniFile.h"
 #include "platform/report/ui/ReportPreview.h"
@@ -52,7 +53,7 @@ void FillPrintFields(DataGrid &grid)
     list.first();
 }
 
-PrintResult PrintReport(bool preview, QWidget *parent)
+PrintResult PrintReport(bool preview, QWidget *parent, int layoutModule)
 {
     PrintedOnce = false;
     const QString report = CurrentModuleName;
@@ -81,10 +82,16 @@ PrintResult PrintReport(bool preview, QWidget *parent)
         ReportPreview window(parent);
         window.setWindowTitle(QStringLiteral("打印预览 - %1").arg(report));
         window.onPrint = ReportPrinting::hook(engine.events.print);
-        window.editDesign = [parent](ReportDesign &design) {
-            DesignCurrentReport(parent, design);
-            return true;
-        };
+        if (DM->LayoutRefusal(layoutModule).isEmpty())
+            window.editDesign = [parent, layoutModule](ReportDesign &design) {
+                // Rights taken away while the preview was open count at the click.
+                if (const QString refusal = DM->LayoutRefusal(layoutModule); !refusal.isEmpty()) {
+                    Dialogs::warning(refusal, Dialogs::defaultCaption(), parent);
+                    return false;
+                }
+                DesignCurrentReport(parent, design);
+                return true;
+            };
         window.prepare(engine);
         window.exec();
         return window.lastPrint();
@@ -104,7 +111,7 @@ void installListPrinting()
     setReportEngineSetup([](ReportEngine &engine) { ReportFunctions::registerWith(engine); });
     ListPrinting::setPrintList([](DataGrid &grid, bool preview) {
         FillPrintFields(grid);
-        PrintReport(preview, grid.window());
+        PrintReport(preview, grid.window(), ModuleRegistry::rightsModuleOf(&grid));
     });
     ListPrinting::setPrintSetup([](QWidget *owner) {
         TfrmPrintSetup dialog(owner);

@@ -4,6 +4,8 @@
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/FieldBinding.h"
 #include <QHash>
+#include <QVariant>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -19,6 +21,9 @@ QHash<int, Entry> &entries()
     static QHash<int, Entry> e;
     return e;
 }
+
+// Marks a registry window with the module whose rights hold it.
+const char *const kRightsModule = "qn_rightsModule";
 
 ModuleRegistry::Opener &opener()
 {
@@ -57,8 +62,10 @@ QWidget *ModuleRegistry::createChild(int tag)
 {
     const ChildFactory factory = childFactory(tag);
     QWidget *child = factory ? factory() : nullptr;
-    if (child)
+    if (child) {
+        child->setProperty(kRightsModule, rightsModule(tag));
         holdToRights(child, rightsModule(tag));
+    }
     return child;
 }
 
@@ -73,6 +80,14 @@ void ModuleRegistry::holdToRights(QWidget *window, int module)
 int ModuleRegistry::rightsModule(int tag)
 {
     return entries().value(tag).rightsModule;
+}
+
+int ModuleRegistry::rightsModuleOf(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (const QVariant module = w->property(kRightsModule); module.isValid())
+            return module.toInt();
+    return 0;
 }
 
 QList<int> ModuleRegistry::tags()
@@ -93,8 +108,19 @@ void ModuleRegistry::openChild(int tag)
         opener()(tag);
 }
 
+bool ModuleRegistry::sessionHolds(QWidget *parent)
+{
+    const QString ended = DM->SessionEndedText();
+    if (ended.isEmpty())
+        return true;
+    Dialogs::warning(ended, Dialogs::defaultCaption(), parent);
+    return false;
+}
+
 bool ModuleRegistry::mayOpen(int tag, QWidget *parent)
 {
+    if (!sessionHolds(parent))
+        return false;
     if (DM->MayBrowse(tag))
         return true;
     Dialogs::warning(NoRightText(DM->GetModuleName(tag), QStringLiteral("浏览")), Dialogs::defaultCaption(), parent);

@@ -45,6 +45,9 @@ QWidget *createChild(int tag);
 void holdToRights(QWidget *window, int module);
 Command command(int tag);             // empty when none
 int rightsModule(int tag);            // the module whose rights hold the Tag's window
+// The module whose rights hold the registry window that holds `w` (w itself
+// or a parent, a dialog's owner included); 0 outside such a window.
+int rightsModuleOf(const QWidget *w);
 QList<int> tags();                    // every Tag with an entry, in order
 
 // Opens the MDI child of a Tag from inside another window (the order form opens
@@ -55,8 +58,12 @@ using Opener = std::function<void(int tag)>;
 void setOpener(Opener opener);
 void openChild(int tag);
 
-// Whether the user may open the window of a Tag from inside another window: a
-// role he holds lets him browse that module. Otherwise he is told so.
+// Whether the user may open the window or run the command of a Tag, asked at
+// the click: his session still is his user record's (sessionHolds) and a role
+// he holds lets him browse that module. Otherwise he is told so.
 bool mayOpen(int tag, QWidget *parent = nullptr);
+// Whether the session still belongs to the user record it logged in as (not
+// deleted, its id not changed); otherwise he is told so.
+bool sessionHolds(QWidget *parent = nullptr);
 
 } // namespace ModuleRegistry

@@ -1,4 +1,5 @@
 #include "foundation/forms/PrintSetup.h"
+#include "foundation/forms/ModuleRegistry.h"
 #include "foundation/forms/SelectField.h"
 #include "foundation/DataModule.h"
 #include "foundation/ListPrint.h"
@@ -703,7 +704,7 @@ void TfrmPrintSetup::bbPreviewClick()
         if (items)
             items->enableControls();
     });
-    PrintReport(true, this);
+    PrintReport(true, this, ModuleRegistry::rightsModuleOf(this));
 }
 
 void TfrmPrintSetup::bbResetClick()

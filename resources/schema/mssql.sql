@@ -448,7 +448,8 @@ CREATE TABLE UserInfo (
   UserId varchar(10) NOT NULL PRIMARY KEY,
   UserName varchar(10),
   UserPassword varchar(200),
-  isKDPrint bit DEFAULT 0
+  isKDPrint bit DEFAULT 0,
+  UserKey varchar(40)
 );
 GO
 

@@ -116,7 +116,7 @@ INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES 
 INSERT INTO RolePopedomSet (RoleID, ModuleNO, MainID, IsBrowse, Popedom) VALUES (1, 807, 8, 1, '1111');
 -- The password is empty, stored in the legacy enciphered form; the first login
 -- replaces it with a hash.
-INSERT INTO UserInfo (UserId, UserName, UserPassword, isKDPrint) VALUES ('system', '管理员', 'ED406BC220B07654', 0);
+INSERT INTO UserInfo (UserId, UserName, UserPassword, isKDPrint, UserKey) VALUES ('system', '管理员', 'ED406BC220B07654', 0, 'e8c1f0a2-5b7d-4c39-9a64-3f2d8b71c0e5');
 INSERT INTO Popedom (UserId, RoleID, IsHave) VALUES ('system', 1, 1);
 
 -- Order states. A platform text belongs to the first state (in this order) one

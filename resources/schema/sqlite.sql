@@ -403,7 +403,8 @@ CREATE TABLE UserInfo (
   UserId varchar(10) COLLATE NOCASE NOT NULL PRIMARY KEY,
   UserName varchar(10) COLLATE NOCASE,
   UserPassword varchar(200) COLLATE NOCASE,
-  isKDPrint bit DEFAULT 0
+  isKDPrint bit DEFAULT 0,
+  UserKey varchar(40) COLLATE NOCASE
 );
 
 CREATE TABLE Role (

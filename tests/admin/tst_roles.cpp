@@ -24,6 +24,7 @@ private slots:
     void operationList_data();
     void operationList();
     void operationListInTheWindow();
+    void userRightsRowSaysWhatItGrants();
     void grantAndRevokeAllFollowTheTabsMainModules();
     void syncMakesRowsForModulesAndReports();
     void refreshShowsReportsAddedSince();
@@ -159,6 +160,27 @@ void TestRoles::operationListInTheWindow()
     QCOMPARE(scalar(QStringLiteral("SELECT IsBrowse FROM RolePopedomSet WHERE RoleID=1 AND ModuleNO=101")).toInt(), 0);
     QVERIFY(w->bbRefresh->isEnabled());
     QVERIFY(!w->bbSave->isEnabled());
+}
+
+// 用户权限 offers no right beyond opening it, and whoever opens it can give
+// himself every role: its row says so, whole, where the administrator ticks it.
+void TestRoles::userRightsRowSaysWhatItGrants()
+{
+    auto *w = m_fx->open<TfrmRole>();
+    w->resize(1000, 600);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    selectRole(w, QStringLiteral("系统管理员"));
+    selectTab(w, QStringLiteral("系统(&S)"));
+    DataGrid *g = w->DBGrid1;
+    const int column = g->column(QStringLiteral("ModuleName")).section();
+    QStringList shown;
+    for (int row = 0; row < g->model()->rowCount(); ++row)
+        shown << g->model()->index(row, column).data().toString();
+    const QString text = QStringLiteral("用户权限（打开者可给任何用户授予全部权限，包括自己）");
+    QVERIFY2(shown.contains(text), qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY2(g->columnWidth(column) > g->fontMetrics().horizontalAdvance(text), "the row's text is cut");
+    QVERIFY(shown.contains(QStringLiteral("用户管理")));
 }
 
 void TestRoles::grantAndRevokeAllFollowTheTabsMainModules()

@@ -23,6 +23,7 @@
 #include "tests/app/MainWindowRun.h"
 #include "tests/app/RightsRun.h"
 #include "tests/orders/CollectFixture.h"
+#include "tests/support/SqliteShell.h"
 #include "tests/support/TypeText.h"
 #include "tests/support/WindowFixture.h"
 #include <QContextMenuEvent>
@@ -166,6 +167,7 @@ private slots:
     void handOver();
     void typedPasswordLogsIn();
     void deletedUser();
+    void firstLoginWhileAnotherProgramWrites();
     void deletedUserKeptWhenRolesStay();
     void renamedUserKeepsHisRoles();
     void userListExportAndPrintLeavePasswordsOut();
@@ -917,13 +919,48 @@ void TestClerkRights::deletedUser()
     TfrmOrder *w = orderList();
     QVERIFY(w);
     QTest::keyClick(w->DBGrid1, Qt::Key_F4);
-    QTRY_COMPARE(dialogs.lastText(), QStringLiteral("您没有[发件信息]的[浏览]权限！"));
+    QTRY_COMPARE(dialogs.lastText(), QStringLiteral("用户[xiaoli]已被删除，不能再打开窗口，请退出系统！"));
     QVERIFY(!childOf<TfrmCompany>(m_main.get()));
 
     // A new user of the same id starts with no role.
     m_fixture->exec(TestUsers::userRows(xiaoli, QStringLiteral("小李"), QStringLiteral("pw"), {}));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId='xiaoli'")), QStringLiteral("0"));
     QCOMPARE(DM->GetModuleRights(QStringLiteral("503")), QStringLiteral("000000000000000000"));
+}
+
+// xiaoli's first login while another program holds the database for writing:
+// her record cannot be given its key then. Her work goes on, and her session
+// is tied to her record at its next window, once the database is free.
+void TestClerkRights::firstLoginWhileAnotherProgramWrites()
+{
+    ScriptedDialogs dialogs(Dialogs::Ok);
+    m_fixture->logInWith(QStringLiteral("xiaoli"), {{503, 5, true, QStringLiteral("000000")}, {5, 0, true, QString()}});
+    SqliteShell other;
+    QVERIFY(other.start(AccessFilePath));
+    QVERIFY(other.run("BEGIN; UPDATE T_System SET SystemName = '其他程序' WHERE 1=0;"));
+    QVERIFY(startMain());
+    auto openSenders = [this] {
+        const int group = [this] {
+            for (int g = 0; g < m_main->dxSideBar1->count(); ++g)
+                if (m_main->dxSideBar1->itemText(g) == QStringLiteral("基础信息"))
+                    return g;
+            return -1;
+        }();
+        QListWidget *side = MainWindowRun::openSideBarGroup(*m_main, group);
+        QListWidgetItem *item = side ? side->findItems(QStringLiteral("发件信息"), Qt::MatchExactly).value(0) : nullptr;
+        if (item)
+            QTest::mouseClick(side->viewport(), Qt::LeftButton, {}, side->visualItemRect(item).center());
+        return item && QTest::qWaitFor([this] { return childOf<TfrmCompany>(m_main.get()) != nullptr; });
+    };
+    QVERIFY(openSenders());
+    QCOMPARE(scalar(QStringLiteral("SELECT COALESCE(UserKey, '') FROM UserInfo WHERE UserId='xiaoli'")), QString());
+    QVERIFY(other.run("COMMIT;"));
+    QVERIFY(other.quit());
+    childOf<TfrmCompany>(m_main.get())->parentWidget()->close();
+    QTRY_VERIFY(!childOf<TfrmCompany>(m_main.get()));
+    QVERIFY(openSenders());
+    QVERIFY(!scalar(QStringLiteral("SELECT COALESCE(UserKey, '') FROM UserInfo WHERE UserId='xiaoli'")).isEmpty());
+    QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
 }
 
 // The user and his role rows go in one transaction: roles that cannot go keep the user.
@@ -939,12 +976,14 @@ void TestClerkRights::deletedUserKeptWhenRolesStay()
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId='xiaoli'")), QStringLiteral("1"));
 }
 
-// An id the administrator changes takes the user's roles along.
+// An id the administrator changes takes the user's roles along, and the key
+// his sessions know him by.
 void TestClerkRights::renamedUserKeepsHisRoles()
 {
     ScriptedDialogs dialogs(Dialogs::Ok);
     m_fixture->exec(TestUsers::roleRows(7, {{503, 5, true, QStringLiteral("111111")}})
-                    + TestUsers::userRows(QStringLiteral("xiaoli"), QStringLiteral("小李"), QStringLiteral("pw"), {7}));
+                    + TestUsers::userRows(QStringLiteral("xiaoli"), QStringLiteral("小李"), QStringLiteral("pw"), {7})
+                    + QStringList{QStringLiteral("UPDATE UserInfo SET UserKey='key-of-xiaoli' WHERE UserId='xiaoli'")});
     auto *w = m_fixture->open<TfrmUser>();
     w->resize(900, 500);
     QVERIFY(activate(w, w->DBGrid1));
@@ -952,6 +991,7 @@ void TestClerkRights::renamedUserKeepsHisRoles()
     QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId='xiaowang'")), QStringLiteral("1"));
     QCOMPARE(scalar(QStringLiteral("SELECT RoleID FROM Popedom WHERE UserId='xiaowang'")), QStringLiteral("7"));
     QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM Popedom WHERE UserId='xiaoli'")), QStringLiteral("0"));
+    QCOMPARE(scalar(QStringLiteral("SELECT UserKey FROM UserInfo WHERE UserId='xiaowang'")), QStringLiteral("key-of-xiaoli"));
     QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
 }
 

@@ -12,12 +12,16 @@
 #include "foundation/DataModule.h"
 #include "foundation/ListRights.h"
 #include "foundation/Prompt.h"
+#include "foundation/forms/ListPrintRun.h"
 #include "foundation/forms/ListPrinting.h"
+#include "foundation/forms/PrintSetup.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "orders/Account.h"
 #include "orders/Order.h"
 #include "orders/OrderApiCollect.h"
 #include "platform/os/ShellOpen.h"
+#include "platform/report/ui/ReportDesigner.h"
+#include "platform/report/ui/ReportPreview.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
@@ -34,6 +38,7 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QComboBox>
@@ -42,6 +47,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -62,6 +68,8 @@ enum class Role {
     BrowseOnly,   // 浏览 on every module, none of its operations
     Holder,       // every module with every operation
     Nothing,      // no right on any module but 退出
+    NoLayout,     // every right but 打印设置 and those under 工具 (报表设计器)
+    Layout,       // every right; both query and print the user report
 };
 
 const QString kUser = QStringLiteral("clerk");
@@ -120,6 +128,111 @@ QList<TestUsers::Right> rightsOnEveryModule(const QMap<int, Module> &modules, QC
             out.append({m.number, m.number / 100, true, QString(m.operations.size(), operations)});
     return out;
 }
+
+// The rights of the layout roles: every module with every operation, but for
+// NoLayout no 打印设置 and no module under 工具; the user report 费用 with
+// 查询, 打印 and 另存为.
+QList<TestUsers::Right> layoutRights(const QMap<int, Module> &modules, bool layout)
+{
+    QList<TestUsers::Right> out;
+    for (const Module &m : modules) {
+        if (m.number <= 100 || (!layout && m.number / 100 == 2))
+            continue;
+        QString operations(m.operations.size(), u'1');
+        if (const qsizetype at = m.operations.indexOf(u'E'); !layout && at >= 0)
+            operations[at] = u'0';
+        out.append({m.number, m.number / 100, true, operations});
+    }
+    out.append({2, 88, true, QStringLiteral("111")});
+    return out;
+}
+
+// Every file under PrintSet/, by its path, with its bytes.
+QMap<QString, QByteArray> printSetFiles()
+{
+    QMap<QString, QByteArray> out;
+    const QString root = AppPath + QStringLiteral("PrintSet");
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        out.insert(QDir(root).relativeFilePath(path), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable"));
+    }
+    return out;
+}
+
+// What a clerk meets in each print preview he gets to: 编辑 seen and clicked
+// as he clicks it, and whether the designer opened (what he was told is in
+// the message history).
+struct PreviewVisit {
+    int previews = 0;
+    bool editShown = false;     // in every preview
+    bool editEnabled = false;   // in any preview
+    bool designer = false;
+    QStringList others;                 // any other dialog, shut
+    std::function<void()> beforeEdit;   // runs once the preview shows, before the click
+};
+
+// Watches the modal dialogs while a print runs: each preview's 编辑 clicked,
+// the preview then shut; the designer shut unsaved; the print-setup dialog's
+// 预览 clicked once, then the dialog shut.
+class PreviewWatch : public QObject {
+public:
+    explicit PreviewWatch(PreviewVisit &visit) : m_visit(visit)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { look(); });
+        m_timer.start(20);
+    }
+
+private:
+    void look()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal->property("qn_watched").toBool())
+            return;
+        // A preview is seen first while it lays the pages out (it shows the
+        // first page before the rest): the clerk acts once it waits for him.
+        if (qobject_cast<ReportPreview *>(modal) && !modal->property("qn_seen").toBool()) {
+            modal->setProperty("qn_seen", true);
+            return;
+        }
+        modal->setProperty("qn_watched", true);
+        // Not from this timer's own call: a dialog a click opens runs a loop
+        // of its own, in which this timer must fire again.
+        QTimer::singleShot(0, modal, [this, modal] { act(modal); });
+    }
+
+    void act(QWidget *modal)
+    {
+        if (auto *designer = qobject_cast<ReportDesigner *>(modal)) {
+            m_visit.designer = true;
+            designer->reject();
+        } else if (auto *preview = qobject_cast<ReportPreview *>(modal)) {
+            ++m_visit.previews;
+            if (m_visit.beforeEdit)
+                m_visit.beforeEdit();
+            QAction *edit = preview->findChild<QAction *>(QStringLiteral("actEdit"));
+            QWidget *button = edit ? toolButton(preview, edit) : nullptr;
+            m_visit.editShown = (m_visit.previews == 1 || m_visit.editShown) && button && button->isVisible();
+            m_visit.editEnabled = m_visit.editEnabled || (edit && edit->isEnabled());
+            if (button && button->isVisible())
+                QTest::mouseClick(button, Qt::LeftButton);
+            if (edit)
+                edit->trigger();
+            preview->reject();
+        } else if (auto *setup = qobject_cast<TfrmPrintSetup *>(modal)) {
+            if (auto *again = setup->findChild<QPushButton *>(QStringLiteral("bbPreview")); again && again->isVisible())
+                QTest::mouseClick(again, Qt::LeftButton);
+            setup->reject();
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            m_visit.others << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }
+    }
+
+    PreviewVisit &m_visit;
+    QTimer m_timer;
+};
 
 // Commands that only read, print, export, move about or lay out the list, or
 // leave: no right of the walk's concern governs them, and some log a look.
@@ -229,15 +342,20 @@ private slots:
     void everyModule_data();
     void everyModule();
     void modulesWithoutAWindow();
+    void previewDesignerFollowsTheLayoutRight_data();
+    void previewDesignerFollowsTheLayoutRight();
+    void menuItemsAskAtTheClick();
     void apiTabShowsTheAppKeyToAccountBrowsers_data();
     void apiTabShowsTheAppKeyToAccountBrowsers();
-    void renamedUsersSession();
+    void endedSession_data();
+    void endedSession();
 
 private:
     bool useRole(Role role);
     // A program folder and main window of its own for `user` with these rights.
     bool startAs(const QString &user, const QList<TestUsers::Right> &rights);
     void endRole();
+    bool clickItem(int tag);
     QWidget *openModule(int tag);
     QMdiSubWindow *frameOf(QWidget *child) const;
     // The main window active and `child` its active window.
@@ -313,8 +431,14 @@ bool TestModuleRights::useRole(Role role)
 {
     if (m_role == role && m_main)
         return true;
-    const QList<TestUsers::Right> rights = role == Role::Nothing ? QList<TestUsers::Right>{{110, 1, true, QString()}}
-                                                                 : rightsOnEveryModule(m_modules, role == Role::Holder ? u'1' : u'0');
+    QList<TestUsers::Right> rights;
+    switch (role) {
+    case Role::Nothing: rights = {{110, 1, true, QString()}}; break;
+    case Role::BrowseOnly: rights = rightsOnEveryModule(m_modules, u'0'); break;
+    case Role::Holder: rights = rightsOnEveryModule(m_modules, u'1'); break;
+    case Role::NoLayout: rights = layoutRights(m_modules, false); break;
+    case Role::Layout: rights = layoutRights(m_modules, true); break;
+    }
     if (!startAs(kUser, rights))
         return false;
     // The start-up list, where the role lets it open, before the walk begins.
@@ -378,8 +502,30 @@ void TestModuleRights::closeOthers(QWidget *child)
             sub->close();
 }
 
-// The module's window opened as a clerk opens it: its side-bar item where it has
-// one, else its menu item.
+// The module's item clicked as a clerk clicks it: in the side bar where it has
+// one, else in its menu. False when he cannot get at it.
+bool TestModuleRights::clickItem(int tag)
+{
+    QToolBox *side = m_main->dxSideBar1;
+    for (int g = 0; g < side->count(); ++g) {
+        auto *list = qobject_cast<QListWidget *>(side->widget(g));
+        for (int i = 0; list && i < list->count(); ++i) {
+            QListWidgetItem *entry = list->item(i);
+            if (!entry->toolTip().startsWith(QString::number(tag) + QLatin1Char('-')))
+                continue;
+            list = MainWindowRun::openSideBarGroup(*m_main, g);
+            if (!list)
+                return false;
+            list->scrollToItem(entry);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
+            return true;
+        }
+    }
+    QAction *item = m_main->itemByTag(tag);
+    return item && MainWindowRun::clickMenuItem(*m_main, item);
+}
+
+// The module's window opened as a clerk opens it (clickItem).
 QWidget *TestModuleRights::openModule(int tag)
 {
     QAction *item = m_main->itemByTag(tag);
@@ -390,23 +536,7 @@ QWidget *TestModuleRights::openModule(int tag)
         QMdiSubWindow *sub = m_main->mdiArea->activeSubWindow();
         return sub ? sub->widget() : nullptr;
     }
-    bool clicked = false;
-    QToolBox *side = m_main->dxSideBar1;
-    for (int g = 0; g < side->count() && !clicked; ++g) {
-        auto *list = qobject_cast<QListWidget *>(side->widget(g));
-        for (int i = 0; list && i < list->count() && !clicked; ++i) {
-            QListWidgetItem *entry = list->item(i);
-            if (!entry->toolTip().startsWith(QString::number(tag) + QLatin1Char('-')))
-                continue;
-            list = MainWindowRun::openSideBarGroup(*m_main, g);
-            if (!list)
-                return nullptr;
-            list->scrollToItem(entry);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(entry).center());
-            clicked = true;
-        }
-    }
-    if (!clicked && !MainWindowRun::clickMenuItem(*m_main, item))
+    if (!clickItem(tag))
         return nullptr;
     QWidget *child = nullptr;
     QTest::qWaitFor([&] {
@@ -754,6 +884,153 @@ void TestModuleRights::modulesWithoutAWindow()
     QCOMPARE(without, expected);
 }
 
+void TestModuleRights::previewDesignerFollowsTheLayoutRight_data()
+{
+    QTest::addColumn<Role>("role");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<bool>("takenWhileOpen");   // 打印设置 taken away while the preview shows
+    const std::pair<Role, const char *> roles[] = {{Role::NoLayout, "without the layout right"},
+                                                   {Role::Layout, "with the layout right"}};
+    for (const auto &[role, name] : roles)
+        for (int tag : ModuleRegistry::tags())
+            if (tag > 0 && ModuleRegistry::childFactory(tag))
+                QTest::addRow("%s: %s", name, qPrintable(m_modules.value(tag).name)) << role << tag << false;
+    QTest::newRow("打印设置 taken away while the preview shows: 经营费用登记") << Role::Layout << 707 << true;
+}
+
+// Each list's print as a clerk runs it, Ctrl+P with 开启预览 on (and 打印设置 →
+// 预览 where the role may open it): the preview's 编辑 opens the designer,
+// which writes the list's layout for everyone into PrintSet/, only for a role
+// with the list's 打印设置 (报表设计器 for a user report), asked at the click.
+void TestModuleRights::previewDesignerFollowsTheLayoutRight()
+{
+    QFETCH(Role, role);
+    QFETCH(int, tag);
+    QFETCH(bool, takenWhileOpen);
+    QVERIFY(useRole(role));
+    installListPrinting();
+    Dialogs::clearHistory();
+    Dialogs::setScript([](const Dialogs::Shown &s) { return s.buttons & Dialogs::Yes ? Dialogs::Yes : Dialogs::Ok; });
+    const Module module = m_modules.value(ModuleRegistry::rightsModule(tag));
+    if (!DM->MayBrowse(module.number))
+        return;   // under 工具: the role does not see it
+
+    QWidget *w = openModule(tag);
+    QVERIFY2(w, "its item opens no window");
+    QVERIFY(bringForward(w));
+    auto *print = w->findChild<QAction *>(QStringLiteral("bbPrint"));
+    if (!print) {
+        QVERIFY2(!module.operations.contains(u'F'), "its module offers 打印, and it prints no list");
+        return;
+    }
+    // A window that lists only a chosen report (报表查询): 费用, 查询.
+    for (QTreeWidget *tree : w->findChildren<QTreeWidget *>())
+        if (QTreeWidgetItem *report = tree->findItems(QStringLiteral("费用"), Qt::MatchExactly | Qt::MatchRecursive).value(0)) {
+            tree->scrollToItem(report);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(report).center());
+            QTest::keyClick(tree, Qt::Key_F, Qt::ControlModifier);
+        }
+    auto *previewFirst = w->findChild<QAction *>(QStringLiteral("bbIsPrintPreview"));
+    QVERIFY(previewFirst);
+    if (!previewFirst->isChecked())
+        previewFirst->trigger();
+    QTRY_VERIFY2(print->isEnabled(), "打印 greyed for a role that may print");
+
+    const QMap<QString, QByteArray> before = printSetFiles();
+    const QString taken = QStringLiteral("UPDATE RolePopedomSet SET Popedom='%1' WHERE ModuleNO=707 AND MainID=7");
+    PreviewVisit visit;
+    if (takenWhileOpen)
+        visit.beforeEdit = [&taken] { DM->ADOConnection1.exec(taken.arg(QStringLiteral("111101"))); };
+    {
+        PreviewWatch watch(visit);
+        QVERIFY(bringForward(w));
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_P, Qt::ControlModifier);
+        QTRY_VERIFY2(visit.previews == 1, "Ctrl+P shows no preview");
+        if (auto *setup = w->findChild<QAction *>(QStringLiteral("bbPrintSetup")); setup->isEnabled()) {
+            QVERIFY(bringForward(w));
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_F12);
+            QTRY_VERIFY2(visit.previews == 2, "打印设置 → 预览 shows no preview");
+        }
+    }
+    if (takenWhileOpen)
+        DM->ADOConnection1.exec(taken.arg(QStringLiteral("111111")));
+    QVERIFY2(visit.others.isEmpty(), qPrintable(visit.others.join(QLatin1Char(','))));
+    QVERIFY(visit.editShown);
+    if (role == Role::Layout && !takenWhileOpen) {
+        QVERIFY2(visit.editEnabled, "编辑 greyed for the holder of the layout right");
+        QVERIFY2(visit.designer, "编辑 opens no designer for the holder of the layout right");
+        return;
+    }
+    QVERIFY2(!visit.designer, "编辑 opened the designer");
+    QVERIFY2(printSetFiles() == before, qPrintable(QStringList(printSetFiles().keys()).join(QLatin1Char(','))));
+    if (takenWhileOpen)
+        QCOMPARE(Dialogs::history().value(0).text, NoRightText(QStringLiteral("经营费用登记"), QStringLiteral("打印设置")));
+    else
+        QVERIFY2(!visit.editEnabled, "编辑 offered without the layout right");
+}
+
+// Every menu item that is a module, after the rights of the user's role went
+// while he works: clicked in the menu he was shown at login, it asks at the
+// click and is refused (在线升级 and 开发商网站 as much as a window's item);
+// nothing opens, runs or is written.
+void TestModuleRights::menuItemsAskAtTheClick()
+{
+    QVERIFY(startAs(kUser, rightsOnEveryModule(m_modules, u'1')));
+    QTRY_VERIFY(!m_main->mdiArea->subWindowList().isEmpty());   // the start-up list
+    for (QMdiSubWindow *sub : m_main->mdiArea->subWindowList())
+        sub->close();
+    QTRY_VERIFY(m_main->mdiArea->subWindowList().isEmpty());
+    DM->ADOConnection1.exec(QStringLiteral("UPDATE RolePopedomSet SET IsBrowse=0, Popedom='' WHERE RoleID=7"));
+    ScriptedDialogs dialogs(Dialogs::Ok);
+    ScriptedShellOpen shell;
+    QStringList modals;
+    QTimer shut;
+    connect(&shut, &QTimer::timeout, this, [&modals] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            modals << QString::fromLatin1(d->metaObject()->className());
+            d->reject();
+        }
+    });
+    shut.start(20);
+    m_before = databaseText();
+    m_settingsBefore = settingsFile();
+    int asked = 0;
+    QStringList failures;
+    for (QAction *item : m_main->barItems()) {
+        const int tag = item->data().toInt();
+        if (item->menu() || !m_modules.contains(tag) || tag == 110)
+            continue;
+        Dialogs::clearHistory();
+        modals.clear();
+        if (!clickItem(tag)) {
+            failures << item->text() + QStringLiteral(": out of reach");
+            continue;
+        }
+        ++asked;
+        const QString refusal = NoRightText(m_modules.value(tag).name, QStringLiteral("浏览"));
+        QTest::qWaitFor([&] { return !dialogs.shown().isEmpty(); }, 1000);
+        QString failure;
+        if (dialogs.shown().isEmpty() || dialogs.shown().constFirst().text != refusal)
+            failure = dialogs.shown().isEmpty() ? QStringLiteral("nothing said") : dialogs.shown().constFirst().text;
+        else if (!m_main->mdiArea->subWindowList().isEmpty())
+            failure = QStringLiteral("a window opened");
+        else if (!modals.isEmpty())
+            failure = modals.join(QLatin1Char(','));
+        else if (!shell.opened().isEmpty())
+            failure = QStringLiteral("opened ") + shell.opened().constFirst().toString();
+        else if (!unchanged(item->text()))
+            failure = m_failure;
+        if (!failure.isEmpty())
+            failures << item->text() + QStringLiteral(": ") + failure;
+        for (QMdiSubWindow *sub : m_main->mdiArea->subWindowList())
+            sub->close();
+        m_before = databaseText();
+        m_settingsBefore = settingsFile();
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+    QVERIFY(asked > 20);
+}
+
 void TestModuleRights::apiTabShowsTheAppKeyToAccountBrowsers_data()
 {
     QTest::addColumn<int>("tag");   // the window with the tab
@@ -800,33 +1077,59 @@ void TestModuleRights::apiTabShowsTheAppKeyToAccountBrowsers()
     QVERIFY2(dialogs.shown().isEmpty(), qPrintable(dialogs.lastText()));
 }
 
-// The administrator changes the id of a user who is working: that user's next
-// window tells him so and to log in again (a deleted user's says deleted).
-void TestModuleRights::renamedUsersSession()
+// The administrator, at another workstation, changes the user list while
+// xiaoli (a role that may look at 发件信息 only) works: her id changed, or
+// her user deleted, and her id given to a new user of 系统管理员. Her session
+// belongs to the user she logged in as: it opens nothing more, from the side
+// bar or another window's button, holds no rights, and says why.
+void TestModuleRights::endedSession_data()
 {
-    ScriptedDialogs dialogs(Dialogs::Ok);
-    QVERIFY(startAs(QStringLiteral("xiaoli"), {{503, 5, true, QStringLiteral("000000")}, {110, 1, true, QString()}}));
-    // In 用户管理, as the administrator (on this screen for the test's sake): the
-    // id typed over, Ctrl+S.
-    CurrentUserId = QStringLiteral("system");
-    QWidget *users = ModuleRegistry::createChild(103);
-    users->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow *frame = m_main->mdiArea->addSubWindow(users);
-    frame->show();
-    QVERIFY(bringForward(users));
-    auto *grid = users->findChild<DataGrid *>();
-    QVERIFY(grid);
-    QTRY_VERIFY(grid->dataSet()->isActive());
-    QVERIFY(changeUserId(grid, QStringLiteral("xiaoli"), QStringLiteral("xiaowang")));
-    QTRY_COMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM UserInfo WHERE UserId='xiaowang'")).toInt(), 1);
-    frame->close();
-    QTRY_VERIFY(m_main->mdiArea->subWindowList().isEmpty());
-    CurrentUserId = QStringLiteral("xiaoli");
+    QTest::addColumn<QStringList>("administrator");   // what his save of 用户管理 writes
+    QTest::addColumn<QString>("told");
+    const QString renamed = QStringLiteral("用户[xiaoli]的用户编码已改为[xiaowang]，不能再打开窗口，请退出系统后重新登录！");
+    const QString deleted = QStringLiteral("用户[xiaoli]已被删除，不能再打开窗口，请退出系统！");
+    const QStringList rename{QStringLiteral("UPDATE UserInfo SET UserId='xiaowang' WHERE UserId='xiaoli'"),
+                             QStringLiteral("UPDATE Popedom SET UserId='xiaowang' WHERE UserId='xiaoli'")};
+    const QStringList remove{QStringLiteral("DELETE FROM UserInfo WHERE UserId='xiaoli'"),
+                             QStringLiteral("DELETE FROM Popedom WHERE UserId='xiaoli'")};
+    const QStringList reuse = TestUsers::userRows(QStringLiteral("xiaoli"), QStringLiteral("小丽"), QStringLiteral("pw2"), {1});
+    QTest::newRow("renamed") << rename << renamed;
+    QTest::newRow("renamed, the id given to an administrator") << rename + reuse << renamed;
+    QTest::newRow("deleted") << remove << deleted;
+    QTest::newRow("deleted, the id given to an administrator") << remove + reuse << deleted;
+}
 
-    // His session: 发件信息 from the side bar.
-    QVERIFY(!openModule(503));
-    QTRY_COMPARE(dialogs.lastText(), QStringLiteral("用户[xiaoli]的用户编码已改为[xiaowang]，不能再打开窗口，请退出系统后重新登录！"));
+void TestModuleRights::endedSession()
+{
+    QFETCH(QStringList, administrator);
+    QFETCH(QString, told);
+    ScriptedDialogs dialogs(Dialogs::Ok);
+    QVERIFY(startAs(QStringLiteral("xiaoli"), {{503, 5, true, QStringLiteral("000000")},
+                                               {601, 6, true, QStringLiteral("000000")},
+                                               {110, 1, true, QString()}}));
+    QVERIFY(openModule(503));
+    for (QMdiSubWindow *sub : m_main->mdiArea->subWindowList())
+        sub->close();
+    QTRY_VERIFY(m_main->mdiArea->subWindowList().isEmpty());
+    for (const QString &statement : administrator)
+        DM->ADOConnection1.exec(statement);
+    m_before = databaseText();
+    m_settingsBefore = settingsFile();
+
+    // 支票管理 and 发件信息 from the side bar, and as another window's button opens them.
+    for (const int tag : {601, 503}) {
+        Dialogs::clearHistory();
+        QVERIFY(clickItem(tag));
+        QTRY_COMPARE(dialogs.lastText(), told);
+    }
+    Dialogs::clearHistory();
+    ModuleRegistry::openChild(601);
+    QTRY_COMPARE(dialogs.lastText(), told);
     QVERIFY(m_main->mdiArea->subWindowList().isEmpty());
+    // No right of the id's new user is hers.
+    QCOMPARE(DM->GetModuleRights(QStringLiteral("601")), QStringLiteral("000000000000000000"));
+    QVERIFY(!DM->MayBrowse(601));
+    QVERIFY2(unchanged(QStringLiteral("her session")), qPrintable(m_failure));
 }
 
 QTEST_MAIN(TestModuleRights)

@@ -74,7 +74,7 @@ const char *const kTables[][2] = {
                      "Begin1 text 80; End1 text 40; Long1 int; Begin2 text 40; End2 text 30; Long2 int; "
                      "Dispose text 100; Dispose1 text 100; ExceptValue text 100; DefaultValue text 50; "
                      "isAdd bool; isCalcu bool; toSub bool; OneTimes bool"},
-    {"UserInfo", "UserId text 10; UserName text 10; UserPassword text 200; isKDPrint bool"},
+    {"UserInfo", "UserId text 10; UserName text 10; UserPassword text 200; isKDPrint bool; UserKey text 40"},
     {"Role", "RoleID int; RoleName text 50"},
     {"RolePopedomSet", "RoleID int; ModuleNO int; MainID int; IsBrowse bool; Popedom text 26"},
     {"Popedom", "UserId text 10; RoleID int; IsHave bool"},
