@@ -53,6 +53,17 @@ void TfrmOrder::wireFieldHandlers()
         };
         // The parcel key comes from the address book only.
         field("RecNO").onSetText = [](Field &, const QString &) {};
+        // A state chosen means what it says everywhere: its number comes with it
+        // (shipping, the shipped question and collection go by the number).
+        field("OrderState").onSetText = [this](Field &f, const QString &text) {
+            f.setValue(text);
+            const QString no = DM->StateNOOfText(text);
+            Field &number = AdoItem->fieldByName(QStringLiteral("OrderStateNO"));
+            if (no.isEmpty())
+                number.clear();
+            else
+                number.setValue(no);
+        };
     };
 }
 

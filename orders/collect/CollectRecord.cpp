@@ -1,6 +1,7 @@
 #include "orders/collect/CollectPrivate.h"
 #include "foundation/DataModule.h"
 #include "foundation/OrderStates.h"
+#include "foundation/PrintedOrShipped.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
 #include "platform/text/HtmlText.h"
@@ -306,10 +307,15 @@ void TCollect::FinishLine(DataSet &target, const QString &fieldsSet, bool lastLi
 {
     SetNewRecordDefaults(target, fieldsSet);
     ApplySubValues(target, m_subValues);
+    m_keepMoney = false;
     if (!m_lineIsNew && !m_targetIsList && m_tableType == 0 && !m_isMaster)
         GuardWrittenLine(target);
     if (m_moneyOn)
         MoneyStep(target, lastLine);
+    if (m_keepMoney)
+        for (const QString &c : PrintedOrShipped::keep(target, {PrintedOrShipped::Part::Money}))
+            if (!m_shippedChanges.contains(c))
+                m_shippedChanges << c;
     // A line without a price counts 0 in the money; the run names its trade.
     if (m_linesPriced && !m_targetIsList && m_tableType == 0 && !m_isMaster)
         if (const Field *price = target.findField(QStringLiteral("Price")); price && price->isNull())
@@ -436,15 +442,19 @@ void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &pa
     if (keptFirst != stored.cend()) {
         target.gotoBookmark(keptFirst->mark);
         target.edit();
-        for (const FieldRule *f : FieldRows(filter, Rows::NotKey, 0))
-            if (f->OneTimes && m_collected.contains(f->FieldName, Qt::CaseInsensitive))
-                SetColumn(target, f->FieldName, m_tableDefaults.value(f->FieldName.toLower()));
+        // A shipped trade's money stays as it went out.
+        const bool shipped = PrintedOrShipped::isShipped(target);
+        if (!shipped)
+            for (const FieldRule *f : FieldRows(filter, Rows::NotKey, 0))
+                if (f->OneTimes && m_collected.contains(f->FieldName, Qt::CaseInsensitive))
+                    SetColumn(target, f->FieldName, m_tableDefaults.value(f->FieldName.toLower()));
         for (auto it = m_values.begin(); it != m_values.end();) {
             if (!it->oneTimes) {
                 ++it;
                 continue;
             }
-            SetColumn(target, it->name, it->value);
+            if (!shipped)
+                SetColumn(target, it->name, it->value);
             it = m_values.erase(it);
         }
         // Its postage is part of the paid total the page's lines share.
@@ -757,6 +767,13 @@ bool TCollect::LineChanged(const DataSet &target)
 
 void TCollect::GuardWrittenLine(DataSet &target)
 {
+    // What its waybill says and what the platform was told stay as they left.
+    if (PrintedOrShipped::hasLeft(target)) {
+        const QStringList kept = PrintedOrShipped::keep(target, PrintedOrShipped::partsKept(false));
+        if (!kept.isEmpty())
+            m_run.Note(PrintedOrShipped::heading(),
+                       PrintedOrShipped::item(m_recordKey.isEmpty() ? m_lineKey : m_recordKey, kept));
+    }
     QStringList changes;
     for (const GoodsColumn &g : kGoodsColumns)
         if (const Field *f = target.findField(QLatin1String(g.name)); f && !unchanged(*f))
@@ -768,6 +785,8 @@ void TCollect::GuardWrittenLine(DataSet &target)
     const bool numberGiven = m_collected.contains(QStringLiteral("OrderStateNO"), Qt::CaseInsensitive);
     const bool stateWritten = state && !unchanged(*state);
     if (stateNO && OrderStates::isShipped(stateNO->oldValue().toString())) {
+        // Its money too, once the money step has spread the page's paid total.
+        m_keepMoney = true;
         // The trade went out with these goods, whatever the page says now.
         for (const GoodsColumn &g : kGoodsColumns)
             if (Field *f = target.findField(QLatin1String(g.name)); f && !unchanged(*f))
@@ -805,6 +824,12 @@ void TCollect::GuardWrittenLine(DataSet &target)
     if (printed && !changes.isEmpty())
         m_run.Note(QStringLiteral("下列已打印的订单行的宝贝、数量或单价已按页面改变，请重新打印："),
                    QStringLiteral("%1（%2）").arg(m_lineKey, changes.join(QStringLiteral("、"))));
+    // A parcel on its way whose trade turned (a refund, a closing): the packer must know.
+    if (printed && stateWritten && stateNO && DM->MatchOrderStateNO(state->asString()) != stateNO->oldValue().toString())
+        m_run.Note(QStringLiteral("下列已打印、未发货的订单的状态已按页面改变，请核对是否还要发货："),
+                   QStringLiteral("%1（%2）")
+                       .arg(m_recordKey.isEmpty() ? m_lineKey : m_recordKey,
+                            PrintedOrShipped::change(QString(), state->oldValue().toString(), state->asString())));
 }
 
 QStringList TCollect::CollectedColumns(FieldFilter filter) const
