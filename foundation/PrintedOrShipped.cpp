@@ -47,7 +47,7 @@ QString label(const QString &column)
 // Courier and number are what the waybill carries: a page or sheet may fill them in.
 bool fillable(Part part)
 {
-    return part == Part::Courier || part == Part::WaybillNO || part == Part::Address;
+    return part == Part::Courier || part == Part::WaybillNO;
 }
 
 } // namespace

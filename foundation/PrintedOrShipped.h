@@ -49,7 +49,7 @@ bool anyHasLeft(Connection &c, const QString &ids);
 QString notShippedCondition();
 
 // Puts back on the dataset's current line (in edit) what `parts` keep and this
-// edit changed; an empty stored courier, waybill number or address is filled.
+// edit changed; an empty stored courier or waybill number is filled.
 // Returns what was left, each as "label old→new" ("快递公司圆通→申通").
 QStringList keep(DataSet &line, const QList<Part> &parts);
 // "label old→new" as keep() words it; an empty value reads "空".
