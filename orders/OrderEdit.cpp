@@ -3,6 +3,7 @@
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "foundation/DataModule.h"
+#include "foundation/OrderStates.h"
 #include "foundation/Prompt.h"
 #include "foundation/forms/ListFormBase.h"
 #include "platform/db/Sql.h"
@@ -53,17 +54,8 @@ void TfrmOrder::wireFieldHandlers()
         };
         // The parcel key comes from the address book only.
         field("RecNO").onSetText = [](Field &, const QString &) {};
-        // A state chosen means what it says everywhere: its number comes with it
-        // (shipping, the shipped question and collection go by the number).
-        field("OrderState").onSetText = [this](Field &f, const QString &text) {
-            f.setValue(text);
-            const QString no = DM->StateNOOfText(text);
-            Field &number = AdoItem->fieldByName(QStringLiteral("OrderStateNO"));
-            if (no.isEmpty())
-                number.clear();
-            else
-                number.setValue(no);
-        };
+        // Shipping, the shipped question and collection go by the state's number.
+        OrderStates::numberFollowsText(*AdoItem);
     };
 }
 

@@ -1,5 +1,6 @@
 #include "orders/shipping/SaleZTC.h"
 #include "foundation/DataModule.h"
+#include "foundation/OrderStates.h"
 #include "foundation/PrintedOrShipped.h"
 #include "foundation/Prompt.h"
 #include "foundation/forms/CriteriaBar.h"
@@ -403,6 +404,7 @@ void TfrmSaleZTC::AdoItemAfterOpen()
                           "ProductText", "Qty", "Price"})
         if (Field *field = AdoItem->findField(QLatin1String(f)))
             field->readOnly = true;
+    OrderStates::numberFollowsText(*AdoItem);
     if (DataGridColumn *express = DBGrid1->findColumn(QStringLiteral("Express"))) {
         const IniFile ini(SettingFilePath());
         const TemplateNames names;

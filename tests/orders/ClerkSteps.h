@@ -8,6 +8,7 @@
 #include "orders/imports/forms/GetExcel_Taobao.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/DataGrid.h"
+#include "tests/support/TypeText.h"
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -69,7 +70,7 @@ inline void typeCell(DataGrid *grid, int row, const QString &field, const QStrin
     QLineEdit *editor = openCell(grid, row, field);
     QVERIFY(editor);
     editor->selectAll();
-    QTest::keyClicks(editor, text);
+    typeText(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
 }
 

@@ -163,6 +163,7 @@ private slots:
     void everyRunLeavesWhatWentOut();
     void courierTheClerkChoseStays_data();
     void courierTheClerkChoseStays();
+    void stateChosenByHandMeansWhatItSays_data();
     void stateChosenByHandMeansWhatItSays();
     void waybillNumberGoesToOneParcel();
 
@@ -511,7 +512,7 @@ void TestPrintedOrShipped::editCourier(TfrmOrder *w, const QString &orderNO, con
     box->setFocus();
     QTRY_VERIFY(box->hasFocus());
     box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), courier);
+    typeText(box->lineEdit(), courier);
     QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
     QTRY_COMPARE(trade(orderNO, "Express"), courier);
 }
@@ -528,6 +529,7 @@ void TestPrintedOrShipped::shipWithNumber(const QString &orderNO, const QString 
     m_gw->clearRequests();
     type(z->DBGrid1, Qt::Key_F9);
     QTRY_VERIFY(z->bbStart->isEnabled());
+    QVERIFY2(m_gw->requests().size() > 0 || !told().isEmpty(), qPrintable(trade(orderNO, "FH_Error")));
     z->close();
 }
 
@@ -564,6 +566,8 @@ void TestPrintedOrShipped::courierTheClerkChoseStays()
     const QStringList page{SoldListPages::trade("7141", {{s("围巾"), "10.00", "1"}})};
     SoldListPages::collectServed(m_server, w, page);
     QCOMPARE(trade("7141", "IFNULL(Express, '')"), postageRule ? s("申通") : QString());
+    // The shop's seller account, which the shop's own rules collect with its trades.
+    m_fx->exec({"UPDATE [Order] SET SellerID='" + ApiFixture::Seller + "'"});
 
     editCourier(w, "7141", s("圆通"));
     if (shipFirst) {
@@ -594,12 +598,20 @@ void TestPrintedOrShipped::courierTheClerkChoseStays()
     }
 }
 
+void TestPrintedOrShipped::stateChosenByHandMeansWhatItSays_data()
+{
+    QTest::addColumn<bool>("onWorkbench");   // typed into 发货直通车's 订单状态 cell; else chosen on 订单详情
+    QTest::newRow("订单详情, chosen from its list") << false;
+    QTest::newRow("发货直通车, typed into its cell") << true;
+}
+
 // Trade 7151 collected; on 订单详情 the clerk chooses 订单状态 已发货 from its
-// list and saves. The state's number comes with it: 发货直通车 no longer lists
-// it among the trades awaiting shipment, F9 asks before sending it again, and
-// the next collection leaves it shipped.
+// list and saves (or types it into 发货直通车's cell). The state's number comes
+// with it: 发货直通车 no longer lists it among the trades awaiting shipment, F9
+// asks before sending it again, and the next collection leaves it shipped.
 void TestPrintedOrShipped::stateChosenByHandMeansWhatItSays()
 {
+    QFETCH(bool, onWorkbench);
     SoldListPages::installListRule();
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
@@ -609,23 +621,32 @@ void TestPrintedOrShipped::stateChosenByHandMeansWhatItSays()
     SoldListPages::collectServed(m_server, w, page);
     QCOMPARE(trade("7151", "OrderState, OrderStateNO"), s("买家已付款|2"));
 
-    w->RzPageControl1->setCurrentWidget(w->TabSheet1);
-    QTRY_COMPARE(rowOf(w->AdoItem, "7151"), 0);
-    type(w->DBGrid1, Qt::Key_F7);
-    auto *box = w->findChild<QComboBox *>(QStringLiteral("Detail_OrderState"));
-    QVERIFY(box);
-    QTRY_VERIFY(box->isVisible());
-    box->setFocus();
-    QTRY_VERIFY(box->hasFocus());
-    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);   // the list of states
-    QTRY_VERIFY(box->view()->isVisible());
-    const int item = box->findText(s("已发货"));
-    QVERIFY(item >= 0);
-    const QRect at = box->view()->visualRect(box->model()->index(item, 0));
-    QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {}, at.center());
-    QTRY_VERIFY(!box->view()->isVisible());
-    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(trade("7151", "OrderState, OrderStateNO"), s("已发货|3"));
+    if (onWorkbench) {
+        TfrmSaleZTC *z = openWorkbench();
+        QVERIFY(z);
+        QTRY_VERIFY(rowOf(z->AdoItem, "7151") >= 0);
+        typeCell(z->DBGrid1, rowOf(z->AdoItem, "7151"), QStringLiteral("OrderState"), s("已发货"));
+        QTRY_COMPARE(trade("7151", "OrderState, OrderStateNO"), s("已发货|3"));
+        z->close();
+    } else {
+        w->RzPageControl1->setCurrentWidget(w->TabSheet1);
+        QTRY_COMPARE(rowOf(w->AdoItem, "7151"), 0);
+        type(w->DBGrid1, Qt::Key_F7);
+        auto *box = w->findChild<QComboBox *>(QStringLiteral("Detail_OrderState"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);   // the list of states
+        QTRY_VERIFY(box->view()->isVisible());
+        const int item = box->findText(s("已发货"));
+        QVERIFY(item >= 0);
+        const QRect at = box->view()->visualRect(box->model()->index(item, 0));
+        QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {}, at.center());
+        QTRY_VERIFY(!box->view()->isVisible());
+        QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(trade("7151", "OrderState, OrderStateNO"), s("已发货|3"));
+    }
 
     // 发货直通车 opens on the trades awaiting shipment: not this one.
     auto *z = m_fx->open<TfrmSaleZTC>();
