@@ -321,7 +321,8 @@ void TestShippingWorkbench::fillNumbers_data()
     QTest::addColumn<QStringList>("numbers");   // of the three trades afterwards
     QTest::addColumn<QString>("stored");        // [圆通] ExpressNO afterwards
     QTest::newRow("stops at another company") << "" << "" << 0 << QStringList{"A001", "A002", ""} << "A003";
-    QTest::newRow("end reached") << "A001" << "" << 0 << QStringList{"A001", "", ""} << "";
+    // The next fill goes on after the range that ran out.
+    QTest::newRow("end reached") << "A001" << "" << 0 << QStringList{"A001", "", ""} << "A002";
     QTest::newRow("overwrite agreed") << "" << "OLD" << int(Dialogs::Yes) << QStringList{"A001", "A002", ""} << "A003";
     QTest::newRow("overwrite refused") << "" << "OLD" << int(Dialogs::No) << QStringList{"A001", "OLD", ""} << "A002";
 }
