@@ -151,7 +151,13 @@ QString notShippedCondition()
 
 QString change(const QString &column, const QString &stored, const QString &would)
 {
-    const auto shown = [](const QString &v) { return v.trimmed().isEmpty() ? s("空") : v; };
+    // The consignee's parts are quoted: an address holds blanks, and runs into its label.
+    static const QStringList quoted{QStringLiteral("employeename"), QStringLiteral("mobile"), QStringLiteral("tel"),
+                                    QStringLiteral("addr"), QStringLiteral("postcode")};
+    const bool quote = quoted.contains(column.toLower());
+    const auto shown = [quote](const QString &v) {
+        return v.trimmed().isEmpty() ? s("空") : quote ? s("“%1”").arg(MessageText::value(v, 40)) : v;
+    };
     return label(column) + shown(stored) + s("→") + shown(would);
 }
 
