@@ -616,8 +616,11 @@ void TfrmSaleZTC::FillWaybillNumbers(int mode, int step, const QString &lastNO, 
         const QString tradeLines = TradeLineIds(*AdoItem);
         // A parcel printed or shipped keeps the number it went out with.
         if (!stored.isEmpty() && PrintedOrShipped::anyHasLeft(DM->ADOConnection1, tradeLines)) {
-            kept << PrintedOrShipped::parcelName(orderNO, listNO, AdoItem->fieldByName(QStringLiteral("EmployeeName")).asString(),
-                                                 AdoItem->fieldByName(QStringLiteral("RecNO")).asInteger());
+            const QString would = mode == 1 ? WaybillNumbers::takeFromList(remaining, 1).numbers.value(0) : next;
+            kept << PrintedOrShipped::item(
+                PrintedOrShipped::parcelName(orderNO, listNO, AdoItem->fieldByName(QStringLiteral("EmployeeName")).asString(),
+                                             AdoItem->fieldByName(QStringLiteral("RecNO")).asInteger()),
+                {PrintedOrShipped::change(QStringLiteral("ExpressNO"), stored, would)});
             continue;
         }
         if (!stored.isEmpty() && !agreed) {

@@ -477,7 +477,7 @@ void TestPrintedOrShipped::everyRunLeavesWhatWentOut()
     QCOMPARE(trade("7141", "OrderStateNO, isPrint<>0"), shipped ? QStringLiteral("3|0") : QStringLiteral("2|1"));
     // A line that came for the same buyer is a parcel of its own.
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE RecNO=" + parcelKey).toInt(), 1);
-    const QString message = namingMessage(QStringLiteral("7141"));
+    const QString message = namingMessage(QStringLiteral("7141（"));
     if (named)
         QVERIFY2(!message.isEmpty(), qPrintable(told().join("\n----\n")));
     else
