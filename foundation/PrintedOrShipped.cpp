@@ -15,22 +15,6 @@ namespace {
 
 QString s(const char *text) { return QString::fromUtf8(text); }
 
-bool emptyValue(const QVariant &v)
-{
-    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
-}
-
-// The field holds what the table held: an empty text is no text, 2 is 2.00.
-bool unchanged(const Field &f)
-{
-    const QVariant now = f.value(), before = f.oldValue();
-    if (emptyValue(now) || emptyValue(before))
-        return emptyValue(now) && emptyValue(before);
-    if (f.isNumeric())
-        return qFuzzyCompare(1.0 + now.toDouble(), 1.0 + before.toDouble());
-    return now.toString() == before.toString();
-}
-
 // What the clerk reads a column as; a column the message leaves unnamed (it
 // follows another: the province follows the address) has none.
 QString label(const QString &column)
@@ -173,9 +157,9 @@ QStringList keep(DataSet &line, const QList<Part> &parts)
             Field *f = line.findField(name);
             if (!f)
                 continue;
-            if (!emptyValue(f->oldValue()))
+            if (!Field::isEmptyValue(f->oldValue()))
                 storedEmpty = false;
-            if (!unchanged(*f))
+            if (f->changed())
                 changed << f;
         }
         if (changed.isEmpty() || (storedEmpty && fillable(part)))

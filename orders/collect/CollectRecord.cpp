@@ -723,26 +723,10 @@ const GoodsColumn kGoodsColumns[] = {{"ProductText", "宝贝", false},
                                      {"Qty", "数量", true},
                                      {"Price", "单价", true}};
 
-bool emptyValue(const QVariant &v)
-{
-    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
-}
-
-// The field holds what the table held: an empty text is no text, 2 is 2.00.
-bool unchanged(const Field &f)
-{
-    const QVariant now = f.value(), before = f.oldValue();
-    if (emptyValue(now) || emptyValue(before))
-        return emptyValue(now) && emptyValue(before);
-    if (f.isNumeric())
-        return qFuzzyCompare(1.0 + now.toDouble(), 1.0 + before.toDouble());
-    return now == before;
-}
-
 QString shownValue(const QVariant &v, bool number)
 {
     if (number)
-        return emptyValue(v) ? QStringLiteral("空") : NumberText(v.toDouble());
+        return Field::isEmptyValue(v) ? QStringLiteral("空") : NumberText(v.toDouble());
     return QStringLiteral("“%1”").arg(v.toString());
 }
 
@@ -750,17 +734,13 @@ QString shownValue(const QVariant &v, bool number)
 
 bool TCollect::LineIsMarked(const DataSet &target)
 {
-    for (const char *flag : {"isPrint", "isOut"})
-        if (const Field *f = target.findField(QLatin1String(flag)); f && f->asBoolean())
-            return true;
-    const Field *state = target.findField(QStringLiteral("OrderStateNO"));
-    return state && OrderStates::isShipped(state->asString());
+    return PrintedOrShipped::hasLeft(target);
 }
 
 bool TCollect::LineChanged(const DataSet &target)
 {
     for (const Field *f : target.fields())
-        if (f->kind() == Field::Data && !unchanged(*f))
+        if (f->kind() == Field::Data && f->changed())
             return true;
     return false;
 }
@@ -776,22 +756,22 @@ void TCollect::GuardWrittenLine(DataSet &target)
     }
     QStringList changes;
     for (const GoodsColumn &g : kGoodsColumns)
-        if (const Field *f = target.findField(QLatin1String(g.name)); f && !unchanged(*f))
+        if (const Field *f = target.findField(QLatin1String(g.name)); f && f->changed())
             changes << QString::fromUtf8(g.label) + shownValue(f->oldValue(), g.number) + QStringLiteral("→")
                     + shownValue(f->value(), g.number);
     Field *state = target.findField(QStringLiteral("OrderState"));
     Field *stateNO = target.findField(QStringLiteral("OrderStateNO"));
     // A rule may give the number itself (订单状态匹配); else it follows the text.
     const bool numberGiven = m_collected.contains(QStringLiteral("OrderStateNO"), Qt::CaseInsensitive);
-    const bool stateWritten = state && !unchanged(*state);
+    const bool stateWritten = state && state->changed();
     if (stateNO && OrderStates::isShipped(stateNO->oldValue().toString())) {
         // Its money too, once the money step has spread the page's paid total.
         m_keepMoney = true;
         // The trade went out with these goods, whatever the page says now.
         for (const GoodsColumn &g : kGoodsColumns)
-            if (Field *f = target.findField(QLatin1String(g.name)); f && !unchanged(*f))
+            if (Field *f = target.findField(QLatin1String(g.name)); f && f->changed())
                 f->setValue(f->oldValue());
-        if (stateWritten || !unchanged(*stateNO)) {
+        if (stateWritten || stateNO->changed()) {
             const QString shown = state ? state->asString().trimmed() : QString();
             const QString pageNO = numberGiven && !stateNO->isNull() ? stateNO->asString() : DM->MatchOrderStateNO(shown);
             if (OrderStates::isAfterShipping(pageNO)) {

@@ -31,6 +31,21 @@ QVariant Field::oldValue() const
     return FieldValue::external(m_type, m_owner->d->readOld(*this));
 }
 
+bool Field::isEmptyValue(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+bool Field::changed() const
+{
+    const QVariant now = value(), before = oldValue();
+    if (isEmptyValue(now) || isEmptyValue(before))
+        return isEmptyValue(now) != isEmptyValue(before);
+    if (isNumeric())
+        return !qFuzzyCompare(1.0 + now.toDouble(), 1.0 + before.toDouble());
+    return now != before;
+}
+
 QString Field::asString() const
 {
     return FieldValue::toText(m_type, m_owner->d->read(*this));

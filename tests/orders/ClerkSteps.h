@@ -9,6 +9,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/DataGrid.h"
 #include "tests/support/TypeText.h"
+#include "tests/support/WindowFixture.h"
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -23,6 +24,18 @@
 #include <functional>
 
 namespace ClerkSteps {
+
+// The order window, active, its list read and focused; nullptr when it did not come up.
+inline TfrmOrder *openOrderWindow(WindowFixture &fx)
+{
+    auto *w = fx.open<TfrmOrder>();
+    w->resize(1400, 800);
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w) || !QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000))
+        return nullptr;
+    w->DBGrid1->setFocus();
+    return w;
+}
 
 // Runs `script` on the next modal dialog once it is up (the commands run their dialogs with exec()).
 inline void onNextDialog(std::function<void(QDialog *)> script)

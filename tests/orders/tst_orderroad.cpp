@@ -129,15 +129,7 @@ void TestOrderRoad::cleanup()
 
 TfrmOrder *TestOrderRoad::openOrderWindow()
 {
-    auto *w = m_fx->open<TfrmOrder>();
-    w->resize(1400, 800);
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
-        return nullptr;
-    if (!QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000))
-        return nullptr;
-    w->DBGrid1->setFocus();
-    return w;
+    return ClerkSteps::openOrderWindow(*m_fx);
 }
 
 void TestOrderRoad::importChooseFirstPrintAndShip()

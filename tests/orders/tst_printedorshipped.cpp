@@ -227,13 +227,7 @@ void TestPrintedOrShipped::cleanup()
 
 TfrmOrder *TestPrintedOrShipped::openOrderWindow()
 {
-    auto *w = m_fx->open<TfrmOrder>();
-    w->resize(1400, 800);
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w) || !QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000))
-        return nullptr;
-    w->DBGrid1->setFocus();
-    return w;
+    return ClerkSteps::openOrderWindow(*m_fx);
 }
 
 TfrmSaleZTC *TestPrintedOrShipped::openWorkbench()
