@@ -29,9 +29,9 @@ QString label(const QString &column)
 }
 
 // Courier and number are what the waybill carries: a page or sheet may fill them in.
-bool fillable(Part part)
+bool fillable(Kept group)
 {
-    return part == Part::Courier || part == Part::WaybillNO;
+    return group == Kept::Courier || group == Kept::WaybillNO;
 }
 
 } // namespace
@@ -49,7 +49,7 @@ const QList<RunName> &runs()
     return all;
 }
 
-const QStringList &columns(Part part)
+const QStringList &columns(Kept group)
 {
     static const QStringList courier{QStringLiteral("Express")};
     static const QStringList number{QStringLiteral("ExpressNO")};
@@ -61,22 +61,22 @@ const QStringList &columns(Part part)
                                      QStringLiteral("RecNO")};
     static const QStringList money{QStringLiteral("ExpressFee"), QStringLiteral("Rebate"), QStringLiteral("HMoney"),
                                    QStringLiteral("Money")};
-    switch (part) {
-    case Part::Courier: return courier;
-    case Part::WaybillNO: return number;
-    case Part::Postage: return postage;
-    case Part::Address: return address;
-    case Part::Money: return money;
+    switch (group) {
+    case Kept::Courier: return courier;
+    case Kept::WaybillNO: return number;
+    case Kept::Postage: return postage;
+    case Kept::Address: return address;
+    case Kept::Money: return money;
     }
     return courier;
 }
 
-QList<Part> partsKept(bool shipped)
+QList<Kept> keptOf(bool shipped)
 {
-    QList<Part> parts{Part::Courier, Part::WaybillNO, Part::Postage, Part::Address};
+    QList<Kept> groups{Kept::Courier, Kept::WaybillNO, Kept::Postage, Kept::Address};
     if (shipped)
-        parts << Part::Money;
-    return parts;
+        groups << Kept::Money;
+    return groups;
 }
 
 QSet<QString> shippedStates(Connection &c)
@@ -135,7 +135,7 @@ QString notShippedCondition()
 
 QString change(const QString &column, const QString &stored, const QString &would)
 {
-    // The consignee's parts are quoted: an address holds blanks, and runs into its label.
+    // The consignee's details are quoted: an address holds blanks, and runs into its label.
     static const QStringList quoted{QStringLiteral("employeename"), QStringLiteral("mobile"), QStringLiteral("tel"),
                                     QStringLiteral("addr"), QStringLiteral("postcode")};
     const bool quote = quoted.contains(column.toLower());
@@ -145,15 +145,15 @@ QString change(const QString &column, const QString &stored, const QString &woul
     return label(column) + shown(stored) + s("→") + shown(would);
 }
 
-QStringList keep(DataSet &line, const QList<Part> &parts)
+QStringList keep(DataSet &line, const QList<Kept> &groups)
 {
     QStringList left;
-    for (const Part part : parts) {
-        // Every column of a part goes back once one of them would change: an
+    for (const Kept group : groups) {
+        // Every column of a group goes back once one of them would change: an
         // address stays whole, with its province and parcel key.
         QList<Field *> changed;
         bool storedEmpty = true;
-        for (const QString &name : columns(part)) {
+        for (const QString &name : columns(group)) {
             Field *f = line.findField(name);
             if (!f)
                 continue;
@@ -162,7 +162,7 @@ QStringList keep(DataSet &line, const QList<Part> &parts)
             if (f->changed())
                 changed << f;
         }
-        if (changed.isEmpty() || (storedEmpty && fillable(part)))
+        if (changed.isEmpty() || (storedEmpty && fillable(group)))
             continue;
         for (Field *f : std::as_const(changed)) {
             const QString named = label(f->fieldName());

@@ -27,12 +27,12 @@ struct RunName {
 // Every run that writes order lines.
 const QList<RunName> &runs();
 
-// What such a line keeps, in parts.
-enum class Part { Courier, WaybillNO, Postage, Address, Money };
-// The columns of a part; the address's hold the parcel key too.
-const QStringList &columns(Part part);
-// The parts a printed line keeps; a shipped one keeps its money as well.
-QList<Part> partsKept(bool shipped);
+// What such a line keeps, in groups of columns.
+enum class Kept { Courier, WaybillNO, Postage, Address, Money };
+// The columns of a group; the address's hold the parcel key too.
+const QStringList &columns(Kept group);
+// The groups a printed line keeps; a shipped one keeps its money as well.
+QList<Kept> keptOf(bool shipped);
 
 // The numbers of the shop's shipped states, read once for a run.
 QSet<QString> shippedStates(Connection &c);
@@ -48,10 +48,10 @@ bool anyHasLeft(Connection &c, const QString &ids);
 // The lines not in a shipped state, as a condition on [Order] (NULL counts as not shipped).
 QString notShippedCondition();
 
-// Puts back on the dataset's current line (in edit) what `parts` keep and this
+// Puts back on the dataset's current line (in edit) what `groups` keep and this
 // edit changed; an empty stored courier or waybill number is filled.
 // Returns what was left, each as "label old→new" ("快递公司圆通→申通").
-QStringList keep(DataSet &line, const QList<Part> &parts);
+QStringList keep(DataSet &line, const QList<Kept> &groups);
 // "label old→new" as keep() words it; an empty value reads "空".
 QString change(const QString &column, const QString &stored, const QString &would);
 

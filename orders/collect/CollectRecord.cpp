@@ -313,7 +313,7 @@ void TCollect::FinishLine(DataSet &target, const QString &fieldsSet, bool lastLi
     if (m_moneyOn)
         MoneyStep(target, lastLine);
     if (m_keepMoney)
-        for (const QString &c : PrintedOrShipped::keep(target, {PrintedOrShipped::Part::Money}))
+        for (const QString &c : PrintedOrShipped::keep(target, {PrintedOrShipped::Kept::Money}))
             if (!m_shippedChanges.contains(c))
                 m_shippedChanges << c;
     // A line without a price counts 0 in the money; the run names its trade.
@@ -749,7 +749,7 @@ void TCollect::GuardWrittenLine(DataSet &target)
 {
     // What its waybill says and what the platform was told stay as they left.
     if (PrintedOrShipped::hasLeft(target)) {
-        const QStringList kept = PrintedOrShipped::keep(target, PrintedOrShipped::partsKept(false));
+        const QStringList kept = PrintedOrShipped::keep(target, PrintedOrShipped::keptOf(false));
         if (!kept.isEmpty())
             m_run.Note(PrintedOrShipped::heading(),
                        PrintedOrShipped::item(m_recordKey.isEmpty() ? m_lineKey : m_recordKey, kept));
