@@ -4,10 +4,12 @@
 //    calls doing only the area test over the 50 rules.
 // 2. The express choice over 100,000 lines (50,000 orders), half recommended by
 //    postage, in one transaction: at most 3 s and 3x its floor, and the same
-//    cost per line at 50,000 lines. Floor: the same lines and weights read, the
-//    same postage priced and the same values written through the SQLite C API.
+//    cost per line at 50,000 lines. Floor: the same lines (with the marks of a
+//    printed or shipped line) and weights read, the same postage priced and the
+//    same values written through the SQLite C API.
 #include "bench/BenchFloor.h"
 #include "foundation/DataModule.h"
+#include "foundation/OrderStates.h"
 #include "foundation/Postage.h"
 #include "orders/postage/ExpressChoice.h"
 #include "platform/db/Connection.h"
@@ -15,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <cstdio>
 #include <sqlite3.h>
@@ -88,12 +91,24 @@ double floorChoice(sqlite3 *db, const PostageRules &postage, qint64 last)
         weights[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(w, 0)))]
             += sqlite3_column_double(w, 1) * sqlite3_column_double(w, 2);
     sqlite3_finalize(w);
-    sqlite3_stmt *lines = prepare(db, QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Money, CostPrice "
+    // A line printed or shipped keeps what it has: its marks and courier are read with it.
+    QSet<int> shipped;
+    sqlite3_stmt *states = prepare(db, OrderStates::shippedSql());
+    while (sqlite3_step(states) == SQLITE_ROW)
+        shipped.insert(sqlite3_column_int(states, 0));
+    sqlite3_finalize(states);
+    sqlite3_stmt *lines = prepare(db, QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Money, CostPrice, "
+                                                     "isPrint, isOut, OrderStateNO, Express, ExpressCost "
                                                      "FROM [Order] WHERE OrderID <= %1 ORDER BY OrderID").arg(last));
     sqlite3_stmt *first = prepare(db, QStringLiteral("UPDATE [Order] SET Express=?, ExpressCost=?, Profit=? WHERE OrderID=?"));
     sqlite3_stmt *further = prepare(db, QStringLiteral("UPDATE [Order] SET Express=? WHERE OrderID=?"));
     QByteArray express;
     while (sqlite3_step(lines) == SQLITE_ROW) {
+        // Courier and postage read as the engine reads them, to keep those of a line that went out.
+        sqlite3_column_text(lines, 10);
+        sqlite3_column_double(lines, 11);
+        if (sqlite3_column_int(lines, 7) || sqlite3_column_int(lines, 8) || shipped.contains(sqlite3_column_int(lines, 9)))
+            continue;
         const QString orderNO = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(lines, 1)));
         const QString listNO = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(lines, 2)));
         if (orderNO.endsWith(QLatin1String("-1"))) {

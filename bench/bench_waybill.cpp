@@ -166,7 +166,7 @@ int main(int argc, char **argv)
         qFatal("rendered %d pages", pdf.pagesWritten());
 
     const double markFloor = markingFloor(c);
-    run.askNumbers = [](const QString &, const QString &, bool) {
+    run.askNumbers = [](const WaybillNumbers::Round &) {
         WaybillNumbers::RoundAnswer a;
         a.sequence = {QStringLiteral("A00000001"), 1, QString()};
         return std::optional<WaybillNumbers::RoundAnswer>(a);

@@ -5,6 +5,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -175,6 +176,13 @@ public:
     static int CountGridColumns(const GridColumns &columns, int lastIndex, bool visible);
     QString GetOrderStateNO(const QString &stateName, bool useLike);
     QString MatchOrderStateNO(const QString &statusText);
+    // Of `numbers`, the waybill numbers recorded on an order line other than
+    // the lines `exceptIds` (OrderIDs joined by ","), each with its parcel as
+    // the clerk finds it: a number is given to one parcel only.
+    QHash<QString, QString> WaybillNOHolders(const QStringList &numbers, const QString &exceptIds);
+    // The number of a state the clerk sets on a line: the state of that name,
+    // else the one the text belongs to by the states' texts; empty for none.
+    QString StateNOOfText(const QString &text);
     QString GetTradeStatusCode(const QString &statusName);
     // Order lines (foundation/DataModuleOrders.cpp). The trade key of a line is
     // its ListNO, or the text of OrderNO before the first "-" while ListNO is

@@ -1,5 +1,5 @@
 #include "foundation/DataModule.h"
-#include "foundation/OrderStates.h"
+#include "foundation/PrintedOrShipped.h"
 #include "foundation/TextExtract.h"
 
 namespace {
@@ -23,11 +23,9 @@ bool isAddressIdOf(Connection &c, qint64 id, const QString &addr, const QString 
 // or has shipped is on its way: lines that come later are not in it.
 bool parcelClosed(Connection &c, qint64 id)
 {
-    return c.firstValue(c.dialect().limit(
-                            QStringLiteral("SELECT 1 FROM [Order]\nWHERE (RecNO = ?) AND ((isPrint <> 0) OR (isOut <> 0) "
-                                           "OR (ExpressNO <> '') OR OrderStateNO IN (%1))")
-                                .arg(OrderStates::shippedSql()),
-                            1),
+    return c.firstValue(c.dialect().limit(QStringLiteral("SELECT 1 FROM [Order]\nWHERE (RecNO = ?) AND (%1 OR (ExpressNO <> ''))")
+                                              .arg(PrintedOrShipped::condition()),
+                                          1),
                         {id})
         .isValid();
 }

@@ -166,6 +166,15 @@ QString TDM::MatchOrderStateNO(const QString &statusText)
     return {};
 }
 
+QString TDM::StateNOOfText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const QVariant named = ADOConnection1.firstValue(QStringLiteral("SELECT OrderStateNO FROM OrderState WHERE OrderStateName = ?"), {t});
+    return named.isValid() && !named.isNull() ? named.toString() : MatchOrderStateNO(t);
+}
+
 QString TDM::GetTradeStatusCode(const QString &statusName)
 {
     if (!ADOTradeStatus.isActive())

@@ -1,5 +1,7 @@
 #include "foundation/DataModule.h"
+#include "foundation/PrintedOrShipped.h"
 #include "platform/db/Sql.h"
+#include <QSqlRecord>
 
 // A LIKE on N + "_%" would also take trade 1234 for trade 123, and would read the
 // whole table on SQL Server when N holds "%"; an equality plus a range on N + "-"
@@ -157,4 +159,34 @@ void TDM::SetLineStateNO(const QString &orderID, const QString &stateNO)
 {
     ADOConnection1.exec(QStringLiteral("UPDATE [Order] SET OrderStateNO=") + Sql::number(stateNO) + QStringLiteral(" WHERE OrderID=")
                         + Sql::number(orderID));
+}
+
+QHash<QString, QString> TDM::WaybillNOHolders(const QStringList &numbers, const QString &exceptIds)
+{
+    QHash<QString, QString> holders;
+    const QString except = exceptIds.trimmed().isEmpty()
+        ? QString()
+        : QStringLiteral(" AND OrderID NOT IN (") + Sql::integerList(exceptIds) + QLatin1Char(')');
+    // Numbers in batches: no index serves ExpressNO, so each batch reads the table once.
+    for (qsizetype i = 0; i < numbers.size(); i += 500) {
+        QStringList quoted;
+        for (const QString &n : numbers.mid(i, 500))
+            if (!n.trimmed().isEmpty())
+                quoted << Sql::quote(n.trimmed());
+        if (quoted.isEmpty())
+            continue;
+        for (const QSqlRecord &r : ADOConnection1.rows(QStringLiteral("SELECT ExpressNO, OrderNO, ListNO, EmployeeName, RecNO FROM [Order] "
+                                                                      "WHERE ExpressNO IN (%1)%2 ORDER BY OrderID")
+                                                           .arg(quoted.join(QLatin1Char(',')), except))) {
+            const QString number = r.value(0).toString().trimmed();
+            if (holders.contains(number))
+                continue;
+            const QString parcel = PrintedOrShipped::parcelName(r.value(1).toString(), r.value(2).toString(),
+                                                                r.value(3).toString(), r.value(4).toLongLong());
+            holders.insert(number, TradeKey(r.value(1).toString(), r.value(2).toString()).isEmpty()
+                                       ? parcel + QStringLiteral("的包裹")
+                                       : QStringLiteral("订单") + parcel);
+        }
+    }
+    return holders;
 }

@@ -1,5 +1,7 @@
 #include "foundation/OrderStates.h"
 #include "foundation/DataModule.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include <initializer_list>
 
 namespace OrderStates {
@@ -42,6 +44,22 @@ bool isShipped(const QString &stateNO)
 bool isAfterShipping(const QString &stateNO)
 {
     return named(stateNO, {"已发货", "交易成功", "关闭"});
+}
+
+void numberFollowsText(DataSet &lines)
+{
+    Field *state = lines.findField(QStringLiteral("OrderState"));
+    if (!state || !lines.findField(QStringLiteral("OrderStateNO")))
+        return;
+    state->onSetText = [&lines](Field &f, const QString &text) {
+        f.setValue(text);
+        Field &number = lines.fieldByName(QStringLiteral("OrderStateNO"));
+        const QString no = DM ? DM->StateNOOfText(text) : QString();
+        if (no.isEmpty())
+            number.clear();
+        else
+            number.setValue(no);
+    };
 }
 
 } // namespace OrderStates

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -172,8 +173,10 @@ void TfrmAddExpressNO::bbSaveExecute()
 }
 
 TfrmInputExpressNO::TfrmInputExpressNO(const QString &moduleName, bool usedUp, QWidget *parent)
-    : QDialog(parent), m_name(moduleName), m_usedUp(usedUp)
+    : QDialog(parent), m_name(moduleName)
 {
+    if (usedUp)
+        m_notice = WaybillNumbers::noticeText({.usedUp = true});
     setWindowTitle(QStringLiteral("打印时记录快递单号"));
     auto *layout = new QVBoxLayout(this);
     RzPageControl1 = new QTabWidget;
@@ -217,10 +220,8 @@ TfrmInputExpressNO::TfrmInputExpressNO(const QString &moduleName, bool usedUp, Q
 void TfrmInputExpressNO::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_usedUp) {
-        m_usedUp = false;
-        Dialogs::warning(QStringLiteral("纸张不足，号码已用完，请准备纸张并预设单号！"), QStringLiteral("提示"), this);
-    }
+    if (!m_notice.isEmpty())
+        Dialogs::warning(std::exchange(m_notice, QString()), QStringLiteral("提示"), this);
 }
 
 void TfrmInputExpressNO::LoadPresetNumbers()
@@ -265,11 +266,11 @@ WaybillNumbers::RoundAnswer TfrmInputExpressNO::answer() const
 
 WaybillNumbers::AskRound TfrmInputExpressNO::asker(const QString &moduleName, QWidget *parent)
 {
-    return [moduleName, parent](const QString &start, const QString &end,
-                                bool usedUp) -> std::optional<WaybillNumbers::RoundAnswer> {
-        TfrmInputExpressNO dialog(moduleName, usedUp, parent);
-        dialog.RzEdit1->setText(start);
-        dialog.RzEdit2->setText(end);
+    return [moduleName, parent](const WaybillNumbers::Round &round) -> std::optional<WaybillNumbers::RoundAnswer> {
+        TfrmInputExpressNO dialog(moduleName, false, parent);
+        dialog.setNotice(WaybillNumbers::noticeText(round));
+        dialog.RzEdit1->setText(round.start);
+        dialog.RzEdit2->setText(round.end);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.answer();

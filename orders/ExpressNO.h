@@ -50,6 +50,8 @@ public:
     void bbOKExecute();
     // What the print takes from the dialog after OK.
     WaybillNumbers::RoundAnswer answer() const;
+    // Told when the dialog comes up, instead of the used-up warning.
+    void setNotice(const QString &text) { m_notice = text; }
 
     // The dialog as the print hook's round: nullopt for "暂不记".
     static WaybillNumbers::AskRound asker(const QString &moduleName, QWidget *parent);
@@ -59,5 +61,5 @@ protected:
 
 private:
     QString m_name;
-    bool m_usedUp;
+    QString m_notice;
 };

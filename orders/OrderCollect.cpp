@@ -4,6 +4,7 @@
 #include "orders/Order.h"
 #include "orders/OrderApiCollect.h"
 #include "foundation/DataModule.h"
+#include "foundation/PrintedOrShipped.h"
 #include "orders/collect/CollectRun.h"
 #include "orders/web/PageCollector.h"
 #include "orders/web/SiteHosts.h"
@@ -42,8 +43,9 @@ QString TfrmOrder::RecomputeMoneySql(const Dialect &dialect)
     const auto orZero = [&dialect](const char *column) { return dialect.isNull(QLatin1String(column), QStringLiteral("0")); };
     // A line without a price or quantity counts 0, as the engine's money step counted it.
     const QString goods = orZero("Price") + QLatin1Char('*') + orZero("Qty") + QLatin1Char('-') + orZero("Rebate");
-    return QStringLiteral("UPDATE [Order] SET HMoney=%1,[Money]=%1+%2\nWHERE %3")
-        .arg(goods, orZero("ExpressFee"), TDM::CollectedLinesCondition());
+    // A shipped trade's money stays as it went out (PrintedOrShipped).
+    return QStringLiteral("UPDATE [Order] SET HMoney=%1,[Money]=%1+%2\nWHERE %3 AND %4")
+        .arg(goods, orZero("ExpressFee"), TDM::CollectedLinesCondition(), PrintedOrShipped::notShippedCondition());
 }
 
 void TfrmOrder::buildWebShop()

@@ -3,6 +3,7 @@
 #include "orders/Order.h"
 #include "orders/OrderColumns.h"
 #include "foundation/DataModule.h"
+#include "foundation/OrderStates.h"
 #include "foundation/Prompt.h"
 #include "foundation/forms/ListFormBase.h"
 #include "platform/db/Sql.h"
@@ -53,6 +54,8 @@ void TfrmOrder::wireFieldHandlers()
         };
         // The parcel key comes from the address book only.
         field("RecNO").onSetText = [](Field &, const QString &) {};
+        // Shipping, the shipped question and collection go by the state's number.
+        OrderStates::numberFollowsText(*AdoItem);
     };
 }
 

@@ -3,6 +3,7 @@
 #include "orders/Order.h"
 #include "orders/collect/CollectRun.h"
 #include "foundation/DataModule.h"
+#include "foundation/PrintedOrShipped.h"
 #include "foundation/Prompt.h"
 #include "foundation/forms/ListFormBase.h"
 #include "orders/postage/ExpressChoice.h"
@@ -31,6 +32,11 @@ void TfrmOrder::RunExpressChoice(bool collected)
         const int cost = AdoItem->fieldByName(QStringLiteral("CostPrice")).index();
         const int name = AdoItem->fieldByName(QStringLiteral("EmployeeName")).index();
         const int recNo = AdoItem->fieldByName(QStringLiteral("RecNO")).index();
+        const int printed = AdoItem->fieldByName(QStringLiteral("isPrint")).index();
+        const int packed = AdoItem->fieldByName(QStringLiteral("isOut")).index();
+        const int stateNO = AdoItem->fieldByName(QStringLiteral("OrderStateNO")).index();
+        const int express = AdoItem->fieldByName(QStringLiteral("Express")).index();
+        const int expressCost = AdoItem->fieldByName(QStringLiteral("ExpressCost")).index();
         const int rows = AdoItem->recordCount();
         lines.reserve(rows);
         for (int r = 0; r < rows; ++r)
@@ -38,7 +44,10 @@ void TfrmOrder::RunExpressChoice(bool collected)
                              AdoItem->valueAt(r, list).toString(), AdoItem->valueAt(r, tag).toInt(),
                              AdoItem->valueAt(r, sheng).toString(), AdoItem->valueAt(r, shi).toString(),
                              AdoItem->valueAt(r, money).toDouble(), AdoItem->valueAt(r, cost).toDouble(),
-                             AdoItem->valueAt(r, name).toString(), AdoItem->valueAt(r, recNo).toLongLong()});
+                             AdoItem->valueAt(r, name).toString(), AdoItem->valueAt(r, recNo).toLongLong(),
+                             AdoItem->valueAt(r, printed).toBool() || AdoItem->valueAt(r, packed).toBool(),
+                             AdoItem->valueAt(r, stateNO).toString(), AdoItem->valueAt(r, express).toString(),
+                             AdoItem->valueAt(r, expressCost).toDouble()});
     }
     if (lines.empty())
         return;
@@ -64,20 +73,27 @@ void TfrmOrder::RunExpressChoice(bool collected)
         });
     }
     if (collected) {
-        // The run's closing message names the parcels the choice left without a courier.
+        // The run's closing message names the parcels the choice left without a
+        // courier, and those that went out with another.
         if (choice.hadPostageRules())
             if (const QString left = choice.withoutCompanyText(); !left.isEmpty())
                 CollectRun.Note(left, QString());
+        for (const QString &kept : choice.kept())
+            CollectRun.Note(PrintedOrShipped::heading(), kept);
         return;
     }
     RequeryOrders(false);
+    QStringList told;
     // Without a single postage rule every recommendation comes back empty: say where they are set.
     if (choice.recommended() > 0 && !choice.hadPostageRules())
-        Dialogs::warning(QStringLiteral("还没有任何邮资规则，无法为订单推荐快递、计算邮资！\n"
-                                        "请先在“基础信息”→“邮资设定”中录入各地的邮资。"),
-                         Dialogs::defaultCaption(), this);
+        told << QStringLiteral("还没有任何邮资规则，无法为订单推荐快递、计算邮资！\n"
+                               "请先在“基础信息”→“邮资设定”中录入各地的邮资。");
     else if (const QString left = choice.withoutCompanyText(); !left.isEmpty())
-        Dialogs::warning(left, Dialogs::defaultCaption(), this);
+        told << left;
+    if (!choice.kept().isEmpty())
+        told << PrintedOrShipped::message(choice.kept());
+    if (!told.isEmpty())
+        Dialogs::warning(told.join(QStringLiteral("\n\n")), Dialogs::defaultCaption(), this);
 }
 
 void TfrmOrder::bbPostageClick()

@@ -161,9 +161,11 @@ private:
     bool ExtractLine(DataSet &target, const GbkString &part, const std::vector<const FieldRule *> &fields);
     // Defaults, inherited values and money of the current line, then posted.
     void FinishLine(DataSet &target, const QString &fieldsSet, bool lastLine);
-    // A line of the table written again, before it is posted: a shipped trade's
-    // line keeps its goods and never goes back to a waiting state; a printed
-    // line takes the page's goods and is named when they changed.
+    // A line of the table written again, before it is posted: a printed or
+    // shipped line keeps its courier, waybill number, postage and address; a
+    // shipped trade's line keeps its goods and money and never goes back to a
+    // waiting state; a printed line takes the page's goods and state and is
+    // named when they changed.
     void GuardWrittenLine(DataSet &target);
     // Printed (waybill or packing list) or in a shipped state: the run keeps it
     // when it leaves the page.
@@ -286,6 +288,7 @@ private:
     bool m_linesPriced = false;     // the rule collects a Price
     bool m_lineWithoutPrice = false;
     bool m_lineIsNew = false;       // the line being written was appended
+    bool m_keepMoney = false;       // the line being written is of a shipped trade: its money stays
     bool m_tradeFound = false;      // the record's own key found lines written before
     bool m_recordChanged = false;   // the record's rows in the table differ from what they held
     QString m_runKey;               // the order's table and key, among the run's WrittenTrades once written

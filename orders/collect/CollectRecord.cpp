@@ -1,6 +1,7 @@
 #include "orders/collect/CollectPrivate.h"
 #include "foundation/DataModule.h"
 #include "foundation/OrderStates.h"
+#include "foundation/PrintedOrShipped.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Sql.h"
 #include "platform/text/HtmlText.h"
@@ -305,10 +306,15 @@ void TCollect::FinishLine(DataSet &target, const QString &fieldsSet, bool lastLi
 {
     SetNewRecordDefaults(target, fieldsSet);
     ApplySubValues(target, m_subValues);
+    m_keepMoney = false;
     if (!m_lineIsNew && !m_targetIsList && m_tableType == 0 && !m_isMaster)
         GuardWrittenLine(target);
     if (m_moneyOn)
         MoneyStep(target, lastLine);
+    if (m_keepMoney)
+        for (const QString &c : PrintedOrShipped::keep(target, {PrintedOrShipped::Kept::Money}))
+            if (!m_shippedChanges.contains(c))
+                m_shippedChanges << c;
     // A line without a price counts 0 in the money; the run names its trade.
     if (m_linesPriced && !m_targetIsList && m_tableType == 0 && !m_isMaster)
         if (const Field *price = target.findField(QStringLiteral("Price")); price && price->isNull())
@@ -435,15 +441,19 @@ void TCollect::WriteRecollectedLines(DataSet &target, const QList<GbkString> &pa
     if (keptFirst != stored.cend()) {
         target.gotoBookmark(keptFirst->mark);
         target.edit();
-        for (const FieldRule *f : FieldRows(filter, Rows::NotKey, 0))
-            if (f->OneTimes && m_collected.contains(f->FieldName, Qt::CaseInsensitive))
-                SetColumn(target, f->FieldName, m_tableDefaults.value(f->FieldName.toLower()));
+        // A shipped trade's money stays as it went out.
+        const bool shipped = PrintedOrShipped::isShipped(target);
+        if (!shipped)
+            for (const FieldRule *f : FieldRows(filter, Rows::NotKey, 0))
+                if (f->OneTimes && m_collected.contains(f->FieldName, Qt::CaseInsensitive))
+                    SetColumn(target, f->FieldName, m_tableDefaults.value(f->FieldName.toLower()));
         for (auto it = m_values.begin(); it != m_values.end();) {
             if (!it->oneTimes) {
                 ++it;
                 continue;
             }
-            SetColumn(target, it->name, it->value);
+            if (!shipped)
+                SetColumn(target, it->name, it->value);
             it = m_values.erase(it);
         }
         // Its postage is part of the paid total the page's lines share.
@@ -712,29 +722,10 @@ const GoodsColumn kGoodsColumns[] = {{"ProductText", "宝贝", false},
                                      {"Qty", "数量", true},
                                      {"Price", "单价", true}};
 
-bool emptyValue(const QVariant &v)
-{
-    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
-}
-
-// The field holds what the table held: an empty text is no text, 2 is 2.00,
-// and an empty amount is none (a 折扣 of 0 that the page no longer shows).
-bool unchanged(const Field &f)
-{
-    const QVariant now = f.value(), before = f.oldValue();
-    if (f.isNumeric()) {
-        const auto amount = [](const QVariant &v) { return emptyValue(v) ? 0.0 : v.toDouble(); };
-        return qFuzzyCompare(1.0 + amount(now), 1.0 + amount(before));
-    }
-    if (emptyValue(now) || emptyValue(before))
-        return emptyValue(now) && emptyValue(before);
-    return now == before;
-}
-
 QString shownValue(const QVariant &v, bool number)
 {
     if (number)
-        return emptyValue(v) ? QStringLiteral("空") : NumberText(v.toDouble());
+        return Field::isEmptyValue(v) ? QStringLiteral("空") : NumberText(v.toDouble());
     return QStringLiteral("“%1”").arg(v.toString());
 }
 
@@ -742,39 +733,44 @@ QString shownValue(const QVariant &v, bool number)
 
 bool TCollect::LineIsMarked(const DataSet &target)
 {
-    for (const char *flag : {"isPrint", "isOut"})
-        if (const Field *f = target.findField(QLatin1String(flag)); f && f->asBoolean())
-            return true;
-    const Field *state = target.findField(QStringLiteral("OrderStateNO"));
-    return state && OrderStates::isShipped(state->asString());
+    return PrintedOrShipped::hasLeft(target);
 }
 
 bool TCollect::LineChanged(const DataSet &target)
 {
     for (const Field *f : target.fields())
-        if (f->kind() == Field::Data && !unchanged(*f))
+        if (f->kind() == Field::Data && f->changed())
             return true;
     return false;
 }
 
 void TCollect::GuardWrittenLine(DataSet &target)
 {
+    // What its waybill says and what the platform was told stay as they left.
+    if (PrintedOrShipped::hasLeft(target)) {
+        const QStringList kept = PrintedOrShipped::keep(target, PrintedOrShipped::keptOf(false));
+        if (!kept.isEmpty())
+            m_run.Note(PrintedOrShipped::heading(),
+                       PrintedOrShipped::item(m_recordKey.isEmpty() ? m_lineKey : m_recordKey, kept));
+    }
     QStringList changes;
     for (const GoodsColumn &g : kGoodsColumns)
-        if (const Field *f = target.findField(QLatin1String(g.name)); f && !unchanged(*f))
+        if (const Field *f = target.findField(QLatin1String(g.name)); f && f->changed())
             changes << QString::fromUtf8(g.label) + shownValue(f->oldValue(), g.number) + QStringLiteral("→")
                     + shownValue(f->value(), g.number);
     Field *state = target.findField(QStringLiteral("OrderState"));
     Field *stateNO = target.findField(QStringLiteral("OrderStateNO"));
     // A rule may give the number itself (订单状态匹配); else it follows the text.
     const bool numberGiven = m_collected.contains(QStringLiteral("OrderStateNO"), Qt::CaseInsensitive);
-    const bool stateWritten = state && !unchanged(*state);
+    const bool stateWritten = state && state->changed();
     if (stateNO && OrderStates::isShipped(stateNO->oldValue().toString())) {
+        // Its money too, once the money step has spread the page's paid total.
+        m_keepMoney = true;
         // The trade went out with these goods, whatever the page says now.
         for (const GoodsColumn &g : kGoodsColumns)
-            if (Field *f = target.findField(QLatin1String(g.name)); f && !unchanged(*f))
+            if (Field *f = target.findField(QLatin1String(g.name)); f && f->changed())
                 f->setValue(f->oldValue());
-        if (stateWritten || !unchanged(*stateNO)) {
+        if (stateWritten || stateNO->changed()) {
             const QString shown = state ? state->asString().trimmed() : QString();
             const QString pageNO = numberGiven && !stateNO->isNull() ? stateNO->asString() : DM->MatchOrderStateNO(shown);
             if (OrderStates::isAfterShipping(pageNO)) {
@@ -807,6 +803,12 @@ void TCollect::GuardWrittenLine(DataSet &target)
     if (printed && !changes.isEmpty())
         m_run.Note(QStringLiteral("下列已打印的订单行的宝贝、数量或单价已按页面改变，请重新打印："),
                    QStringLiteral("%1（%2）").arg(m_lineKey, changes.join(QStringLiteral("、"))));
+    // A parcel on its way whose trade turned (a refund, a closing): the packer must know.
+    if (printed && stateWritten && stateNO && DM->MatchOrderStateNO(state->asString()) != stateNO->oldValue().toString())
+        m_run.Note(QStringLiteral("下列已打印、未发货的订单的状态已按页面改变，请核对是否还要发货："),
+                   QStringLiteral("%1（%2）")
+                       .arg(m_recordKey.isEmpty() ? m_lineKey : m_recordKey,
+                            PrintedOrShipped::change(QString(), state->oldValue().toString(), state->asString())));
 }
 
 QStringList TCollect::CollectedColumns(FieldFilter filter) const

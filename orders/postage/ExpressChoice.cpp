@@ -1,16 +1,18 @@
 #include "orders/postage/ExpressChoice.h"
 #include "platform/text/MessageText.h"
 #include "foundation/DataModule.h"
+#include "foundation/PrintedOrShipped.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
 #include <QSet>
+#include <algorithm>
 #include <QSqlRecord>
 
 std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condition) const
 {
-    QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Shi, Money, CostPrice, EmployeeName, RecNO "
-                                 "FROM [Order]");
+    QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, SellTag, Sheng, Shi, Money, CostPrice, EmployeeName, RecNO, "
+                                 "isPrint, isOut, OrderStateNO, Express, ExpressCost FROM [Order]");
     if (!condition.isEmpty())
         sql += QStringLiteral(" WHERE ") + condition;
     Query q(&m_db);
@@ -23,7 +25,8 @@ std::vector<ExpressChoice::Line> ExpressChoice::linesWhere(const QString &condit
         lines.push_back({q.valueAt(r, 0).toLongLong(), q.valueAt(r, 1).toString(), q.valueAt(r, 2).toString(),
                          q.valueAt(r, 3).toInt(), q.valueAt(r, 4).toString(), q.valueAt(r, 5).toString(),
                          q.valueAt(r, 6).toDouble(), q.valueAt(r, 7).toDouble(), q.valueAt(r, 8).toString(),
-                         q.valueAt(r, 9).toLongLong()});
+                         q.valueAt(r, 9).toLongLong(), q.valueAt(r, 10).toBool() || q.valueAt(r, 11).toBool(),
+                         q.valueAt(r, 12).toString(), q.valueAt(r, 13).toString(), q.valueAt(r, 14).toDouble()});
     return lines;
 }
 
@@ -121,9 +124,12 @@ QString ExpressChoice::withoutCompanyText() const
 int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(int, int)> &progress)
 {
     loadRules();
+    const QSet<QString> shipped = PrintedOrShipped::shippedStates(m_db);
+    const auto hasLeft = [&shipped](const Line &l) { return PrintedOrShipped::hasLeft(l.printed, l.stateNO, shipped); };
     struct Choice {
         QString express;
         double cost = 0;
+        bool kept = false;   // the parcel has left with its own
     };
     // The company is decided once per order, at its first line, wherever that stands in the list.
     QHash<QString, Choice> byKey;
@@ -137,21 +143,41 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
             continue;
         firstLines.insert(key, &l);
         const QString express = RuleExpressForFlag(l.sellTag);
-        byKey.insert(key, {express, 0});
+        byKey.insert(key, {express, 0, hasLeft(l)});
         if (express == recommend())
             weighed.append(key);
     }
-    m_recommended = int(weighed.size());
+    m_recommended = int(std::count_if(weighed.cbegin(), weighed.cend(), [&byKey](const QString &k) { return !byKey.value(k).kept; }));
     const QHash<QString, double> weights = orderWeights(weighed);
     for (const QString &key : weighed) {
         Choice &c = byKey[key];
         const Line *first = firstLines.value(key);
         c.express = m_postage.calc(first->sheng, c.cost, weights.value(key), first->shi);
     }
+    // A parcel that has left keeps what it went with; the rules' answer is named where it differs.
+    m_kept.clear();
+    for (auto it = byKey.begin(); it != byKey.end(); ++it) {
+        if (!it->kept)
+            continue;
+        const Line *first = firstLines.value(it.key());
+        QStringList changes;
+        if (first->express.trimmed() != it->express.trimmed())
+            changes << PrintedOrShipped::change(QStringLiteral("Express"), first->express.trimmed(), it->express.trimmed());
+        if (!qFuzzyCompare(1.0 + first->expressCost, 1.0 + it->cost))
+            changes << PrintedOrShipped::change(QStringLiteral("ExpressCost"), QString::number(first->expressCost),
+                                                QString::number(it->cost));
+        if (!changes.isEmpty())
+            m_kept << PrintedOrShipped::item(PrintedOrShipped::parcelName(first->orderNO, first->listNO, first->name, first->recNo),
+                                             changes);
+        it->express = first->express;
+        it->cost = first->expressCost;
+    }
+    m_kept.sort();
     m_withoutCompany.clear();
     for (const Line &l : lines) {
         const QString key = parcelKey(l);
-        if (firstLines.value(key) != &l || !byKey.value(key).express.trimmed().isEmpty())
+        const Choice c = byKey.value(key);
+        if (firstLines.value(key) != &l || c.kept || !c.express.trimmed().isEmpty())
             continue;
         const QString place = !l.sheng.trimmed().isEmpty() ? l.sheng.trimmed()
             : !l.shi.trimmed().isEmpty()                    ? l.shi.trimmed()
@@ -173,8 +199,8 @@ int ExpressChoice::run(const std::vector<Line> &lines, const std::function<void(
         ++position;
         const QString key = parcelKey(l);
         const auto it = byKey.constFind(key);
-        // A line whose first line is not in the run keeps its company.
-        if (it != byKey.constEnd()) {
+        // A line whose first line is not in the run keeps its company, and so does one that has left.
+        if (it != byKey.constEnd() && !hasLeft(l)) {
             Query &q = firstLines.value(key) == &l ? first : further;
             q.setParam(QStringLiteral("e"), it->express);
             q.setParam(QStringLiteral("id"), l.orderId);

@@ -16,6 +16,11 @@ class Connection;
 // company. A line without order number (a pasted address) is an order of its
 // own. Rules and weights are read once per run, and the run writes in one
 // transaction: a failing write leaves every line as it was.
+//
+// A parcel whose first line is printed or shipped keeps its company and postage
+// (PrintedOrShipped): the run writes none of its printed or shipped lines, gives
+// its other lines the company it kept, and names it when the rules now choose
+// otherwise.
 class ExpressChoice {
 public:
     static QString recommend() { return QStringLiteral("让系统推荐"); }
@@ -31,6 +36,11 @@ public:
         double costPrice = 0;
         QString name;     // the consignee, and the parcel key: a pasted address is named by them
         qint64 recNo = 0;
+        // What it went out with, if it did.
+        bool printed = false;   // waybill or packing list
+        QString stateNO;
+        QString express;
+        double expressCost = 0;
     };
 
     explicit ExpressChoice(Connection &connection) : m_db(connection) {}
@@ -51,6 +61,9 @@ public:
     // province; and what the clerk is told of them (empty when none).
     const QStringList &withoutCompany() const { return m_withoutCompany; }
     QString withoutCompanyText() const;
+    // The printed or shipped parcels the last run left whose company or postage
+    // the rules now choose otherwise, each with what it left (PrintedOrShipped::item).
+    const QStringList &kept() const { return m_kept; }
 
     // The company of a flag: the first rule of the flag in table order; an empty
     // rule table recommends; no rule for the flag gives an empty company.
@@ -64,4 +77,5 @@ private:
     PostageRules m_postage;
     int m_recommended = 0;
     QStringList m_withoutCompany;
+    QStringList m_kept;
 };

@@ -163,8 +163,16 @@ bool PrintRun::beforeJob(const QVector<int> &rows)
     if (m_kind != Waybill)
         return true;
     const WaybillTemplates::Settings s = WaybillTemplates::read(IniFile(SettingFilePath()), m_template);
+    // The job's own parcels take new numbers: a number they hold now is free for them.
+    QStringList jobLines;
+    const int recNOField = printRows().fieldByName(QStringLiteral("RecNO")).index();
+    for (const int row : rows)
+        if (const QString ids = m_prep->parcelLineIds(printRows().valueAt(row - 1, recNOField).toInt()); !ids.isEmpty())
+            jobLines << ids;
+    const QString except = jobLines.join(QLatin1Char(','));
     m_plan = WaybillNumbers::plan(int(rows.size()), s.expressNO, s.lastNO,
-                                  m_params.isRecWBQ_NO ? askNumbers : WaybillNumbers::AskRound());
+                                  m_params.isRecWBQ_NO ? askNumbers : WaybillNumbers::AskRound(),
+                                  [this, except](const QStringList &numbers) { return m_dm.WaybillNOHolders(numbers, except); });
     return true;
 }
 

@@ -67,14 +67,13 @@ SequenceTake takeFromSequence(const Sequence &sequence, int parcels)
             break;
         }
         take.numbers << current;
-        if (!end.isEmpty() && current == end) {
-            current.clear();
+        const bool atEnd = !end.isEmpty() && current == end;
+        current = next(current, sequence.step);
+        // The range is used up; the numbers go on after it, where the next paper starts.
+        if (atEnd || (!current.isEmpty() && !end.isEmpty() && isPast(current, end, sequence.step))) {
             take.usedUp = true;
             break;
         }
-        current = next(current, sequence.step);
-        if (!current.isEmpty() && !end.isEmpty() && isPast(current, end, sequence.step))
-            current.clear();
     }
     // A sequence that has nothing left for the next parcel counts as used up at once,
     // so the next print asks for numbers instead of printing without.
@@ -108,33 +107,80 @@ QStringList splitList(const QString &text)
     return t.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
 }
 
-Plan plan(int parcels, const QString &storedStart, const QString &storedEnd, const AskRound &ask)
+QString noticeText(const Round &round)
+{
+    if (!round.refused.isEmpty())
+        return round.refused;
+    if (!round.usedUp)
+        return {};
+    QString text = QStringLiteral("纸张不足，号码已用完，请准备纸张并预设单号！");
+    if (!round.given.isEmpty())
+        text += QStringLiteral("\n本次打印已有%1个包裹记了快递单号（%2），还有%3个包裹没有单号。")
+                    .arg(round.given.size())
+                    .arg(round.given.size() == 1 ? round.given.first() : round.given.first() + QStringLiteral("至") + round.given.last())
+                    .arg(round.left);
+    return text;
+}
+
+Plan plan(int parcels, const QString &storedStart, const QString &storedEnd, const AskRound &ask, const HeldBy &heldBy)
 {
     Plan p;
-    QString start = storedStart, end = storedEnd;
-    bool first = true;
+    Round round;
+    round.start = storedStart;
+    round.end = storedEnd;
     while (int(p.numbers.size()) < parcels) {
-        const std::optional<RoundAnswer> answer = ask ? ask(start, end, !first) : std::nullopt;
-        first = false;
-        const int left = parcels - int(p.numbers.size());
+        round.left = parcels - int(p.numbers.size());
+        const std::optional<RoundAnswer> answer = ask ? ask(round) : std::nullopt;
+        round.refused.clear();
+        const int left = round.left;
         if (!answer) {
             for (int i = 0; i < left; ++i)
                 p.numbers << QString();
             break;
         }
-        p.printUseKind = answer->mode;
+        QStringList numbers;
+        std::optional<QStringList> presetLeft;
+        SequenceTake sequence;
         if (answer->mode == 1) {
             const ListTake take = takeFromList(answer->presetLines, left);
-            p.numbers << take.numbers;
-            p.presetLeft = take.remaining;
+            numbers = take.numbers;
+            presetLeft = take.remaining;
         } else {
-            const SequenceTake take = takeFromSequence(answer->sequence, left);
-            p.numbers << take.numbers;
-            p.nextExpressNO = take.nextStart;
-            p.lastNO = answer->sequence.end.trimmed();
-            start = take.nextStart;
-            end = p.lastNO;
+            sequence = takeFromSequence(answer->sequence, left);
+            numbers = sequence.numbers;
         }
+        // One parcel per number: a number given already sends the clerk back to the dialog.
+        const QHash<QString, QString> held = heldBy ? heldBy(numbers) : QHash<QString, QString>();
+        for (int i = 0; i < numbers.size() && round.refused.isEmpty(); ++i) {
+            const QString &n = numbers.at(i);
+            const qsizetype earlier = p.numbers.indexOf(n);
+            const QString holder = earlier >= 0 ? QStringLiteral("本次打印的第%1个包裹").arg(earlier + 1)
+                : numbers.indexOf(n) < i       ? QStringLiteral("本次打印的第%1个包裹").arg(p.numbers.size() + numbers.indexOf(n) + 1)
+                                               : held.value(n);
+            if (!holder.isEmpty())
+                round.refused = QStringLiteral("快递单号%1已记录在%2上，一个快递单号只能用于一个包裹，请重新输入！").arg(n, holder);
+        }
+        if (!round.refused.isEmpty()) {
+            if (answer->mode == 0) {
+                round.start = answer->sequence.start;
+                round.end = answer->sequence.end;
+            }
+            continue;
+        }
+        p.numbers << numbers;
+        p.printUseKind = answer->mode;
+        if (answer->mode == 1) {
+            p.presetLeft = presetLeft;
+            round.usedUp = int(p.numbers.size()) < parcels;
+        } else {
+            p.nextExpressNO = sequence.nextStart;
+            // A range used up is done with: the next numbers have no end until one is given.
+            p.lastNO = sequence.usedUp ? QString() : answer->sequence.end.trimmed();
+            round.start = sequence.nextStart;
+            round.end = p.lastNO;
+            round.usedUp = sequence.usedUp;
+        }
+        round.given << numbers;
     }
     return p;
 }

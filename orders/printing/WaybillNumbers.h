@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -27,7 +28,7 @@ struct Sequence {
 // Numbers taken for parcels from a sequence.
 struct SequenceTake {
     QStringList numbers;   // one per parcel numbered
-    QString nextStart;     // the first unused number; empty once used up
+    QString nextStart;     // the first unused number: past the end once it was reached; empty without one
     bool usedUp = false;   // the end (or the first number past it) was reached
 };
 // Numbers for at most `parcels` parcels. A start without trailing digits numbers
@@ -61,13 +62,27 @@ struct Plan {
     std::optional<int> printUseKind;        // the mode last chosen
 };
 
-// Asks for a round: `start`/`end` to show, `usedUp` when the numbers ran out in
-// this print. nullopt: no numbers for the parcels left ("暂不记", or not asked).
-using AskRound = std::function<std::optional<RoundAnswer>(const QString &start, const QString &end, bool usedUp)>;
+// What a round of the number dialog is asked with.
+struct Round {
+    QString start, end;    // to show
+    bool usedUp = false;   // the numbers ran out in this print
+    QStringList given;     // the numbers this print has given so far, one per parcel
+    int left = 0;          // parcels still without a number
+    QString refused;       // why the last answer was not taken (a number given already)
+};
+// What the dialog tells when it comes up for `round`; empty for nothing.
+QString noticeText(const Round &round);
+
+// Asks for a round. nullopt: no numbers for the parcels left ("暂不记", or not asked).
+using AskRound = std::function<std::optional<RoundAnswer>(const Round &round)>;
+// Of `numbers`, those recorded on a parcel already, each with that parcel as the clerk finds it.
+using HeldBy = std::function<QHash<QString, QString>(const QStringList &numbers)>;
 
 // Rounds of the number dialog until every one of `parcels` parcels is settled:
-// a round whose numbers run out asks again. The plan carries what is left of
-// the sequence and of the preset list.
-Plan plan(int parcels, const QString &storedStart, const QString &storedEnd, const AskRound &ask);
+// a round whose numbers run out asks again, going on where they stopped. A
+// number is given to one parcel only: a round that would give one this print
+// gave already, or one `heldBy` names, is refused and asked again. The plan
+// carries what is left of the sequence and of the preset list.
+Plan plan(int parcels, const QString &storedStart, const QString &storedEnd, const AskRound &ask, const HeldBy &heldBy = {});
 
 } // namespace WaybillNumbers

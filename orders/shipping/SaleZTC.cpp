@@ -1,5 +1,7 @@
 #include "orders/shipping/SaleZTC.h"
 #include "foundation/DataModule.h"
+#include "foundation/OrderStates.h"
+#include "foundation/PrintedOrShipped.h"
 #include "foundation/Prompt.h"
 #include "foundation/forms/CriteriaBar.h"
 #include "orders/imports/forms/GetExcel.h"
@@ -8,6 +10,7 @@
 #include "platform/os/FileNames.h"
 #include "orders/shipping/CompanyCodes.h"
 #include "orders/shipping/ConsignPage.h"
+#include "platform/db/Sql.h"
 #include "platform/ini/IniFile.h"
 #include "platform/web/Browser.h"
 #include "platform/widgets/DataGrid.h"
@@ -401,6 +404,7 @@ void TfrmSaleZTC::AdoItemAfterOpen()
                           "ProductText", "Qty", "Price"})
         if (Field *field = AdoItem->findField(QLatin1String(f)))
             field->readOnly = true;
+    OrderStates::numberFollowsText(*AdoItem);
     if (DataGridColumn *express = DBGrid1->findColumn(QStringLiteral("Express"))) {
         const IniFile ini(SettingFilePath());
         const TemplateNames names;
@@ -582,6 +586,8 @@ void TfrmSaleZTC::FillWaybillNumbers(int mode, int step, const QString &lastNO, 
     QString next = startNO.trimmed();
     QStringList remaining = presetList;
     bool agreed = false, usedUp = false, taken = false;
+    QStringList kept;
+    QString refused;
     AdoItem->disableControls();
     struct Enable {
         DataSet *d;
@@ -606,7 +612,18 @@ void TfrmSaleZTC::FillWaybillNumbers(int mode, int step, const QString &lastNO, 
         }
         if (AdoItem->fieldByName(QStringLiteral("Express")).asString().trimmed() != company)
             break;
-        if (!AdoItem->fieldByName(QStringLiteral("ExpressNO")).asString().trimmed().isEmpty() && !agreed) {
+        const QString stored = AdoItem->fieldByName(QStringLiteral("ExpressNO")).asString().trimmed();
+        const QString tradeLines = TradeLineIds(*AdoItem);
+        // A parcel printed or shipped keeps the number it went out with.
+        if (!stored.isEmpty() && PrintedOrShipped::anyHasLeft(DM->ADOConnection1, tradeLines)) {
+            const QString would = mode == 1 ? WaybillNumbers::takeFromList(remaining, 1).numbers.value(0) : next;
+            kept << PrintedOrShipped::item(
+                PrintedOrShipped::parcelName(orderNO, listNO, AdoItem->fieldByName(QStringLiteral("EmployeeName")).asString(),
+                                             AdoItem->fieldByName(QStringLiteral("RecNO")).asInteger()),
+                {PrintedOrShipped::change(QStringLiteral("ExpressNO"), stored, would)});
+            continue;
+        }
+        if (!stored.isEmpty() && !agreed) {
             if (Dialogs::message(s("是否覆盖已存在的快递单号？"), s("询问"), Dialogs::Question, Dialogs::Yes | Dialogs::No,
                                  Dialogs::Yes, this)
                 != Dialogs::Yes)
@@ -636,6 +653,16 @@ void TfrmSaleZTC::FillWaybillNumbers(int mode, int step, const QString &lastNO, 
             next = take.nextStart;
             usedUp = take.usedUp;
         }
+        // A number is given to one parcel only.
+        if (const QString holder = DM->WaybillNOHolders({number}, tradeLines).value(number); !holder.isEmpty()) {
+            refused = s("快递单号%1已记录在%2上，一个快递单号只能用于一个包裹，填写已停止。").arg(number, holder);
+            if (mode == 1)
+                remaining.prepend(number);
+            else
+                next = number;
+            usedUp = false;
+            break;
+        }
         AdoItem->edit();
         AdoItem->fieldByName(QStringLiteral("ExpressNO")).setValue(number);
         AdoItem->post();
@@ -646,13 +673,35 @@ void TfrmSaleZTC::FillWaybillNumbers(int mode, int step, const QString &lastNO, 
     if (mode == 0 && (taken || usedUp)) {
         IniFile ini(SettingFilePath());
         ini.writeString(company, QStringLiteral("ExpressNO"), next);
-        ini.writeString(company, QStringLiteral("Express_LastNO"), lastNO.trimmed());
+        // A range used up is done with, as in a print.
+        ini.writeString(company, QStringLiteral("Express_LastNO"), usedUp ? QString() : lastNO.trimmed());
         ini.save();
     } else if (mode == 1) {
         QString error;
         if (!WaybillTemplates::savePresetList(company, remaining, &error))
             Dialogs::error(error, Dialogs::defaultCaption(), this);
     }
+    QStringList told;
+    if (!refused.isEmpty())
+        told << refused;
+    if (!kept.isEmpty())
+        told << PrintedOrShipped::message(kept);
+    if (!told.isEmpty())
+        Dialogs::warning(told.join(QStringLiteral("\n\n")), s("提示"), this);
+}
+
+QString TfrmSaleZTC::TradeLineIds(const DataSet &row)
+{
+    // The row stands for its trade's lines, or for its own line when it has no trade.
+    const QString key = TDM::TradeKey(row.fieldByName(QStringLiteral("OrderNO")).asString(),
+                                      row.fieldByName(QStringLiteral("ListNO")).asString());
+    const QString id = row.fieldByName(QStringLiteral("OrderID")).asString();
+    if (key.isEmpty())
+        return id;
+    QStringList ids = DM->ADOConnection1.column(QStringLiteral("SELECT OrderID FROM [Order] WHERE ListNO = ") + Sql::quote(key));
+    if (!ids.contains(id))
+        ids << id;
+    return ids.join(QLatin1Char(','));
 }
 
 bool TfrmSaleZTC::RequireImportColumn(const QStringList &titles, const QString &column)
@@ -702,9 +751,12 @@ void TfrmSaleZTC::bbIntroduceClick()
     ProgressBar1->setFixedWidth(300);
     ProgressBar1->show();
     postPendingEdit();
+    QStringList kept;
     ShippingSql::ImportWaybillNumbers(DM->ADOConnection1, imported, WaitShipStateNO,
-                                      [this, n = int(imported.size())](int done) { showProgress(n, done); });
+                                      [this, n = int(imported.size())](int done) { showProgress(n, done); }, &kept);
     RequeryOrders();
+    if (!kept.isEmpty())
+        Dialogs::warning(PrintedOrShipped::message(kept), s("提示"), this);
 }
 
 void TfrmSaleZTC::N4Click()

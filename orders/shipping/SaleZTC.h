@@ -63,6 +63,8 @@ public:
     void FillWaybillNumbers(int mode, int step, const QString &lastNO, const QString &startNO,
                             const QStringList &presetList);
     bool RequireImportColumn(const QStringList &titles, const QString &column);
+    // The OrderIDs (joined by ",") of the lines a row of the list stands for.
+    static QString TradeLineIds(const DataSet &row);
 
     // Handlers
     void FormShow() override;

@@ -2,6 +2,7 @@
 #include "foundation/Api.h"
 #include "foundation/DataModule.h"
 #include "foundation/OrderStates.h"
+#include "foundation/PrintedOrShipped.h"
 #include "orders/shipping/CompanyCodes.h"
 #include "orders/shipping/ShippingSql.h"
 #include "platform/db/DataSet.h"
@@ -110,6 +111,10 @@ QString ShipRun::report() const
                                 "它们仍被勾选：请用 右键 → 将勾选行设为已发货 标记。")
                      .arg(notOnPlatform.size())
                      .arg(notOnPlatform.join(QStringLiteral("、")));
+    if (!markedByHand.isEmpty())
+        parts << QStringLiteral("以下%1个订单不是网店平台的订单，已设为已发货，无需发送，已取消勾选：\n%2")
+                     .arg(markedByHand.size())
+                     .arg(markedByHand.join(QStringLiteral("、")));
     if (const QString stop = stopReport(); !stop.isEmpty())
         parts << stop;
     return parts.join(QStringLiteral("\n\n"));
@@ -178,14 +183,24 @@ int ShipRun::run(DataSet &list, const Ship &ship, const Host &host)
     stoppedBecause.clear();
     notSent.clear();
     notOnPlatform.clear();
+    markedByHand.clear();
     for (list.first(); !list.eof(); list.next()) {
         const QString trade = TDM::TradeKey(text(list, "OrderNO"), text(list, "ListNO"));
         TradeResult result;
         if (!onPlatform(list)) {
-            // Nothing to send, stopped or not: the clerk marks it shipped by hand, so it stays ticked.
-            notOnPlatform << (trade.isEmpty() ? QStringLiteral("%1（地址ID %2）").arg(text(list, "EmployeeName"), text(list, "RecNO"))
-                                              : trade);
-            result = {TradeResult::Failed, notOnPlatformText(), false};
+            const QString name = PrintedOrShipped::parcelName(text(list, "OrderNO"), text(list, "ListNO"),
+                                                               text(list, "EmployeeName"), text(list, "RecNO").toLongLong());
+            if (shippedOrMayHave(list)) {
+                // Marked shipped already: nothing to send and nothing to advise; its result stays.
+                markedByHand << name;
+                list.edit();
+                list.fieldByName(QStringLiteral("IsGet1")).setValue(false);
+                list.post();
+            } else {
+                // Nothing to send, stopped or not: the clerk marks it shipped by hand, so it stays ticked.
+                notOnPlatform << name;
+                result = {TradeResult::Failed, notOnPlatformText(), false};
+            }
         } else if (stopRequested) {
             // Stopped by the clerk: what is left stays as it was, ticked.
             break;

@@ -84,6 +84,8 @@ public:
     QString stopReport() const;
     // The orders of the last run that have no platform trade, left ticked.
     QStringList notOnPlatform;
+    // Those of them already marked shipped: not sent, unticked, their result kept.
+    QStringList markedByHand;
     // All the clerk is told at the end of a run, in one message; empty when nothing.
     QString report() const;
 };

@@ -2,6 +2,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Sql.h"
+#include "platform/db/Query.h"
+#include "foundation/PrintedOrShipped.h"
+#include <QSet>
+#include <QSqlRecord>
 
 namespace ShippingSql {
 
@@ -97,21 +101,47 @@ QStringList ImportColumns()
 }
 
 int ImportWaybillNumbers(Connection &c, const QList<ImportRow> &rows, const QString &waitShipStateNO,
-                         const std::function<void(int)> &progress)
+                         const std::function<void(int)> &progress, QStringList *kept)
 {
     const QString state = Sql::number(waitShipStateNO);
+    const QSet<QString> shipped = PrintedOrShipped::shippedStates(c);
+    Query update(&c);
+    update.setSql(QStringLiteral("UPDATE [Order] SET ExpressNO=:no, Express=:express WHERE OrderID=:id"));
     Transaction tx(c);
     int changed = 0, done = 0;
     for (const ImportRow &r : rows) {
         const QString number = r.expressNO.trimmed(), buyer = r.buyer.trimmed(), trade = r.tradeNO.trimmed();
+        const QString express = r.express.trimmed();
         if (!number.isEmpty() && !buyer.isEmpty()) {
-            QString sql = QStringLiteral("UPDATE [Order] SET ExpressNO=") + Sql::quote(number) + QStringLiteral(", Express=")
-                + Sql::quote(r.express.trimmed()) + QStringLiteral(" WHERE OrderStateNO =") + state
-                + QStringLiteral(" AND TaobaoName=") + Sql::quote(buyer);
+            QString sql = QStringLiteral("SELECT OrderID, OrderNO, ListNO, EmployeeName, RecNO, Express, ExpressNO, isPrint, isOut, "
+                                         "OrderStateNO FROM [Order] WHERE OrderStateNO =")
+                + state + QStringLiteral(" AND TaobaoName=") + Sql::quote(buyer);
             if (!trade.isEmpty())
                 sql += QStringLiteral("\nAND (ListNO=") + Sql::quote(trade) + QStringLiteral(" OR OrderNO=") + Sql::quote(trade)
                     + QLatin1Char(')');
-            changed += c.exec(sql);
+            for (const QSqlRecord &line : c.rows(sql)) {
+                // A waybill that went out keeps its courier and number; an empty one is filled.
+                const QString storedNO = line.value(6).toString().trimmed(), storedExpress = line.value(5).toString().trimmed();
+                if (PrintedOrShipped::hasLeft(line.value(7).toBool() || line.value(8).toBool(), line.value(9).toString(), shipped)
+                    && ((!storedNO.isEmpty() && storedNO != number) || (!storedExpress.isEmpty() && storedExpress != express))) {
+                    QStringList changes;
+                    if (storedExpress != express)
+                        changes << PrintedOrShipped::change(QStringLiteral("Express"), storedExpress, express);
+                    if (storedNO != number)
+                        changes << PrintedOrShipped::change(QStringLiteral("ExpressNO"), storedNO, number);
+                    const QString item = PrintedOrShipped::item(
+                        PrintedOrShipped::parcelName(line.value(1).toString(), line.value(2).toString(), line.value(3).toString(),
+                                                     line.value(4).toLongLong()),
+                        changes);
+                    if (kept && !kept->contains(item))
+                        *kept << item;
+                    continue;
+                }
+                update.setParam(QStringLiteral("no"), number);
+                update.setParam(QStringLiteral("express"), express);
+                update.setParam(QStringLiteral("id"), line.value(0));
+                changed += update.execSql();
+            }
         }
         if (progress)
             progress(++done);

@@ -58,10 +58,12 @@ struct ImportRow {
 // The columns an import needs, in the order they are checked.
 QStringList ImportColumns();
 // Every awaiting line of the row's buyer (narrowed to trade 订单号 when given,
-// matched against ListNO or OrderNO) takes the number and company. One
-// transaction; rows without number or buyer are skipped. `progress` after each row.
+// matched against ListNO or OrderNO) takes the number and company, but for a
+// printed one that went out with another (PrintedOrShipped): it is left, and
+// named in `kept`. One transaction; rows without number or buyer are skipped.
+// `progress` after each row.
 int ImportWaybillNumbers(Connection &c, const QList<ImportRow> &rows, const QString &waitShipStateNO,
-                         const std::function<void(int)> &progress = {});
+                         const std::function<void(int)> &progress = {}, QStringList *kept = nullptr);
 
 // A result text as the FH_Error column holds it: at most 100 characters.
 QString FitResult(const QString &text);

@@ -31,6 +31,24 @@ QVariant Field::oldValue() const
     return FieldValue::external(m_type, m_owner->d->readOld(*this));
 }
 
+bool Field::isEmptyValue(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+}
+
+bool Field::changed() const
+{
+    const QVariant now = value(), before = oldValue();
+    // A 折扣 of 0 that a page no longer shows is no change.
+    if (isNumeric()) {
+        const auto amount = [](const QVariant &v) { return isEmptyValue(v) ? 0.0 : v.toDouble(); };
+        return !qFuzzyCompare(1.0 + amount(now), 1.0 + amount(before));
+    }
+    if (isEmptyValue(now) || isEmptyValue(before))
+        return isEmptyValue(now) != isEmptyValue(before);
+    return now != before;
+}
+
 QString Field::asString() const
 {
     return FieldValue::toText(m_type, m_owner->d->read(*this));

@@ -31,6 +31,11 @@ public:
     bool isNull() const;
     void clear() { setValue(QVariant()); }
     QVariant oldValue() const;           // value as last read from or written to the store
+    // Whether the value differs from oldValue() as a clerk reads them: an
+    // empty text is no value, and numbers compare as numbers (2 is 2.00, an
+    // empty amount is 0).
+    bool changed() const;
+    static bool isEmptyValue(const QVariant &v);   // NULL, or a text of blanks only
 
     // Typed access as the forms use it: NULL reads as "", 0, 0.0, false, invalid date.
     // Text that is no number reads as 0. asString gives a date-time as

@@ -19,6 +19,7 @@
 #include "platform/widgets/DataGridColumn.h"
 #include "platform/widgets/Dialogs.h"
 #include "platform/widgets/RadioGroup.h"
+#include "tests/orders/ClerkSteps.h"
 #include "tests/orders/ImportFixture.h"
 #include "tests/support/MadeFiles.h"
 #include "tests/support/ScreenRoom.h"
@@ -41,21 +42,11 @@
 #include <QtTest>
 #include <memory>
 
+using namespace ClerkSteps;
+
 namespace {
 
 QString s(const char *text) { return QString::fromUtf8(text); }
-
-// The platform's sold-orders export: one row per order, titles as the platform
-// writes them (some end in a blank), GBK with CRLF line ends.
-const char OrderTitles[] = "订单编号,买家会员名,买家支付宝账号,买家应付货款,买家应付邮费,总金额,订单状态,买家留言,"
-                           "收货人姓名,收货地址 ,运送方式,联系电话 ,联系手机,订单创建时间,宝贝总数量,物流公司,物流单号 ,订单备注";
-// ... and one row per item.
-const char ItemTitles[] = "订单编号,标题,价格,购买数量,商品属性";
-
-QByteArray gbkLines(const QStringList &lines)
-{
-    return Gbk::fromUnicode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-}
 
 QStringList orderRows()
 {
@@ -69,33 +60,6 @@ QStringList itemRows()
 {
     return {s("8001,夏季连衣裙,39.00,1,颜色分类：红色;尺码：M"), s("8001,真皮腰带,20.00,1,颜色分类：黑色"),
             s("8002,纯棉衬衫,25.00,2,尺码：L")};
-}
-
-// Runs `script` on the next modal dialog once it is up (the commands run their dialogs with exec()).
-void onNextDialog(std::function<void(QDialog *)> script)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, script] {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        script(d);
-    });
-    poll->start();
-}
-
-// A key typed into a widget of the active window, as after a dialog closed.
-void type(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-{
-    QWidget *window = target->window();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    target->setFocus();
-    QTRY_VERIFY(target->hasFocus());
-    QTest::keyClick(target, key, modifiers);
 }
 
 // The first order line whose `key` column holds `value`, its columns joined by "|".
@@ -143,11 +107,6 @@ private slots:
 
 private:
     TfrmOrder *openOrderWindow();
-    void importPlatformFiles(TfrmOrder *w, const QString &orderFile, const QString &itemFile);
-    void importSheet(TfrmOrder *w, const QString &file);
-    void pasteAddresses(TfrmOrder *w, const QString &text, int rows);
-    void typeCell(DataGrid *grid, int row, const QString &field, const QString &text);
-    void clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item);
 
     QTemporaryDir m_profile;
     std::unique_ptr<WindowFixture> m_fx;
@@ -181,99 +140,7 @@ void TestOrderRoad::cleanup()
 
 TfrmOrder *TestOrderRoad::openOrderWindow()
 {
-    auto *w = m_fx->open<TfrmOrder>();
-    w->resize(1400, 800);
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w))
-        return nullptr;
-    if (!QTest::qWaitFor([w] { return w->AdoItem->isActive(); }, 5000))
-        return nullptr;
-    w->DBGrid1->setFocus();
-    return w;
-}
-
-// 导入订单及宝贝 (Ctrl+I): both files chosen with their buttons, then 导入 (or 取消
-// when the dialog does not let the import start).
-void TestOrderRoad::importPlatformFiles(TfrmOrder *w, const QString &orderFile, const QString &itemFile)
-{
-    w->chooseImportFile = [orderFile, itemFile](const QString &caption, const QString &) {
-        return caption.contains(s("订单")) ? orderFile : itemFile;
-    };
-    onNextDialog([](QDialog *d) {
-        auto *dlg = qobject_cast<TfrmGetExcel_Taobao *>(d);
-        QVERIFY(dlg);
-        QTest::mouseClick(dlg->Button1, Qt::LeftButton);
-        QTest::mouseClick(dlg->Button2, Qt::LeftButton);
-        if (dlg->BitBtn1->isEnabled())
-            QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
-        else
-            QTest::mouseClick(dlg->BitBtn2, Qt::LeftButton);
-    });
-    type(w->DBGrid1, Qt::Key_I, Qt::ControlModifier);
-}
-
-// 从Excel中导入 (Ctrl+O) of `file`, then 导入 where the clerk sees it.
-void TestOrderRoad::importSheet(TfrmOrder *w, const QString &file)
-{
-    w->chooseImportFile = [file](const QString &, const QString &) { return file; };
-    onNextDialog([](QDialog *d) {
-        auto *dlg = qobject_cast<TfrmGetExcel *>(d);
-        QVERIFY(dlg);
-        QVERIFY(ScreenRoom::clickSeen(dlg->BitBtn1));
-    });
-    type(w->DBGrid1, Qt::Key_O, Qt::ControlModifier);
-}
-
-// Ctrl+1 with `text` on the clipboard: 采集, then 保存 once the rows are parsed.
-void TestOrderRoad::pasteAddresses(TfrmOrder *w, const QString &text, int rows)
-{
-    QGuiApplication::clipboard()->setText(text);
-    onNextDialog([rows](QDialog *d) {
-        auto *paste = qobject_cast<TfrmGetAddr *>(d);
-        QVERIFY(paste);
-        QTest::mouseClick(paste->Button2, Qt::LeftButton);
-        QTRY_COMPARE(paste->cdsAddr.recordCount(), rows);
-        for (QAbstractButton *b : paste->RzDialogButtons1->buttons())
-            if (b->text() == s("保存"))
-                QTest::mouseClick(b, Qt::LeftButton);
-    });
-    type(w->DBGrid1, Qt::Key_1, Qt::ControlModifier);
-}
-
-// A click into the cell and, a moment later as a clerk takes, F2 (or the click
-// already opened it): the cell's editor, nullptr when none opened.
-static QLineEdit *openCell(DataGrid *grid, int row, const QString &field)
-{
-    const QModelIndex cell = grid->model()->index(row, grid->columnIndex(field));
-    grid->setFocus();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-    QTest::qWaitFor([] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()) != nullptr; });
-    return qobject_cast<QLineEdit *>(QApplication::focusWidget());
-}
-
-// The cell's text replaced by `text`, then Enter.
-void TestOrderRoad::typeCell(DataGrid *grid, int row, const QString &field, const QString &text)
-{
-    QLineEdit *editor = openCell(grid, row, field);
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-}
-
-void TestOrderRoad::clickPopupItem(DataGrid *grid, QMenu *menu, QAction *item)
-{
-    // The right click as the window system reports it: a press, then the menu's event.
-    const QPoint at = grid->visualRect(grid->model()->index(0, 0)).center();
-    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid->viewport(), &event);
-    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
-    QTRY_VERIFY(menu->isVisible());
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    QTRY_VERIFY(!menu->isVisible());
+    return ClerkSteps::openOrderWindow(*m_fx);
 }
 
 void TestOrderRoad::importChooseFirstPrintAndShip()
@@ -286,12 +153,12 @@ void TestOrderRoad::importChooseFirstPrintAndShip()
         s("INSERT INTO Postage (ID, Sheng, OrderNO, Express, Weight, WeightX, Price, PriceX)"
           " VALUES (2, '广西', 1, '中通', 1, 1, 12, 6)"),
     });
-    TestFiles::write(folder + "orders.csv", gbkLines(QStringList{s(OrderTitles)} + orderRows()));
-    TestFiles::write(folder + "items.csv", gbkLines(QStringList{s(ItemTitles)} + itemRows()));
+    TestFiles::write(folder + "orders.csv", gbkLines(QStringList{ClerkSteps::PlatformOrderTitles} + orderRows()));
+    TestFiles::write(folder + "items.csv", gbkLines(QStringList{ClerkSteps::PlatformItemTitles} + itemRows()));
     // The same export with a stray quote in the first order's message.
     QStringList damaged = orderRows();
     damaged[0].replace(s("请尽快发货"), s("\"请尽快发货"));
-    TestFiles::write(folder + "damaged.csv", gbkLines(QStringList{s(OrderTitles)} + damaged));
+    TestFiles::write(folder + "damaged.csv", gbkLines(QStringList{ClerkSteps::PlatformOrderTitles} + damaged));
 
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
@@ -600,8 +467,8 @@ void TestOrderRoad::repeatCustomersGetParcelsOfTheirOwn()
 void TestOrderRoad::importedOrdersHaveTheirStateAtOnce()
 {
     const QString folder = m_fx->folder().path();
-    TestFiles::write(folder + "orders.csv", gbkLines(QStringList{s(OrderTitles)} + orderRows()));
-    TestFiles::write(folder + "items.csv", gbkLines(QStringList{s(ItemTitles)} + itemRows()));
+    TestFiles::write(folder + "orders.csv", gbkLines(QStringList{ClerkSteps::PlatformOrderTitles} + orderRows()));
+    TestFiles::write(folder + "items.csv", gbkLines(QStringList{ClerkSteps::PlatformItemTitles} + itemRows()));
     TfrmOrder *w = openOrderWindow();
     QVERIFY(w);
     importPlatformFiles(w, folder + "orders.csv", folder + "items.csv");

@@ -20,6 +20,7 @@
 #include "platform/widgets/RadioGroup.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/orders/CollectFixture.h"
+#include "tests/orders/SoldListPages.h"
 #include "tests/support/WindowFixture.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -34,63 +35,11 @@
 using CollectFixture::addField;
 using CollectFixture::addRule;
 using CollectFixture::rows;
+using namespace SoldListPages;
 
 namespace {
 
-const QString ListPath = QStringLiteral("/trade/itemlist/list_sold_items.htm");
 const QString DetailPath = QStringLiteral("/trade/detail/trade_item_detail.htm");
-const QString Consignee = QStringLiteral("陈十 ，13800000001 ，0571-88880001 ，浙江省 杭州市 西湖区 文三路1号 ，310000");
-
-struct Item {
-    QString title, price, qty;
-};
-
-// The seller's header: logged in, with the way out.
-QString header()
-{
-    return QStringLiteral("<div id=\"headLogin\">卖家：示例小店 <a href=\"/member/logout.jhtml\">退出</a></div>");
-}
-
-QString itemRows(const QList<Item> &items)
-{
-    QString s;
-    for (const Item &i : items)
-        s += QStringLiteral("<tr class=\"item\"><td class=\"title\">%1</td><td class=\"price\">%2</td><td class=\"qty\">%3</td></tr>")
-                 .arg(i.title, i.price, i.qty);
-    return s;
-}
-
-// A trade of the sold-items list with its consignee and items on the list itself.
-QString trade(const QString &no, const QList<Item> &items)
-{
-    return QStringLiteral("<tbody class=\"trade\"><tr><td class=\"no\">订单编号：%1</td><td class=\"buyer\">买家：buyer_%1</td>"
-                          "<td class=\"state\">买家已付款</td></tr><tr><td class=\"consignee\">%2</td>"
-                          "<td class=\"fee\">0.00</td></tr>%3</tbody>")
-        .arg(no, Consignee, itemRows(items));
-}
-
-// The list page as a saved file holds it: its address, then its HTML (no charset).
-QString savedListPage(const QStringList &trades)
-{
-    return QStringLiteral("http://shop.example/trade/itemlist/list_sold_items.htm<html><head><title>已卖出的宝贝</title></head>"
-                          "<body>%1<table class=\"orders\">%2</table></body></html>")
-        .arg(header(), trades.join(QString()));
-}
-
-// The rule of that list: one record per trade, one line per item, the consignee split.
-void installListRule()
-{
-    const int rule = addRule({{"URL", "list_sold_items.htm"}, {"CycSign1", "<TBODY class=trade>"}, {"CycSign", "<TR class=item>"}});
-    addField(rule, "OrderNO", {{"Begin1", "订单编号："}, {"End1", "<"}});
-    addField(rule, "TaobaoName", {{"Begin1", "买家："}, {"End1", "<"}});
-    addField(rule, "OrderState", {{"Begin1", "<TD class=state>"}, {"End1", "<"}});
-    addField(rule, "Addr", {{"Begin1", "<TD class=consignee>"}, {"End1", "</TD>"}, {"Long1", 200},
-                            {"Dispose", "地址分解/EmployeeName/Mobile/Tel/Addr/PostCode/"}});
-    addField(rule, "ExpressFee", {{"Begin1", "<TD class=fee>"}, {"End1", "<"}, {"OneTimes", 1}});
-    addField(rule, "ProductText", {{"Begin1", "<TD class=title>"}, {"End1", "<"}, {"isCyc", 1}});
-    addField(rule, "Price", {{"Begin1", "<TD class=price>"}, {"End1", "<"}, {"isCyc", 1}});
-    addField(rule, "Qty", {{"Begin1", "<TD class=qty>"}, {"End1", "<"}, {"isCyc", 1}});
-}
 
 // Goods of a trade with a paid total, as "title,colour,size,price,qty" each.
 QString paidTrade(const QString &no, const QString &fee, const QString &paid, const QStringList &goods)
@@ -220,6 +169,10 @@ private slots:
     void countsAfterRecollection();
     void shippedTradeStaysShipped_data();
     void shippedTradeStaysShipped();
+    void shippedTradeKeepsItsMoney_data();
+    void shippedTradeKeepsItsMoney();
+    void printedTradeThatTurnedIsNamed_data();
+    void printedTradeThatTurnedIsNamed();
     void pageNamingAnOrderTwice();
     void consigneeWithAnEmptyPartTooMany_data();
     void consigneeWithAnEmptyPartTooMany();
@@ -288,18 +241,7 @@ void TestRecollect::press(int key, Qt::KeyboardModifiers modifiers)
 
 void TestRecollect::collectServed(TfrmOrder *w, const QStringList &trades)
 {
-    const QByteArray html = QStringLiteral("<html><head><title>已卖出的宝贝</title></head><body>%1<table class=\"orders\">%2</table></body></html>")
-                                .arg(header(), trades.join(QString()))
-                                .toUtf8();
-    m_server.route(ListPath, [html](const FakeHttpServer::Request &) { return FakeHttpServer::Response::text(html); });
-    static int visit = 0;
-    Browser *page = w->WebShop->WebBrowser1;
-    w->RzPageControl1->setCurrentWidget(w->TabSheet3);
-    page->navigate(QStringLiteral("http://127.0.0.1:%1%2?visit=%3").arg(m_server.port()).arg(ListPath).arg(++visit));
-    QTRY_VERIFY_WITH_TIMEOUT(w->WebShop->Collector->pageComplete() && page->locationUrl().endsWith(QString::number(visit)), 15000);
-    page->setFocus();
-    press(Qt::Key_F8);
-    QVERIFY(!CollectRun.CollectRunning);
+    SoldListPages::collectServed(m_server, w, trades);
 }
 
 void TestRecollect::serveSoldList(const QStringList &orders)
@@ -962,6 +904,71 @@ void TestRecollect::shippedTradeStaysShipped()
         texts << shown.text;
     QCOMPARE(texts, named.isEmpty() ? QStringList()
                                     : QStringList{QStringLiteral("下列订单已发货，页面中的内容与订单不同，订单的状态和宝贝未改动，请核对：\r\n") + named});
+}
+
+void TestRecollect::shippedTradeKeepsItsMoney_data()
+{
+    QTest::addColumn<QString>("second");   // the page collected again
+    QTest::addColumn<QString>("named");    // what the run names of 7021
+    QTest::newRow("more and dearer, paid 37.5") << paidTrade("7021", "0.00", "37.50", {"围巾,,,12.50,3"})
+                                               << "7021（数量1→3、单价10→12.5）";
+    QTest::newRow("postage added, paid 15") << paidTrade("7021", "5.00", "15.00", {"围巾,,,10.00,1"}) << "7021（运费0→5）";
+}
+
+// Trade 7021, 围巾 1 × 10 paid 10, collected and marked shipped, collected
+// again with 刷新已采数据 from a page with another paid total: its goods, its
+// postage, its rebate and what it took stay as it was shipped.
+void TestRecollect::shippedTradeKeepsItsMoney()
+{
+    QFETCH(QString, second);
+    QFETCH(QString, named);
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installPaidRule();
+    QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
+    collectServed(w, {paidTrade("7021", "0.00", "10.00", {"围巾,,,10.00,1"})});
+    const char *money = "SELECT OrderNO, Qty, Price, IFNULL(ExpressFee, 0), IFNULL(Rebate, 0), HMoney, Money FROM [Order]";
+    QCOMPARE(rows(money), QStringList{"7021|1|10|0|0|10|10"});
+    m_fx->exec({"UPDATE [Order] SET OrderStateNO=3, OrderState='设为已发货'"});
+    Dialogs::clearHistory();
+
+    collectServed(w, {second});
+    QCOMPARE(rows(money), QStringList{"7021|1|10|0|0|10|10"});
+    QStringList texts;
+    for (const Dialogs::Shown &shown : Dialogs::history())
+        texts << shown.text;
+    QCOMPARE(texts, QStringList{QStringLiteral("下列订单已发货，页面中的内容与订单不同，订单的状态和宝贝未改动，请核对：\r\n") + named});
+}
+
+void TestRecollect::printedTradeThatTurnedIsNamed_data()
+{
+    QTest::addColumn<QString>("state");   // on the page collected again
+    QTest::addColumn<QString>("stateNO");
+    QTest::newRow("a refund") << "退款中" << "";
+    QTest::newRow("closed") << "交易关闭" << "5";
+}
+
+// Trade 7020 collected and its waybill printed, not shipped; collected again
+// with 刷新已采数据 from a page where the trade turned: the state follows the
+// page, and the run names the trade, so the parcel is not sent unawares.
+void TestRecollect::printedTradeThatTurnedIsNamed()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, stateNO);
+    TfrmOrder *w = openWindow();
+    QVERIFY(w);
+    installListRule();
+    QTest::mouseClick(w->WebShop->RzCheckBox8, Qt::LeftButton);   // "刷新已采数据"
+    collectServed(w, {trade("7020", {{"围巾", "45.00", "1"}})});
+    m_fx->exec({"UPDATE [Order] SET isPrint=1, PrintBatch='P1'"});
+    Dialogs::clearHistory();
+
+    collectServed(w, {QString(trade("7020", {{"围巾", "45.00", "1"}})).replace("买家已付款", state)});
+    QCOMPARE(rows("SELECT OrderState, IFNULL(OrderStateNO, ''), isPrint FROM [Order]"), QStringList{state + "|" + stateNO + "|True"});
+    QStringList texts;
+    for (const Dialogs::Shown &shown : Dialogs::history())
+        texts << shown.text;
+    QCOMPARE(texts, QStringList{QStringLiteral("下列已打印、未发货的订单的状态已按页面改变，请核对是否还要发货：\r\n7020（买家已付款→%1）").arg(state)});
 }
 
 // A list page that names order 9601 twice: the first block is collected, the

@@ -51,6 +51,8 @@ private slots:
     void networkFailureStopsTheRunAndSaysSo();
     void ordersNotOnAPlatformAreNamed_data();
     void ordersNotOnAPlatformAreNamed();
+    void markedOrdersNotOnAPlatformAreLeft_data();
+    void markedOrdersNotOnAPlatformAreLeft();
     void shippedTradesAreSentAgainOnlyWhenAsked_data();
     void shippedTradesAreSentAgainOnlyWhenAsked();
     void stoppedRunNamesOnlyTradesNotSent();
@@ -320,7 +322,8 @@ void TestShippingWorkbench::fillNumbers_data()
     QTest::addColumn<QStringList>("numbers");   // of the three trades afterwards
     QTest::addColumn<QString>("stored");        // [圆通] ExpressNO afterwards
     QTest::newRow("stops at another company") << "" << "" << 0 << QStringList{"A001", "A002", ""} << "A003";
-    QTest::newRow("end reached") << "A001" << "" << 0 << QStringList{"A001", "", ""} << "";
+    // The next fill goes on after the range that ran out.
+    QTest::newRow("end reached") << "A001" << "" << 0 << QStringList{"A001", "", ""} << "A002";
     QTest::newRow("overwrite agreed") << "" << "OLD" << int(Dialogs::Yes) << QStringList{"A001", "A002", ""} << "A003";
     QTest::newRow("overwrite refused") << "" << "OLD" << int(Dialogs::No) << QStringList{"A001", "OLD", ""} << "A002";
 }
@@ -566,6 +569,39 @@ void TestShippingWorkbench::ordersNotOnAPlatformAreNamed()
     m_dialogs->enqueue(Dialogs::Ok);
     w->N4->trigger();
     QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE OrderStateNO=3").toInt(), 2);
+}
+
+void TestShippingWorkbench::markedOrdersNotOnAPlatformAreLeft_data()
+{
+    ordersNotOnAPlatformAreNamed_data();
+}
+
+// The same two orders already marked shipped (右键 → 将勾选行设为已发货), ticked
+// with every state listed, and 发货 (F9): nothing is sent, nobody is told to
+// mark them, their 提示信息 keeps what it held, and they lose their tick.
+void TestShippingWorkbench::markedOrdersNotOnAPlatformAreLeft()
+{
+    QFETCH(int, tab);
+    m_fx->exec({QStringLiteral("INSERT INTO [Order] (OrderNO, ListNO, RecNO, EmployeeName, Express, ExpressNO, OrderStateNO, "
+                               "OrderState, IsGet1, OrderDate) VALUES (NULL, NULL, 7, '赵敏', '圆通', 'YT7', 3, '设为已发货', 1, "
+                               "'2026-12-01 10:00:00')")});
+    insert({"20261201-001", "20261201-001", "申通", "ST1", QStringLiteral("店A"), 8, 3});
+    TfrmSaleZTC *w = open();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    showTab(w, tab);
+    listEveryState(w);
+    QTRY_COMPARE(w->AdoItem->recordCount(), 2);
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1<>0").toInt(), 2);
+    QTest::keyClick(w->DBGrid1, Qt::Key_F9);
+    QTRY_VERIFY(w->bbStart->isEnabled());
+    QTRY_COMPARE(Dialogs::history().size(), 1);
+    const QString told = Dialogs::history().first().text;
+    QVERIFY2(told.contains(QStringLiteral("以下2个订单不是网店平台的订单，已设为已发货，无需发送")) && told.contains(QStringLiteral("赵敏（地址ID 7）"))
+                 && told.contains(QStringLiteral("20261201-001")) && !told.contains(QStringLiteral("右键")),
+             qPrintable(told));
+    QCOMPARE(DM->ADOConnection1.scalar("SELECT COUNT(*) FROM [Order] WHERE IsGet1=0 AND OrderStateNO=3 AND FH_Error IS NULL").toInt(), 2);
 }
 
 void TestShippingWorkbench::shippedTradesAreSentAgainOnlyWhenAsked_data()

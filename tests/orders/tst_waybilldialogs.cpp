@@ -293,7 +293,7 @@ void TestWaybillDialogs::orderWindowPrintsTheTickedLines()
 
     // The stored design 申通 cannot be read by this build: the format message, nothing marked.
     ScriptedDialogs dialogs;
-    w->askNumbers = [](const QString &, const QString &, bool) { return std::optional<WaybillNumbers::RoundAnswer>(); };
+    w->askNumbers = [](const WaybillNumbers::Round &) { return std::optional<WaybillNumbers::RoundAnswer>(); };
     w->makePrinter = [&](PrintRun::Kind) { return std::make_unique<PdfWaybillPrinter>(path + "kd.pdf"); };
     w->bbPrintKD->trigger();
     QCOMPARE(dialogs.lastText(), QString("打印格式有误，请先修正！"));

@@ -39,13 +39,13 @@ void TestWaybillNumbers::sequence_data()
     QTest::addColumn<QString>("next");
     QTest::addColumn<bool>("usedUp");
 
-    QTest::newRow("end reached") << "A0098" << 1 << "A0100" << 5 << QStringList{"A0098", "A0099", "A0100"} << ""
+    QTest::newRow("end reached") << "A0098" << 1 << "A0100" << 5 << QStringList{"A0098", "A0099", "A0100"} << "A0101"
                                  << true;
     QTest::newRow("no end") << "123" << 1 << "" << 3 << QStringList{"123", "124", "125"} << "126" << false;
     QTest::newRow("counting down") << "0100" << -1 << "" << 3 << QStringList{"0100", "0099", "0098"} << "0097"
                                    << false;
     QTest::newRow("no digits") << "TN" << 1 << "" << 3 << QStringList{"TN"} << "" << true;
-    QTest::newRow("step passes the end") << "1" << 2 << "10" << 9 << QStringList{"1", "3", "5", "7", "9"} << ""
+    QTest::newRow("step passes the end") << "1" << 2 << "10" << 9 << QStringList{"1", "3", "5", "7", "9"} << "11"
                                          << true;
     QTest::newRow("not below zero") << "A002" << -1 << "" << 5 << QStringList{"A002", "A001", "A000"} << ""
                                     << true;
@@ -102,25 +102,26 @@ void TestWaybillNumbers::roundsAskAgainWhenUsedUp()
 {
     QStringList shown;
     int round = 0;
-    const Plan p = plan(5, "A0098", "A0100", [&](const QString &start, const QString &end, bool usedUp) {
-        shown << start + '/' + end + (usedUp ? "/used up" : "");
+    const Plan p = plan(5, "A0098", "A0100", [&](const Round &r) {
+        shown << r.start + '/' + r.end + (r.usedUp ? "/used up" : "");
         if (round++ > 0)
             return std::optional<RoundAnswer>();   // "暂不记"
         RoundAnswer a;
-        a.sequence = {start, 1, end};
+        a.sequence = {r.start, 1, r.end};
         return std::optional<RoundAnswer>(a);
     });
-    QCOMPARE(shown, (QStringList{"A0098/A0100", "/A0100/used up"}));
+    // The second round goes on where the range stopped, and the range is done with.
+    QCOMPARE(shown, (QStringList{"A0098/A0100", "A0101//used up"}));
     QCOMPARE(p.numbers, (QStringList{"A0098", "A0099", "A0100", "", ""}));
-    QCOMPARE(p.nextExpressNO, std::optional<QString>(QString()));
-    QCOMPARE(p.lastNO, QStringLiteral("A0100"));
+    QCOMPARE(p.nextExpressNO, std::optional<QString>(QStringLiteral("A0101")));
+    QCOMPARE(p.lastNO, QString());
 
     // Numbers from a sequence, then from the list once the sequence ran out.
     round = 0;
-    const Plan mixed = plan(4, "7", "8", [&](const QString &start, const QString &end, bool) {
+    const Plan mixed = plan(4, "7", "8", [&](const Round &r) {
         RoundAnswer a;
         a.mode = round++ == 0 ? 0 : 1;
-        a.sequence = {start, 1, end};
+        a.sequence = {r.start, 1, r.end};
         a.presetLines = {"P1", "P2", "P3"};
         return std::optional<RoundAnswer>(a);
     });
@@ -156,13 +157,13 @@ QString fiveParcels(PrintFixture &f)
 
 WaybillNumbers::AskRound sequenceAnswer(int step, int *rounds = nullptr)
 {
-    return [=](const QString &start, const QString &end, bool usedUp) -> std::optional<RoundAnswer> {
+    return [=](const Round &r) -> std::optional<RoundAnswer> {
         if (rounds)
             ++*rounds;
-        if (usedUp)
+        if (r.usedUp)
             return std::nullopt;
         RoundAnswer a;
-        a.sequence = {start, step, end};
+        a.sequence = {r.start, step, r.end};
         return a;
     };
 }
@@ -192,8 +193,8 @@ void TestWaybillNumbers::printRecordsNumbersAfterTheJob()
     QCOMPARE(f.value("SELECT COUNT(*) FROM [Order] WHERE isPrint=1 AND PrintBatch='260304050607' AND Express IS NULL")
                  .toInt(), 5);
     IniFile ini(SettingFilePath());
-    QCOMPARE(ini.readString(name, "ExpressNO", "unset"), QString());
-    QCOMPARE(ini.readString(name, "Express_LastNO"), QStringLiteral("A0100"));
+    QCOMPARE(ini.readString(name, "ExpressNO", "unset"), QStringLiteral("A0101"));
+    QCOMPARE(ini.readString(name, "Express_LastNO", "unset"), QString());
     QCOMPARE(ini.readString("USER SETTING", "Express"), name);
 
     // Printing the same run again asks first; Cancel writes nothing.
@@ -213,7 +214,7 @@ void TestWaybillNumbers::presetListOfTheRunKeepsTheUnusedLines()
     QVERIFY(WaybillTemplates::savePresetList(name, {"P1", "", "P2", "P3", "P4", "P5", "P6"}));
     const QString ids = fiveParcels(f);
     PrintRun run(*DM, SysParams, PrintRun::Waybill);
-    run.askNumbers = [&](const QString &, const QString &, bool) {
+    run.askNumbers = [&](const Round &) {
         RoundAnswer a;
         a.mode = 1;
         a.presetLines = WaybillTemplates::loadPresetList(name);
@@ -274,7 +275,7 @@ void TestWaybillNumbers::numbersOffMarksWithoutNumbers()
     const QString ids = fiveParcels(f);
     PrintRun run(*DM, SysParams, PrintRun::Waybill);
     bool asked = false;
-    run.askNumbers = [&](const QString &, const QString &, bool) {
+    run.askNumbers = [&](const Round &) {
         asked = true;
         return std::optional<RoundAnswer>();
     };
