@@ -287,6 +287,7 @@ void TestBrowser::cookiesSharedAndKeptOverRestart()
 
     // Two runs of the program on one profile folder: the second still has the login.
     QTemporaryDir folder;
+    QString told;   // what the last run said besides its page, for a failure's message
     auto run = [&](const QString &path) {
         QProcess p;
         p.setProgram(QCoreApplication::applicationFilePath());
@@ -296,10 +297,15 @@ void TestBrowser::cookiesSharedAndKeptOverRestart()
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         p.start();
         loop.exec();   // the server answers the child meanwhile
+        told = QStringLiteral("exit %1/%2 ").arg(int(p.exitStatus())).arg(p.exitCode())
+               + QString::fromLocal8Bit(p.readAllStandardError()).right(2000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
     QCOMPARE(run(QStringLiteral("/set.htm")), QStringLiteral("set"));
-    QCOMPARE(run(QStringLiteral("/check.htm")), QStringLiteral("sid=s42"));
+    // A run that did not end cleanly may not have written its cookies out.
+    QVERIFY2(told.startsWith(QStringLiteral("exit 0/0 ")), qPrintable(told));
+    const QString second = run(QStringLiteral("/check.htm"));
+    QVERIFY2(second == QStringLiteral("sid=s42"), qPrintable(second + QLatin1Char('\n') + told));
 }
 
 void TestBrowser::killedRendererGivesEmpty()
