@@ -644,6 +644,10 @@ void TestCheques::bankAccountsLeaveTheChequeListItsOwn()
     const QString path = dir.filePath(QStringLiteral("支票.xlsx"));
     Prompt::ScriptedSaveName name([&](const QString &) { return path; });
     ScriptedDialogs dialogs;   // no program opens the file here: said so
+    // Back in the window once the preview is gone (the offscreen platform leaves it inactive).
+    area.activateWindow();
+    QTRY_VERIFY(area.isActiveWindow());
+    w->DBGrid1->setFocus();
     QTest::keyClick(w->DBGrid1, Qt::Key_E, Qt::ControlModifier);
     QTRY_VERIFY(QFile::exists(path));
     const WorkbookReader book(path);

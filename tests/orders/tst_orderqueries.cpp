@@ -19,6 +19,7 @@
 #include "tests/support/PageImage.h"
 #include "tests/support/WhenModal.h"
 #include "platform/widgets/DataGridColumn.h"
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QRadioButton>
@@ -483,6 +484,12 @@ void TestOrderQueries::printedOrderLinesKeepEveryValueWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.bbIsPrintPreview->setChecked(true);
     QTRY_VERIFY(w.AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("3100000000123456789")}));
+    // Every column shown (设置显示列): what the list shows is what prints.
+    for (QAction *a : w.miSetField->actions())
+        if (a->isCheckable() && !a->isChecked())
+            a->trigger();
+    for (const DataGridColumn *c : w.DBGrid1->visualColumns())
+        QVERIFY2(c->isVisible(), qPrintable(c->title()));
 
     // 打印设置 (F12), the page turned or not, 确定: the columns are stored.
     QString warning;

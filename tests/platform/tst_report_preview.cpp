@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -333,6 +334,14 @@ void TstReportPreview::longRunsShowTheirProgressAndStop()
     });
     timer.start();
     if (!exporting) {
+        // Each row costs as a wide list's row does, so the layout takes seconds.
+        ReportDesign slow = d;
+        slow.bands().front().objects.front().text = QStringLiteral("[Slow(<frxDBDetail.\"Name\">)]");
+        engine.setDesign(slow);
+        engine.addFunction(QStringLiteral("Slow"), [](const QVariantList &a) {
+            QThread::usleep(100);
+            return a.value(0);
+        });
         preview.prepare(engine);
         QVERIFY2(clicked, "no 停止 while the preview was laid out");
         QVERIFY2(progress.contains(QStringLiteral("页")), qPrintable(progress));

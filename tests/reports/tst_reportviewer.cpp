@@ -50,9 +50,20 @@ private slots:
     void resultShowsAndPrintsWhatItHolds();
 
 private:
-    // Ctrl+P with the preview on: the laid-out report as the preview shows it,
-    // and what each shown column of the grid holds, row by row.
-    PreparedReport printed(QHash<QString, QStringList> *shown = nullptr);
+    // Ctrl+P with the preview on: the first page as the preview shows it, read
+    // while it is up (its cells point into the run's design), and what each
+    // shown column of the grid holds, row by row.
+    struct Cell {
+        QString source, text;   // the object's text, the text printed
+        double top;
+        bool frame;
+    };
+    struct Page {
+        QList<Cell> cells;
+        QVector<int> rows;       // record numbers of its rows
+        QStringList unreadable;  // cells the rendered page does not show whole
+    };
+    Page printed(QHash<QString, QStringList> *shown = nullptr);
     void select(int id);
     QTreeWidgetItem *node(int id) const;
     std::unique_ptr<WindowFixture> m_fixture;
@@ -273,7 +284,7 @@ void TestReportViewer::refreshShowsReportsAddedSince()
     QCOMPARE(m_form->FReportId, 2);
 }
 
-PreparedReport TestReportViewer::printed(QHash<QString, QStringList> *shown)
+TestReportViewer::Page TestReportViewer::printed(QHash<QString, QStringList> *shown)
 {
     DataGrid *grid = m_form->DBGrid1;
     if (shown) {
@@ -285,16 +296,24 @@ PreparedReport TestReportViewer::printed(QHash<QString, QStringList> *shown)
             shown->insert(QStringLiteral("[frxDBDetail.\"%1\"]").arg(field), texts);
         }
     }
-    PreparedReport report;
+    Page page;
     bool seen = false;
-    whenModal<ReportPreview>([&](ReportPreview *p) { report = p->report(); }, &seen);
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        const PreparedReport &r = p->report();
+        if (r.pages.isEmpty())
+            return;
+        for (const PreparedItem &item : r.pages.at(0).items)
+            page.cells.append({item.object->text, item.text, item.top.value, item.object->frame});
+        page.rows = r.pages.at(0).rows;
+        page.unreadable = PageImage::unreadable(r, 0);
+    }, &seen);
     m_form->activateWindow();
     [&] { QTRY_VERIFY(m_form->isActiveWindow()); }();
     m_form->bbIsPrintPreview->setChecked(true);
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier);
     [&] { QTRY_VERIFY(seen); }();
-    return report;
+    return page;
 }
 
 void TestReportViewer::editedReportPrintsItsOwnColumns_data()
@@ -355,25 +374,25 @@ void TestReportViewer::editedReportPrintsItsOwnColumns()
 
     ScriptedDialogs dialogs;
     QHash<QString, QStringList> shown;
-    const PreparedReport r = printed(&shown);
-    QVERIFY(!r.pages.isEmpty());
+    const Page r = printed(&shown);
+    QVERIFY(!r.cells.isEmpty());
     // The framed cells row by row from the top: titles, the rows, the totals.
     QMap<double, QStringList> rows;
     QStringList errors, mismatched;
     QHash<QString, int> rowOfColumn;
-    for (const PreparedItem &item : r.pages.at(0).items) {
+    for (const Cell &item : r.cells) {
         if (item.text.contains(QStringLiteral("未知")))
             errors << item.text;
-        if (!item.object->frame)
+        if (!item.frame)
             continue;
-        rows[item.top.value] << item.text;
-        const auto it = shown.constFind(item.object->text);
+        rows[item.top] << item.text;
+        const auto it = shown.constFind(item.source);
         if (it == shown.constEnd())
             continue;
-        const int recNo = r.pages.at(0).rows.value(rowOfColumn[item.object->text]++);
+        const int recNo = r.rows.value(rowOfColumn[item.source]++);
         if (item.text != it->value(recNo - 1))
             mismatched << QStringLiteral("%1 row %2: printed \"%3\", shown \"%4\"")
-                              .arg(item.object->text).arg(recNo).arg(item.text, it->value(recNo - 1));
+                              .arg(item.source).arg(recNo).arg(item.text, it->value(recNo - 1));
     }
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
     QCOMPARE(rows.size(), 5);
@@ -381,8 +400,7 @@ void TestReportViewer::editedReportPrintsItsOwnColumns()
     QCOMPARE(rows.last(), totals);
     QCOMPARE(rowOfColumn.size(), titles.size());   // every column printed its cells
     QVERIFY2(mismatched.isEmpty(), qPrintable(mismatched.join(QLatin1Char('\n'))));
-    const QStringList unreadable = PageImage::unreadable(r, 0);
-    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(QLatin1Char('\n'))));
+    QVERIFY2(r.unreadable.isEmpty(), qPrintable(r.unreadable.join(QLatin1Char('\n'))));
     // Named once, in one message.
     QStringList told;
     for (const auto &s : dialogs.shown())
@@ -471,10 +489,10 @@ void TestReportViewer::resultShowsAndPrintsWhatItHolds()
         sortedExpected.sort();
     QVERIFY2(shownTexts == sortedExpected, qPrintable(shownTexts.join(QLatin1Char('|')) + QLatin1Char(' ') + m_form->FReportSQL));
 
-    const PreparedReport r = printed();
+    const Page r = printed();
     QStringList printedTexts;
-    for (const PreparedItem &item : r.pages.value(0).items)
-        if (item.object->text == QStringLiteral("[frxDBDetail.\"%1\"]").arg(field))
+    for (const Cell &item : r.cells)
+        if (item.source == QStringLiteral("[frxDBDetail.\"%1\"]").arg(field))
             printedTexts << item.text;
     if (field == QLatin1String("Create_Date"))
         printedTexts.sort();
