@@ -34,6 +34,17 @@
 #include <QtTest>
 #include <memory>
 
+namespace {
+// The button a window's tool bar shows for `action`, where the clerk clicks it.
+QWidget *toolButton(QWidget *window, QAction *action)
+{
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        if (QWidget *b = bar->widgetForAction(action))
+            return b;
+    return nullptr;
+}
+} // namespace
+
 // The cheque register on one bank account and one written cheque, numbered 00099.
 class TestCheques : public QObject {
     Q_OBJECT
@@ -598,7 +609,7 @@ void TestCheques::chequeKeepsItsPageAfterPrintSetup()
 
 // 支票管理 in the main window's frame, 银行账户 opened from its tool bar and
 // closed again (退出): the current cheque is not put into an edit, its bank
-// still shown; Ctrl+P prints the cheque list under its own name, 另存为 (Ctrl+E)
+// and account still shown; Ctrl+P prints the cheque list under its own name, 另存为 (Ctrl+E)
 // writes it, and 修改 edits the cheque as before.
 void TestCheques::bankAccountsLeaveTheChequeListItsOwn()
 {
@@ -611,21 +622,25 @@ void TestCheques::bankAccountsLeaveTheChequeListItsOwn()
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(&area));
     QTRY_COMPARE(w->AdoItem->recordCount(), 1);
-    QWidget *bankButton = nullptr;
-    for (QToolBar *bar : w->findChildren<QToolBar *>())
-        if (QWidget *b = bar->widgetForAction(w->bbBank))
-            bankButton = b;
+    QWidget *bankButton = toolButton(w, w->bbBank);
     QVERIFY(bankButton && bankButton->isVisible() && bankButton->isEnabled());
     QTest::mouseClick(bankButton, Qt::LeftButton);
     QPointer<TfrmBank> banks;
     QTRY_VERIFY((banks = qobject_cast<TfrmBank *>(QApplication::activeModalWidget())));
     QVERIFY(QTest::qWaitForWindowExposed(banks.data()));
     QTRY_COMPARE(banks->AdoItem->recordCount(), 1);
-    banks->DBGrid1->setFocus();
-    QTest::keyClick(banks->DBGrid1, Qt::Key_X, Qt::AltModifier);
+    // As wide as it opens on a desktop, where its tool bar shows 退出.
+    banks->resize(800, banks->height());
+    QWidget *exitButton = toolButton(banks, banks->bbExit);
+    QVERIFY(exitButton && exitButton->isVisible() && exitButton->isEnabled());
+    QTest::mouseClick(exitButton, Qt::LeftButton);
     QTRY_VERIFY(!banks);
     area.activateWindow();
     QTRY_VERIFY(area.isActiveWindow());
+    // The cheque's bank and account still shown, the cheque not in an edit.
+    QCOMPARE(w->cbPayBank->currentText(), QStringLiteral("工商银行西湖支行"));
+    QCOMPARE(w->cbFactAccountNO->currentText(), QStringLiteral("6222000011112222"));
+    QCOMPARE(w->AdoItem->state(), DataSet::Browse);
 
     QStringList texts;
     bool seen = false;
