@@ -490,10 +490,9 @@ void TfrmChecks::bbPrintCheckClick()
         bbPrintCheck->setEnabled(true);
         CurrentModuleName = Caption();
     });
-    if (QFile::exists(AppPath + PrintDir + QStringLiteral("支票.fr3"))) {
+    TakePrintSources();
+    if (QFile::exists(printBasePath(QStringLiteral("支票")) + QStringLiteral(".fr3"))) {
         CurrentModuleName = QStringLiteral("支票");
-        DM->dsPrintItem = AdoItem;
-        DM->dsMaster = nullptr;
         PrintReport(preview, this, ModuleRegistry::rightsModuleOf(this));
         return;
     }

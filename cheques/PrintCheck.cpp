@@ -17,7 +17,7 @@ TfrmPrintCheck::TfrmPrintCheck(DataSet *cheques, const QString &moduleName)
 
 void TfrmPrintCheck::QuickRep1BeforePrint()
 {
-    const IniFile settings(AppPath + PrintDir + m_module + QStringLiteral(".dat"));
+    const IniFile settings(printBasePath(m_module) + QStringLiteral(".dat"));
     m_design = ChequeLayout::design(ChequeLayout::pageFromSettings(settings, m_module));
     // The stub's amount prints as the register shows it (1234.50, not 1234.5).
     const QString prefix = QStringLiteral("[frxDBDetail.\"");
@@ -41,8 +41,8 @@ void TfrmPrintCheck::preview(QWidget *parent)
     engine.addDataSet(QStringLiteral("frxDBDetail"), m_cheques);
     ReportPreview window(parent);
     window.setWindowTitle(QStringLiteral("打印预览 - ") + m_module);
-    window.prepare(engine);
-    window.exec();
+    if (window.prepare(engine))
+        window.exec();
 }
 
 PrintResult TfrmPrintCheck::print(QWidget *parent)

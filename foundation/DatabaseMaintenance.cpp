@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace DatabaseMaintenance {
 
@@ -57,6 +60,12 @@ QString restoreFile(const QString &source, const QString &database, const Progre
 {
     if (!QFileInfo(source).isFile())
         return QStringLiteral("文件不存在：%1").arg(source);
+    // A good backup the clerk may not read is still a backup: named for what
+    // stops it, as a backup names a folder it may not write.
+    if (const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC); fd >= 0)
+        ::close(fd);
+    else if (errno == EACCES || errno == EPERM)
+        return QStringLiteral("文件没有读取权限，无法读取 %1").arg(QDir::toNativeSeparators(source));
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(database).canonicalFilePath())
         return QStringLiteral("不能用数据库文件本身还原");
     removeLeftovers(database, QFileInfo(source).absolutePath());

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -17,6 +18,18 @@ QString PrintDir = QStringLiteral("PrintSet/");
 bool PrintUseTempSettings = false;
 bool PrintedOnce = false;
 QString PrintFieldsReportName;
+QStringList PrintFieldsShown;
+
+QString printFileName(const QString &reportName)
+{
+    QString name = reportName;
+    return name.replace(QLatin1Char('/'), QChar(0xFF0F));
+}
+
+QString printBasePath(const QString &reportName)
+{
+    return AppPath + PrintDir + printFileName(reportName);
+}
 
 namespace {
 
@@ -99,6 +112,58 @@ int decimalsOf(const QString &format, bool *isDecimalCount)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// A format without its quoted texts: what a pattern is made of.
+QString unquoted(const QString &format)
+{
+    QString out;
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Whether a total's format says something of its kind: a number's decimals
+// ("%2.2f", "0.00", "#,##0.00"), a date's pattern of y m d h n s, a tick
+// column's two texts.
+bool formatFits(const QString &format, DisplayFormat::Kind kind)
+{
+    const QString bare = unquoted(format);
+    switch (kind) {
+    case DisplayFormat::Number: {
+        static const QRegularExpression spec(QStringLiteral("^[^%]*%-?\\d*(\\.\\d+)?[dfegnmDFEGNM][^%]*$"));
+        static const QRegularExpression picture(QStringLiteral("^[0#,.;+\\-() ]*[0#][0#,.;+\\-() ]*$"));
+        return spec.match(format).hasMatch() || picture.match(bare).hasMatch();
+    }
+    case DisplayFormat::DateTime: {
+        static const QString parts = QStringLiteral("ymdhnszYMDHNSZ");
+        bool anyPart = false;
+        for (const QChar c : bare) {
+            if (c.isDigit() || c == QLatin1Char('%'))
+                return false;
+            if (c.unicode() < 128 && c.isLetter()) {
+                if (!parts.contains(c))
+                    return false;
+                anyPart = true;
+            }
+        }
+        return anyPart;
+    }
+    case DisplayFormat::Boolean:
+        return format.contains(QLatin1Char(','));
+    case DisplayFormat::Text:
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 int fieldPrintKind(const Field &field)
@@ -174,9 +239,15 @@ TotalFormula TotalFormula::read(const QString &expr, int kind, const QString &co
                                                       "MIN（最早）或显示 [文字]，不保留小数。")
                                      : QStringLiteral("%1是文字，统计公式“%2”不能用：文字列只能统计 COUNT（计数）或显示 [文字]，"
                                                       "不保留小数。");
+    static const QStringList functions{QStringLiteral("SUM"), QStringLiteral("MAX"), QStringLiteral("MIN"),
+                                       QStringLiteral("AVG"), QStringLiteral("COUNT")};
     const bool numbersOnly = !function.isEmpty() && !count
         && (isText || (isDate && (upper == QLatin1String("SUM") || upper == QLatin1String("AVG"))));
-    if (numbersOnly)
+    if (!upper.isEmpty() && !functions.contains(upper))
+        t.refusal = QStringLiteral("%1的统计公式“%2”不能用：“%3”不是统计函数，只能用 SUM（求和）、MAX（最大）、MIN（最小）、"
+                                   "AVG（平均）、COUNT（计数）或显示 [文字]。")
+                        .arg(title, expr, function.trimmed());
+    else if (numbersOnly)
         t.refusal = onlyThese.arg(title, expr);
     else
         t.function = function;
@@ -194,12 +265,24 @@ TotalFormula TotalFormula::read(const QString &expr, int kind, const QString &co
             t.refusal = onlyThese.arg(title, expr);
         return t;
     }
+    const DisplayFormat::Kind formatKind = count || kind == 1 ? DisplayFormat::Number
+        : isDate                                              ? DisplayFormat::DateTime
+        : kind == 3                                           ? DisplayFormat::Boolean
+                                                              : DisplayFormat::Text;
+    if (!isDecimalCount && !formatFits(format, formatKind)) {
+        if (t.refusal.isEmpty()) {
+            const QString why = formatKind == DisplayFormat::Number
+                ? QStringLiteral("“%1”不是数字格式，数字格式写保留的小数位数，如 SUM/2。")
+                : formatKind == DisplayFormat::DateTime
+                ? QStringLiteral("“%1”不是日期格式，日期格式如 yyyy-m-d hh:mm:ss。")
+                : QStringLiteral("“%1”不是勾选列的格式，勾选列的格式写未勾选和勾选时的文字，如 /否,是。");
+            t.refusal = QStringLiteral("%1的统计公式“%2”不能用：").arg(title, expr) + why.arg(format);
+        }
+        return t;
+    }
     t.hasFormat = true;
     t.format.format = isDecimalCount ? QStringLiteral("%2.%1f").arg(decimals) : format;
-    t.format.kind = count || kind == 1 ? DisplayFormat::Number
-        : isDate                       ? DisplayFormat::DateTime
-        : kind == 3                    ? DisplayFormat::Boolean
-                                       : DisplayFormat::Text;
+    t.format.kind = formatKind;
     return t;
 }
 
@@ -375,7 +458,10 @@ int ListReportBuilder::addColumn(int x, const ListColumn &c, ReportBand *titles,
         }
         if (total.function.isEmpty())
             return;
-        o.text = QStringLiteral("[%1(<frxDBDetail.\"%2\">)]").arg(total.function, c.fieldName);
+        // A count is of the list's rows, as its footer counts them, filled or not.
+        o.text = total.function.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral("[COUNT(%1)]").arg(data.name)
+            : QStringLiteral("[%1(<frxDBDetail.\"%2\">)]").arg(total.function, c.fieldName);
         o.alignment = align | Qt::AlignVCenter;
     };
     if (pageTotals)
@@ -504,11 +590,70 @@ QList<ListColumn> columnsFromPrintFields(DataSet &pf)
 
 QList<ListColumn> columnsFromSettings(const PrintSettings &s)
 {
+    return columnsFromSettings(s.columns);
+}
+
+QList<ListColumn> columnsFromSettings(const QList<PrintColumnSettings> &stored)
+{
     QList<ListColumn> out;
-    for (const PrintColumnSettings &p : s.columns)
+    for (const PrintColumnSettings &p : stored)
         if (p.isPrint)
             out.append({p.dispName, p.fieldName, p.align, p.wrap, p.expr, p.width, p.kind, {}});
     return out;
+}
+
+PrintColumnSettings printColumnOf(const Field &f, bool print)
+{
+    const FieldPrintRule rule = fieldPrintRule(f);
+    PrintColumnSettings c;
+    c.dispName = (f.displayLabel.isEmpty() ? f.fieldName() : f.displayLabel).trimmed();
+    c.width = fieldPrintWidth(f);
+    c.isPrint = print;
+    c.align = rule.align;
+    c.expr = f.type() == Field::Boolean ? QStringLiteral("/,√") : QString();
+    c.fieldName = f.fieldName();
+    c.kind = rule.kind;
+    return c;
+}
+
+QStringList plainFieldNames(const DataSet &data)
+{
+    QStringList out;
+    for (const Field *f : data.fields())
+        if (f->tag == 0 && !f->secret)
+            out << f->fieldName();
+    return out;
+}
+
+MatchedColumns matchColumns(const QList<PrintColumnSettings> &stored, const QStringList &known, const DataSet &data,
+                            const std::function<bool(const Field &)> &shown)
+{
+    MatchedColumns m;
+    QSet<QString> named;
+    for (const QString &k : known)
+        named.insert(k.toLower());
+    for (int i = 0; i < stored.size(); ++i) {
+        const PrintColumnSettings &c = stored.at(i);
+        const QString fieldName = c.fieldName.trimmed();
+        const Field *f = fieldName.isEmpty() ? nullptr : data.findField(fieldName);
+        if (!f) {
+            m.dropped << (!c.dispName.trimmed().isEmpty() ? c.dispName.trimmed()
+                          : !fieldName.isEmpty()          ? fieldName
+                                                          : QStringLiteral("第%1列").arg(i + 1));
+            continue;
+        }
+        PrintColumnSettings kept = c;
+        if (kept.kind == 0)
+            kept.kind = fieldPrintRule(*f).kind;
+        m.columns << kept;
+        named.insert(f->fieldName().toLower());
+    }
+    for (const QString &name : plainFieldNames(data))
+        if (!named.contains(name.toLower())) {
+            const Field &f = *data.findField(name);
+            m.columns << printColumnOf(f, shown ? shown(f) : f.visible);
+        }
+    return m;
 }
 
 QList<ListColumn> columnsFromFields(const DataSet &ds)
@@ -573,7 +718,7 @@ void completeStoredDesign(ReportDesign &design, DataSet *printFields, const QStr
 
 ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, DataSet *printFields)
 {
-    const QString base = AppPath + PrintDir + reportName;
+    const QString base = printBasePath(reportName);
     const ListReportBuilder::Fonts fonts = ListReportBuilder::readTuning(base);
     ListPrintSource source;
     if (!PrintUseTempSettings && storedDesignLoader() && storedDesignLoader()(reportName, base, source.design)) {
@@ -599,8 +744,17 @@ ListPrintSource prepareListReport(const QString &reportName, DataSet *detail, Da
     const bool byField = settings.printByField > 0 || (settings.printByField < 0 && settings.columns.isEmpty());
     if (listFilled && byField)
         columns = columnsFromPrintFields(*printFields);
-    else if (!settings.columns.isEmpty())
+    else if (!settings.columns.isEmpty() && detail && detail->isActive()) {
+        // Stored for the list as it was: matched to what it holds now.
+        const bool listKnown = PrintFieldsReportName == reportName;
+        const MatchedColumns matched = matchColumns(settings.columns, settings.dataFields, *detail, [listKnown](const Field &f) {
+            return f.visible && (!listKnown || PrintFieldsShown.contains(f.fieldName(), Qt::CaseInsensitive));
+        });
+        columns = columnsFromSettings(matched.columns);
+        source.droppedColumns = matched.dropped;
+    } else if (!settings.columns.isEmpty()) {
         columns = columnsFromSettings(settings);
+    }
     else if (detail && detail->isActive())
         columns = columnsFromFields(*detail);
     // A secret never goes on paper, whichever list named its column.

@@ -15,6 +15,13 @@ extern QString PrintDir;               // "PrintSet/", or a template folder unde
 extern bool PrintUseTempSettings;      // build from <report>.tmp (the setup dialog's preview)
 extern bool PrintedOnce;               // a print went out in this run
 extern QString PrintFieldsReportName;  // report the print column list was filled for
+extern QStringList PrintFieldsShown;   // fields its list showed then (its grid's shown columns)
+
+// A report's name as the name of its files in PrintDir (.dat, .tmp, .fr3, ...):
+// a report may be named 收入/支出, a file cannot, so its "/" stands as "／".
+QString printFileName(const QString &reportName);
+// AppPath + PrintDir + the report's file name: the base of its files.
+QString printBasePath(const QString &reportName);
 
 // A print run that cannot go on (a malformed number in a title line, a column's
 // print switch that is no Boolean); what() is the message for the user.
@@ -55,9 +62,10 @@ struct ListColumn {
 // column's values print as the list shows them (a Boolean column's ticks
 // excepted, which the list shows as boxes: the format gives their texts).
 // A part that does not fit the column is left out and named in `refusal`:
-// a sum, average, maximum or minimum of text, a sum or average of dates,
-// decimals on a date or text column, more decimals than a price or a
-// quantity has.
+// a function that is none of SUM, MAX, MIN, AVG and COUNT, a sum, average,
+// maximum or minimum of text, a sum or average of dates, decimals on a date or
+// text column, more decimals than a price or a quantity has, a format that
+// is none of the column's kind.
 struct TotalFormula {
     static constexpr int MostDecimals = 4;
     QString function;      // the aggregate as typed (SUM, Count, ...); empty for none or a text
@@ -167,14 +175,33 @@ private:
 // visible fields of the data set.
 QList<ListColumn> columnsFromPrintFields(DataSet &printFields);
 QList<ListColumn> columnsFromSettings(const PrintSettings &settings);
+QList<ListColumn> columnsFromSettings(const QList<PrintColumnSettings> &stored);
 QList<ListColumn> columnsFromFields(const DataSet &dataSet);
+
+// A field's column as the print setup lists it: its label, width, alignment
+// and kind by the field-type rules, printed when `print` says so.
+PrintColumnSettings printColumnOf(const Field &field, bool print);
+// The fields of a data set a column may show: the plain ones, not its secrets.
+QStringList plainFieldNames(const DataSet &data);
+// Stored columns matched to the data set as it is now. A column whose field the
+// data set no longer has is left out and named in `dropped`; a plain field the
+// list has gained since (not among `known`, the fields it held then; without
+// them, one no column names) is added after them, printed when `shown` says
+// the list shows it; a kept column keeps its title, formula and place.
+struct MatchedColumns {
+    QList<PrintColumnSettings> columns;
+    QStringList dropped;
+};
+MatchedColumns matchColumns(const QList<PrintColumnSettings> &stored, const QStringList &known, const DataSet &data,
+                            const std::function<bool(const Field &)> &shown);
 
 // Where a print run takes its design from. A stored design (designs table or
 // design files) comes through the loader that the design store installs;
 // without one only built reports print.
 struct ListPrintSource {
     ReportDesign design;
-    bool stored = false;   // a stored design was loaded
+    bool stored = false;        // a stored design was loaded
+    QStringList droppedColumns; // stored columns whose fields the list no longer has
 };
 using StoredDesignLoader = std::function<bool(const QString &reportName, const QString &basePath, ReportDesign &design)>;
 void setStoredDesignLoader(StoredDesignLoader loader);

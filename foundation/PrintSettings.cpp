@@ -107,6 +107,7 @@ PrintSettings PrintSettings::read(const IniFile &f, const QString &r, Reader rea
     s.header = readLine(f, r, QStringLiteral("1"), PrintLineSettings(), true, forPrint);
     s.footer = readLine(f, r, QStringLiteral("2"), PrintLineSettings(), true, forPrint);
 
+    s.dataFields = f.readString(r, QStringLiteral("DataFields")).split(QLatin1Char('|'), Qt::SkipEmptyParts);
     const int count = f.readInteger(r, QStringLiteral("ColCount"), 0);
     for (int n = 1; n <= count; ++n) {
         const auto key = [n](const char *name) { return QStringLiteral("%1_%2").arg(n).arg(QLatin1String(name)); };
@@ -147,6 +148,8 @@ void PrintSettings::write(IniFile &f, const QString &r) const
         f.writeInteger(r, key("Kind"), c.kind);
     }
     f.writeInteger(r, QStringLiteral("ColCount"), int(columns.size()));
+    if (!dataFields.isEmpty())
+        f.writeString(r, QStringLiteral("DataFields"), dataFields.join(QLatin1Char('|')));
     writeLine(f, r, QStringLiteral("1"), header, true);
     writeLine(f, r, QStringLiteral("2"), footer, true);
     writeLine(f, r, QStringLiteral("A"), title, false);

@@ -41,6 +41,10 @@ struct PrintSettings {
     PrintLineSettings title, subtitle, header, footer;
     // Columns as stored; the file's ColCount is their number.
     QList<PrintColumnSettings> columns;
+    // The fields the list held when the columns were stored (DataFields, "|"
+    // between them): a field not among them is one the list gained since.
+    // Empty in a file stored before it was kept.
+    QStringList dataFields;
 
     enum Reader { ForPrint, ForDialog };
     // Reads section `report` of `file`; a missing file or key gives the

@@ -109,12 +109,12 @@ ReportDesignStore::ReportDesignStore(const QString &reportName, const QString &b
 
 ReportDesignStore ReportDesignStore::current()
 {
-    return ReportDesignStore(CurrentModuleName, AppPath + PrintDir + CurrentModuleName);
+    return ReportDesignStore(CurrentModuleName, printBasePath(CurrentModuleName));
 }
 
 QString ReportDesignStore::tempDesignFile() const
 {
-    return TempPath + m_name + QStringLiteral(".fr3");
+    return TempPath + printFileName(m_name) + QStringLiteral(".fr3");
 }
 
 bool ReportDesignStore::readTable(ReportDesign &design, bool *found, QString *error)
@@ -172,7 +172,7 @@ bool ReportDesignStore::readPacked(Source source, ReportDesign &design, QString 
     QFile::remove(temp);
     bool unpacked = false;
     if (source == Fr7) {
-        unpacked = ZipUnpackFile(filePath(QStringLiteral(".fr7")), TempPath, m_name + QStringLiteral(".fr3"),
+        unpacked = ZipUnpackFile(filePath(QStringLiteral(".fr7")), TempPath, printFileName(m_name) + QStringLiteral(".fr3"),
                                  TemplatePassword());
     } else {
         TOBRARCompress rar;

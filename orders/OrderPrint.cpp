@@ -64,8 +64,8 @@ public:
             if (job.accepted || !last.accepted)
                 last = job;
         });
-        window.prepare(engine);
-        window.exec();
+        if (window.prepare(engine))
+            window.exec();
         if (!last.accepted)
             last.cancelled = true;   // a failure was shown in the preview
         return last;

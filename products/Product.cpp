@@ -405,9 +405,7 @@ void TfrmProduct::FormShow()
 
 void TfrmProduct::FormActivate()
 {
-    DM->dsPrintItem = AdoItem;
-    DM->dsMaster = nullptr;
-    CurrentModuleName = Caption();
+    TakePrintSources();
     // The types made in 产品类别 meanwhile, without 刷新.
     followTypes();
 }

@@ -508,19 +508,25 @@ void TfrmReport::bbFindClick()
         Dialogs::error(e.message());
         return;
     }
+    ReportRunner::showAsHeld(ADOQuery);
     DBGrid1->fillColumnMenu(PopupMenu1);
     Panel8->hide();
     m_status[2]->setText(QStringLiteral("  记录数：") + QString::number(ADOQuery.recordCount()));
+}
+
+void TfrmReport::takePrintSources()
+{
+    syncConditionData();
+    CurrentModuleName = FReportName;
+    DM->dsPrintItem = &ADOQuery;
+    DM->dsMaster = FConditionData.get();
 }
 
 void TfrmReport::bbPrintClick()
 {
     if (!ADOQuery.isActive() || !bbPrint->isEnabled() || !m_commands.print)
         return;
-    syncConditionData();
-    CurrentModuleName = FReportName;
-    DM->dsPrintItem = &ADOQuery;
-    DM->dsMaster = FConditionData.get();
+    takePrintSources();
     const int row = ADOQuery.recNo();
     ADOQuery.disableControls();
     bbPrint->setEnabled(false);
@@ -540,8 +546,10 @@ void TfrmReport::bbPrintClick()
 
 void TfrmReport::bbPrintSetupClick()
 {
-    if (m_commands.print)
-        ListPrinting::printSetup(this);
+    if (!m_commands.print)
+        return;
+    takePrintSources();
+    ListPrinting::printSetup(this, DBGrid1);
 }
 
 void TfrmReport::bbSaveAsClick()
@@ -552,8 +560,7 @@ void TfrmReport::bbSaveAsClick()
         Dialogs::message(QStringLiteral("无数据需要导出！"), QStringLiteral("提示"), Dialogs::Information, Dialogs::Ok);
         return;
     }
-    CurrentModuleName = FReportName;
-    DM->dsPrintItem = &ADOQuery;
+    takePrintSources();
     DM->SaveGridToExcel();
 }
 

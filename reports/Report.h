@@ -86,6 +86,9 @@ private:
     void selectSecondNode();
     // The chosen report's rights on the commands; none while no report is chosen.
     void applyRights();
+    // The print sources and the report name are the chosen report's result and
+    // conditions, for the commands on it.
+    void takePrintSources();
 
     ReportCommands m_commands;
     ReportRunner m_runner;

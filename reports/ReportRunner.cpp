@@ -1,9 +1,12 @@
 #include "reports/ReportRunner.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FieldValue.h"
 #include "platform/db/Query.h"
 #include "reports/ReportSql.h"
 #include <QAtomicInt>
+#include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QString nextConnectionName()
@@ -60,6 +63,49 @@ void ReportRunner::open(Query &query, const QString &sql)
         throw;
     }
     c.rollback();
+}
+
+namespace {
+
+// The fewest decimals that write `v` as it was meant: a sum of amounts carries
+// a binary fraction's error some fifteen digits in, far below what rounding to
+// its cents moves it.
+int decimalsHeld(double v)
+{
+    const double tolerance = std::max(std::abs(v), 1.0) * 1e-12;
+    double scale = 1;
+    for (int d = 0; d < ReportRunner::MostDecimals; ++d, scale *= 10)
+        if (std::abs(std::round(v * scale) / scale - v) <= tolerance)
+            return d;
+    return ReportRunner::MostDecimals;
+}
+
+} // namespace
+
+void ReportRunner::showAsHeld(DataSet &result)
+{
+    for (int i = 0; i < result.fieldCount(); ++i) {
+        Field &f = result.field(i);
+        if (!f.displayFormat.isEmpty())
+            continue;
+        if (f.type() == Field::Float) {
+            int decimals = -1;
+            for (int row = 0; row < result.recordCount(); ++row) {
+                const QVariant v = result.valueAt(row, i);
+                if (v.isValid() && !v.isNull())
+                    decimals = std::max(decimals, decimalsHeld(FieldValue::toFloat(f.type(), v)));
+            }
+            if (decimals >= 0)
+                f.displayFormat = decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.") + QString(decimals, QLatin1Char('0'));
+        } else if (f.type() == Field::DateTime) {
+            bool anyTime = false;
+            for (int row = 0; row < result.recordCount() && !anyTime; ++row) {
+                const QVariant v = result.valueAt(row, i);
+                anyTime = v.isValid() && !v.isNull() && FieldValue::toDateTime(f.type(), v).time() != QTime(0, 0);
+            }
+            f.displayFormat = anyTime ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd");
+        }
+    }
 }
 
 QList<QStringList> ReportRunner::rows(const QString &sql, int columns)

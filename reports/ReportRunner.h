@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class DataSet;
 class Query;
 
 // Runs the SQL of user reports (composed statements, combo item lists) on a
@@ -21,6 +22,14 @@ public:
     void open(Query &query, const QString &sql);
     // The first `columns` columns of every row as text (combo item lists).
     QList<QStringList> rows(const QString &sql, int columns);
+
+    // A statement gives its columns no display format: each is shown, and
+    // printed, as what it holds. A number column to the most decimals its
+    // values have (a sum of amounts to the cent, not a binary fraction's last
+    // digits), at most MostDecimals; a date-time column with its times, midnight
+    // too, when any of its values has one, else as dates.
+    static constexpr int MostDecimals = 6;
+    static void showAsHeld(DataSet &result);
 
     // The statement as it will run, or a DbError as open() would throw it.
     QString prepared(const QString &sql) const;

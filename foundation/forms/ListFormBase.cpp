@@ -360,11 +360,16 @@ void ListFormBase::FormShow()
         TDM::ActivateIme(CurrentImeName);
 }
 
-void ListFormBase::FormActivate()
+void ListFormBase::TakePrintSources()
 {
     DM->dsPrintItem = AdoItem;
     DM->dsMaster = nullptr;
     CurrentModuleName = Caption();
+}
+
+void ListFormBase::FormActivate()
+{
+    TakePrintSources();
     // The grid takes the focus, unless a date box holds text to be mended: taken
     // from it, the box would have to refuse it before the clerk did anything.
     const DateEntryBox *typing = DateEntryBox::of(focusWidget());
@@ -453,11 +458,13 @@ void ListFormBase::bbLastClick()
 
 void ListFormBase::bbSaveAsClick()
 {
+    TakePrintSources();
     DM->SaveGridToExcel();
 }
 
 void ListFormBase::bbPrintClick()
 {
+    TakePrintSources();
     AdoItem->disableControls();
     const bool hadRecord = AdoItem->isActive() && !AdoItem->isEmpty();
     const DataSet::Bookmark mark = hadRecord ? AdoItem->bookmark() : 0;
@@ -486,7 +493,8 @@ void ListFormBase::bbPrintClick()
 
 void ListFormBase::bbPrintSetupClick()
 {
-    ListPrinting::printSetup(this);
+    TakePrintSources();
+    ListPrinting::printSetup(this, DBGrid1);
 }
 
 void ListFormBase::bbIsPrintPreviewClick()

@@ -96,6 +96,12 @@ public:
     // The column menu showed or hid a column (the grid has already done it).
     virtual void ColumnMenuItemClick(int column, bool shown);
 
+    // The print sources and the report name are this window's list. Activation
+    // sets them, and so does every command on the list (print, print setup,
+    // save as): a window opened from this one's button and closed again leaves
+    // them set to its own list.
+    void TakePrintSources();
+
     // Handlers
     virtual void FormShow();
     virtual void FormActivate();

@@ -12,6 +12,7 @@
 #include "platform/report/ui/ReportPrinting.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
+#include "platform/text/MessageText.h"
 #include "platform/widgets/Dialogs.h"
 #include <QFile>
 #include <QScopeGuard>
@@ -20,11 +21,15 @@ void FillPrintFields(DataGrid &grid)
 {
     MemTable &list = DM->cdsPrintField;
     const QString report = CurrentModuleName;
-    const QString base = AppPath + PrintDir + report;
+    const QString base = printBasePath(report);
     if (!list.isActive())
         list.createDataSet();
     list.emptyDataSet();
     PrintFieldsReportName = report;
+    PrintFieldsShown.clear();
+    for (DataGridColumn *column : grid.visualColumns())
+        if (column->isVisible() && column->field())
+            PrintFieldsShown << column->field()->fieldName();
     if (!QFile::exists(base + QStringLiteral(".fr3"))) {
         const QString file = base + (PrintUseTempSettings ? QStringLiteral(".tmp") : QStringLiteral(".dat"));
         // Left empty rather than untouched: a stored design must never get
@@ -58,7 +63,7 @@ PrintResult PrintReport(bool preview, QWidget *parent, int layoutModule)
     PrintedOnce = false;
     const QString report = CurrentModuleName;
     const auto finish = qScopeGuard([report] {
-        QFile::remove(AppPath + PrintDir + report + QStringLiteral(".tmp"));
+        QFile::remove(printBasePath(report) + QStringLiteral(".tmp"));
         PrintUseTempSettings = false;
     });
     PrintResult result;
@@ -70,6 +75,11 @@ PrintResult PrintReport(bool preview, QWidget *parent, int layoutModule)
         Dialogs::error(result.error, Dialogs::defaultCaption(), parent);
         return result;
     }
+    if (!source.droppedColumns.isEmpty())
+        Dialogs::information(QStringLiteral("打印设置中的以下列在“%1”中已经没有，没有打印：%2。\n"
+                                            "“%1”现有的列已按打印设置补上；在打印设置中按“确定”保存现在的列后，不再提示。")
+                                 .arg(report, MessageText::items(source.droppedColumns)),
+                             Dialogs::defaultCaption(), parent);
     // The designer opens on what was printed last (工具 → 报表设计器).
     CurrentReport() = source.design;
     ReportEngine engine(source.design);
@@ -92,11 +102,14 @@ PrintResult PrintReport(bool preview, QWidget *parent, int layoutModule)
                 DesignCurrentReport(parent, design);
                 return true;
             };
-        window.prepare(engine);
-        window.exec();
+        // Stopped while it was laid out, it is closed and nothing went out.
+        if (window.prepare(engine))
+            window.exec();
         return window.lastPrint();
     }
     const PreparedReport prepared = engine.prepare();
+    if (!prepared.errors.isEmpty())
+        Dialogs::warning(ReportPreview::errorsText(prepared.errors), Dialogs::defaultCaption(), parent);
     result = ReportPrinting::print(prepared, parent, true, ReportPrinting::hook(engine.events.print));
     if (result.status == PrintResult::Failed)
         Dialogs::error(result.error, Dialogs::defaultCaption(), parent);
@@ -113,8 +126,8 @@ void installListPrinting()
         FillPrintFields(grid);
         PrintReport(preview, grid.window(), ModuleRegistry::rightsModuleOf(&grid));
     });
-    ListPrinting::setPrintSetup([](QWidget *owner) {
-        TfrmPrintSetup dialog(owner);
+    ListPrinting::setPrintSetup([](QWidget *owner, DataGrid *list) {
+        TfrmPrintSetup dialog(owner, list);
         dialog.exec();
     });
 }

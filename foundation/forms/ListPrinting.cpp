@@ -16,10 +16,10 @@ void printList(DataGrid &grid, bool preview)
         g_printList(grid, preview);
 }
 
-void printSetup(QWidget *owner)
+void printSetup(QWidget *owner, DataGrid *list)
 {
     if (g_printSetup)
-        g_printSetup(owner);
+        g_printSetup(owner, list);
 }
 
 } // namespace ListPrinting

@@ -10,12 +10,13 @@ class QWidget;
 namespace ListPrinting {
 
 using PrintList = std::function<void(DataGrid &grid, bool preview)>;
-using PrintSetup = std::function<void(QWidget *owner)>;
+// `list`: the grid of the list being set up, whose shown columns print.
+using PrintSetup = std::function<void(QWidget *owner, DataGrid *list)>;
 
 void setPrintList(PrintList f);
 void setPrintSetup(PrintSetup f);
 
 void printList(DataGrid &grid, bool preview);
-void printSetup(QWidget *owner);
+void printSetup(QWidget *owner, DataGrid *list);
 
 } // namespace ListPrinting

@@ -7,6 +7,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataGridColumn.h"
+#include "platform/text/MessageText.h"
 #include "platform/widgets/Dialogs.h"
 #include <QAction>
 #include <QAbstractButton>
@@ -69,7 +70,7 @@ QFont lineFont(const PrintLineSettings &l)
 
 } // namespace
 
-TfrmPrintSetup::TfrmPrintSetup(QWidget *parent) : QDialog(parent)
+TfrmPrintSetup::TfrmPrintSetup(QWidget *parent, DataGrid *list) : QDialog(parent), m_list(list)
 {
     setWindowTitle(QStringLiteral("打印设置"));
     ClientDataSet1.setObjectName(QStringLiteral("ClientDataSet1"));
@@ -274,6 +275,12 @@ QWidget *TfrmPrintSetup::buildColumnsPage()
     lbColumnsFit->setStyleSheet(QStringLiteral("color: #c00000;"));
     lbColumnsFit->hide();
     layout->addWidget(lbColumnsFit);
+    lbColumnsGone = new QLabel(page);
+    lbColumnsGone->setObjectName(QStringLiteral("lbColumnsGone"));
+    lbColumnsGone->setWordWrap(true);
+    lbColumnsGone->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lbColumnsGone->hide();
+    layout->addWidget(lbColumnsGone);
     connect(&ClientDataSet1, &DataSet::recordChanged, this, &TfrmPrintSetup::updateColumnsFit);
     connect(&ClientDataSet1, &DataSet::layoutReset, this, &TfrmPrintSetup::updateColumnsFit);
     connect(&ClientDataSet1, &DataSet::rowInserted, this, &TfrmPrintSetup::updateColumnsFit);
@@ -345,7 +352,7 @@ PrintLineSettings &TfrmPrintSetup::lineFor(int which)
 
 QString TfrmPrintSetup::settingsBase() const
 {
-    return AppPath + PrintDir + CurrentModuleName;
+    return printBasePath(CurrentModuleName);
 }
 
 PrintSettings TfrmPrintSetup::readFile(const QString &file) const
@@ -498,6 +505,14 @@ void TfrmPrintSetup::fitToColumnTable()
     }
 }
 
+bool TfrmPrintSetup::shownInList(const Field &field) const
+{
+    if (!m_list || m_list->dataSet() != field.dataSet())
+        return field.visible;
+    const DataGridColumn *column = m_list->findColumn(field.fieldName());
+    return field.visible && column && column->isVisible();
+}
+
 void TfrmPrintSetup::LoadColumns(const QString &file)
 {
     const PrintSettings s = readFile(file);
@@ -506,30 +521,22 @@ void TfrmPrintSetup::LoadColumns(const QString &file)
     ClientDataSet1.disableControls();
     const auto enable = qScopeGuard([this] { ClientDataSet1.enableControls(); });
     ClientDataSet1.emptyDataSet();
-    if (s.columns.isEmpty()) {
-        if (!haveFields)
-            return;
-        int id = 0;
-        for (const Field *f : items->fields()) {
-            if (f->tag != 0)
-                continue;
-            const FieldPrintRule rule = fieldPrintRule(*f);
-            const QString label = (f->displayLabel.isEmpty() ? f->fieldName() : f->displayLabel).trimmed();
-            ClientDataSet1.appendRecord({++id, label, fieldPrintWidth(*f), rule.align, QStringLiteral("不换行"),
-                                         f->type() == Field::Boolean ? QStringLiteral("/,√") : QString(), f->visible,
-                                         f->fieldName(), rule.kind});
-        }
-    } else {
-        int id = 0;
-        for (const PrintColumnSettings &c : s.columns) {
-            int kind = c.kind;
-            if (kind == 0 && haveFields)
-                if (const Field *f = items->findField(c.fieldName))
-                    kind = fieldPrintRule(*f).kind;
-            ClientDataSet1.appendRecord({++id, c.dispName, c.width, c.align, c.wrap, c.expr, c.isPrint, c.fieldName, kind});
-        }
+    // The stored columns as the list holds now (none stored: the list's fields).
+    QList<PrintColumnSettings> columns = s.columns;
+    QStringList gone;
+    if (haveFields) {
+        const MatchedColumns matched =
+            matchColumns(s.columns, s.dataFields, *items, [this](const Field &f) { return shownInList(f); });
+        columns = matched.columns;
+        gone = matched.dropped;
     }
+    int id = 0;
+    for (const PrintColumnSettings &c : std::as_const(columns))
+        ClientDataSet1.appendRecord({++id, c.dispName, c.width, c.align, c.wrap, c.expr, c.isPrint, c.fieldName, c.kind});
     ClientDataSet1.first();
+    lbColumnsGone->setText(QStringLiteral("以下列在“%1”中已经没有，已从列设置中去掉：%2。按“确定”保存现在的列。")
+                               .arg(CurrentModuleName, MessageText::items(gone)));
+    lbColumnsGone->setVisible(!gone.isEmpty());
 }
 
 void TfrmPrintSetup::LoadTitles(const QString &file)
@@ -656,6 +663,10 @@ PrintSettings TfrmPrintSetup::currentSettings() const
     s.printExpr = CheckBox1->isChecked();
     s.columnFooter = CheckBox3->isChecked();
     s.printByField = CheckBox4->isChecked() ? 1 : 0;
+    // What the list holds now, so that a field it gains later is told apart
+    // from a column taken out here.
+    if (const DataSet *items = DM ? DM->dsPrintItem.data() : nullptr; items && items->fieldCount() > 0)
+        s.dataFields = plainFieldNames(*items);
     return s;
 }
 

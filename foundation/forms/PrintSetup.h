@@ -4,6 +4,7 @@
 #include "platform/db/MemTable.h"
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QVector>
 
 class DataGrid;
@@ -32,11 +33,13 @@ struct TPaperValue {
 
 // The print settings of the current report (PrintSet/<report>.dat): paper,
 // margins, header and footer lines, titles, columns and totals. OK writes the
-// file; the preview prints from a temporary copy; Cancel writes nothing.
+// file; the preview prints from a temporary copy; Cancel writes nothing. The
+// stored columns are shown matched to the list as it is now; a column the
+// list's grid `list` does not show starts unprinted.
 class TfrmPrintSetup : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmPrintSetup(QWidget *parent = nullptr);
+    explicit TfrmPrintSetup(QWidget *parent = nullptr, DataGrid *list = nullptr);
     ~TfrmPrintSetup() override;
 
     QTabWidget *PageControl1;
@@ -51,6 +54,7 @@ public:
     DataGrid *DBGridEh1;
     QCheckBox *CheckBox4, *CheckBox3, *CheckBox1;
     QLabel *lbColumnsFit = nullptr; // shown when the printed columns are narrowed to the page
+    QLabel *lbColumnsGone = nullptr; // names the stored columns the list no longer has
     QList<QAction *> viewFieldActions;               // the four "(&V) 查看字段..." items
 
     // An empty file name reads the defaults (and the columns from the fields).
@@ -99,6 +103,9 @@ private:
     void appendToTextBox(int which, const QString &text);
     PrintSettings readFile(const QString &file) const;
 
+    // Whether the list shows a field: its grid's column, else the field's own setting.
+    bool shownInList(const Field &field) const;
+    QPointer<DataGrid> m_list;
     QVector<TPaperValue> m_papers;
     QString FPaperName;
     int FPaperLength = 2900, FPaperWidth = 2100;

@@ -133,12 +133,16 @@ public:
         }
         collectAggregates();
         m_ctx.aggregateValue = [this](const AggregateCall &call) -> QVariant {
+            // A total of values that could not be read is no total at all.
+            if (m_unreadTotals.contains(call.key()))
+                return {};
             const auto &table = totalsPerPage(m_bandKind) ? m_pageTotals : m_reportTotals;
             return table.value(call.key()).value(call.function);
         };
     }
 
     std::function<void(const PreparedReport &, int)> pageReady;
+    std::function<bool()> stopRequested;
 
     PreparedReport run()
     {
@@ -155,7 +159,7 @@ public:
 
         if (ds) {
             const auto restore = holdPosition(ds);
-            for (ds->first(); !ds->eof(); ds->next()) {
+            for (ds->first(); !ds->eof() && !m_out.stopped; ds->next()) {
                 PlacedBand row = layout(*data);
                 if (!fits(row.height + footerHeight(ReportBand::ColumnFooter)) && !m_page().rows.isEmpty())
                     newPage();
@@ -200,6 +204,7 @@ private:
     QHash<QString, AggregateCall> m_aggregates;   // by key
     QSet<QString> m_bandNames;                    // lower case
     QHash<QString, Accumulator> m_pageTotals, m_reportTotals;
+    QSet<QString> m_unreadTotals;   // aggregates whose values could not be read
 
     PreparedPage &m_page() { return m_out.pages.last(); }
 
@@ -224,7 +229,7 @@ private:
     void runDetail(const ReportBand &detail, DataSet *ds)
     {
         const auto restore = holdPosition(ds);
-        for (ds->first(); !ds->eof(); ds->next()) {
+        for (ds->first(); !ds->eof() && !m_out.stopped; ds->next()) {
             PlacedBand row = layout(detail);
             if (!fits(row.height + footerHeight(ReportBand::ColumnFooter)))
                 newPage();
@@ -264,6 +269,7 @@ private:
                 const ExprValue e = m_ctx.evaluate(call.argument);
                 if (!e.ok()) {
                     addError(e.error);
+                    m_unreadTotals.insert(call.key());
                     continue;
                 }
                 v = e.value;
@@ -472,6 +478,8 @@ private:
         }
         if (pageReady && !m_counting)
             pageReady(m_out, int(m_out.pages.size()) - 1);
+        if (stopRequested && stopRequested())
+            m_out.stopped = true;
     }
 
     void newPage()
@@ -489,9 +497,20 @@ PreparedReport ReportEngine::prepareDesign(const ReportDesign &design)
     for (const ReportBand &b : design.bands())
         for (const ReportObject &o : b.objects)
             needsTotal = needsTotal || o.text.contains(QLatin1String("TotalPages#"), Qt::CaseInsensitive);
-    const int totalPages = needsTotal ? int(Pass(design, m_context, events, 0, true).run().pages.size()) : 0;
+    int totalPages = 0;
+    if (needsTotal) {
+        Pass counting(design, m_context, events, 0, true);
+        counting.stopRequested = stopRequested;
+        const PreparedReport counted = counting.run();
+        if (counted.stopped) {
+            m_context.aggregateValue = nullptr;
+            return counted;
+        }
+        totalPages = int(counted.pages.size());
+    }
     Pass final(design, m_context, events, totalPages, false);
     final.pageReady = pageReady;
+    final.stopRequested = stopRequested;
     PreparedReport out = final.run();
     m_context.aggregateValue = nullptr;
     return out;

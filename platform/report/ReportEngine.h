@@ -23,7 +23,8 @@ struct PreparedPage {
 struct PreparedReport {
     ReportPage page;
     QVector<PreparedPage> pages;
-    QStringList errors;   // expression errors, each once
+    QStringList errors;   // expression errors, each once; their places are left empty
+    bool stopped = false; // the layout was stopped: the pages laid out until then
     // The copy the preview event adjusted; the items point into it.
     std::shared_ptr<const ReportDesign> adjustedDesign;
 };
@@ -63,6 +64,8 @@ public:
     // Called as each page of the final layout is complete, so that a preview can
     // show the first page while the rest is laid out.
     std::function<void(const PreparedReport &report, int pageIndex)> pageReady;
+    // Asked after each page; true ends the layout there (PreparedReport::stopped).
+    std::function<bool()> stopRequested;
 
     // For a preview: runs the preview event on a copy of the design and lays out that copy.
     PreparedReport preparePreview();

@@ -331,13 +331,10 @@ QString ExpressionContext::expand(const QString &text, const DisplayFormat &form
     const QString tail = forEachExpression(text, [&](const QString &literal, const QString &expr) {
         out += literal;
         const ExprValue v = evaluate(expr);
-        if (v.ok()) {
+        if (v.ok())
             out += formatReportValue(v.value, format);
-        } else {
-            out += v.error;
-            if (errors && !errors->contains(v.error))
-                errors->append(v.error);
-        }
+        else if (errors && !errors->contains(v.error))
+            errors->append(v.error);
     });
     return out + tail;
 }

@@ -39,8 +39,9 @@ public:
 
     // The text between "[" and "]".
     ExprValue evaluate(const QString &expression) const;
-    // A whole object text: each [...] replaced by its value shown with `format`;
-    // errors are shown in place and added to `errors`.
+    // A whole object text: each [...] replaced by its value shown with `format`.
+    // An expression that fails leaves its place empty (error text never goes
+    // on paper) and its error is added to `errors`.
     QString expand(const QString &text, const DisplayFormat &format, QStringList *errors = nullptr) const;
     // The [...] parts of a text, in order.
     static QStringList expressionsIn(const QString &text);

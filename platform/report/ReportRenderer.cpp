@@ -113,7 +113,7 @@ void ReportRenderer::setUpDevice(QPagedPaintDevice &device, const PreparedReport
 }
 
 PrintResult ReportRenderer::paintPages(QPagedPaintDevice &device, const PreparedReport &report, int fromPage,
-                                       int toPage)
+                                       int toPage, const Progress &progress)
 {
     PrintResult result;
     const int count = int(report.pages.size());
@@ -136,6 +136,13 @@ PrintResult ReportRenderer::paintPages(QPagedPaintDevice &device, const Prepared
         }
         paintPage(painter, report, page - 1, dpi);
         result.rowsByPage.append(report.pages.at(page - 1).rows);
+        if (progress && !progress(page - first + 1, last - first + 1)) {
+            painter.end();
+            result.rowsByPage.clear();
+            result.status = PrintResult::Cancelled;
+            result.error = QStringLiteral("已停止。");
+            return result;
+        }
     }
     if (!painter.end()) {
         result.rowsByPage.clear();
@@ -148,7 +155,7 @@ PrintResult ReportRenderer::paintPages(QPagedPaintDevice &device, const Prepared
 }
 
 PrintResult ReportRenderer::writePdf(const PreparedReport &report, const QString &path,
-                                     const std::function<bool()> &beforePrint)
+                                     const std::function<bool()> &beforePrint, const Progress &progress)
 {
     PrintResult result;
     if (beforePrint && !beforePrint()) {
@@ -165,7 +172,11 @@ PrintResult ReportRenderer::writePdf(const PreparedReport &report, const QString
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Quillon"));
         setUpDevice(writer, report);
-        result = paintPages(writer, report);
+        result = paintPages(writer, report, 0, 0, progress);
+    }
+    if (result.status == PrintResult::Cancelled) {
+        file.cancelWriting();
+        return result;
     }
     if (!result.written() || !file.commit()) {
         file.cancelWriting();

@@ -25,13 +25,19 @@ void paintPage(QPainter &painter, const PreparedReport &report, int pageIndex, d
 // Sets the device's page size, orientation and zero margins from the report's page.
 void setUpDevice(QPagedPaintDevice &device, const PreparedReport &report);
 
+// Told after each page painted (how many of how many); false stops the job.
+using Progress = std::function<bool(int done, int total)>;
+
 // Paints pages `fromPage` to `toPage` (1-based; 0 means the first or the last)
 // on a device that is set up; the result lists the rows of the pages written.
-// Status Written only when the painter finished the job.
-PrintResult paintPages(QPagedPaintDevice &device, const PreparedReport &report, int fromPage = 0, int toPage = 0);
+// Status Written only when the painter finished the job, Cancelled when
+// `progress` stopped it.
+PrintResult paintPages(QPagedPaintDevice &device, const PreparedReport &report, int fromPage = 0, int toPage = 0,
+                       const Progress &progress = {});
 
 // Writes the report as a PDF. `beforePrint` may cancel the job (returns false).
-// The file is replaced only when the whole document was written.
+// The file is replaced only when the whole document was written; a stopped
+// one writes nothing.
 PrintResult writePdf(const PreparedReport &report, const QString &path,
-                     const std::function<bool()> &beforePrint = {});
+                     const std::function<bool()> &beforePrint = {}, const Progress &progress = {});
 }

@@ -34,6 +34,7 @@ QString fieldEditText(const QVariant &value)
 LookupComboBox::LookupComboBox(QWidget *parent)
     : QComboBox(parent)
 {
+    connect(this, &QComboBox::activated, this, [this] { m_key = currentData(); });
 }
 
 void LookupComboBox::setList(DataSet *list, const QString &keyField, const QString &listField)
@@ -54,7 +55,9 @@ void LookupComboBox::setList(DataSet *list, const QString &keyField, const QStri
 
 void LookupComboBox::reload()
 {
-    const QVariant key = currentData();
+    if (currentIndex() >= 0)
+        m_key = currentData();
+    const QVariant key = m_key;
     QSignalBlocker block(this);
     clear();
     if (!m_list || !m_list->isActive())
@@ -70,6 +73,7 @@ void LookupComboBox::reload()
 
 void LookupComboBox::setCurrentKey(const QVariant &key)
 {
+    m_key = key;
     setCurrentIndex(key.isValid() && !key.isNull() ? findData(key) : -1);
 }
 

@@ -23,11 +23,14 @@ public:
     void setList(DataSet *list, const QString &keyField, const QString &listField);
     QVariant currentKey() const { return currentData(); }
     void setCurrentKey(const QVariant &key);   // no item selected when the key is not listed
+    // Refilled from the list; the key chosen stays chosen, also over the list
+    // being closed and opened again.
     void reload();
 
 private:
     QPointer<DataSet> m_list;
     QString m_keyField, m_listField;
+    QVariant m_key;   // the key chosen, kept while the list is closed
 };
 
 // Binds one editor to one field of a dataset, by name: the editor shows the

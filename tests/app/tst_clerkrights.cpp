@@ -227,7 +227,7 @@ void TestClerkRights::init()
     });
     m_printed = m_setups = m_saveNames = 0;
     ListPrinting::setPrintList([this](DataGrid &, bool) { ++m_printed; });
-    ListPrinting::setPrintSetup([this](QWidget *) { ++m_setups; });
+    ListPrinting::setPrintSetup([this](QWidget *, DataGrid *) { ++m_setups; });
 }
 
 void TestClerkRights::cleanup()

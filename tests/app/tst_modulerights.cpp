@@ -818,7 +818,7 @@ void TestModuleRights::everyModule()
     Prompt::ScriptedText noText([](const QString &, QString *) { return false; });
     ScriptedShellOpen shell;
     ListPrinting::setPrintList([](DataGrid &, bool) {});
-    ListPrinting::setPrintSetup([](QWidget *) {});
+    ListPrinting::setPrintSetup([](QWidget *, DataGrid *) {});
     m_modals.clear();
     QTimer shut;
     shut.setInterval(20);

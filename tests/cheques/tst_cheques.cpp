@@ -12,13 +12,18 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "foundation/forms/ListPrintRun.h"
+#include "foundation/Prompt.h"
 #include "foundation/forms/PrintSetup.h"
+#include "platform/sheet/WorkbookReader.h"
 #include "platform/report/ui/ReportPreview.h"
 #include "tests/support/PageImage.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WhenModal.h"
 #include "tests/support/WindowFixture.h"
+#include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -28,6 +33,17 @@
 #include <QComboBox>
 #include <QtTest>
 #include <memory>
+
+namespace {
+// The button a window's tool bar shows for `action`, where the clerk clicks it.
+QWidget *toolButton(QWidget *window, QAction *action)
+{
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        if (QWidget *b = bar->widgetForAction(action))
+            return b;
+    return nullptr;
+}
+} // namespace
 
 // The cheque register on one bank account and one written cheque, numbered 00099.
 class TestCheques : public QObject {
@@ -58,6 +74,7 @@ private slots:
     void printedChequeKeepsEveryDigit();
     void impossibleDateIsRefused();
     void chequeKeepsItsPageAfterPrintSetup();
+    void bankAccountsLeaveTheChequeListItsOwn();
 
 private:
     TfrmChecks *open();
@@ -588,6 +605,76 @@ void TestCheques::chequeKeepsItsPageAfterPrintSetup()
     QTRY_VERIFY(setupSeen);
     QVERIFY(QFile::exists(AppPath + PrintDir + w.Caption() + QStringLiteral(".dat")));
     QCOMPARE(printedPage(), a4);
+}
+
+// 支票管理 in the main window's frame, 银行账户 opened from its tool bar and
+// closed again (退出): the current cheque is not put into an edit, its bank
+// and account still shown; Ctrl+P prints the cheque list under its own name, 另存为 (Ctrl+E)
+// writes it, and 修改 edits the cheque as before.
+void TestCheques::bankAccountsLeaveTheChequeListItsOwn()
+{
+    installListPrinting();
+    QMdiArea area;
+    area.resize(1280, 720);
+    auto *w = new TfrmChecks;
+    area.addSubWindow(w);
+    area.show();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QTRY_COMPARE(w->AdoItem->recordCount(), 1);
+    QWidget *bankButton = toolButton(w, w->bbBank);
+    QVERIFY(bankButton && bankButton->isVisible() && bankButton->isEnabled());
+    QTest::mouseClick(bankButton, Qt::LeftButton);
+    QPointer<TfrmBank> banks;
+    QTRY_VERIFY((banks = qobject_cast<TfrmBank *>(QApplication::activeModalWidget())));
+    QVERIFY(QTest::qWaitForWindowExposed(banks.data()));
+    QTRY_COMPARE(banks->AdoItem->recordCount(), 1);
+    // As wide as it opens on a desktop, where its tool bar shows 退出.
+    banks->resize(800, banks->height());
+    QWidget *exitButton = toolButton(banks, banks->bbExit);
+    QVERIFY(exitButton && exitButton->isVisible() && exitButton->isEnabled());
+    QTest::mouseClick(exitButton, Qt::LeftButton);
+    QTRY_VERIFY(!banks);
+    area.activateWindow();
+    QTRY_VERIFY(area.isActiveWindow());
+    // The cheque's bank and account still shown, the cheque not in an edit.
+    QCOMPARE(w->cbPayBank->currentText(), QStringLiteral("工商银行西湖支行"));
+    QCOMPARE(w->cbFactAccountNO->currentText(), QStringLiteral("6222000011112222"));
+    QCOMPARE(w->AdoItem->state(), DataSet::Browse);
+
+    QStringList texts;
+    bool seen = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        for (const PreparedItem &item : p->report().pages.value(0).items)
+            texts << item.text;
+    }, &seen);
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY(seen);
+    QVERIFY2(texts.contains(QStringLiteral("支票管理")) && texts.contains(QStringLiteral("00099"))
+                 && !texts.contains(QStringLiteral("银行账户")),
+             qPrintable(texts.join(QLatin1Char('|'))));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("支票.xlsx"));
+    Prompt::ScriptedSaveName name([&](const QString &) { return path; });
+    ScriptedDialogs dialogs;   // no program opens the file here: said so
+    // Back in the window once the preview is gone (the offscreen platform leaves it inactive).
+    area.activateWindow();
+    QTRY_VERIFY(area.isActiveWindow());
+    w->DBGrid1->setFocus();
+    QTest::keyClick(w->DBGrid1, Qt::Key_E, Qt::ControlModifier);
+    QTRY_VERIFY(QFile::exists(path));
+    const WorkbookReader book(path);
+    QVERIFY(book.rows().size() >= 2);
+    QVERIFY(book.rows().at(1).contains(QStringLiteral("00099")));
+
+    QCOMPARE(w->AdoItem->state(), DataSet::Browse);
+    QVERIFY(!w->bbSave->isEnabled());
+    QCOMPARE(w->cbPayBank->currentText(), QStringLiteral("工商银行西湖支行"));
+    QTest::keyClick(w->DBGrid1, Qt::Key_F7);
+    QTRY_COMPARE(w->AdoItem->state(), DataSet::Edit);
+    QCOMPARE(w->cbPayBank->currentText(), QStringLiteral("工商银行西湖支行"));
 }
 
 QTEST_MAIN(TestCheques)

@@ -726,14 +726,19 @@ void TstListPrintReport::formulasSayWhatTheTotalsHold_data()
     // total row printed under them.
     QTest::addColumn<QStringList>("formulas");
     QTest::addColumn<QStringList>("totals");
+    QTest::addColumn<QString>("firstType");   // the first expense's type
     QTest::newRow("formulas that do not fit their columns, stored before they were refused")
-        << QStringList{"SUM/2", "SUM/99", "[合计"} << QStringList{"", "1.57", "合计"};
+        << QStringList{"SUM/2", "SUM/99", "[合计"} << QStringList{"", "1.57", "合计"} << "房租";
     QTest::newRow("the latest date, one decimal, a count")
-        << QStringList{"MAX/yyyy-m-d", "SUM/1", "COUNT"} << QStringList{"2026-3-2", "1.6", "2"};
+        << QStringList{"MAX/yyyy-m-d", "SUM/1", "COUNT"} << QStringList{"2026-3-2", "1.6", "2"} << "房租";
     QTest::newRow("the earliest date, the smallest amount, a text with its own slash")
-        << QStringList{"MIN", "MIN", "[件/箱]"} << QStringList{"2026-03-01", "0.07", "件/箱"};
+        << QStringList{"MIN", "MIN", "[件/箱]"} << QStringList{"2026-03-01", "0.07", "件/箱"} << "房租";
     QTest::newRow("a sum of texts, decimals on a date")
-        << QStringList{"/2", "AVG/2", "SUM"} << QStringList{"", "0.79", ""};
+        << QStringList{"/2", "AVG/2", "SUM"} << QStringList{"", "0.79", ""} << "房租";
+    QTest::newRow("a number's format on a date, a mistyped function, stored before they were refused")
+        << QStringList{"MAX/%d", "SUN/2", "COUNT"} << QStringList{"2026-03-02", "", "2"} << "房租";
+    QTest::newRow("a count of a column with an empty cell counts its rows")
+        << QStringList{"COUNT", "COUNT", "count"} << QStringList{"2", "2", "2"} << "";
 }
 
 // 经营费用登记's columns as its list shows them (dates without their time,
@@ -745,8 +750,13 @@ void TstListPrintReport::formulasSayWhatTheTotalsHold()
 {
     QFETCH(QStringList, formulas);
     QFETCH(QStringList, totals);
+    QFETCH(QString, firstType);
     const auto list = feeList();
     MemTable &fees = *list;
+    fees.first();
+    fees.edit();
+    fees.fieldByName(QStringLiteral("Type")).setValue(firstType.isEmpty() ? QVariant() : QVariant(firstType));
+    fees.post();
     QStringList settings{"IsPrintExpr=1", "ColCount=3"};
     const QStringList fields{"Create_Date", "Money", "Type"}, titles{"日期", "金额", "类型"};
     const QList<int> kinds{2, 1, 0};
@@ -772,7 +782,7 @@ void TstListPrintReport::formulasSayWhatTheTotalsHold()
     QCOMPARE(rows.size(), 4);
     const QList<QStringList> printed = rows.values();
     QCOMPARE(printed.at(0), titles);
-    QCOMPARE(printed.at(1), (QStringList{"2026-03-01", "0.07", "房租"}));
+    QCOMPARE(printed.at(1), (QStringList{"2026-03-01", "0.07", firstType}));
     QCOMPARE(printed.at(2), (QStringList{"2026-03-02", "1.50", "水电"}));
     QCOMPARE(printed.at(3), totals);
     const QStringList unreadable = PageImage::unreadable(r, 0);

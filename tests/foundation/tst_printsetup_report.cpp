@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QThread>
 #include <QTimer>
@@ -63,6 +65,7 @@ private slots:
     void opensAtItsTableWidth();
     void formulaThatDoesNotFitIsRefused_data();
     void formulaThatDoesNotFitIsRefused();
+    void reportNamedWithASlashKeepsItsSettings();
 
 private:
     std::unique_ptr<WindowFixture> m_fixture;
@@ -340,6 +343,17 @@ void TstPrintSetupReport::formulaThatDoesNotFitIsRefused_data()
     QTest::newRow("a sum of texts")
         << "类型" << "SUM" << "BitBtn2"
         << QStringLiteral("“类型”列是文字，统计公式“SUM”不能用：文字列只能统计 COUNT（计数）或显示 [文字]，不保留小数。");
+    const QString mistyped = QStringLiteral("“金额”列的统计公式“SUN/2”不能用：“SUN”不是统计函数，只能用 SUM（求和）、"
+                                            "MAX（最大）、MIN（最小）、AVG（平均）、COUNT（计数）或显示 [文字]。");
+    QTest::newRow("a mistyped function, 确定") << "金额" << "SUN/2" << "BitBtn2" << mistyped;
+    QTest::newRow("a mistyped function, 预览") << "金额" << "SUN/2" << "bbPreview" << mistyped;
+    QTest::newRow("a number's format on a date")
+        << "日期" << "MAX/%d" << "BitBtn2"
+        << QStringLiteral("“日期”列的统计公式“MAX/%d”不能用：“%d”不是日期格式，日期格式如 yyyy-m-d hh:mm:ss。");
+    QTest::newRow("a word for an amount's format")
+        << "金额" << "SUM/元" << "BitBtn2"
+        << QStringLiteral("“金额”列的统计公式“SUM/元”不能用：“元”不是数字格式，数字格式写保留的小数位数，如 SUM/2。");
+    QTest::newRow("a count in any case") << "类型" << "count" << "BitBtn2" << QString();
     QTest::newRow("two decimals of an amount") << "金额" << "SUM/2" << "BitBtn2" << QString();
     QTest::newRow("the latest date") << "日期" << "MAX/yyyy-m-d" << "BitBtn2" << QString();
     QTest::newRow("a text without its bracket") << "类型" << "[合计" << "BitBtn2" << QString();
@@ -401,6 +415,32 @@ void TstPrintSetupReport::formulaThatDoesNotFitIsRefused()
     QCOMPARE(grid->currentIndex().row(), row);
     QCOMPARE(grid->currentIndex().column(), exprSection);
     DM->dsPrintItem = m_items.get();
+}
+
+// A report named 收入/支出: 确定 stores its settings (turned to landscape) in
+// the print folder, its preview and print read them back, and nothing lands
+// outside the print folder or in a folder of the name's first part.
+void TstPrintSetupReport::reportNamedWithASlashKeepsItsSettings()
+{
+    CurrentModuleName = QStringLiteral("收入/支出");
+    ScriptedDialogs sd;
+    TfrmPrintSetup dialog;
+    dialog.RadioButton2->setChecked(true);
+    bool previewed = false;
+    bool turned = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) { turned = p->report().page.landscape; }, &previewed);
+    dialog.bbPreviewClick();
+    QVERIFY(previewed);
+    QVERIFY(turned);
+    dialog.BitBtn2Click();
+    QCOMPARE(sd.shown().size(), 0);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!QFileInfo::exists(AppPath + PrintDir + QStringLiteral("收入")));
+    const QStringList stored = QDir(AppPath + PrintDir).entryList(QDir::Files);
+    QCOMPARE(stored.size(), 1);
+    const ListPrintSource source = prepareListReport(CurrentModuleName, m_items.get(), nullptr);
+    QVERIFY(source.design.page.landscape);
+    CurrentModuleName = Report;
 }
 
 QTEST_MAIN(TstPrintSetupReport)

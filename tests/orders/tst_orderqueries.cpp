@@ -19,6 +19,7 @@
 #include "tests/support/PageImage.h"
 #include "tests/support/WhenModal.h"
 #include "platform/widgets/DataGridColumn.h"
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QRadioButton>
@@ -50,6 +51,7 @@ private slots:
     void commissions();
     void purchaseDatesShowWhole();
     void printedTotalsAreTheFooters();
+    void printSetupKeepsTheListsColumns();
     void printedOrderLinesKeepEveryValueWhole_data();
     void printedOrderLinesKeepEveryValueWhole();
     void customerAnalysis();
@@ -377,6 +379,45 @@ void TestOrderQueries::printedTotalsAreTheFooters()
     QCOMPARE(unreadable, QStringList());
 }
 
+// 客服业绩统计 → 打印设置 (F12) → 确定 with nothing changed, then Ctrl+P: the
+// page holds the columns the list shows, not those it keeps hidden (颜色,
+// 规格/尺码, 买家留言, 卖家备忘).
+void TestOrderQueries::printSetupKeepsTheListsColumns()
+{
+    installListPrinting();
+    TfrmSellTotal &w = *m_fx->open<TfrmSellTotal>();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.bbIsPrintPreview->setChecked(true);
+    DataGrid *grid = w.DBGrid1;
+    QTRY_VERIFY(w.AdoItem->isActive());
+    QStringList shown;
+    for (const DataGridColumn *c : grid->visualColumns())
+        if (c->isVisible())
+            shown << c->title();
+    QVERIFY(!shown.contains(QStringLiteral("颜色")));
+    bool setupSeen = false;
+    whenModal<TfrmPrintSetup>([&](TfrmPrintSetup *d) {
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+    }, &setupSeen);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F12);
+    QTRY_VERIFY(setupSeen);
+    QStringList titles;
+    bool seen = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        for (const PreparedItem &item : p->report().pages.value(0).items)
+            if (item.object->frame && item.object->alignment == Qt::AlignCenter && item.object->font.pointSize() == 11)
+                titles << item.text;
+    }, &seen);
+    // Back in the window once the dialog is gone (the offscreen platform leaves it inactive).
+    w.activateWindow();
+    QTRY_VERIFY(w.isActiveWindow());
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier);
+    QTRY_VERIFY(seen);
+    QCOMPARE(titles, shown);
+}
+
 void TestOrderQueries::printedOrderLinesKeepEveryValueWhole_data()
 {
     QTest::addColumn<bool>("landscape");
@@ -443,6 +484,12 @@ void TestOrderQueries::printedOrderLinesKeepEveryValueWhole()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.bbIsPrintPreview->setChecked(true);
     QTRY_VERIFY(w.AdoItem->locate(QStringLiteral("OrderNO"), {QStringLiteral("3100000000123456789")}));
+    // Every column shown (设置显示列): what the list shows is what prints.
+    for (QAction *a : w.miSetField->actions())
+        if (a->isCheckable() && !a->isChecked())
+            a->trigger();
+    for (const DataGridColumn *c : w.DBGrid1->visualColumns())
+        QVERIFY2(c->isVisible(), qPrintable(c->title()));
 
     // 打印设置 (F12), the page turned or not, 确定: the columns are stored.
     QString warning;

@@ -183,35 +183,37 @@ void TstReportEngine::expressions_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("isError");
+    QTest::addColumn<QString>("error");   // what the run is told; none when empty
 
-    QTest::newRow("quoted field") << "[frxDBDetail.\"Qty\"]" << "1" << false;
-    QTest::newRow("bare field, any case") << "[FRXDBDETAIL.name]" << "商品1" << false;
-    QTest::newRow("angle brackets") << "<[<frxDBDetail.\"Name\">]>" << "<商品1>" << false;
-    QTest::newRow("master row") << "[frxDBMaster.\"CompanyName\"]：[frxDBMaster.Total]" << "示例商店：123.4" << false;
-    QTest::newRow("pages") << "[Page#]/[TotalPages#]" << "2/5" << false;
-    QTest::newRow("arithmetic") << "[(frxDBDetail.Qty + 2) * 3 - 1]" << "8" << false;
-    QTest::newRow("division by zero") << "[frxDBDetail.Qty / 0]" << "0" << false;
-    QTest::newRow("joined texts") << "['名称：' + frxDBDetail.Name]" << "名称：商品1" << false;
-    QTest::newRow("user function") << "[Twice(<frxDBDetail.\"Qty\">)]件" << "2件" << false;
-    QTest::newRow("function, any case, two args") << "[upper('ab', 'c')]" << "ABC" << false;
-    QTest::newRow("bracket in a quoted text") << "[Upper('a]b')]" << "A]B" << false;
-    QTest::newRow("unclosed bracket is text") << "a[b" << "a[b" << false;
-    QTest::newRow("unknown field") << "[frxDBDetail.\"Nope\"]" << "未知字段：frxDBDetail.Nope" << true;
-    QTest::newRow("unknown data source") << "[frxDBOther.X]" << "未知数据源：frxDBOther" << true;
-    QTest::newRow("unknown function") << "[NoSuch(1)]" << "未知函数：NoSuch" << true;
-    QTest::newRow("unknown variable") << "[Nothing]" << "未知变量：Nothing" << true;
-    QTest::newRow("bad syntax") << "[1 +]" << "表达式错误：1 +" << true;
-    QTest::newRow("empty") << "x[]" << "x表达式错误：" << true;
+    QTest::newRow("quoted field") << "[frxDBDetail.\"Qty\"]" << "1" << "";
+    QTest::newRow("bare field, any case") << "[FRXDBDETAIL.name]" << "商品1" << "";
+    QTest::newRow("angle brackets") << "<[<frxDBDetail.\"Name\">]>" << "<商品1>" << "";
+    QTest::newRow("master row") << "[frxDBMaster.\"CompanyName\"]：[frxDBMaster.Total]" << "示例商店：123.4" << "";
+    QTest::newRow("pages") << "[Page#]/[TotalPages#]" << "2/5" << "";
+    QTest::newRow("arithmetic") << "[(frxDBDetail.Qty + 2) * 3 - 1]" << "8" << "";
+    QTest::newRow("division by zero") << "[frxDBDetail.Qty / 0]" << "0" << "";
+    QTest::newRow("joined texts") << "['名称：' + frxDBDetail.Name]" << "名称：商品1" << "";
+    QTest::newRow("user function") << "[Twice(<frxDBDetail.\"Qty\">)]件" << "2件" << "";
+    QTest::newRow("function, any case, two args") << "[upper('ab', 'c')]" << "ABC" << "";
+    QTest::newRow("bracket in a quoted text") << "[Upper('a]b')]" << "A]B" << "";
+    QTest::newRow("unclosed bracket is text") << "a[b" << "a[b" << "";
+    // An error leaves its place empty: error text never goes on paper.
+    QTest::newRow("unknown field") << "[frxDBDetail.\"Nope\"]" << "" << "未知字段：frxDBDetail.Nope";
+    QTest::newRow("unknown data source") << "[frxDBOther.X]" << "" << "未知数据源：frxDBOther";
+    QTest::newRow("unknown function") << "[NoSuch(1)]" << "" << "未知函数：NoSuch";
+    QTest::newRow("unknown variable") << "[Nothing]" << "" << "未知变量：Nothing";
+    QTest::newRow("bad syntax") << "[1 +]" << "" << "表达式错误：1 +";
+    QTest::newRow("empty") << "x[]" << "x" << "表达式错误：";
     QTest::newRow("aggregate outside a report")
-        << "[SUM(<frxDBDetail.\"Qty\">)]" << "此处不能使用合计：SUM(<frxDBDetail.\"Qty\">)" << true;
+        << "[SUM(<frxDBDetail.\"Qty\">)]" << "" << "此处不能使用合计：SUM(<frxDBDetail.\"Qty\">)";
+    QTest::newRow("an error among texts") << "数量：[frxDBDetail.\"Nope\"]件" << "数量：件" << "未知字段：frxDBDetail.Nope";
 }
 
 void TstReportEngine::expressions()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QFETCH(bool, isError);
+    QFETCH(QString, error);
 
     auto detail = detailTable(3);
     auto master = masterTable();
@@ -230,7 +232,7 @@ void TstReportEngine::expressions()
 
     QStringList errors;
     QCOMPARE(ctx.expand(text, {}, &errors), expected);
-    QCOMPARE(errors.isEmpty(), !isError);
+    QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
 }
 
 void TstReportEngine::objectsByName()

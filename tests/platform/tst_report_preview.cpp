@@ -4,9 +4,17 @@
 #include "platform/report/ui/ReportPreview.h"
 #include "platform/report/ui/ReportPrinting.h"
 #include "platform/widgets/Dialogs.h"
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
 #include <QTemporaryDir>
+#include "tests/support/PageImage.h"
 #include "tests/support/TestSupport.h"
 #include <QtTest>
 
@@ -67,6 +75,9 @@ private slots:
     void printJobs_data();
     void printJobs();
     void pageSetupAndEdit();
+    void whatCannotBeComputedIsToldNotPrinted();
+    void longRunsShowTheirProgressAndStop_data();
+    void longRunsShowTheirProgressAndStop();
 };
 
 void TstReportPreview::firstPageShownEarly()
@@ -245,6 +256,114 @@ void TstReportPreview::pageSetupAndEdit()
     // The caller's design is untouched.
     QCOMPARE(d.bands().front().objects.front().text, QStringLiteral("[frxDBDetail.\"Name\"]"));
     QVERIFY(!d.page.landscape);
+}
+
+
+
+// A design whose cell names a field the rows no longer have: the cell prints
+// empty on the page as rendered, and the preview names the field above it.
+void TstReportPreview::whatCannotBeComputedIsToldNotPrinted()
+{
+    ReportDesign d = list();
+    ReportBand &data = d.bands().front();
+    data.addText(QStringLiteral("Gone"), Mm(70), Mm(0), Mm(60), Mm(10), QStringLiteral("[frxDBDetail.\"OrderNO\"]"));
+    auto rowsOf = rows(3);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), rowsOf.get());
+    ReportPreview preview;
+    preview.prepare(engine);
+    QCOMPARE(preview.pageCount(), 1);
+    QStringList texts;
+    for (const PreparedItem &item : preview.report().pages.at(0).items)
+        texts << item.text;
+    QCOMPARE(texts, (QStringList{"商品1", "", "商品2", "", "商品3", ""}));
+    const QImage page = PageImage::render(preview.report(), 0);
+    for (const PreparedItem &item : preview.report().pages.at(0).items)
+        if (item.object->name == QLatin1String("Gone"))
+            QCOMPARE(PageImage::glyphRuns(page, PageImage::cell(item)), 0);
+    auto *note = preview.findChild<QLabel *>(QStringLiteral("lbErrors"));
+    QVERIFY(note);
+    QVERIFY(note->isVisibleTo(&preview));
+    QVERIFY2(note->text().contains(QStringLiteral("frxDBDetail.OrderNO")), qPrintable(note->text()));
+}
+
+void TstReportPreview::longRunsShowTheirProgressAndStop_data()
+{
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("laying the preview out") << false;
+    QTest::newRow("导出PDF") << true;
+}
+
+// A list of 1,278 pages: while the preview lays it out, and while 导出PDF writes
+// it, the clerk sees how far the run is and may stop it with 停止 where he sees
+// it; a stopped layout closes the preview with nothing printed, a stopped
+// export writes no file and says so.
+void TstReportPreview::longRunsShowTheirProgressAndStop()
+{
+    QFETCH(bool, exporting);
+    ReportDesign d = list();
+    auto data = rows(25 * 1278);
+    ReportEngine engine(d);
+    engine.addDataSet(QStringLiteral("frxDBDetail"), data.get());
+    ReportPreview preview;
+    QString progress;
+    bool clicked = false;
+    QTimer timer;
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        if (clicked)
+            return;
+        QAbstractButton *stop = nullptr;
+        if (exporting) {
+            auto *box = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (box && box->isVisible() && box->value() > 0) {
+                progress = box->labelText() + QLatin1Char(' ') + QString::number(box->value());
+                stop = box->findChild<QPushButton *>();
+            }
+        } else if (preview.isVisible()) {
+            for (QToolBar *bar : preview.findChildren<QToolBar *>())
+                for (QAction *a : bar->actions())
+                    if (a->text() == QStringLiteral("停止") && a->isEnabled())
+                        stop = qobject_cast<QAbstractButton *>(bar->widgetForAction(a));
+            progress = preview.findChildren<QLabel *>().first()->text();
+        }
+        if (!stop || !stop->isVisible() || !stop->isEnabled() || !stop->rect().contains(stop->rect().center()))
+            return;
+        clicked = true;
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    timer.start();
+    if (!exporting) {
+        // Each row costs as a wide list's row does, so the layout takes seconds.
+        ReportDesign slow = d;
+        slow.bands().front().objects.front().text = QStringLiteral("[Slow(<frxDBDetail.\"Name\">)]");
+        engine.setDesign(slow);
+        engine.addFunction(QStringLiteral("Slow"), [](const QVariantList &a) {
+            QThread::usleep(100);
+            return a.value(0);
+        });
+        preview.prepare(engine);
+        QVERIFY2(clicked, "no 停止 while the preview was laid out");
+        QVERIFY2(progress.contains(QStringLiteral("页")), qPrintable(progress));
+        QVERIFY(!preview.isVisible());
+        QCOMPARE(preview.lastPrint().status, PrintResult::Cancelled);
+        QVERIFY(preview.pageCount() < 1278);
+        return;
+    }
+    preview.setReport(engine.prepare());
+    QCOMPARE(preview.pageCount(), 1278);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    ScriptedDialogs dialogs;
+    const PrintResult result = preview.exportPdf(path);
+    QVERIFY2(clicked, "no 停止 while the PDF was written");
+    QVERIFY2(progress.contains(QStringLiteral("页")), qPrintable(progress));
+    QCOMPARE(result.status, PrintResult::Cancelled);
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(dialogs.shown().size(), 1);
+    QVERIFY2(dialogs.shown().at(0).text.contains(QStringLiteral("停止")), qPrintable(dialogs.shown().at(0).text));
 }
 
 QTEST_MAIN(TstReportPreview)

@@ -2,6 +2,10 @@
 #include "foundation/ListPrint.h"
 #include "foundation/forms/ListPrintRun.h"
 #include "foundation/forms/ListPrinting.h"
+#include "foundation/forms/PrintSetup.h"
+#include "platform/report/ui/ReportPreview.h"
+#include "tests/support/PageImage.h"
+#include "tests/support/WhenModal.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportRenderer.h"
 #include "platform/text/Gbk.h"
@@ -10,6 +14,7 @@
 #include "reports/Report.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowFixture.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -39,8 +44,26 @@ private slots:
     void badDefaultsAreNamed();
     void printsTheResult();
     void refreshShowsReportsAddedSince();
+    void editedReportPrintsItsOwnColumns_data();
+    void editedReportPrintsItsOwnColumns();
+    void resultShowsAndPrintsWhatItHolds_data();
+    void resultShowsAndPrintsWhatItHolds();
 
 private:
+    // Ctrl+P with the preview on: the first page as the preview shows it, read
+    // while it is up (its cells point into the run's design), and what each
+    // shown column of the grid holds, row by row.
+    struct Cell {
+        QString source, text;   // the object's text, the text printed
+        double top;
+        bool frame;
+    };
+    struct Page {
+        QList<Cell> cells;
+        QVector<int> rows;       // record numbers of its rows
+        QStringList unreadable;  // cells the rendered page does not show whole
+    };
+    Page printed(QHash<QString, QStringList> *shown = nullptr);
     void select(int id);
     QTreeWidgetItem *node(int id) const;
     std::unique_ptr<WindowFixture> m_fixture;
@@ -259,6 +282,222 @@ void TestReportViewer::refreshShowsReportsAddedSince()
     QCOMPARE(node(6)->parent(), node(1));
     QCOMPARE(m_form->TreeView1->currentItem(), node(2));
     QCOMPARE(m_form->FReportId, 2);
+}
+
+TestReportViewer::Page TestReportViewer::printed(QHash<QString, QStringList> *shown)
+{
+    DataGrid *grid = m_form->DBGrid1;
+    if (shown) {
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString field = grid->dataSet()->field(c).fieldName();
+            QStringList texts;
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                texts << grid->model()->index(row, c).data().toString();
+            shown->insert(QStringLiteral("[frxDBDetail.\"%1\"]").arg(field), texts);
+        }
+    }
+    Page page;
+    bool seen = false;
+    whenModal<ReportPreview>([&](ReportPreview *p) {
+        const PreparedReport &r = p->report();
+        if (r.pages.isEmpty())
+            return;
+        for (const PreparedItem &item : r.pages.at(0).items)
+            page.cells.append({item.object->text, item.text, item.top.value, item.object->frame});
+        page.rows = r.pages.at(0).rows;
+        page.unreadable = PageImage::unreadable(r, 0);
+    }, &seen);
+    m_form->activateWindow();
+    [&] { QTRY_VERIFY(m_form->isActiveWindow()); }();
+    m_form->bbIsPrintPreview->setChecked(true);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_P, Qt::ControlModifier);
+    [&] { QTRY_VERIFY(seen); }();
+    return page;
+}
+
+void TestReportViewer::editedReportPrintsItsOwnColumns_data()
+{
+    QTest::addColumn<QString>("frontSql");      // as 报表设计 saved it after the print settings were stored
+    QTest::addColumn<QStringList>("titles");    // printed, and listed in 列设置 afterwards
+    QTest::addColumn<QStringList>("totals");    // the total row
+    QTest::addColumn<QStringList>("dropped");   // the stored columns named as gone
+    QTest::newRow("every column named anew")
+        << "SELECT [Type] AS 类型, [Money] AS 金额, Create_Date AS 日期 FROM Fee"
+        << QStringList{"类型", "金额", "日期"} << QStringList{"", "", ""}
+        << QStringList{"Type", "Money", "Create_Date"};
+    QTest::newRow("one renamed, one added, the others kept with their formulas")
+        << "SELECT [Type], [Money] AS 金额, Create_Date, Memo AS 备注 FROM Fee"
+        << QStringList{"Type", "Create_Date", "金额", "备注"} << QStringList{"合计", "3", "", ""}
+        << QStringList{"Money"};
+}
+
+// 费用 run, its print settings stored by F12 → 确定 with totals (合计, SUM/2,
+// COUNT), then its statement changed in 报表设计: Ctrl+F and Ctrl+P print the
+// columns the report holds now, each cell what the list shows, no error text
+// on the page as rendered; the stored columns that are gone are named in one
+// message; 列设置 lists the report's columns with the kept formulas.
+void TestReportViewer::editedReportPrintsItsOwnColumns()
+{
+    QFETCH(QString, frontSql);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, totals);
+    QFETCH(QStringList, dropped);
+    installListPrinting();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    m_form->TreeView1->setFocus();
+    QTest::keyClick(m_form->TreeView1, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(m_form->ADOQuery.isActive());
+    QCOMPARE(m_form->ADOQuery.recordCount(), 3);
+
+    const QHash<QString, QString> formulas{{"Type", "[合计]"}, {"Money", "SUM/2"}, {"Create_Date", "COUNT"}};
+    bool stored = false;
+    whenModal<TfrmPrintSetup>([&](TfrmPrintSetup *d) {
+        MemTable &t = d->ClientDataSet1;
+        for (t.first(); !t.eof(); t.next()) {
+            t.edit();
+            t.fieldByName(QStringLiteral("Expr")).setValue(formulas.value(t.fieldByName(QStringLiteral("FieldName")).asString()));
+            t.post();
+        }
+        d->CheckBox1->setChecked(true);   // 启用末页统计
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BitBtn2")), Qt::LeftButton);
+    }, &stored);
+    QTest::keyClick(m_form->DBGrid1, Qt::Key_F12);
+    QTRY_VERIFY(stored);
+
+    m_fixture->exec({QStringLiteral("UPDATE ReportInfo SET frontSQL = '%1' WHERE ID = 2").arg(frontSql)});
+    // Back in the window once the dialog is gone (the offscreen platform leaves it inactive).
+    m_form->activateWindow();
+    QTRY_VERIFY(m_form->isActiveWindow());
+    QTest::keyClick(m_form->DBGrid1, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(m_form->DBGrid1->model()->columnCount(), titles.size());
+
+    ScriptedDialogs dialogs;
+    QHash<QString, QStringList> shown;
+    const Page r = printed(&shown);
+    QVERIFY(!r.cells.isEmpty());
+    // The framed cells row by row from the top: titles, the rows, the totals.
+    QMap<double, QStringList> rows;
+    QStringList errors, mismatched;
+    QHash<QString, int> rowOfColumn;
+    for (const Cell &item : r.cells) {
+        if (item.text.contains(QStringLiteral("未知")))
+            errors << item.text;
+        if (!item.frame)
+            continue;
+        rows[item.top] << item.text;
+        const auto it = shown.constFind(item.source);
+        if (it == shown.constEnd())
+            continue;
+        const int recNo = r.rows.value(rowOfColumn[item.source]++);
+        if (item.text != it->value(recNo - 1))
+            mismatched << QStringLiteral("%1 row %2: printed \"%3\", shown \"%4\"")
+                              .arg(item.source).arg(recNo).arg(item.text, it->value(recNo - 1));
+    }
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows.first(), titles);
+    QCOMPARE(rows.last(), totals);
+    QCOMPARE(rowOfColumn.size(), titles.size());   // every column printed its cells
+    QVERIFY2(mismatched.isEmpty(), qPrintable(mismatched.join(QLatin1Char('\n'))));
+    QVERIFY2(r.unreadable.isEmpty(), qPrintable(r.unreadable.join(QLatin1Char('\n'))));
+    // Named once, in one message.
+    QStringList told;
+    for (const auto &s : dialogs.shown())
+        told << s.text;
+    QCOMPARE(told.size(), 1);
+    for (const QString &gone : dropped)
+        QVERIFY2(told.first().contains(gone), qPrintable(told.first()));
+
+    // 列设置 lists what the report holds, the kept formulas where their field is.
+    QStringList listed, kept;
+    bool opened = false;
+    whenModal<TfrmPrintSetup>([&](TfrmPrintSetup *d) {
+        MemTable &t = d->ClientDataSet1;
+        for (t.first(); !t.eof(); t.next()) {
+            listed << t.fieldByName(QStringLiteral("DispName")).asString();
+            kept << t.fieldByName(QStringLiteral("Expr")).asString();
+        }
+    }, &opened);
+    m_form->activateWindow();
+    QTRY_VERIFY(m_form->isActiveWindow());
+    QTest::keyClick(m_form->DBGrid1, Qt::Key_F12);
+    QTRY_VERIFY(opened);
+    QCOMPARE(listed, titles);
+    QStringList keptFormulas;
+    for (const QString &title : titles)
+        keptFormulas << formulas.value(title);
+    QCOMPARE(kept, keptFormulas);
+}
+
+void TestReportViewer::resultShowsAndPrintsWhatItHolds_data()
+{
+    QTest::addColumn<QString>("frontSql");
+    QTest::addColumn<QString>("lastSql");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("expected");   // what the column shows and prints, row by row
+    QTest::newRow("a date at midnight among times")
+        << "SELECT Create_Date, [Money] FROM Fee" << "" << "Create_Date"
+        << QStringList{"%1 08:00:00", "%1 12:30:00", "%1 00:00:00"};
+    QTest::newRow("sums of amounts to the cent")
+        << "SELECT [Type], SUM([Money]) AS 金额 FROM Fee" << "GROUP BY [Type] ORDER BY [Type]" << "金额"
+        << QStringList{"30.00", "1500.00", "120.50", "9590318.16"};
+}
+
+// What a report's statement gives is shown and printed as the values it holds:
+// a date-time column shows its times, midnight too; a sum of amounts to the
+// cent shows and prints to the cent, not a binary fraction's last digits.
+void TestReportViewer::resultShowsAndPrintsWhatItHolds()
+{
+    QFETCH(QString, frontSql);
+    QFETCH(QString, lastSql);
+    QFETCH(QString, field);
+    QFETCH(QStringList, expected);
+    installListPrinting();
+    ScriptedDialogs dialogs;
+    // A hundred more amounts of the first day, each to the cent, in one group.
+    QStringList amounts;
+    for (int i = 1; i <= 100; ++i)
+        amounts << QStringLiteral("('%1 09:00:00', '货款', %2, 'e')")
+                       .arg(m_first.toString(QStringLiteral("yyyy-MM-dd")))
+                       .arg(QString::number(qint64(i) * 107 * 7919 % 19999999 / 100.0, 'f', 2));
+    if (field == QStringLiteral("金额"))
+        m_fixture->exec({QStringLiteral("INSERT INTO Fee (Create_Date, [Type], [Money], Memo) VALUES ") + amounts.join(QLatin1Char(','))});
+    // The sum as the database gives it has more digits than its cents.
+    if (field == QStringLiteral("金额")) {
+        const QString sum = DM->ADOConnection1.scalar(QStringLiteral("SELECT SUM([Money]) FROM Fee WHERE [Type] = '货款'")).toString();
+        QVERIFY2(QString::number(sum.toDouble(), 'g', 15).section(QLatin1Char('.'), 1).size() > 2, qPrintable(sum));
+    }
+    m_fixture->exec({QStringLiteral("UPDATE ReportInfo SET frontSQL = '%1', lastSQL = '%2' WHERE ID = 2").arg(frontSql, lastSql),
+                     QStringLiteral("DELETE FROM ReportConfig WHERE GroupID = 2 AND KindID = 1"),
+                     QStringLiteral("DELETE FROM ReportConfig WHERE GroupID = 2 AND KindID = 3")});
+    for (QString &e : expected)
+        e.replace(QStringLiteral("%1"), m_first.toString(QStringLiteral("yyyy-MM-dd")));
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    m_form->TreeView1->setFocus();
+    QTest::keyClick(m_form->TreeView1, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(m_form->ADOQuery.isActive());
+    DataGrid *grid = m_form->DBGrid1;
+    const int column = grid->dataSet()->fieldByName(field).index();
+    QStringList shownTexts;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+        shownTexts << grid->model()->index(row, column).data().toString();
+    if (field == QLatin1String("Create_Date"))
+        shownTexts.sort();
+    QStringList sortedExpected = expected;
+    if (field == QLatin1String("Create_Date"))
+        sortedExpected.sort();
+    QVERIFY2(shownTexts == sortedExpected, qPrintable(shownTexts.join(QLatin1Char('|')) + QLatin1Char(' ') + m_form->FReportSQL));
+
+    const Page r = printed();
+    QStringList printedTexts;
+    for (const Cell &item : r.cells)
+        if (item.source == QStringLiteral("[frxDBDetail.\"%1\"]").arg(field))
+            printedTexts << item.text;
+    if (field == QLatin1String("Create_Date"))
+        printedTexts.sort();
+    QCOMPARE(printedTexts, sortedExpected);
+    QCOMPARE(dialogs.shown().size(), 0);
 }
 
 QTEST_MAIN(TestReportViewer)

@@ -24,7 +24,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QDirIterator>
 #include <QtTest>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +180,49 @@ private slots:
         QVERIFY(!m_ended);
         // The program goes on with its database.
         QCOMPARE(types(QStringLiteral("当前")), 1);
+    }
+
+    // A good backup the clerk may not read (root's, mode 600, restored by a
+    // normal user; a test run as a normal user makes its own file unreadable):
+    // the restore says it cannot be read for want of rights, never that it is
+    // no backup, and the program goes on with its database.
+    void restoreOfABackupTheClerkCannotRead()
+    {
+        addType(QStringLiteral("当前"));
+        ScriptedDialogs dialogs;
+        m_answers << m_pf->filePath(QStringLiteral("b"));
+        run(209);
+        QCOMPARE(lastBox(), QStringLiteral("提示|数据库备份成功！"));
+        const QString backup = m_pf->filePath(QStringLiteral("b.bak"));
+        QVERIFY(QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner));
+        const bool root = geteuid() == 0;
+        if (root) {
+            // The program folder is the clerk's; the backup stays root's.
+            constexpr uid_t clerk = 65534;
+            QDirIterator it(m_pf->path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            QVERIFY(::chown(QFile::encodeName(m_pf->path()).constData(), clerk, clerk) == 0);
+            while (it.hasNext())
+                QVERIFY(::lchown(QFile::encodeName(it.next()).constData(), clerk, clerk) == 0);
+            QVERIFY(::chown(QFile::encodeName(backup).constData(), 0, 0) == 0);
+            setfsuid(clerk);
+            setfsgid(clerk);
+        } else {
+            QVERIFY(QFile::setPermissions(backup, {}));
+        }
+        m_answers << backup;
+        run(210);
+        if (root) {
+            setfsuid(0);
+            setfsgid(0);
+        }
+        QVERIFY2(lastBox().startsWith(QStringLiteral("错误|还原失败，请重试！")), qPrintable(lastBox()));
+        QVERIFY2(lastBox().contains(QStringLiteral("没有读取权限")) && lastBox().contains(backup), qPrintable(lastBox()));
+        QVERIFY2(!lastBox().contains(QStringLiteral("不是有效的数据库备份")), qPrintable(lastBox()));
+        QVERIFY(!m_ended);
+        QCOMPARE(types(QStringLiteral("当前")), 1);
+        if (!root)
+            QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner);
     }
 
     // Another program holds a write transaction: the restore is refused with the

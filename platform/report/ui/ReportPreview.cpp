@@ -2,17 +2,22 @@
 #include "platform/report/ui/ReportPageEditor.h"
 #include "platform/report/ui/ReportPrinting.h"
 #include "platform/widgets/Dialogs.h"
+#include "platform/text/MessageText.h"
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 namespace {
 
@@ -83,6 +88,7 @@ void ReportPreview::build()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QToolBar(this);
+    m_bar = bar;
     layout->addWidget(bar);
     bar->addAction(QStringLiteral("打印"), this, [this] { print(true); })->setObjectName(QStringLiteral("actPrint"));
     bar->addSeparator();
@@ -121,8 +127,19 @@ void ReportPreview::build()
     m_pageLabel = new QLabel(bar);
     bar->addWidget(m_pageLabel);
     bar->addSeparator();
-    bar->addAction(QStringLiteral("关闭"), this, &QDialog::reject);
+    m_stop = bar->addAction(QStringLiteral("停止"), this, [this] { m_stopAsked = true; });
+    m_stop->setObjectName(QStringLiteral("actStop"));
+    m_stop->setToolTip(QStringLiteral("停止排版，关闭预览"));
+    m_stop->setVisible(false);
+    bar->addAction(QStringLiteral("关闭"), this, &QDialog::reject)->setObjectName(QStringLiteral("actClose"));
     updateCommands();
+
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("lbErrors"));
+    m_note->setWordWrap(true);
+    m_note->setStyleSheet(QStringLiteral("color: #a00000; padding: 2px 6px;"));
+    m_note->hide();
+    layout->addWidget(m_note);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setBackgroundRole(QPalette::Dark);
@@ -133,35 +150,119 @@ void ReportPreview::build()
     showPage();
 }
 
-void ReportPreview::prepare(ReportEngine &engine)
+bool ReportPreview::prepare(ReportEngine &engine)
 {
     m_engine = &engine;
     updateCommands();
-    bool shown = false;
-    engine.pageReady = [this, &shown](const PreparedReport &partial, int index) {
-        if (index != 0 || shown)
+    std::optional<PreparedReport> full = layOut(nullptr);
+    if (!full) {
+        // Stopped: nothing of it is printed.
+        m_lastPrint.status = PrintResult::Cancelled;
+        QDialog::reject();
+        return false;
+    }
+    setReport(std::move(*full));
+    return true;
+}
+
+std::optional<PreparedReport> ReportPreview::layOut(const ReportDesign *design)
+{
+    ReportEngine &engine = *m_engine;
+    const ReportDesign &before = engine.design();
+    if (design)
+        engine.setDesign(*design);
+    const bool firstTime = !isVisible();
+    bool shown = !firstTime;
+    m_stopAsked = false;
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
+    engine.pageReady = [&](const PreparedReport &partial, int index) {
+        if (!shown) {
+            // The first page goes on screen while the rest is laid out.
+            shown = true;
+            m_report.page = partial.page;
+            m_report.pages = {partial.pages.first()};
+            m_report.errors.clear();
+            m_page = 0;
+            // Shown modal now, since exec() cannot make a visible window modal.
+            setModal(true);
+            show();
+            setLayingOut(true);
+            showPage();
+            m_view->repaint();
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            emit firstPageShown();
+            sinceAnswer.restart();
             return;
-        // The first page goes on screen while the rest is laid out.
-        shown = true;
-        m_report.page = partial.page;
-        m_report.pages = {partial.pages.first()};
-        m_page = 0;
-        // Shown modal now, since exec() cannot make a visible window modal.
-        setModal(true);
-        show();
-        showPage();
-        m_view->repaint();
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        emit firstPageShown();
+        }
+        setLayingOut(true);
+        // The window answers while a long report is laid out: how far, and 停止.
+        if (sinceAnswer.elapsed() < 50)
+            return;
+        m_pageLabel->setText(QStringLiteral(" 正在排版：已排 %1 页 ").arg(index + 1));
+        QApplication::processEvents();
+        sinceAnswer.restart();
     };
-    PreparedReport full = engine.preparePreview();
+    engine.stopRequested = [this] { return m_stopAsked; };
+    PreparedReport out = engine.preparePreview();
     engine.pageReady = nullptr;
-    setReport(std::move(full));
+    engine.stopRequested = nullptr;
+    setLayingOut(false);
+    if (!out.stopped)
+        return out;
+    if (design)
+        engine.setDesign(before);
+    if (firstTime)
+        m_report = std::move(out);   // what was laid out before the stop
+    showPage();
+    return std::nullopt;
+}
+
+void ReportPreview::setLayingOut(bool on)
+{
+    if (m_layingOut == on)
+        return;
+    m_layingOut = on;
+    // Only 停止 and 关闭 while the pages are not all there.
+    for (QAction *a : m_bar->actions())
+        if (!qobject_cast<QWidgetAction *>(a))
+            a->setEnabled(!on || a == m_stop || a->objectName() == QLatin1String("actClose"));
+    m_zoomBox->setEnabled(!on);
+    m_findEdit->setEnabled(!on);
+    m_stop->setVisible(on);
+    if (!on)
+        updateCommands();
+}
+
+void ReportPreview::reject()
+{
+    if (m_layingOut) {
+        m_stopAsked = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void ReportPreview::closeEvent(QCloseEvent *event)
+{
+    if (m_layingOut) {
+        m_stopAsked = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QString ReportPreview::errorsText(const QStringList &errors)
+{
+    return QStringLiteral("报表中以下内容无法计算，打印时留空：%1").arg(MessageText::items(errors, QStringLiteral("；")));
 }
 
 void ReportPreview::setReport(PreparedReport report)
 {
     m_report = std::move(report);
+    m_note->setText(m_report.errors.isEmpty() ? QString() : errorsText(m_report.errors));
+    m_note->setVisible(!m_report.errors.isEmpty());
     m_page = qBound(0, m_page, qMax(0, pageCount() - 1));
     m_found = -1;
     showPage();
@@ -233,13 +334,15 @@ void ReportPreview::updateCommands()
     m_edit->setEnabled(m_engine && editDesign);
 }
 
-void ReportPreview::relayout(std::shared_ptr<ReportDesign> design)
+bool ReportPreview::relayout(std::shared_ptr<ReportDesign> design)
 {
-    m_engine->setDesign(*design);
-    PreparedReport report = m_engine->preparePreview();
+    std::optional<PreparedReport> report = layOut(design.get());
+    if (!report)   // stopped: the pages shown stay
+        return false;
     // The pages point into this copy (or into the preview event's copy of it).
     m_design = std::move(design);
-    setReport(std::move(report));
+    setReport(std::move(*report));
+    return true;
 }
 
 bool ReportPreview::setPage(const ReportPage &page)
@@ -248,8 +351,7 @@ bool ReportPreview::setPage(const ReportPage &page)
         return false;
     auto copy = std::make_shared<ReportDesign>(m_engine->design());
     copy->page = page;
-    relayout(std::move(copy));
-    return true;
+    return relayout(std::move(copy));
 }
 
 void ReportPreview::pageSetupClicked()
@@ -266,13 +368,32 @@ bool ReportPreview::edit()
     auto copy = std::make_shared<ReportDesign>(m_engine->design());
     if (!editDesign(*copy))
         return false;
-    relayout(std::move(copy));
-    return true;
+    return relayout(std::move(copy));
 }
 
 PrintResult ReportPreview::exportPdf(const QString &path)
 {
-    return ReportRenderer::writePdf(m_report, path);
+    QProgressDialog progress(QStringLiteral("正在导出PDF..."), QStringLiteral("停止"), 0, qMax(1, pageCount()), this);
+    progress.setWindowTitle(QStringLiteral("导出PDF"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
+    const PrintResult result = ReportRenderer::writePdf(m_report, path, {}, [&](int done, int total) {
+        if (sinceAnswer.elapsed() >= 50) {
+            progress.setLabelText(QStringLiteral("正在导出PDF：第 %1 / %2 页").arg(done).arg(total));
+            progress.setValue(done);
+            QApplication::processEvents();
+            sinceAnswer.restart();
+        }
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    if (result.status == PrintResult::Cancelled)
+        Dialogs::information(QStringLiteral("导出PDF已停止，没有写入文件：%1").arg(path), Dialogs::defaultCaption(), this);
+    return result;
 }
 
 void ReportPreview::exportClicked()
@@ -282,7 +403,7 @@ void ReportPreview::exportClicked()
     if (path.isEmpty())
         return;
     const PrintResult result = exportPdf(path);
-    if (!result.written())
+    if (result.status == PrintResult::Failed)
         Dialogs::error(result.error, Dialogs::defaultCaption(), this);
 }
 

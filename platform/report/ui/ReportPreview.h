@@ -3,6 +3,7 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ui/ReportPrinting.h"
 #include <memory>
+#include <optional>
 #include <QDialog>
 #include <QWidget>
 
@@ -11,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QToolBar;
 class QToolButton;
 
 // Draws one prepared page at a zoom; the found text is marked.
@@ -47,11 +49,16 @@ public:
     std::function<bool(ReportDesign &design)> editDesign;
 
     // Lays the report out (its preview event on a copy of the design) and shows
-    // the first page, modal, as soon as it is ready, before the rest is paginated.
-    // Page setup and edit lay it out again through the engine, which must live
-    // as long as the window is used.
-    void prepare(ReportEngine &engine);
+    // the first page, modal, as soon as it is ready, before the rest is paginated;
+    // meanwhile the window says how far the layout is, and 停止 (or closing the
+    // window) ends it: the window closes with nothing printed and false comes
+    // back. Page setup and edit lay it out again through the engine, which must
+    // live as long as the window is used.
+    bool prepare(ReportEngine &engine);
     void setReport(PreparedReport report);
+    // What the window says of expressions that could not be computed (their
+    // places are left empty).
+    static QString errorsText(const QStringList &errors);
     const PreparedReport &report() const { return m_report; }
 
     int pageCount() const { return int(m_report.pages.size()); }
@@ -66,6 +73,8 @@ public:
     bool findNext(const QString &text);
     int foundItem() const { return m_found; }
 
+    // Writes the PDF, showing how far it is; 停止 ends it with no file written,
+    // and says so.
     PrintResult exportPdf(const QString &path);
     // Lays the report out again on another page (paper, orientation, margins);
     // only after prepare(). False when there is nothing to lay out.
@@ -80,14 +89,25 @@ signals:
     void printed(const PrintResult &result);
     void firstPageShown();
 
+public slots:
+    // While the report is laid out, closing asks the layout to stop.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Runs a layout through the engine with `design` (none: the engine's own),
+    // showing its progress; nullopt when it was stopped.
+    std::optional<PreparedReport> layOut(const ReportDesign *design);
+    void setLayingOut(bool on);
     void build();
     void showPage();
     void exportClicked();
     void findClicked();
     void pageSetupClicked();
     void updateCommands();
-    void relayout(std::shared_ptr<ReportDesign> design);
+    bool relayout(std::shared_ptr<ReportDesign> design);
 
     PreparedReport m_report;
     ReportEngine *m_engine = nullptr;                 // the caller's, during prepare()'s window
@@ -103,4 +123,9 @@ private:
     QLineEdit *m_findEdit = nullptr;
     QAction *m_pageSetup = nullptr;
     QAction *m_edit = nullptr;
+    QAction *m_stop = nullptr;
+    QToolBar *m_bar = nullptr;
+    QLabel *m_note = nullptr;      // expressions that could not be computed
+    bool m_layingOut = false;
+    bool m_stopAsked = false;
 };
