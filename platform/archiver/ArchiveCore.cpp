@@ -18,6 +18,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ArchiveCore {
@@ -614,25 +615,95 @@ QString passwordOrDamage(const QString &name, archive *a)
     return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(shown(name), why);
 }
 
-// What reading an archive inflates, counted whether it is written or skipped.
-// Skipping an entry's data inflates it all the same wherever the archive is
-// compressed as one stream (.tar.gz, .tar.bz2, one packed inside another) or
-// solid (7z, RAR): an entry nothing is made of costs what a written one does.
-// Only a zip or a plain tar seeks past it. What the decompressing filters put
-// out is counted as it comes, headers too.
+// How a filter of libarchive's inflates. The filters that run a program of
+// their own (lzop, grzip, lrzip) and those nobody measured are priced as the dearest.
+WorkBudget::Packing filterPacking(int code)
+{
+    using P = WorkBudget::Packing;
+    switch (code) {
+    case ARCHIVE_FILTER_GZIP: return P::Deflate;
+    case ARCHIVE_FILTER_BZIP2: return P::Bzip2;
+    case ARCHIVE_FILTER_XZ:
+    case ARCHIVE_FILTER_LZMA:
+    case ARCHIVE_FILTER_LZIP: return P::Lzma;
+    case ARCHIVE_FILTER_ZSTD: return P::Zstd;
+    case ARCHIVE_FILTER_LZ4: return P::Lz4;
+    case ARCHIVE_FILTER_COMPRESS: return P::Compress;
+    default: return P::Unknown;
+    }
+}
+
+// How the format inflates the current entry's data itself, if it does: a zip
+// names each entry's method in the format's name ("ZIP 2.0 (bzip2)"); 7z and RAR
+// keep theirs to themselves and may use any (7z's PPMd, RAR's own).
+std::optional<WorkBudget::Packing> entryPacking(archive *a)
+{
+    using P = WorkBudget::Packing;
+    const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+    if (format != ARCHIVE_FORMAT_ZIP)
+        return format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR || format == ARCHIVE_FORMAT_RAR_V5
+            ? std::optional<P>(P::Unknown) : std::nullopt;
+    const QByteArray name = QByteArray(archive_format_name(a)).toLower();
+    const qsizetype open = name.lastIndexOf('(');
+    const QByteArray method = open < 0 ? QByteArray() : name.mid(open + 1);
+    if (method.startsWith("uncompressed") || method.startsWith("stored"))
+        return std::nullopt;
+    if (method.startsWith("deflat"))
+        return P::Deflate;
+    if (method.startsWith("bzip"))
+        return P::Bzip2;
+    if (method.startsWith("lzma") || method.startsWith("xz"))
+        return P::Lzma;
+    if (method.startsWith("zstd"))
+        return P::Zstd;
+    if (method.startsWith("ppmd"))
+        return P::Ppmd;
+    return P::Unknown;
+}
+
+// What reading an archive inflates, counted whether it is written or skipped,
+// each decompressor at its own price. Skipping an entry's data inflates it all
+// the same wherever the archive is compressed as one stream (.tar.gz, .tar.bz2,
+// one packed inside another) or solid (7z, RAR): an entry nothing is made of
+// costs what a written one does. Only a zip or a plain tar seeks past it. What
+// the decompressing filters put out is counted as it comes, headers too.
 class Inflation {
 public:
     Inflation(archive *a, WorkBudget &budget) : m_a(a), m_budget(budget) {}
 
-    // What the filters put out since last asked counts; false past the budget.
+    // What the filters put out since last asked counts, each filter's from what
+    // the one below it gave it; false past the budget.
     bool counted()
     {
-        qint64 now = 0;
-        for (int i = 0, filters = archive_filter_count(m_a) - 1; i < filters; ++i)
-            now += archive_filter_bytes(m_a, i);
-        const qint64 more = now - m_seen;
-        m_seen = now;
-        return more <= 0 || m_budget.spend(WorkBudget::Inflated, more);
+        const int filters = archive_filter_count(m_a);
+        if (m_out.size() != size_t(filters)) {
+            m_out.assign(size_t(filters), 0);
+            m_in.assign(size_t(filters), 0);
+        }
+        // Filter 0 is the one the format reads from; the last reads the file.
+        for (int i = filters - 2; i >= 0; --i) {
+            const qint64 out = archive_filter_bytes(m_a, i);
+            const qint64 in = archive_filter_bytes(m_a, i + 1);
+            const qint64 more = out - m_out[size_t(i)];
+            const qint64 taken = in - m_in[size_t(i)];
+            m_out[size_t(i)] = out;
+            m_in[size_t(i)] = in;
+            if ((more > 0 || taken > 0) && !m_budget.spendInflated(filterPacking(archive_filter_code(m_a, i)), taken, more))
+                return false;
+        }
+        return true;
+    }
+
+    // A block of `size` bytes of the current entry's data, which the format
+    // inflated itself when it packs entries on its own: counted at its method's
+    // price, with what the format took from below meanwhile; false past the budget.
+    bool countedBlock(qint64 size)
+    {
+        const std::optional<WorkBudget::Packing> packing = entryPacking(m_a);
+        const qint64 read = archive_filter_bytes(m_a, 0);
+        const qint64 taken = read - m_read;
+        m_read = read;
+        return !packing || m_budget.spendInflated(*packing, taken, size);
     }
 
     bool seeksPast() const
@@ -648,16 +719,15 @@ public:
     {
         if (seeksPast()) {
             archive_read_data_skip(m_a);
+            m_read = archive_filter_bytes(m_a, 0);
             return counted() ? QString() : m_budget.refusal();
         }
-        // A tar's blocks are what the filters put out; other formats inflate their own.
-        const bool ownInflation = (archive_format(m_a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_TAR;
         const void *block;
         size_t size;
         la_int64_t offset;
         int rc;
         while ((rc = archive_read_data_block(m_a, &block, &size, &offset)) == ARCHIVE_OK) {
-            if (!counted() || (ownInflation && !m_budget.spend(WorkBudget::Inflated, qint64(size))))
+            if (!counted() || !countedBlock(qint64(size)))
                 return m_budget.refusal();
             if (more)
                 if (const QString why = more(qint64(size)); !why.isEmpty())
@@ -669,7 +739,9 @@ public:
 private:
     archive *m_a;
     WorkBudget &m_budget;
-    qint64 m_seen = 0;
+    std::vector<qint64> m_out;     // per filter: what it had put out when last counted
+    std::vector<qint64> m_in;      // and what it had taken in
+    qint64 m_read = 0;             // what the format had taken from the filters
 };
 
 // First pass: every entry placed in the tree, nothing written. Whatever would go,
@@ -710,6 +782,9 @@ QString plan(const QString &archiveName, const QString &password, const QString 
         if (!budget.spend(WorkBudget::Entries) || !inflation.counted())
             return budget.refusal();
         const QString name = entryName(e);
+        // Nothing to name it by in a message, nor a place to put it.
+        if (name.isEmpty())
+            return QStringLiteral("压缩文件中第 %1 个条目没有名称，压缩文件已损坏，已拒绝解压").arg(out.steps.size() + 1);
         // Past the entry's data. Data nothing is made of is unpacked all the same
         // where it cannot be seeked past: its declared size counts against the
         // limits before the library reads through it, and what it holds as it comes.
@@ -919,7 +994,8 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
             const qint64 grows = qMax<qint64>(offset + qint64(size) - end, 0);
             if (const QString e = limits.refusal(rest + landed + grows); !e.isEmpty())
                 return e;
-            if (!budget.spend(WorkBudget::Bytes, qMax(qint64(size), grows)) || !inflation.counted())
+            if (!budget.spend(WorkBudget::Bytes, qMax(qint64(size), grows)) || !inflation.counted()
+                || !inflation.countedBlock(qint64(size)))
                 return budget.refusal();
             if (out.pos() != offset && !out.seek(offset))
                 return QStringLiteral("无法写入文件 %1").arg(shown(step.name));
