@@ -6,6 +6,7 @@
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
 #include "platform/db/Sql.h"
+#include "platform/text/WorkBudget.h"
 #include "reports/ReportSql.h"
 #include <QDir>
 #include <QFileInfo>
@@ -218,9 +219,13 @@ bool importDesigns(Connection &c, const QString &archive, QString *error)
         return false;
     }
     MemTable info, config;
+    // Both files against the archive's one budget, with the rows they would write.
+    WorkBudget budget(QFileInfo(archive).fileName());
     try {
-        info.loadFromFile(dir->filePath(kInfoFile));
-        config.loadFromFile(dir->filePath(kConfigFile));
+        info.loadFromFile(dir->filePath(kInfoFile), &budget);
+        config.loadFromFile(dir->filePath(kConfigFile), &budget);
+        if (!budget.spend(WorkBudget::Rows, qint64(info.recordCount()) + config.recordCount()))
+            throw DbError(budget.refusal());
     } catch (const DbError &e) {
         *error = e.message();
         return false;
