@@ -47,7 +47,7 @@ bool isProgram(const QStringList &parts)
 {
     if (parts.size() != 1)
         return false;
-    for (const char *name : {"Quillon", "ZLib.DLL", "XlsRead"})
+    for (const char *name : {"Quillon", "ZLib.DLL", "XlsRead", "DbCheck"})
         if (sameName(parts.first(), QLatin1String(name)))
             return true;
     return false;
