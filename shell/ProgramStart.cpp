@@ -56,7 +56,7 @@ bool ProgramStart::connect()
 {
     if (DM->ConnectDatabase())
         return true;
-    if (QFile::exists(managerPath())) {
+    if (QFile::exists(managerPath()) && !DM->SettingsUnreadable()) {
         Dialogs::information(QStringLiteral("请先在屏幕右下角找到SQL Server服务管理并将其启动。\r待数据库服务启动后再重新打开本系统！  "),
                              QStringLiteral("未开启SQL server服务"));
     } else {
