@@ -395,9 +395,13 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
             continue;
 
         const QString payableText = text(payableAt);
-        const double payable = payableText.trimmed().toDouble(&ok);
-        if (!ok && !payableText.trimmed().isEmpty())
+        double payable = payableText.trimmed().toDouble(&ok);
+        if ((!ok && !payableText.trimmed().isEmpty()) || !std::isfinite(payable))
             throw ImportError(at("买家应付货款")() + s("：“") + payableText + s("”不是数字"));
+        if (std::abs(payable) > ImportValues::MaxNumber)
+            throw ImportError(at("买家应付货款")() + s("：“") + payableText + s("”超出数值的范围"));
+        if (!ok)
+            payable = 0;
         const QString memo = ImportValues::withoutTextMarker(text(memoAt));
         QString express = text(company);
         QString salesMan;
