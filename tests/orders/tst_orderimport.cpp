@@ -10,6 +10,7 @@
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
+#include "platform/sheet/SheetRows.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/sheet/WorkbookWriter.h"
 #include "platform/text/Gbk.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 using namespace ImportFixture;
@@ -278,6 +280,20 @@ void TestOrderImport::badSheetsWriteNothing_data()
         << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), 1}, {s("B2"), s("abc")}} << s("第3行“数量”列");
     QTest::newRow("bad date")
         << QList<QVariantList>{{s("订单号"), s("购买日期")}, {s("B1"), s("2026-13-45")}} << s("第2行“购买日期”列");
+    // A cell no value can be made of is named with its row, whatever made it so.
+    const auto unreadable = [](const char *shown, const char *why) { return QVariant::fromValue(UnreadableCell{s(shown), s(why)}); };
+    QTest::newRow("a date beyond the calendar")
+        << QList<QVariantList>{{s("订单号"), s("购买日期")}, {s("B1"), unreadable("-1", "日期 -1 超出Excel的日历")}}
+        << s("第2行“购买日期”列：日期 -1 超出Excel的日历");
+    QTest::newRow("a formula without its result")
+        << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), 1}, {s("B2"), unreadable("=B1*2", "公式没有保存计算结果")}}
+        << s("第3行“数量”列：公式没有保存计算结果");
+    QTest::newRow("a quantity of 1e20") << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), 1e20}} << s("第2行“数量”列：“1e+20”超出数值的范围");
+    QTest::newRow("a quantity of Inf") << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), s("Inf")}} << s("第2行“数量”列：“Inf”不是数字");
+    QTest::newRow("a quantity of infinity")
+        << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), std::numeric_limits<double>::infinity()}} << s("第2行“数量”列：“inf”不是数字");
+    QTest::newRow("a name after its quotes in a text file")
+        << DelimitedText::parse(s("订单号,姓名,地址\r\nB1,\"赵六\"先生,文三路1号\r\n")) << s("第2行“姓名”列：引号只能括住整个单元格");
     QTest::newRow("no matching column") << QList<QVariantList>{{s("foo"), s("bar")}, {1, 2}} << s("未导入任何数据");
     QTest::newRow("empty sheet") << QList<QVariantList>{} << s("空");
 }

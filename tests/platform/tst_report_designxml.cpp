@@ -1,6 +1,8 @@
 #include "platform/report/ReportDesignXml.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +52,43 @@ class TestReportDesignXml : public QObject {
         ReportBand &detail = d.addBand(ReportBand::DetailData, QStringLiteral("DetailData1"), Mm(5));
         detail.stretch = true;
         return d;
+    }
+
+    // A PNG of w x h pixels. Past what a test may decode, only its header and the
+    // first of its data are real: the picture is judged by its header.
+    static QByteArray picture(int w, int h)
+    {
+        if (qint64(w) * h <= 1'000'000) {
+            QImage image(w, h, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return png;
+        }
+        const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+            QByteArray out;
+            MadeFiles::Zip::put<quint32>(out, qToBigEndian(quint32(data.size())));
+            out += type + data;
+            MadeFiles::Zip::put<quint32>(out, qToBigEndian(MadeFiles::Zip::crc32(type + data)));
+            return out;
+        };
+        QByteArray header;
+        MadeFiles::Zip::put<quint32>(header, qToBigEndian(quint32(w)));
+        MadeFiles::Zip::put<quint32>(header, qToBigEndian(quint32(h)));
+        header += QByteArray("\x08\x02\x00\x00\x00", 5);   // 8 bits, RGB
+        return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(QByteArray(65536, '\0')).mid(4))
+               + chunk("IEND", {});
+    }
+    // A design of one picture object "P" holding `png`.
+    static QByteArray design(const QByteArray &png)
+    {
+        return "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"210\" paperHeight=\"297\" landscape=\"0\" "
+               "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/>"
+               "<Band kind=\"MasterData\" name=\"B\" height=\"20\" dataSource=\"\"><Object type=\"Picture\" name=\"P\" left=\"0\" "
+               "top=\"0\" width=\"20\" height=\"20\" alignment=\"1\" wordWrap=\"0\" frame=\"0\" lineWidth=\"0.2\"><Picture>"
+               + png.toBase64() + "</Picture></Object></Band></QuillonReport>";
     }
 
 private slots:
@@ -141,6 +180,11 @@ private slots:
         QByteArray declarations;
         for (int p = 0; p < 99; ++p)
             declarations += " xmlns:p" + QByteArray::number(p) + "=\"urn:q" + QByteArray::number(p) + "\"";
+        // Once previewed as a blank page without a word.
+        QTest::newRow("paper of 1e300 mm")
+            << "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"1e300\" paperHeight=\"297\" landscape=\"0\" "
+               "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/></QuillonReport>"
+            << "纸张大小 1e+300 × 297 mm 无效";
         QTest::newRow("namespace declarations stacked 250 deep")
             << "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"210\" paperHeight=\"297\" landscape=\"0\" "
                    "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/>"
@@ -148,6 +192,44 @@ private slots:
                    + QByteArray("</n>").repeated(250) + "</QuillonReport>"
             << "命名空间声明超过 256 个";
     }
+    // Pictures are counted by the size their header gives before they are
+    // decoded: what would exceed the design's budget is refused, named.
+    void picturesCountedBeforeDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("error");   // empty: read
+        const QByteArray three =
+            TestFiles::read(qEnvironmentVariable("QN_SOURCE_DIR") + "/tests/data/hostile/reportdesign/r30s-3-pictures-5600.fr3");
+        // Three pictures of 5,600 x 5,600 in 367 KB: 8 s and 377 MB.
+        QTest::newRow("r30s-3-pictures-5600.fr3") << three << "图片 P2 有 5600 × 5600 像素";
+        // Thirty in 3.7 MB: 56 s and 3.6 GB.
+        const qsizetype first = three.indexOf("<Object"), last = three.lastIndexOf("</Object>") + 9;
+        QByteArray objects;
+        for (int k = 0; k < 10; ++k)
+            objects += three.mid(first, last - first).replace("name=\"P", "name=\"P" + QByteArray::number(k) + "_");
+        QTest::newRow("thirty pictures of 5,600 x 5,600") << three.left(first) + objects + three.mid(last) << "像素太多";
+        QTest::newRow("one picture of 16 x 16") << design(picture(16, 16)) << "";
+        // 20,000 x 20,000 in a few kilobytes: more than a design may hold.
+        QTest::newRow("one picture of 20,000 x 20,000") << design(picture(20'000, 20'000)) << "图片 P 有 20000 × 20000 像素";
+    }
+    void picturesCountedBeforeDecoding()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, error);
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         ReportDesign design;
+                         QString message;
+                         QCOMPARE(ReportDesignXml::read(data, design, &message), error.isEmpty());
+                         QVERIFY2(message.contains(error), qPrintable(message));
+                         if (error.isEmpty())
+                             QCOMPARE(design.object(QStringLiteral("P"))->picture.size(), QSize(16, 16));
+                     },
+                     &why),
+                 qPrintable(why));
+    }
+
     void hostileDesigns()
     {
         QFETCH(QByteArray, data);

@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/MadeFiles.h"
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -99,7 +100,7 @@ inline QByteArray tarHeader(const QByteArray &name, qint64 size, unsigned type =
 // ARCHIVE_FILTER_BZIP2) as one member; members may follow one another.
 inline QByteArray compressed(const QByteArray &data, int filter)
 {
-    QByteArray out(data.size() / 100 + 65536, '\0');
+    QByteArray out(data.size() / 8 + 65536, '\0');
     size_t used = 0;
     archive *a = archive_write_new();
     archive_write_set_format_raw(a);
@@ -134,6 +135,89 @@ inline void zeros(const QString &path, const QByteArray &name, int entries, qint
             f.write(zeros);
     }
     f.write(compressed(QByteArray(1024, '\0'), filter));   // the end of the archive
+}
+
+// Text of `bytes` bytes: words of a few letters in an order of their own, as
+// templates and pages hold text. bzip2 inflates such text at its slowest a byte
+// (twenty times what gzip of zeros costs).
+inline QByteArray words(qint64 bytes)
+{
+    static const char *syllables[] = {"ka", "lo", "mi", "ne", "su", "ta", "ri", "po", "an", "el", "qu", "zh", "ong", "ing", "er", "ba"};
+    QByteArray out;
+    out.reserve(bytes);
+    quint32 state = 12345;
+    const auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 16; };
+    while (out.size() < bytes) {
+        for (quint32 n = 1 + next() % 4; n > 0; --n)
+            out += syllables[next() % 16];
+        out += next() % 12 == 0 ? '\n' : ' ';
+    }
+    out.truncate(bytes);
+    return out;
+}
+
+// A .tar.bz2 of one file "words.txt" of `pieces` pieces of `piece` bytes of
+// words, each piece a bzip2 stream of its own, as the streams of a parallel
+// packer follow one another.
+inline void bzip2Words(const QString &path, int pieces, qint64 piece)
+{
+    const QByteArray text = compressed(words(piece), ARCHIVE_FILTER_BZIP2);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(compressed(tarHeader("words.txt", qint64(pieces) * piece), ARCHIVE_FILTER_BZIP2));
+    for (int i = 0; i < pieces; ++i)
+        f.write(text);
+    f.write(compressed(QByteArray(1024, '\0'), ARCHIVE_FILTER_BZIP2));   // the end of the archive
+}
+
+// A zip of `entries` files "wN.txt", each `bytes` bytes of words packed with
+// zip's method 12 (bzip2), which our packer never writes.
+inline void zipOfBzip2Words(const QString &path, int entries, qint64 bytes)
+{
+    using MadeFiles::Zip::put;
+    const QByteArray text = words(bytes);
+    const QByteArray packed = compressed(text, ARCHIVE_FILTER_BZIP2);
+    const quint32 crc = MadeFiles::Zip::crc32(text);
+    // From "version needed" to the length of the extra field: the same in both headers.
+    const auto common = [&](QByteArray &out, const QByteArray &name) {
+        put<quint16>(out, 46);   // needed: bzip2
+        put<quint16>(out, 0);    // flags
+        put<quint16>(out, 12);   // method: bzip2
+        put<quint32>(out, 0);    // time and date
+        put<quint32>(out, crc);
+        put<quint32>(out, quint32(packed.size()));
+        put<quint32>(out, quint32(text.size()));
+        put<quint16>(out, quint16(name.size()));
+        put<quint16>(out, 0);    // extra
+    };
+    QByteArray out, central;
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray name = "w" + QByteArray::number(i) + ".txt";
+        const quint32 at = quint32(out.size());
+        put<quint32>(out, 0x04034b50);
+        common(out, name);
+        out += name + packed;
+        put<quint32>(central, 0x02014b50);
+        put<quint16>(central, 46);   // made by
+        common(central, name);
+        put<quint16>(central, 0);    // comment
+        put<quint16>(central, 0);    // disk
+        put<quint16>(central, 0);    // internal attributes
+        put<quint32>(central, 0);    // external attributes
+        put<quint32>(central, at);
+        central += name;
+    }
+    const quint32 directory = quint32(out.size());
+    out += central;
+    put<quint32>(out, 0x06054b50);
+    put<quint32>(out, 0);   // disks
+    put<quint16>(out, quint16(entries));
+    put<quint16>(out, quint16(entries));
+    put<quint32>(out, quint32(central.size()));
+    put<quint32>(out, directory);
+    put<quint16>(out, 0);
+    MadeFiles::write(path, out);
 }
 
 // `files` empty files in one folder `depth` folders deep, every folder and file
