@@ -59,6 +59,11 @@ void WorkBudget::setFile(const QString &file)
     m_subject = file.isEmpty() ? QStringLiteral("该文件") : QStringLiteral("文件 %1 ").arg(file);
 }
 
+qint64 WorkBudget::steps(Work what)
+{
+    return Prices[qBound(0, int(what), int(Kinds) - 1)].steps;
+}
+
 WorkBudget::InflationPrice WorkBudget::price(Packing packing)
 {
     return Packings[qBound(0, int(packing), int(Packing::Count) - 1)];

@@ -45,6 +45,8 @@ public:
         qint64 perInflated;   // steps a byte put out
     };
     static InflationPrice price(Packing packing);
+    // What a unit of a kind of work is charged, in steps.
+    static qint64 steps(Work what);
 
     // About two and a half seconds of work on a quiet machine, so that a file
     // refused for its cost has cost no more than that, and one read within it

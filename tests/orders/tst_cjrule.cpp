@@ -8,6 +8,7 @@
 #include "platform/widgets/Dialogs.h"
 #include "tests/support/Archivers.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
 #include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TypeText.h"
@@ -473,16 +474,7 @@ void TestCJRule::hostileArchivesStoreNothing()
     const QStringList rules = dump("CJRule"), fields = dump("CJRuleConfig");
     QString archive = qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/recordset/") + file;
     if (file.isEmpty()) {
-        // Written as the recordset format lays it out (RecordsetFile.h), row by row.
-        QByteArray chain;
-        QDataStream out(&chain, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
-        out << quint32(0x514E5253) << quint16(1) << qint32(4);
-        out << QStringLiteral("ID") << quint8(2) << qint32(0) << QStringLiteral("Name") << quint8(1) << qint32(50)
-            << QStringLiteral("FatherId") << quint8(2) << qint32(0) << QStringLiteral("URL") << quint8(1) << qint32(255);
-        out << qint32(1'000'000);
-        for (int i = 1; i <= 1'000'000; ++i)
-            out << quint8(0) << quint8(0) << qint64(i) << quint8(0) << QString::number(i) << quint8(0) << qint64(i - 1) << quint8(1);
+        const QByteArray chain = MadeFiles::chainOfRules(1'000'000);
         RecordsetFile::write(tempFile("CJRuleConfig.qzv"), content(FieldColumns, {{1, 1, "OrderNO"}}));
         archive = tempFile("chain.qzv");
         TestArchives::write(archive, {{"CJRule.qzv", chain}, {"CJRuleConfig.qzv", TestFiles::read(tempFile("CJRuleConfig.qzv"))}},

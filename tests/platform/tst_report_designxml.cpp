@@ -203,11 +203,7 @@ private slots:
         // Three pictures of 5,600 x 5,600 in 367 KB: 8 s and 377 MB.
         QTest::newRow("r30s-3-pictures-5600.fr3") << three << "图片 P2 有 5600 × 5600 像素";
         // Thirty in 3.7 MB: 56 s and 3.6 GB.
-        const qsizetype first = three.indexOf("<Object"), last = three.lastIndexOf("</Object>") + 9;
-        QByteArray objects;
-        for (int k = 0; k < 10; ++k)
-            objects += three.mid(first, last - first).replace("name=\"P", "name=\"P" + QByteArray::number(k) + "_");
-        QTest::newRow("thirty pictures of 5,600 x 5,600") << three.left(first) + objects + three.mid(last) << "像素太多";
+        QTest::newRow("thirty pictures of 5,600 x 5,600") << MadeFiles::objectsRepeated(three, 10) << "像素太多";
         QTest::newRow("one picture of 16 x 16") << design(picture(16, 16)) << "";
         // 20,000 x 20,000 in a few kilobytes: more than a design may hold.
         QTest::newRow("one picture of 20,000 x 20,000") << design(picture(20'000, 20'000)) << "图片 P 有 20000 × 20000 像素";
