@@ -613,6 +613,8 @@ void TestUpdater::windowRefusedMainArchiveNotCompleted_data()
     QTest::newRow("a20b-dot-data-256m.tar.gz") << "a20b-dot-data-256m.tar.gz" << "解压后超过";
     QTest::newRow("a22-sparse-map-far.tar.gz") << "a22-sparse-map-far.tar.gz" << "解压后超过";
     QTest::newRow("a folder and nothing in it") << "made:folder only" << "压缩文件中没有文件";
+    // bzip2 of words, once priced as zeros: taken after 3.7 s (31 s at 8.8 MB).
+    QTest::newRow("a30s-bz2-words-27m.tar.bz2") << "a30s-bz2-words-27m.tar.bz2" << "工作量太大";
 }
 
 void TestUpdater::windowRefusedMainArchiveNotCompleted()
