@@ -3,6 +3,7 @@
 #include "foundation/Des.h"
 #include "foundation/PasswordHash.h"
 #include "platform/ini/IniFile.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/Login.h"
 #include "shell/Main.h"
@@ -146,6 +147,8 @@ void TestProgramStart::failures_data()
     QTest::newRow("embedded file damaged") << "damaged" << "数据库文件已损坏：" << "系统提示" << Dialogs::Warning << 1;
     QTest::newRow("server unreachable") << "server" << "连接数据库失败，请检查网络是否连通！" << "系统提示" << Dialogs::Warning << 1;
     QTest::newRow("Setting.INI missing") << "no settings" << "连接数据库失败，请检查网络是否连通！" << "系统提示" << Dialogs::Warning << 1;
+    // Saved as "Unicode" by Notepad: once a database message about the network.
+    QTest::newRow("Setting.INI in UTF-16") << "utf16 settings" << "无法读取配置文件" << "系统提示" << Dialogs::Warning << 1;
     QTest::newRow("unexpected error") << "throws" << "程序内部错误" << "系统提示" << Dialogs::Information << 1;
     QTest::newRow("manager not running") << "manager idle" << "正在开启SQL Server数据库，稍后请重新打开本软件！  " << "正在开启数据库..."
                                          << Dialogs::Information << 1;
@@ -184,6 +187,13 @@ void TestProgramStart::failures()
                           QStringLiteral("LoginTimeout=2")});
     if (kind == "no settings")
         QVERIFY(QFile::remove(pf.filePath(QStringLiteral("Setting.INI"))));
+    if (kind == "utf16 settings") {
+        const QString text = Gbk::toUnicode(TestFiles::read(pf.filePath(QStringLiteral("Setting.INI"))));
+        QVERIFY(text.contains(QStringLiteral("DBType")));
+        QByteArray utf16("\xFF\xFE");
+        utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        TestFiles::write(pf.filePath(QStringLiteral("Setting.INI")), utf16);
+    }
     if (kind == "manager running") {
         writeManager(pf, true);
         m_manager.start(pf.filePath(QStringLiteral("MSSQL/SQLManager.exe")), {});
@@ -243,6 +253,10 @@ void TestProgramStart::failures()
     if (kind == "no settings")
         QVERIFY(sd.shown().first().text.contains(QStringLiteral("未找到配置文件 Setting.INI，已按默认设置连接：")
                                                  + QDir::toNativeSeparators(pf.filePath(QStringLiteral("Setting.INI")))));
+    else if (kind == "utf16 settings")
+        QVERIFY2(sd.shown().first().text.contains(QStringLiteral("Setting.INI")) && sd.shown().first().text.contains(QStringLiteral("UTF-16"))
+                     && !sd.shown().first().text.contains(QStringLiteral("网络")),
+                 qPrintable(sd.shown().first().text));
     else if (boxes > 0)
         QVERIFY(!sd.shown().first().text.contains(QStringLiteral("Setting.INI")));
 }
