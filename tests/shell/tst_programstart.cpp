@@ -81,6 +81,25 @@ void writeEndlessUpdate(const ProgramFolder &pf)
                                             "FileAddress=.\\Docs"});
 }
 
+// Another program writing to the database: the sqlite3 shell holding a write
+// transaction for `heldSeconds`, or all the while (0). Its process id.
+qint64 holdDatabase(QProcess &other, const QString &database, int heldSeconds)
+{
+    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database});
+    if (!other.waitForStarted(5000))
+        return 0;
+    QByteArray script = "BEGIN IMMEDIATE;\nINSERT INTO T_System (SystemType, SystemNO) VALUES ('另一台', '1');\nSELECT 'held';\n";
+    script += heldSeconds > 0 ? ".shell sleep " + QByteArray::number(heldSeconds) + "\nCOMMIT;\n" : ".shell sleep 600\n";
+    other.write(script);
+    QByteArray out;
+    while (!out.contains("held")) {
+        if (!other.waitForReadyRead(10000))
+            return 0;
+        out += other.readAllStandardOutput();
+    }
+    return other.processId();
+}
+
 int rowsWritten()
 {
     return DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '升级中'")).toInt();
@@ -109,6 +128,8 @@ private slots:
     void failingPackageInClerksWords();
     void startWhileAnotherProgramWrites_data();
     void startWhileAnotherProgramWrites();
+    void packageWaitsForAnotherProgramsWrite_data();
+    void packageWaitsForAnotherProgramsWrite();
     void shippedProgramFolderStarts();
     void secondStartDuringLoginWakesDialog();
     void chineseLookWhateverTheLocale();
@@ -611,17 +632,8 @@ void TestProgramStart::startWhileAnotherProgramWrites()
     if (columnToAdd)
         exec(pf, {QStringLiteral("ALTER TABLE [Order] DROP COLUMN Agents")});
     QProcess other;
-    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), pf.databasePath()});
-    QVERIFY(other.waitForStarted(5000));
-    QByteArray script = "BEGIN IMMEDIATE;\nINSERT INTO T_System (SystemType, SystemNO) VALUES ('另一台', '1');\nSELECT 'held';\n";
-    script += heldSeconds > 0 ? ".shell sleep " + QByteArray::number(heldSeconds) + "\nCOMMIT;\n" : ".shell sleep 600\n";
-    other.write(script);
-    QByteArray out;
-    while (!out.contains("held")) {
-        QVERIFY(other.waitForReadyRead(10000));
-        out += other.readAllStandardOutput();
-    }
-    const qint64 holder = other.processId();
+    const qint64 holder = holdDatabase(other, pf.databasePath(), heldSeconds);
+    QVERIFY(holder > 0);
 
     ScriptedDialogs sd;
     ProgramStart start(pf.path());
@@ -643,6 +655,61 @@ void TestProgramStart::startWhileAnotherProgramWrites()
     QVERIFY2(said.contains(QDir::toNativeSeparators(pf.databasePath())), qPrintable(said));
     for (const char *english : {"locked", "Unable", "database is"})
         QVERIFY2(!said.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(said));
+}
+
+// An update's package meets another program's write lock at the start: it
+// waits as the start waits. Released meanwhile, the package is applied and the
+// program starts; held all the while, the lock is named with its holder (no
+// statement is blamed), nothing of the package is applied, and Run.txt with
+// the package stays in the program folder: the next start applies it.
+void TestProgramStart::packageWaitsForAnotherProgramsWrite_data()
+{
+    QTest::addColumn<int>("heldSeconds");   // 0: all the while
+    QTest::newRow("released while waiting") << 7;
+    QTest::newRow("held all the while") << 0;
+}
+
+void TestProgramStart::packageWaitsForAnotherProgramsWrite()
+{
+    QFETCH(int, heldSeconds);
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    Archivers::installInto(pf.path());
+    UpdatePackages::write(pf.filePath(QStringLiteral("pkg.dat")),
+                          {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('升级中', '1')"), {}, {}, {}}});
+    UpdatePackages::writeRunTxt(pf.path(), {"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
+    QProcess other;
+    const qint64 holder = holdDatabase(other, pf.databasePath(), heldSeconds);
+    QVERIFY(holder > 0);
+
+    ScriptedDialogs sd;
+    ProgramStart start(pf.path());
+    start.lockWaitMs = 12000;
+    const bool started = start.start();
+    other.kill();
+    other.waitForFinished(3000);
+    if (heldSeconds > 0) {
+        QVERIFY2(started && sd.shown().isEmpty(), qPrintable(sd.lastText()));
+        QCOMPARE(rowsWritten(), 1);
+        QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
+        return;
+    }
+    QVERIFY(!started);
+    QCOMPARE(sd.shown().size(), 1);
+    const QString said = sd.lastText();
+    QVERIFY2(said.contains(QStringLiteral("sqlite3")) && said.contains(QString::number(holder)), qPrintable(said));
+    QVERIFY2(said.contains(QDir::toNativeSeparators(pf.databasePath())) && said.contains(QStringLiteral("pkg.dat")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("语句")) && !said.contains(QStringLiteral("执行失败")), qPrintable(said));
+    for (const char *kept : {"Run.txt", "pkg.dat"})
+        QVERIFY2(QFile::exists(pf.filePath(QString::fromLatin1(kept))), kept);
+
+    // The next start, the other program gone, applies it.
+    ScriptedDialogs next;
+    ProgramStart again(pf.path());
+    QVERIFY2(again.start(), qPrintable(next.lastText()));
+    QVERIFY2(next.shown().isEmpty(), qPrintable(next.lastText()));
+    QCOMPARE(rowsWritten(), 1);
+    QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
 }
 
 // The program folder as shipped, with an older copy of its database: the start
