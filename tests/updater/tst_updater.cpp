@@ -1025,23 +1025,26 @@ void TestUpdater::secondFolderHasAnUpdaterOfItsOwn()
         QVERIFY(QFile::copy(qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Brislow"), f->path("Brislow")));
     const SingleInstance probeA(Brislow::instanceKey(a.app));
     const SingleInstance probeB(Brislow::instanceKey(b.app));
-    QVERIFY(probeA.socketFilePath() != probeB.socketFilePath());
     QProcess first, other, again;
+    const auto end = qScopeGuard([&] {
+        for (QProcess *p : {&first, &other}) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    });
     first.start(a.path("Brislow"), {});
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probeA.socketFilePath()), 10000);
     other.start(b.path("Brislow"), {});
     QVERIFY(other.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probeB.socketFilePath()) || other.state() == QProcess::NotRunning, 10000);
-    QCOMPARE(other.state(), QProcess::Running);
+    // A second start from the first folder ends at once; the one from the other folder runs on.
     again.start(a.path("Brislow"), {});
     QVERIFY(again.waitForFinished(10000));
     QCOMPARE(again.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
-    for (QProcess *p : {&first, &other}) {
-        p->kill();
-        p->waitForFinished(3000);
-    }
+    QVERIFY2(!other.waitForFinished(1000), "the other folder's updater ended");
+    QVERIFY(probeA.socketFilePath() != probeB.socketFilePath());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probeB.socketFilePath()), 10000);
 }
 
 // A link at the program folder's root named like a file the update brings, to
