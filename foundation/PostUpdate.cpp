@@ -348,6 +348,11 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch, int lockWa
     RemoveOnExit remove{journal};
     QStringList names;
     SplitString(IniFile(journal).readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","), &names);
+    // A list of many names takes a while even when few of its files are there: it says so, and how far it is.
+    QElapsedTimer told;
+    told.start();
+    if (watch && !watch(QStringLiteral("正在检查更新文件（共 %1 个）...").arg(names.size())))
+        throw PostUpdateFailure(true, QStringLiteral("升级后的步骤已停止"), {}, setAside(guard, journal, names, 0), refused, {});
     noteRunFiles(journal, names);
     const IniFile ini(journal);
     // Packages applied before one that fails or is stopped stay applied: the failure says so.
@@ -361,9 +366,6 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch, int lockWa
         if (ini.readInteger(raw.trimmed(), QStringLiteral("isSQL")) != 0)
             packages << raw.trimmed();
     const QString update = packages.isEmpty() ? QString() : QStringLiteral("（更新包 %1）").arg(packages.join(QStringLiteral("、")));
-    // A list of many names takes a while even when few of the files are there: it shows how far it is.
-    QElapsedTimer told;
-    told.start();
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (watch && told.hasExpired(100)) {
             told.restart();
@@ -379,7 +381,10 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch, int lockWa
             continue;
         }
         const QString f = AppPath + n;
-        if (watch && QFileInfo::exists(f) && !watch(QStringLiteral("正在处理更新文件 %1...").arg(n)))
+        // Every step needs its file: a name without one is passed over at once.
+        if (!QFileInfo::exists(f))
+            continue;
+        if (watch && !watch(QStringLiteral("正在处理更新文件 %1...").arg(n)))
             throw failed(true, QStringLiteral("升级后的步骤已停止"), {}, i);
         if (const QString why = guard.refusal(n); !why.isEmpty() && QFileInfo::exists(f)) {
             refused << QStringLiteral("更新文件 %1%2 未处理：%3").arg(n, update, why);

@@ -483,7 +483,7 @@ private slots:
     void longRunTxtShowsHowFar()
     {
         QStringList names;
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 200000; ++i)
             names << QStringLiteral("gone%1.txt").arg(i);
         TestFiles::write(AppPath + QStringLiteral("note.txt"), "note");
         names << QStringLiteral("note.txt");
@@ -495,7 +495,7 @@ private slots:
         });
         const QStringList counted = told.filter(QStringLiteral("正在检查更新文件"));
         QVERIFY2(counted.size() >= 2, qPrintable(told.join(QLatin1Char('\n'))));
-        QVERIFY2(counted.last().contains(QStringLiteral("/20001")), qPrintable(counted.last()));
+        QVERIFY2(counted.last().contains(QStringLiteral("/200001")), qPrintable(counted.last()));
         QCOMPARE(TestFiles::read(AppPath + QStringLiteral("Docs/note.txt")), QByteArray("note"));
     }
 
