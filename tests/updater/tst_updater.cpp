@@ -166,6 +166,7 @@ private slots:
     void mainArchiveNamesItsLinks();
     void everyRefusalInTheLog();
     void longDelFilesShowsHowFar();
+    void scratchFolderLinkIsNotFollowed();
 
 private:
     FakeUpdateServer *m_server = nullptr;
@@ -1291,6 +1292,30 @@ void TestUpdater::longDelFilesShowsHowFar()
     QVERIFY2(seen.size() >= 2, qPrintable(seen.join(QLatin1Char('\n'))));
     QVERIFY2(seen.first() != seen.last(), qPrintable(seen.join(QLatin1Char('\n'))));
     QVERIFY(!QFile::exists(folder.path("old/f19999.txt")));
+}
+
+// The main archive is unpacked into Temp/Unpack, emptied first: a link in its
+// place (to a folder outside) goes itself, and the folder it leads to keeps
+// what it holds.
+void TestUpdater::scratchFolderLinkIsNotFollowed()
+{
+    QTemporaryDir src;
+    writeFile(src.filePath("help/index.htm"), "new help");
+    QCOMPARE(ArchiveCore::pack(src.filePath("Quillon.rar"), {src.filePath("help")}, {}, 1), QString());
+    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon.rar=2026-02-01 10:00:00"});
+    m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"), readFile(src.filePath("Quillon.rar")));
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    KeptFiles kept(folder.app);
+    QDir().mkpath(folder.path("Temp"));
+    QVERIFY(QFile::link(QFileInfo(kept.outsideFile()).absolutePath(), folder.path("Temp/Unpack")));
+    ScriptedDialogs dialogs;
+    updateThroughWindow(folder.app);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("在线升级完成")), qPrintable(dialogs.lastText()));
+    QCOMPARE(readFile(folder.path("help/index.htm")), QByteArray("new help"));
+    QCOMPARE(kept.changed(), QStringList());
 }
 
 QTEST_MAIN(TestUpdater)

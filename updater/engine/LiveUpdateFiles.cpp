@@ -17,7 +17,8 @@ namespace {
 // (a binary or a script) is made runnable.
 void carryPermissions(const QString &source, const QString &target)
 {
-    if (QFileInfo::exists(target)) {
+    // A link standing there is replaced, not taken after.
+    if (const QFileInfo there(target); there.exists() && !there.isSymLink()) {
         QFile::setPermissions(source, QFile::permissions(target));
         return;
     }
@@ -75,6 +76,9 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
     m_unpackError.clear();
     // Unpacked aside first, so that no entry lands in the program folder unchecked.
     QDir staging(m_tempPath + QStringLiteral("Unpack"));
+    // A link in its place goes itself: emptied, it would empty the folder it leads to.
+    if (QFileInfo(staging.path()).isSymLink())
+        QFile::remove(staging.path());
     staging.removeRecursively();
     if (!QDir().mkpath(staging.path())) {
         m_unpackError = QStringLiteral("无法创建文件夹 %1").arg(staging.path());
