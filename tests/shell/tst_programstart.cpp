@@ -128,8 +128,6 @@ private slots:
     void failingPackageInClerksWords();
     void startWhileAnotherProgramWrites_data();
     void startWhileAnotherProgramWrites();
-    void packageWaitsForAnotherProgramsWrite_data();
-    void packageWaitsForAnotherProgramsWrite();
     void shippedProgramFolderStarts();
     void secondStartDuringLoginWakesDialog();
     void chineseLookWhateverTheLocale();
@@ -612,25 +610,38 @@ void TestProgramStart::failingPackageInClerksWords()
 
 // Another program holds a write transaction on the database while the program
 // starts, as a second workstation meets it: a start with nothing to write goes
-// on; one that must write waits for it and goes on once it is done; one that
-// waits in vain says in Chinese what holds the database and ends.
+// on; work that must write (a column to add, an update's package) waits for it
+// and goes on once it is done; one that waits in vain says in Chinese what
+// holds the database and ends. A package waited for in vain blames no
+// statement, changes nothing, and stays with its Run.txt for the next start,
+// which applies it.
 void TestProgramStart::startWhileAnotherProgramWrites_data()
 {
     QTest::addColumn<bool>("columnToAdd");
+    QTest::addColumn<bool>("package");
     QTest::addColumn<int>("heldSeconds");   // 0: all the while
-    QTest::newRow("nothing to write, held all the while") << false << 0;
-    QTest::newRow("a column to add, released while waiting") << true << 7;
-    QTest::newRow("a column to add, held all the while") << true << 0;
+    QTest::newRow("nothing to write, held all the while") << false << false << 0;
+    QTest::newRow("a column to add, released while waiting") << true << false << 7;
+    QTest::newRow("a column to add, held all the while") << true << false << 0;
+    QTest::newRow("a package, released while waiting") << false << true << 7;
+    QTest::newRow("a package, held all the while") << false << true << 0;
 }
 
 void TestProgramStart::startWhileAnotherProgramWrites()
 {
     QFETCH(bool, columnToAdd);
+    QFETCH(bool, package);
     QFETCH(int, heldSeconds);
     ProgramFolder pf;
     settings(pf, autoLogin(QStringLiteral("system"), QString()));
     if (columnToAdd)
         exec(pf, {QStringLiteral("ALTER TABLE [Order] DROP COLUMN Agents")});
+    if (package) {
+        Archivers::installInto(pf.path());
+        UpdatePackages::write(pf.filePath(QStringLiteral("pkg.dat")),
+                              {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('升级中', '1')"), {}, {}, {}}});
+        UpdatePackages::writeRunTxt(pf.path(), {"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
+    }
     QProcess other;
     const qint64 holder = holdDatabase(other, pf.databasePath(), heldSeconds);
     QVERIFY(holder > 0);
@@ -641,12 +652,16 @@ void TestProgramStart::startWhileAnotherProgramWrites()
     const bool started = start.start();
     other.kill();
     other.waitForFinished(3000);
-    const bool mustFail = columnToAdd && heldSeconds == 0;
+    const bool mustFail = (columnToAdd || package) && heldSeconds == 0;
     QVERIFY2(started == !mustFail, qPrintable(sd.lastText()));
     if (!mustFail) {
         QVERIFY2(sd.shown().isEmpty(), qPrintable(sd.lastText()));
         if (columnToAdd)
             QVERIFY(DM->ADOConnection1.columns(QStringLiteral("Order")).contains(QStringLiteral("Agents")));
+        if (package) {
+            QCOMPARE(rowsWritten(), 1);
+            QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
+        }
         return;
     }
     QCOMPARE(sd.shown().size(), 1);
@@ -655,50 +670,9 @@ void TestProgramStart::startWhileAnotherProgramWrites()
     QVERIFY2(said.contains(QDir::toNativeSeparators(pf.databasePath())), qPrintable(said));
     for (const char *english : {"locked", "Unable", "database is"})
         QVERIFY2(!said.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(said));
-}
-
-// An update's package meets another program's write lock at the start: it
-// waits as the start waits. Released meanwhile, the package is applied and the
-// program starts; held all the while, the lock is named with its holder (no
-// statement is blamed), nothing of the package is applied, and Run.txt with
-// the package stays in the program folder: the next start applies it.
-void TestProgramStart::packageWaitsForAnotherProgramsWrite_data()
-{
-    QTest::addColumn<int>("heldSeconds");   // 0: all the while
-    QTest::newRow("released while waiting") << 7;
-    QTest::newRow("held all the while") << 0;
-}
-
-void TestProgramStart::packageWaitsForAnotherProgramsWrite()
-{
-    QFETCH(int, heldSeconds);
-    ProgramFolder pf;
-    settings(pf, autoLogin(QStringLiteral("system"), QString()));
-    Archivers::installInto(pf.path());
-    UpdatePackages::write(pf.filePath(QStringLiteral("pkg.dat")),
-                          {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('升级中', '1')"), {}, {}, {}}});
-    UpdatePackages::writeRunTxt(pf.path(), {"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
-    QProcess other;
-    const qint64 holder = holdDatabase(other, pf.databasePath(), heldSeconds);
-    QVERIFY(holder > 0);
-
-    ScriptedDialogs sd;
-    ProgramStart start(pf.path());
-    start.lockWaitMs = 12000;
-    const bool started = start.start();
-    other.kill();
-    other.waitForFinished(3000);
-    if (heldSeconds > 0) {
-        QVERIFY2(started && sd.shown().isEmpty(), qPrintable(sd.lastText()));
-        QCOMPARE(rowsWritten(), 1);
-        QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
+    if (!package)
         return;
-    }
-    QVERIFY(!started);
-    QCOMPARE(sd.shown().size(), 1);
-    const QString said = sd.lastText();
-    QVERIFY2(said.contains(QStringLiteral("sqlite3")) && said.contains(QString::number(holder)), qPrintable(said));
-    QVERIFY2(said.contains(QDir::toNativeSeparators(pf.databasePath())) && said.contains(QStringLiteral("pkg.dat")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("pkg.dat")), qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("语句")) && !said.contains(QStringLiteral("执行失败")), qPrintable(said));
     for (const char *kept : {"Run.txt", "pkg.dat"})
         QVERIFY2(QFile::exists(pf.filePath(QString::fromLatin1(kept))), kept);

@@ -171,6 +171,7 @@ private slots:
 private:
     FakeUpdateServer *m_server = nullptr;
     void serveVersion323(const QStringList &extra = {});
+    void serveDelFiles(const QStringList &keys);
 };
 
 void TestUpdater::init()
@@ -178,6 +179,16 @@ void TestUpdater::init()
     delete m_server;
     m_server = new FakeUpdateServer(this);
     QVERIFY(m_server->listen());
+}
+
+// An update of one small file whose list's [DelFiles] names `keys`.
+void TestUpdater::serveDelFiles(const QStringList &keys)
+{
+    QStringList lines{"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]"};
+    for (const QString &key : keys)
+        lines << key + QLatin1Char('=');
+    m_server->setVersionList(lines);
+    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
 }
 
 void TestUpdater::serveVersion323(const QStringList &extra)
@@ -765,9 +776,7 @@ void TestUpdater::delFilesKeepWhatIsKeptByAnyName_data()
 void TestUpdater::delFilesKeepWhatIsKeptByAnyName()
 {
     QFETCH(QString, key);
-    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]", key + "=",
-                              "old.txt="});
-    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+    serveDelFiles({key, "old.txt"});
     Folder folder(m_server->baseUrl());
     writeFile(folder.path("old.txt"), "old");
     KeptFiles kept(folder.app);
@@ -786,9 +795,7 @@ void TestUpdater::delFilesKeepWhatIsKeptByAnyName()
 // is named with why; the update goes on.
 void TestUpdater::delFilesNamesWhatCouldNotBeDeleted()
 {
-    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]",
-                              "locked\\old.txt=", "old.txt="});
-    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+    serveDelFiles({"locked\\old.txt", "old.txt"});
     Folder folder(m_server->baseUrl());
     writeFile(folder.path("old.txt"), "old");
     writeFile(folder.path("locked/old.txt"), "old");
@@ -1243,11 +1250,10 @@ void TestUpdater::mainArchiveNamesItsLinks()
 // them are in the update's log, which it names.
 void TestUpdater::everyRefusalInTheLog()
 {
-    QStringList lines{"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]"};
+    QStringList keys;
     for (int i = 0; i < 25; ++i)
-        lines << QStringLiteral("DataBase\\old%1.db=").arg(i);
-    m_server->setVersionList(lines);
-    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+        keys << QStringLiteral("DataBase\\old%1.db").arg(i);
+    serveDelFiles(keys);
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
     ScriptedDialogs dialogs;
@@ -1267,11 +1273,10 @@ void TestUpdater::everyRefusalInTheLog()
 // goes on painting meanwhile.
 void TestUpdater::longDelFilesShowsHowFar()
 {
-    QStringList lines{"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]"};
+    QStringList keys;
     for (int i = 0; i < 20000; ++i)
-        lines << QStringLiteral("old\\f%1.txt=").arg(i);
-    m_server->setVersionList(lines);
-    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+        keys << QStringLiteral("old\\f%1.txt").arg(i);
+    serveDelFiles(keys);
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
     writeFile(folder.path("old/f19999.txt"), "old");
