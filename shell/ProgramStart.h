@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/WriteLockWait.h"
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,7 +32,7 @@ public:
     std::function<int(TfrmLogin &)> runLoginDialog;
     // How long the start (its schema upgrade, an update's packages) waits for
     // another program's write to the database to end.
-    int lockWaitMs = 60000;
+    int lockWaitMs = WriteLockWait::DefaultWaitMs;
 
 private:
     bool connect();

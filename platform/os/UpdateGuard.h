@@ -37,12 +37,11 @@ public:
     // (a folder inside the program folder) with `move`, its folder made first.
     // Files that must not be written are left where they are and their reasons
     // returned; a link is never carried over, and is named among the reasons.
-    // Each file takes its place as FileReplace puts it: a link standing at the
-    // target is replaced, never written through.
     using Move = std::function<void(const QString &source, const QString &target)>;
     QStringList placeUnpacked(const QString &staging, const QString &target, const Move &move) const;
-    // The same, each file replacing what stands there at once; a file that cannot
-    // be written is named among the reasons. `placed` receives the files written,
+    // The same, each file replacing what stands there at once (FileReplace::move:
+    // a link there is replaced, never written through); a file that cannot be
+    // written is named among the reasons. `placed` receives the files written,
     // by their paths under `target` ("/" separators).
     QStringList placeUnpacked(const QString &staging, const QString &target, QStringList *placed = nullptr) const;
 
