@@ -517,13 +517,16 @@ void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch 
     dm.ADOTemp.close();
     // Every try runs the package whole in one transaction; one that meets
     // another program's write lock is undone and tried again as the start waits.
+    // While it waits, that is what the window says, also during a try.
+    QString waiting;
     const auto applySteps = [&] {
         Transaction tx(dm.ADOConnection1);
         for (const RecordsetFile::Record *step : order) {
             QString s = statementOf(*step);
             const QString recNO = textAt(*step, cRecNO).trimmed();
             const QString stepName = QStringLiteral("更新包 %1 第 %2 步").arg(name, recNO);
-            const QString doing = QStringLiteral("正在执行%1...").arg(stepName);
+            const QString doing = waiting.isEmpty() ? QStringLiteral("正在执行%1...").arg(stepName)
+                                                    : QStringLiteral("%1（%2）").arg(waiting, stepName);
             bool stopped = false;
             const auto goOn = [&] {
                 stopped = stopped || (watch && !watch(doing));
@@ -552,11 +555,15 @@ void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch 
             }
             if (stopped)
                 throw Stopped{stepName};
+            waiting.clear();
         }
         tx.commit();
     };
     try {
-        WriteLockWait::run(applySteps, lockWaitMs, [&](const QString &doing) { return !watch || watch(doing); });
+        WriteLockWait::run(applySteps, lockWaitMs, [&](const QString &doing) {
+            waiting = doing;
+            return !watch || watch(QStringLiteral("%1（更新包 %2）").arg(doing, name));
+        });
     } catch (const WriteLockWait::Stopped &) {
         throw Stopped{QStringLiteral("更新包 %1（等待数据库时）").arg(name)};
     }

@@ -128,6 +128,7 @@ private slots:
     void failingPackageInClerksWords();
     void startWhileAnotherProgramWrites_data();
     void startWhileAnotherProgramWrites();
+    void stopWhileAPackageWaitsForTheDatabase();
     void shippedProgramFolderStarts();
     void secondStartDuringLoginWakesDialog();
     void chineseLookWhateverTheLocale();
@@ -684,6 +685,57 @@ void TestProgramStart::startWhileAnotherProgramWrites()
     QVERIFY2(next.shown().isEmpty(), qPrintable(next.lastText()));
     QCOMPARE(rowsWritten(), 1);
     QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
+}
+
+// While a package waits for another program's write, the window says so, and
+// 停止 ends the wait: the package is set aside as any stopped one, the clerk is
+// told, and the program starts.
+void TestProgramStart::stopWhileAPackageWaitsForTheDatabase()
+{
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    Archivers::installInto(pf.path());
+    UpdatePackages::write(pf.filePath(QStringLiteral("pkg.dat")),
+                          {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('升级中', '1')"), {}, {}, {}}});
+    UpdatePackages::writeRunTxt(pf.path(), {"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
+    QProcess other;
+    QVERIFY(holdDatabase(other, pf.databasePath(), 0) > 0);
+    QString said;
+    QTimer clerk;
+    clerk.setInterval(20);
+    QObject::connect(&clerk, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const auto buttons = w->findChildren<QPushButton *>();
+            const auto stop = std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
+                return b->isVisible() && b->text().startsWith(QStringLiteral("停止"));
+            });
+            if (!w->isVisible() || stop == buttons.cend())
+                continue;
+            for (QLabel *l : w->findChildren<QLabel *>())
+                if (l->text().contains(QStringLiteral("正在等待")))
+                    said = l->text();
+            if (said.isEmpty())
+                continue;
+            clerk.stop();
+            QTest::mouseClick(*stop, Qt::LeftButton);
+            return;
+        }
+    });
+    clerk.start();
+    ScriptedDialogs sd;
+    {
+        ProgramStart start(pf.path());
+        start.lockWaitMs = 60000;
+        QVERIFY2(start.start(), qPrintable(sd.lastText()));
+        QVERIFY(start.mainWindow()->isVisible());
+        QCOMPARE(rowsWritten(), 0);
+    }
+    other.kill();
+    other.waitForFinished(3000);
+    QVERIFY2(said.contains(QStringLiteral("数据库正被其他程序写入")) && said.contains(QStringLiteral("pkg.dat")), qPrintable(said));
+    QCOMPARE(sd.shown().size(), 1);
+    QVERIFY2(sd.lastText().contains(QStringLiteral("pkg.dat")) && sd.lastText().contains(QStringLiteral("已停止")), qPrintable(sd.lastText()));
+    QVERIFY(!setAsideFolder(pf, QStringLiteral("pkg.dat")).isEmpty());
 }
 
 // The program folder as shipped, with an older copy of its database: the start
