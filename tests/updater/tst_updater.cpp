@@ -1274,12 +1274,12 @@ void TestUpdater::everyRefusalInTheLog()
 void TestUpdater::longDelFilesShowsHowFar()
 {
     QStringList keys;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 50000; ++i)
         keys << QStringLiteral("old\\f%1.txt").arg(i);
     serveDelFiles(keys);
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
-    writeFile(folder.path("old/f19999.txt"), "old");
+    writeFile(folder.path("old/f49999.txt"), "old");
     ScriptedDialogs dialogs;
     Brislow::TfrmMain window(folder.app);
     window.show();
@@ -1296,7 +1296,7 @@ void TestUpdater::longDelFilesShowsHowFar()
     look.stop();
     QVERIFY2(seen.size() >= 2, qPrintable(seen.join(QLatin1Char('\n'))));
     QVERIFY2(seen.first() != seen.last(), qPrintable(seen.join(QLatin1Char('\n'))));
-    QVERIFY(!QFile::exists(folder.path("old/f19999.txt")));
+    QVERIFY(!QFile::exists(folder.path("old/f49999.txt")));
 }
 
 // The main archive is unpacked into Temp/Unpack, emptied first: a link in its
