@@ -100,6 +100,32 @@ qint64 holdDatabase(QProcess &other, const QString &database, int heldSeconds)
     return other.processId();
 }
 
+// The clerk watching the steps' window: once a label there says `needle`, he
+// clicks its 停止; `said` keeps the label's text.
+void stopOnceSaid(QTimer &clerk, const QString &needle, QString &said)
+{
+    clerk.setInterval(20);
+    QObject::connect(&clerk, &QTimer::timeout, [&clerk, needle, &said] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const auto buttons = w->findChildren<QPushButton *>();
+            const auto stop = std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
+                return b->isVisible() && b->text().startsWith(QStringLiteral("停止"));
+            });
+            if (!w->isVisible() || stop == buttons.cend())
+                continue;
+            for (QLabel *l : w->findChildren<QLabel *>())
+                if (l->text().contains(needle))
+                    said = l->text();
+            if (said.isEmpty())
+                continue;
+            clerk.stop();
+            QTest::mouseClick(*stop, Qt::LeftButton);
+            return;
+        }
+    });
+    clerk.start();
+}
+
 int rowsWritten()
 {
     return DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '升级中'")).toInt();
@@ -475,26 +501,7 @@ void TestProgramStart::endlessPackageStopped()
     writeEndlessUpdate(pf);
     QString doing;
     QTimer clerk;
-    clerk.setInterval(20);
-    QObject::connect(&clerk, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            const auto buttons = w->findChildren<QPushButton *>();
-            const auto stop = std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
-                return b->isVisible() && b->text().startsWith(QStringLiteral("停止"));
-            });
-            if (!w->isVisible() || stop == buttons.cend())
-                continue;
-            for (QLabel *l : w->findChildren<QLabel *>())
-                if (l->text().contains(QStringLiteral("第 2 步")))
-                    doing = l->text();
-            if (doing.isEmpty())
-                continue;
-            clerk.stop();
-            QTest::mouseClick(*stop, Qt::LeftButton);
-            return;
-        }
-    });
-    clerk.start();
+    stopOnceSaid(clerk, QStringLiteral("第 2 步"), doing);
     ScriptedDialogs sd;
     {
         ProgramStart start(pf.path());
@@ -702,26 +709,7 @@ void TestProgramStart::stopWhileAPackageWaitsForTheDatabase()
     QVERIFY(holdDatabase(other, pf.databasePath(), 0) > 0);
     QString said;
     QTimer clerk;
-    clerk.setInterval(20);
-    QObject::connect(&clerk, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            const auto buttons = w->findChildren<QPushButton *>();
-            const auto stop = std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
-                return b->isVisible() && b->text().startsWith(QStringLiteral("停止"));
-            });
-            if (!w->isVisible() || stop == buttons.cend())
-                continue;
-            for (QLabel *l : w->findChildren<QLabel *>())
-                if (l->text().contains(QStringLiteral("正在等待")))
-                    said = l->text();
-            if (said.isEmpty())
-                continue;
-            clerk.stop();
-            QTest::mouseClick(*stop, Qt::LeftButton);
-            return;
-        }
-    });
-    clerk.start();
+    stopOnceSaid(clerk, QStringLiteral("正在等待"), said);
     ScriptedDialogs sd;
     {
         ProgramStart start(pf.path());

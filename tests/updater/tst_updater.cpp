@@ -49,6 +49,15 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// `count` names made from `pattern` with the numbers 0 to count - 1.
+QStringList numbered(const QString &pattern, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << pattern.arg(i);
+    return names;
+}
+
 // Opens Brislow on the program folder `app`, clicks 立即升级 once the list is
 // in, and waits until the window closes.
 void updateThroughWindow(const QString &app)
@@ -1250,10 +1259,7 @@ void TestUpdater::mainArchiveNamesItsLinks()
 // them are in the update's log, which it names.
 void TestUpdater::everyRefusalInTheLog()
 {
-    QStringList keys;
-    for (int i = 0; i < 25; ++i)
-        keys << QStringLiteral("DataBase\\old%1.db").arg(i);
-    serveDelFiles(keys);
+    serveDelFiles(numbered(QStringLiteral("DataBase\\old%1.db"), 25));
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
     ScriptedDialogs dialogs;
@@ -1273,10 +1279,7 @@ void TestUpdater::everyRefusalInTheLog()
 // goes on painting meanwhile.
 void TestUpdater::longDelFilesShowsHowFar()
 {
-    QStringList keys;
-    for (int i = 0; i < 50000; ++i)
-        keys << QStringLiteral("old\\f%1.txt").arg(i);
-    serveDelFiles(keys);
+    serveDelFiles(numbered(QStringLiteral("old\\f%1.txt"), 50000));
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
     writeFile(folder.path("old/f49999.txt"), "old");
