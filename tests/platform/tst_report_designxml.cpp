@@ -182,8 +182,8 @@ private slots:
             declarations += " xmlns:p" + QByteArray::number(p) + "=\"urn:q" + QByteArray::number(p) + "\"";
         // Once previewed as a blank page without a word.
         QTest::newRow("paper of 1e300 mm")
-            << "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"1e300\" paperHeight=\"297\" landscape=\"0\" "
-               "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/></QuillonReport>"
+            << QByteArray("<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"1e300\" paperHeight=\"297\" landscape=\"0\" "
+                          "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/></QuillonReport>")
             << "纸张大小 1e+300 × 297 mm 无效";
         QTest::newRow("namespace declarations stacked 250 deep")
             << "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"210\" paperHeight=\"297\" landscape=\"0\" "

@@ -774,7 +774,7 @@ void TestSheet::hostileXls()
                      } catch (const SheetError &e) {
                          QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
                          // Too large is never called damaged.
-                         QVERIFY2(error == QLatin1String("工作簿已损坏") || !e.message().contains(QStringLiteral("损坏")), qPrintable(e.message()));
+                         QVERIFY2(error == QStringLiteral("工作簿已损坏") || !e.message().contains(QStringLiteral("损坏")), qPrintable(e.message()));
                      }
                  },
                  &why),

@@ -137,20 +137,19 @@ inline void zeros(const QString &path, const QByteArray &name, int entries, qint
     f.write(compressed(QByteArray(1024, '\0'), filter));   // the end of the archive
 }
 
-// Text of `bytes` bytes: words of a few letters in an order of their own, as
-// templates and pages hold text. bzip2 inflates such text at its slowest a byte
-// (twenty times what gzip of zeros costs).
+// Text of `bytes` bytes: five words of ten letters in an order of their own,
+// no blank between them, as the file that showed it was made. bzip2 packs it
+// into a thirty-seventh and inflates it at its slowest a byte (about 70 ns,
+// twenty times what gzip of zeros costs).
 inline QByteArray words(qint64 bytes)
 {
-    static const char *syllables[] = {"ka", "lo", "mi", "ne", "su", "ta", "ri", "po", "an", "el", "qu", "zh", "ong", "ing", "er", "ba"};
+    static const char *vocabulary[] = {"bqgbcnnchc", "kemubcrdls", "rnbsdhuusb", "ssmbhbrejn", "tlaqwpzexo"};
     QByteArray out;
-    out.reserve(bytes);
+    out.reserve(bytes + 10);
     quint32 state = 12345;
-    const auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 16; };
     while (out.size() < bytes) {
-        for (quint32 n = 1 + next() % 4; n > 0; --n)
-            out += syllables[next() % 16];
-        out += next() % 12 == 0 ? '\n' : ' ';
+        state = state * 1103515245u + 12345u;
+        out += vocabulary[(state >> 16) % 5];
     }
     out.truncate(bytes);
     return out;
