@@ -459,12 +459,12 @@ QList<QPair<QString, QString>> makeFiles(const QString &dir)
     add("versionlist", write(dir + QStringLiteral("/LiveUpInfo-280k-sections.txt"), MadeFiles::versionList()));
     add("orders", write(dir + QStringLiteral("/address-3m.csv"), MadeFiles::longAddressOrders()));
 
-    // Priced per decompressor: 324 MB of words as bzip2 streams in 8.8 MB; a zip of
+    // Priced per decompressor: 270 MB of words as bzip2 streams in 8.9 MB; a zip of
     // ten bzip2 entries of 25 MB of words in 7 MB. A rule export of a chain of
     // 3,000,000 rules; a design of thirty pictures of 5,600 x 5,600 in 3.7 MB; a
     // backup whose check costs 19 minutes.
-    const QString words = dir + QStringLiteral("/words-324mb.tar.bz2");
-    TestArchives::bzip2Words(words, 12, 27 << 20);
+    const QString words = dir + QStringLiteral("/words-270mb.tar.bz2");
+    TestArchives::bzip2Words(words, 10, 27 << 20);
     add("archiver", words);
     const QString wordsZip = dir + QStringLiteral("/words-bzip2-entries.zip");
     TestArchives::zipOfBzip2Words(wordsZip, 10, 25 << 20);
@@ -504,7 +504,7 @@ struct Method {
 
 QByteArray packed(const Method &m, const QByteArray &data)
 {
-    QByteArray out(data.size() + (1 << 20), '\0');
+    QByteArray out(2 * data.size() + (1 << 20), '\0');   // noise grows under LZW
     size_t used = 0;
     archive *a = archive_write_new();
     archive_write_set_format_by_name(a, m.format);

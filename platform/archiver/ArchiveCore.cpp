@@ -674,7 +674,8 @@ qint64 threadNanoseconds()
 // costs what a written one does. Only a zip or a plain tar seeks past it. What
 // the decompressing filters put out is counted as it comes, headers too. 7z and
 // RAR say nothing of the method of what they hold, and one of theirs (PPMd)
-// costs a microsecond a byte of noise: what reading them takes is timed.
+// costs a microsecond a byte of noise: what reading them takes is timed, as is
+// a zip entry whose method is hidden (encrypted, it says only "aes").
 class Inflation {
 public:
     Inflation(archive *a, WorkBudget &budget) : m_a(a), m_budget(budget) {}
@@ -719,12 +720,12 @@ public:
     // past the budget.
     bool countedBlock(qint64 size)
     {
-        if (timed())
-            return chargeTime(size);
-        const std::optional<WorkBudget::Packing> packing = zipPacking(m_a);
         const qint64 read = archive_filter_bytes(m_a, 0);
         const qint64 taken = read - m_read;
         m_read = read;
+        if (timed())
+            return chargeTime(size);
+        const std::optional<WorkBudget::Packing> packing = zipPacking(m_a);
         return !packing || m_budget.spendInflated(*packing, taken, size);
     }
 
@@ -759,27 +760,30 @@ public:
     }
 
 private:
+    // What names no method of its own: 7z, RAR, and a zip entry whose method is
+    // hidden (an encrypted one says only "aes") or one nobody measured.
     bool timed() const
     {
         const int format = archive_format(m_a) & ARCHIVE_FORMAT_BASE_MASK;
-        return format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR || format == ARCHIVE_FORMAT_RAR_V5;
+        return format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR || format == ARCHIVE_FORMAT_RAR_V5
+               || zipPacking(m_a) == WorkBudget::Packing::Unknown;
     }
     template <class Call>
     int timedCall(Call call)
     {
         const qint64 start = threadNanoseconds();
         const int rc = call();
-        // Known only once the first header is read: that reading counts too.
-        if (timed())
-            m_time += threadNanoseconds() - start;
+        m_time += threadNanoseconds() - start;
         return rc;
     }
+    // Counts the time taken since last counted when it is a timed format's;
+    // what a priced one took is priced already.
     bool chargeTime(qint64 inflated)
     {
-        if (m_time == 0 && inflated == 0)
-            return true;
         const qint64 time = m_time;
         m_time = 0;
+        if (!timed() || (time == 0 && inflated == 0))
+            return true;
         return m_budget.spendInflatedTime(time, inflated);
     }
 
