@@ -460,17 +460,17 @@ QList<QPair<QString, QString>> makeFiles(const QString &dir)
     add("orders", write(dir + QStringLiteral("/address-3m.csv"), MadeFiles::longAddressOrders()));
 
     // Priced per decompressor: 270 MB of words as bzip2 streams in 8.9 MB; a zip of
-    // ten bzip2 entries of 25 MB of words in 7 MB. A rule export of a chain of
-    // 3,000,000 rules; a design of thirty pictures of 5,600 x 5,600 in 3.7 MB; a
-    // backup whose check costs 19 minutes.
+    // ten bzip2 entries of 25 MB of words in 7 MB. A rule export of a chain of a
+    // million rules in 6.8 MB; a design of thirty pictures of 5,600 x 5,600 in
+    // 3.7 MB; a backup whose check costs 19 minutes.
     const QString words = dir + QStringLiteral("/words-270mb.tar.bz2");
     TestArchives::bzip2Words(words, 10, 27 << 20);
     add("archiver", words);
     const QString wordsZip = dir + QStringLiteral("/words-bzip2-entries.zip");
     TestArchives::zipOfBzip2Words(wordsZip, 10, 25 << 20);
     add("archiver", wordsZip);
-    const QString rules = dir + QStringLiteral("/rules-3m-chain.qzv");
-    TestArchives::write(rules, {{QStringLiteral("CJRule.qzv"), MadeFiles::chainOfRules(3'000'000)},
+    const QString rules = dir + QStringLiteral("/rules-1m-chain.qzv");
+    TestArchives::write(rules, {{QStringLiteral("CJRule.qzv"), MadeFiles::chainOfRules(1'000'000)},
                                 {QStringLiteral("CJRuleConfig.qzv"), MadeFiles::chainOfRules(0)}},
                         TestArchives::Format::Zip);
     add("recordset", rules);
@@ -612,28 +612,32 @@ void measurePrices()
     std::printf("  %-18s the dearest: %6.1f a byte in, %6.1f a byte out; charged %lld and %lld\n", "unknown methods", dearestIn,
                 dearestOut, qlonglong(unknown.perPacked), qlonglong(unknown.perInflated));
 
-    // Pictures: a pixel decoded, from PNG and JPEG, of noise and of one colour.
-    QImage shades(2000, 2000, QImage::Format_RGB32), flat(2000, 2000, QImage::Format_RGB32);
+    // Pictures: a pixel decoded, from PNG and JPEG, of noise and of one colour,
+    // and of one colour as large as the one that showed the fault (the memory
+    // its pixels take is touched for the first time).
+    QImage shades(2000, 2000, QImage::Format_RGB32), flat(2000, 2000, QImage::Format_RGB32), large(5600, 5600, QImage::Format_RGB32);
     random.fillRange(reinterpret_cast<quint32 *>(shades.bits()), int(shades.sizeInBytes() / 4));
     flat.fill(Qt::white);
+    large.fill(Qt::white);
     double dearestPixel = 0;
-    for (const auto &[name, image] : {std::pair{"noise", shades}, std::pair{"one colour", flat}})
+    for (const auto &[name, image] : {std::pair{"noise", shades}, std::pair{"one colour", flat}, std::pair{"5600 x 5600", large}})
         for (const char *format : {"PNG", "JPG"}) {
             QByteArray bytes;
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             image.save(&buffer, format);
             buffer.close();
-            double best = 1e9;
+            // The dearest of three: a picture's memory is new to it each time.
+            double worst = 0;
             for (int round = 0; round < 3; ++round) {
                 buffer.open(QIODevice::ReadOnly);
                 WorkBudget budget;
                 const double start = cpuSeconds();
                 Pictures::read(&buffer, format, budget, QStringLiteral("P"), nullptr);
-                best = qMin(best, cpuSeconds() - start);
+                worst = qMax(worst, cpuSeconds() - start);
                 buffer.close();
             }
-            const double ns = best * 1e9 / (2000.0 * 2000.0);
+            const double ns = worst * 1e9 / (double(image.width()) * image.height());
             dearestPixel = qMax(dearestPixel, ns);
             std::printf("    picture %-4s of %-10s %7.2f ns a pixel\n", format, name, ns);
         }

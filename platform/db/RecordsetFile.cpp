@@ -79,7 +79,10 @@ void writeValue(QDataStream &out, Field::Type type, const QVariant &v)
 // bytes are read (which must be there).
 class ValueReader {
 public:
-    ValueReader(QDataStream &in, const QString &path, WorkBudget &budget) : m_in(in), m_path(path), m_budget(budget) {}
+    ValueReader(QDataStream &in, const QString &path, WorkBudget &budget)
+        : m_in(in), m_path(path), m_budget(budget), m_size(in.device()->size())
+    {
+    }
 
     QVariant read(Field::Type type)
     {
@@ -145,8 +148,7 @@ private:
         null = length == 0xFFFFFFFF;
         if (null)
             return {};
-        QIODevice *device = m_in.device();
-        if (length % unit != 0 || qint64(length) > device->size() - device->pos())
+        if (length % unit != 0 || qint64(length) > m_size - m_in.device()->pos())
             bad(m_path);
         count(what, length / unit);
         QByteArray bytes(qsizetype(length), Qt::Uninitialized);
@@ -158,6 +160,7 @@ private:
     QDataStream &m_in;
     QString m_path;
     WorkBudget &m_budget;
+    qint64 m_size;   // the file's: asked once, not at every text
 };
 
 bool hasOriginal(DataSet::UpdateStatus s)

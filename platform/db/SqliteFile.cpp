@@ -244,8 +244,9 @@ QString check(const QString &path)
 
 int checkSeconds(qint64 bytes)
 {
-    // A sound file checks at well under a second for 100 MB here.
-    return 5 + int(qMax<qint64>(bytes, 0) >> 25);
+    // Three seconds, and one more for every 32 MB: a sound file checks in well
+    // under a second for each 100 MB here.
+    return 3 + int(qMax<qint64>(bytes, 0) >> 25);
 }
 
 QString checkApart(const QString &path, const Stop &stop)

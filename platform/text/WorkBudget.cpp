@@ -26,7 +26,7 @@ constexpr std::array<Price, WorkBudget::Kinds> Prices{{
     {150, 2, u"路径的字符"},           // PathText: converted twice by the library, copied by the system at each call
     {2000, 64, u"压缩包中的部件"},     // PackageParts: a directory record read field by field
     {70000, 512, u"要升级的文件"},     // UpdateFiles: the updater's checks of its place, its row in the list
-    {10, 4, u"图片的像素"},            // Pixels: PNG or JPEG of noise decoded into 32 bits a pixel
+    {60, 4, u"图片的像素"},            // Pixels: a PNG of 5,600 x 5,600 decoded, its memory touched first: 20 to 60 ns a pixel
 }};
 
 // What each decompressor costs, in steps a byte taken in and a byte put out,
@@ -39,8 +39,8 @@ constexpr std::array<WorkBudget::InflationPrice, int(WorkBudget::Packing::Count)
     {4, 6},      // Deflate: gzip, zlib, zip's deflation
     {55, 145},   // Bzip2: repeated blocks at 142 ns a byte out, noise at 197
     {60, 25},    // Lzma: xz, lzma, lzip, zip's LZMA and xz
-    {2, 1},      // Zstd
-    {3, 1},      // Lz4
+    {2, 2},      // Zstd
+    {3, 3},      // Lz4
     {6, 8},      // Compress: LZW
     {950, 56},   // Ppmd: zip's PPMd, 760 ns a byte of noise
     {950, 145},  // Unknown: a filter nobody measured (one a program runs): the dearest

@@ -201,9 +201,9 @@ private slots:
         const QByteArray three =
             TestFiles::read(qEnvironmentVariable("QN_SOURCE_DIR") + "/tests/data/hostile/reportdesign/r30s-3-pictures-5600.fr3");
         // Three pictures of 5,600 x 5,600 in 367 KB: 8 s and 377 MB.
-        QTest::newRow("r30s-3-pictures-5600.fr3") << three << "图片 P2 有 5600 × 5600 像素";
+        QTest::newRow("r30s-3-pictures-5600.fr3") << three << "图片 P1 有 5600 × 5600 像素";
         // Thirty in 3.7 MB: 56 s and 3.6 GB.
-        QTest::newRow("thirty pictures of 5,600 x 5,600") << MadeFiles::objectsRepeated(three, 10) << "像素太多";
+        QTest::newRow("thirty pictures of 5,600 x 5,600") << MadeFiles::objectsRepeated(three, 10) << "图片的像素超出上限";
         QTest::newRow("one picture of 16 x 16") << design(picture(16, 16)) << "";
         // 20,000 x 20,000 in a few kilobytes: more than a design may hold.
         QTest::newRow("one picture of 20,000 x 20,000") << design(picture(20'000, 20'000)) << "图片 P 有 20000 × 20000 像素";
