@@ -502,30 +502,6 @@ struct Method {
     const char *options;
 };
 
-QByteArray packed(const Method &m, const QByteArray &data)
-{
-    QByteArray out(2 * data.size() + (1 << 20), '\0');   // noise grows under LZW
-    size_t used = 0;
-    archive *a = archive_write_new();
-    archive_write_set_format_by_name(a, m.format);
-    if (m.filter != ARCHIVE_FILTER_NONE)
-        archive_write_add_filter(a, m.filter);
-    archive_write_set_options(a, m.options);
-    archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
-    archive_entry *e = archive_entry_new();
-    archive_entry_set_pathname(e, "data");
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, data.size());
-    archive_write_header(a, e);
-    archive_write_data(a, data.constData(), size_t(data.size()));
-    archive_write_close(a);
-    archive_write_free(a);
-    archive_entry_free(e);
-    out.truncate(qsizetype(used));
-    return out;
-}
-
 // The CPU time of reading the packed data through, the best of three.
 double inflating(const QByteArray &bytes)
 {
@@ -588,7 +564,7 @@ void measurePrices()
         };
         QList<Measured> runs;
         for (const auto &[kind, data] : kinds) {
-            const QByteArray bytes = packed(m, data);
+            const QByteArray bytes = TestArchives::packed(data, m.format, m.filter, m.options);
             runs.append({inflating(bytes) * 1e9, bytes.size(), data.size()});
             std::printf("    %-16s %-18s %8.2f MB -> %7.1f MB  %7.2f ns a byte out\n", m.name, kind, double(bytes.size()) / (1 << 20),
                         double(data.size()) / (1 << 20), runs.last().ns / double(data.size()));

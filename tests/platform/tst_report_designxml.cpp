@@ -1,3 +1,4 @@
+#include "platform/report/Pictures.h"
 #include "platform/report/ReportDesignXml.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Bounded.h"
@@ -224,6 +225,41 @@ private slots:
                      },
                      &why),
                  qPrintable(why));
+    }
+
+    // A picture file is decoded within what its header was counted at, whatever
+    // its decoder would allocate (a GIF of 30 bytes names a screen of 166 million
+    // pixels and a picture of a few hundred thousand: found by fuzzing).
+    void pictureFilesDecodedWithinTheirCount_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");   // empty: read
+        QTest::newRow("a GIF whose screen is 14648 x 11361")
+            << QByteArray::fromHex("4749463839613839612c38b9612c460000143a000000000000000800003b")
+            << "无法读取";
+        QTest::newRow("a PNG of 16 x 16") << picture(16, 16) << "";
+    }
+    void pictureFilesDecodedWithinTheirCount()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.pic"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        // Memory is judged by what is held, as a decoder that fills what it allocates holds it.
+        const Bounded::Outcome run = Bounded::run(
+            [&] {
+                QString why;
+                const QImage image = Pictures::read(path, &why);
+                QCOMPARE(image.isNull(), !error.isEmpty());
+                QVERIFY2(why.contains(error), qPrintable(why));
+            },
+            Bounded::Seconds, 4096);
+        QVERIFY2(run.passed(), qPrintable(run.why));
+        QVERIFY2(run.peakMegaBytes < 64, qPrintable(QString::number(run.peakMegaBytes)));
     }
 
     void hostileDesigns()
