@@ -442,6 +442,13 @@ void TestOrderImport::platformFilesNameACellThatCannotBeAValue_data()
     QTest::newRow("a title after its quotes")
         << QStringList{orderRow(s("1001"), 1, s("10"), s("0"))} << QStringList{s("1001,\"裙子\"A,1,10,")}
         << s("宝贝文件第2行“标题”列：引号只能括住整个单元格");
+    // Once stored without a word.
+    QTest::newRow("a payable of Inf") << QStringList{orderRow(s("1001"), 1, s("Inf"), s("0"))} << QStringList{s("1001,裙子A,1,10,")}
+                                      << s("订单文件第2行“买家应付货款”列：“Inf”不是数字");
+    QTest::newRow("a payable of 1e20") << QStringList{orderRow(s("1001"), 1, s("1e20"), s("0"))} << QStringList{s("1001,裙子A,1,10,")}
+                                       << s("订单文件第2行“买家应付货款”列：“1e20”超出数值的范围");
+    QTest::newRow("a quantity of 1e20") << QStringList{orderRow(s("1001"), 1, s("10"), s("0"))} << QStringList{s("1001,裙子A,1e20,10,")}
+                                        << s("宝贝文件第2行“购买数量”列：“1e20”超出数值的范围");
 }
 
 void TestOrderImport::platformFilesNameACellThatCannotBeAValue()
