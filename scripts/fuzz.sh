@@ -52,6 +52,7 @@ hostile_of() {
     ini) echo tests/data/hostile/ini ;;
     sqlrewriter) echo tests/data/hostile/sqlrewriter ;;
     reportxml) echo tests/data/hostile/reportdesign ;;
+    recordset) echo tests/data/hostile/recordset ;;
   esac
 }
 
