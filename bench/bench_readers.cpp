@@ -459,18 +459,18 @@ QList<QPair<QString, QString>> makeFiles(const QString &dir)
     add("versionlist", write(dir + QStringLiteral("/LiveUpInfo-280k-sections.txt"), MadeFiles::versionList()));
     add("orders", write(dir + QStringLiteral("/address-3m.csv"), MadeFiles::longAddressOrders()));
 
-    // Priced per decompressor: 324 MB of words as bzip2 streams in 8.8 MB; a zip of
-    // ten bzip2 entries of 25 MB of words in 7 MB. A rule export of a chain of
-    // 3,000,000 rules; a design of thirty pictures of 5,600 x 5,600 in 3.7 MB; a
-    // backup whose check costs 19 minutes.
-    const QString words = dir + QStringLiteral("/words-324mb.tar.bz2");
-    TestArchives::bzip2Words(words, 12, 27 << 20);
+    // Priced per decompressor: 270 MB of words as bzip2 streams in 8.9 MB; a zip of
+    // ten bzip2 entries of 25 MB of words in 7 MB. A rule export of a chain of a
+    // million rules in 6.8 MB; a design of thirty pictures of 5,600 x 5,600 in
+    // 3.7 MB; a backup whose check costs 19 minutes.
+    const QString words = dir + QStringLiteral("/words-270mb.tar.bz2");
+    TestArchives::bzip2Words(words, 10, 27 << 20);
     add("archiver", words);
     const QString wordsZip = dir + QStringLiteral("/words-bzip2-entries.zip");
     TestArchives::zipOfBzip2Words(wordsZip, 10, 25 << 20);
     add("archiver", wordsZip);
-    const QString rules = dir + QStringLiteral("/rules-3m-chain.qzv");
-    TestArchives::write(rules, {{QStringLiteral("CJRule.qzv"), MadeFiles::chainOfRules(3'000'000)},
+    const QString rules = dir + QStringLiteral("/rules-1m-chain.qzv");
+    TestArchives::write(rules, {{QStringLiteral("CJRule.qzv"), MadeFiles::chainOfRules(1'000'000)},
                                 {QStringLiteral("CJRuleConfig.qzv"), MadeFiles::chainOfRules(0)}},
                         TestArchives::Format::Zip);
     add("recordset", rules);
@@ -501,30 +501,6 @@ struct Method {
     const char *format;     // "raw", "7zip" or "zip"
     const char *options;
 };
-
-QByteArray packed(const Method &m, const QByteArray &data)
-{
-    QByteArray out(data.size() + (1 << 20), '\0');
-    size_t used = 0;
-    archive *a = archive_write_new();
-    archive_write_set_format_by_name(a, m.format);
-    if (m.filter != ARCHIVE_FILTER_NONE)
-        archive_write_add_filter(a, m.filter);
-    archive_write_set_options(a, m.options);
-    archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
-    archive_entry *e = archive_entry_new();
-    archive_entry_set_pathname(e, "data");
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, data.size());
-    archive_write_header(a, e);
-    archive_write_data(a, data.constData(), size_t(data.size()));
-    archive_write_close(a);
-    archive_write_free(a);
-    archive_entry_free(e);
-    out.truncate(qsizetype(used));
-    return out;
-}
 
 // The CPU time of reading the packed data through, the best of three.
 double inflating(const QByteArray &bytes)
@@ -588,7 +564,7 @@ void measurePrices()
         };
         QList<Measured> runs;
         for (const auto &[kind, data] : kinds) {
-            const QByteArray bytes = packed(m, data);
+            const QByteArray bytes = TestArchives::packed(data, m.format, m.filter, m.options);
             runs.append({inflating(bytes) * 1e9, bytes.size(), data.size()});
             std::printf("    %-16s %-18s %8.2f MB -> %7.1f MB  %7.2f ns a byte out\n", m.name, kind, double(bytes.size()) / (1 << 20),
                         double(data.size()) / (1 << 20), runs.last().ns / double(data.size()));
@@ -612,28 +588,32 @@ void measurePrices()
     std::printf("  %-18s the dearest: %6.1f a byte in, %6.1f a byte out; charged %lld and %lld\n", "unknown methods", dearestIn,
                 dearestOut, qlonglong(unknown.perPacked), qlonglong(unknown.perInflated));
 
-    // Pictures: a pixel decoded, from PNG and JPEG, of noise and of one colour.
-    QImage shades(2000, 2000, QImage::Format_RGB32), flat(2000, 2000, QImage::Format_RGB32);
+    // Pictures: a pixel decoded, from PNG and JPEG, of noise and of one colour,
+    // and of one colour as large as the one that showed the fault (the memory
+    // its pixels take is touched for the first time).
+    QImage shades(2000, 2000, QImage::Format_RGB32), flat(2000, 2000, QImage::Format_RGB32), large(5600, 5600, QImage::Format_RGB32);
     random.fillRange(reinterpret_cast<quint32 *>(shades.bits()), int(shades.sizeInBytes() / 4));
     flat.fill(Qt::white);
+    large.fill(Qt::white);
     double dearestPixel = 0;
-    for (const auto &[name, image] : {std::pair{"noise", shades}, std::pair{"one colour", flat}})
+    for (const auto &[name, image] : {std::pair{"noise", shades}, std::pair{"one colour", flat}, std::pair{"5600 x 5600", large}})
         for (const char *format : {"PNG", "JPG"}) {
             QByteArray bytes;
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             image.save(&buffer, format);
             buffer.close();
-            double best = 1e9;
+            // The dearest of three: a picture's memory is new to it each time.
+            double worst = 0;
             for (int round = 0; round < 3; ++round) {
                 buffer.open(QIODevice::ReadOnly);
                 WorkBudget budget;
                 const double start = cpuSeconds();
                 Pictures::read(&buffer, format, budget, QStringLiteral("P"), nullptr);
-                best = qMin(best, cpuSeconds() - start);
+                worst = qMax(worst, cpuSeconds() - start);
                 buffer.close();
             }
-            const double ns = best * 1e9 / (2000.0 * 2000.0);
+            const double ns = worst * 1e9 / (double(image.width()) * image.height());
             dearestPixel = qMax(dearestPixel, ns);
             std::printf("    picture %-4s of %-10s %7.2f ns a pixel\n", format, name, ns);
         }

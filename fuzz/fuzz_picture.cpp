@@ -20,12 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     WorkBudget budget;
+    const qint64 start = FuzzWork::threadNanoseconds();
     QString error;
     const QImage image = Pictures::read(&buffer, {}, budget, QStringLiteral("P"), &error);
     if (!image.isNull() && qint64(image.width()) * image.height() > budget.spent(WorkBudget::Pixels)) {
         fprintf(stderr, "decoded %d x %d pixels, counted %lld\n", image.width(), image.height(), qlonglong(budget.spent(WorkBudget::Pixels)));
         std::abort();
     }
-    FuzzWork::done(budget);
+    FuzzWork::doneTimed(budget, FuzzWork::threadNanoseconds() - start);
     return 0;
 }

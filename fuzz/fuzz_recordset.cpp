@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString path = FuzzFiles::write(data, size, QStringLiteral("in.qzv"));
     WorkBudget budget;
+    const qint64 start = FuzzWork::threadNanoseconds();
     try {
         const RecordsetFile::Content content = RecordsetFile::read(path, &budget);
         qint64 values = 0;
@@ -21,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } catch (const DbError &) {
     }
-    FuzzWork::done(budget);
+    FuzzWork::doneTimed(budget, FuzzWork::threadNanoseconds() - start);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "platform/db/RecordsetFile.h"
 #include "platform/db/Sql.h"
 #include "platform/text/WorkBudget.h"
 #include "reports/ReportSql.h"
@@ -222,10 +223,12 @@ bool importDesigns(Connection &c, const QString &archive, QString *error)
     // Both files against the archive's one budget, with the rows they would write.
     WorkBudget budget(QFileInfo(archive).fileName());
     try {
+        // The rows they would write count first: they cost more than reading them.
+        if (!budget.spend(WorkBudget::Rows, qMax<qint64>(RecordsetFile::declaredRows(dir->filePath(kInfoFile)), 0)
+                                                + qMax<qint64>(RecordsetFile::declaredRows(dir->filePath(kConfigFile)), 0)))
+            throw DbError(budget.refusal());
         info.loadFromFile(dir->filePath(kInfoFile), &budget);
         config.loadFromFile(dir->filePath(kConfigFile), &budget);
-        if (!budget.spend(WorkBudget::Rows, qint64(info.recordCount()) + config.recordCount()))
-            throw DbError(budget.refusal());
     } catch (const DbError &e) {
         *error = e.message();
         return false;

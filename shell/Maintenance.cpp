@@ -279,8 +279,8 @@ bool runArchiver(QWidget *owner, TOBRARCompress &rar, bool compress)
 
 // An unpacked template archive under the names the program finds templates by
 // (TemplateNameKey): a folder or file whose name differs from one in the print
-// folder only by letter case or Unicode form is that one, as it is on the
-// shop's Windows ("express/" is "Express/"); the others keep their names,
+// folder, or from its template folders, only by letter case or Unicode form is
+// that one, as it is on the shop's Windows ("express/" is "Express/"); the others keep their names,
 // composed. Files of the archive that come to one name are one template: the
 // first is taken, the others named. Moved from `unpacked` into `settled`.
 QStringList settleTemplateNames(const QString &unpacked, const QString &settled)
@@ -299,6 +299,10 @@ QStringList settleTemplateNames(const QString &unpacked, const QString &settled)
             const QDir onDisk(printFolder() + folder);
             for (const QString &n : onDisk.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
                 there.insert(TemplateNameKey(n), n);
+            // The template folders are where the program looks, there or not yet.
+            if (folder.isEmpty())
+                for (const QString &own : {QStringLiteral("Express"), QStringLiteral("Invoice")})
+                    there.insert(TemplateNameKey(own), own);
             found = names.insert(folder, there);
         }
         return *found;

@@ -245,10 +245,12 @@ bool CJRuleStore::importArchive(const QString &archive, const QString &password,
         for (const QString &f : {rules, fields})
             if (!QFileInfo(f).isFile())
                 throw DbError(QStringLiteral("规则文件中缺少 %1").arg(QFileInfo(f).fileName()));
+        // The rows they would write count first: they cost more than reading them.
+        if (!budget.spend(WorkBudget::Rows, qMax<qint64>(RecordsetFile::declaredRows(rules), 0)
+                                                + qMax<qint64>(RecordsetFile::declaredRows(fields), 0)))
+            throw DbError(budget.refusal());
         ruleRows = RecordsetFile::read(rules, &budget);
         fieldRows = RecordsetFile::read(fields, &budget);
-        if (!budget.spend(WorkBudget::Rows, qint64(ruleRows.records.size()) + qint64(fieldRows.records.size())))
-            throw DbError(budget.refusal());
     } catch (const DbError &e) {
         if (error)
             *error = e.message();

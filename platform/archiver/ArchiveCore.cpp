@@ -11,6 +11,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <ctime>
 #include <unistd.h>
 #include <archive.h>
 #include <archive_entry.h>
@@ -633,16 +634,14 @@ WorkBudget::Packing filterPacking(int code)
     }
 }
 
-// How the format inflates the current entry's data itself, if it does: a zip
-// names each entry's method in the format's name ("ZIP 2.0 (bzip2)"); 7z and RAR
-// keep theirs to themselves and may use any (7z's PPMd, RAR's own).
-std::optional<WorkBudget::Packing> entryPacking(archive *a)
+// How the format inflates the current entry's data itself, if it does and
+// names how: a zip names each entry's method in the format's name ("ZIP 2.0
+// (bzip2)").
+std::optional<WorkBudget::Packing> zipPacking(archive *a)
 {
     using P = WorkBudget::Packing;
-    const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
-    if (format != ARCHIVE_FORMAT_ZIP)
-        return format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR || format == ARCHIVE_FORMAT_RAR_V5
-            ? std::optional<P>(P::Unknown) : std::nullopt;
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
+        return std::nullopt;
     const QByteArray name = QByteArray(archive_format_name(a)).toLower();
     const qsizetype open = name.lastIndexOf('(');
     const QByteArray method = open < 0 ? QByteArray() : name.mid(open + 1);
@@ -661,18 +660,39 @@ std::optional<WorkBudget::Packing> entryPacking(archive *a)
     return P::Unknown;
 }
 
+qint64 threadNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 // What reading an archive inflates, counted whether it is written or skipped,
 // each decompressor at its own price. Skipping an entry's data inflates it all
 // the same wherever the archive is compressed as one stream (.tar.gz, .tar.bz2,
 // one packed inside another) or solid (7z, RAR): an entry nothing is made of
 // costs what a written one does. Only a zip or a plain tar seeks past it. What
-// the decompressing filters put out is counted as it comes, headers too.
+// the decompressing filters put out is counted as it comes, headers too. 7z and
+// RAR say nothing of the method of what they hold, and one of theirs (PPMd)
+// costs a microsecond a byte of noise: what reading them takes is timed, as is
+// a zip entry whose method is hidden (encrypted, it says only "aes").
 class Inflation {
 public:
     Inflation(archive *a, WorkBudget &budget) : m_a(a), m_budget(budget) {}
 
+    // archive_read_next_header and archive_read_data_block, timed for a format
+    // that keeps its methods to itself.
+    int nextHeader(archive_entry **entry)
+    {
+        return timedCall([&] { return archive_read_next_header(m_a, entry); });
+    }
+    int readBlock(const void **block, size_t *size, la_int64_t *offset)
+    {
+        return timedCall([&] { return archive_read_data_block(m_a, block, size, offset); });
+    }
+
     // What the filters put out since last asked counts, each filter's from what
-    // the one below it gave it; false past the budget.
+    // the one below it gave it, with the time a timed format took; false past the budget.
     bool counted()
     {
         const int filters = archive_filter_count(m_a);
@@ -691,18 +711,21 @@ public:
             if ((more > 0 || taken > 0) && !m_budget.spendInflated(filterPacking(archive_filter_code(m_a, i)), taken, more))
                 return false;
         }
-        return true;
+        return chargeTime(0);
     }
 
     // A block of `size` bytes of the current entry's data, which the format
     // inflated itself when it packs entries on its own: counted at its method's
-    // price, with what the format took from below meanwhile; false past the budget.
+    // price, with what the format took from below meanwhile, or as timed; false
+    // past the budget.
     bool countedBlock(qint64 size)
     {
-        const std::optional<WorkBudget::Packing> packing = entryPacking(m_a);
         const qint64 read = archive_filter_bytes(m_a, 0);
         const qint64 taken = read - m_read;
         m_read = read;
+        if (timed())
+            return chargeTime(size);
+        const std::optional<WorkBudget::Packing> packing = zipPacking(m_a);
         return !packing || m_budget.spendInflated(*packing, taken, size);
     }
 
@@ -726,7 +749,7 @@ public:
         size_t size;
         la_int64_t offset;
         int rc;
-        while ((rc = archive_read_data_block(m_a, &block, &size, &offset)) == ARCHIVE_OK) {
+        while ((rc = readBlock(&block, &size, &offset)) == ARCHIVE_OK) {
             if (!counted() || !countedBlock(qint64(size)))
                 return m_budget.refusal();
             if (more)
@@ -737,11 +760,39 @@ public:
     }
 
 private:
+    // What names no method of its own: 7z, RAR, and a zip entry whose method is
+    // hidden (an encrypted one says only "aes") or one nobody measured.
+    bool timed() const
+    {
+        const int format = archive_format(m_a) & ARCHIVE_FORMAT_BASE_MASK;
+        return format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR || format == ARCHIVE_FORMAT_RAR_V5
+               || zipPacking(m_a) == WorkBudget::Packing::Unknown;
+    }
+    template <class Call>
+    int timedCall(Call call)
+    {
+        const qint64 start = threadNanoseconds();
+        const int rc = call();
+        m_time += threadNanoseconds() - start;
+        return rc;
+    }
+    // Counts the time taken since last counted when it is a timed format's;
+    // what a priced one took is priced already.
+    bool chargeTime(qint64 inflated)
+    {
+        const qint64 time = m_time;
+        m_time = 0;
+        if (!timed() || (time == 0 && inflated == 0))
+            return true;
+        return m_budget.spendInflatedTime(time, inflated);
+    }
+
     archive *m_a;
     WorkBudget &m_budget;
     std::vector<qint64> m_out;     // per filter: what it had put out when last counted
     std::vector<qint64> m_in;      // and what it had taken in
     qint64 m_read = 0;             // what the format had taken from the filters
+    qint64 m_time = 0;             // what a timed format took, not yet counted
 };
 
 // First pass: every entry placed in the tree, nothing written. Whatever would go,
@@ -776,7 +827,7 @@ QString plan(const QString &archiveName, const QString &password, const QString 
     } last;
     archive_entry *e;
     int rc;
-    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+    while ((rc = inflation.nextHeader(&e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         if (out.steps.size() >= MaxEntries)
             return tooMany();
         if (!budget.spend(WorkBudget::Entries) || !inflation.counted())
@@ -948,7 +999,7 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
     archive_entry *e;
     int rc;
     int index = 0;
-    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+    while ((rc = inflation.nextHeader(&e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         if (!inflation.counted())
             return budget.refusal();
         if (index >= plan.steps.size())
@@ -985,7 +1036,7 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
         la_int64_t offset;
         int dr;
         qint64 end = 0;   // how far the file reaches
-        while ((dr = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        while ((dr = inflation.readBlock(&block, &size, &offset)) == ARCHIVE_OK) {
             // Sizes in the headers may lie, and a sparse map may place a block far
             // out: the hole before it lands as much as the block itself (a copy or
             // a backup of the folder writes it whole), and counts as written.

@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     if (argc != 3)
         return 2;
     ProcessLimits::lower(RLIMIT_AS, rlim_t(1) << 30);
-    ProcessLimits::lower(RLIMIT_CPU, rlim_t(std::max(1, std::atoi(argv[2]))));
+    ProcessLimits::cpuSeconds(rlim_t(std::max(1, std::atoi(argv[2]))));
     ProcessLimits::lower(RLIMIT_CORE, 0);
     const QByteArray reason = SqliteFile::check(QString::fromLocal8Bit(argv[1])).toUtf8();
     std::fwrite(reason.constData(), 1, size_t(reason.size()), stdout);

@@ -74,18 +74,24 @@ void writeValue(QDataStream &out, Field::Type type, const QVariant &v)
     throw DbError(QStringLiteral("文件 %1 不是有效的数据集文件，或已损坏").arg(path));
 }
 
-// Reads values, each counted before it is held: a value is a cell, a text its
+// Reads values, each counted before it is held: a value is a cell (the cells of
+// the rows the file declares are held before any is read), a text its
 // characters, a blob its bytes, by the length the file declares before the
 // bytes are read (which must be there).
 class ValueReader {
 public:
-    ValueReader(QDataStream &in, const QString &path, WorkBudget &budget) : m_in(in), m_path(path), m_budget(budget) {}
+    ValueReader(QDataStream &in, const QString &path, WorkBudget &budget)
+        : m_in(in), m_path(path), m_budget(budget), m_size(in.device()->size())
+    {
+    }
 
-    QVariant read(Field::Type type)
+    // `held`: the cell was held with its row already.
+    QVariant read(Field::Type type, bool held = true)
     {
         quint8 isNull = 1;
         m_in >> isNull;
-        count(WorkBudget::Cells, 1);
+        if (held ? !m_budget.spend(WorkBudget::Cells) : !count(WorkBudget::Cells, 1))
+            throw DbError(m_budget.refusal());
         if (isNull)
             return {};
         switch (type) {
@@ -127,9 +133,10 @@ public:
         return out;
     }
 
-    void count(WorkBudget::Work what, qint64 units)
+    bool count(WorkBudget::Work what, qint64 units) { return m_budget.spend(what, units) && m_budget.hold(what, units); }
+    void hold(WorkBudget::Work what, qint64 units)
     {
-        if (!m_budget.spend(what, units) || !m_budget.hold(what, units))
+        if (!m_budget.hold(what, units))
             throw DbError(m_budget.refusal());
     }
 
@@ -145,10 +152,10 @@ private:
         null = length == 0xFFFFFFFF;
         if (null)
             return {};
-        QIODevice *device = m_in.device();
-        if (length % unit != 0 || qint64(length) > device->size() - device->pos())
+        if (length % unit != 0 || qint64(length) > m_size - m_in.device()->pos())
             bad(m_path);
-        count(what, length / unit);
+        if (!count(what, length / unit))
+            throw DbError(m_budget.refusal());
         QByteArray bytes(qsizetype(length), Qt::Uninitialized);
         if (m_in.readRawData(bytes.data(), int(length)) != int(length))
             bad(m_path);
@@ -158,6 +165,7 @@ private:
     QDataStream &m_in;
     QString m_path;
     WorkBudget &m_budget;
+    qint64 m_size;   // the file's: asked once, not at every text
 };
 
 bool hasOriginal(DataSet::UpdateStatus s)
@@ -194,6 +202,36 @@ void write(const QString &path, const Content &content)
         throw DbError(QStringLiteral("无法写入文件 %1：%2").arg(path, file.errorString()));
 }
 
+qint64 declaredRows(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint16 version = 0;
+    qint32 fieldCount = 0;
+    in >> magic >> version >> fieldCount;
+    if (in.status() != QDataStream::Ok || magic != Magic || version > Version || fieldCount < 0 || fieldCount > MaxFields)
+        return -1;
+    WorkBudget budget;
+    ValueReader names(in, path, budget);
+    try {
+        for (int i = 0; i < fieldCount; ++i) {
+            names.text();
+            quint8 code = 0;
+            qint32 size = 0;
+            in >> code >> size;
+        }
+    } catch (const DbError &) {
+        return -1;
+    }
+    qint32 rows = 0;
+    in >> rows;
+    return in.status() == QDataStream::Ok && rows >= 0 ? rows : -1;
+}
+
 Content read(const QString &path, WorkBudget *given)
 {
     QFile file(path);
@@ -220,7 +258,8 @@ Content read(const QString &path, WorkBudget *given)
     if (fieldCount < 0 || fieldCount > MaxFields)
         bad(path);
     for (int i = 0; i < fieldCount; ++i) {
-        values.count(WorkBudget::Entries, 1);
+        if (!values.count(WorkBudget::Entries, 1))
+            throw DbError(budget.refusal());
         Column col;
         quint8 code = 0;
         qint32 size = 0;
@@ -235,10 +274,14 @@ Content read(const QString &path, WorkBudget *given)
     in >> rowCount;
     if (in.status() != QDataStream::Ok || rowCount < 0)
         bad(path);
+    // What the rows it declares will hold, before any is read: rows x columns.
+    values.hold(WorkBudget::Entries, rowCount);
+    values.hold(WorkBudget::Cells, qint64(rowCount) * fieldCount);
     // The count is the file's word: room is made as the rows come.
     c.records.reserve(size_t(qMin(rowCount, 4096)));
     for (int r = 0; r < rowCount; ++r) {
-        values.count(WorkBudget::Entries, 1);
+        if (!budget.spend(WorkBudget::Entries))
+            throw DbError(budget.refusal());
         Record rec;
         quint8 status = 0;
         in >> status;
@@ -251,7 +294,7 @@ Content read(const QString &path, WorkBudget *given)
         if (hasOriginal(rec.status)) {
             rec.original.resize(fieldCount);
             for (int i = 0; i < fieldCount; ++i)
-                rec.original[i] = values.read(c.columns.at(i).type);
+                rec.original[i] = values.read(c.columns.at(i).type, false);
         }
         if (in.status() != QDataStream::Ok)
             bad(path);

@@ -46,5 +46,9 @@ void write(const QString &path, const Content &content);
 // file when none is given), each text's and blob's declared length before it is
 // read; a file that would cost more is refused, naming it.
 Content read(const QString &path, WorkBudget *budget = nullptr);
+// The rows the file says it holds, from its head alone (its columns are read,
+// not its rows); -1 when it is no recordset file. What an import of it would
+// write is counted so before anything of it is read.
+qint64 declaredRows(const QString &path);
 
 } // namespace RecordsetFile

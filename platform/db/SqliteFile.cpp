@@ -1,9 +1,9 @@
 #include "platform/db/SqliteFile.h"
+#include "platform/os/ProcessLimits.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <csignal>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -244,8 +244,9 @@ QString check(const QString &path)
 
 int checkSeconds(qint64 bytes)
 {
-    // A sound file checks at well under a second for 100 MB here.
-    return 5 + int(qMax<qint64>(bytes, 0) >> 25);
+    // Three seconds, and one more for every 32 MB: a sound file checks in well
+    // under a second for each 100 MB here.
+    return 3 + int(qMax<qint64>(bytes, 0) >> 25);
 }
 
 QString checkApart(const QString &path, const Stop &stop)
@@ -272,7 +273,7 @@ QString checkApart(const QString &path, const QString &program, const Stop &stop
         }
     }
     const QString reason = QString::fromUtf8(p.readAllStandardOutput()).left(1000);
-    if (p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGXCPU)
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == ProcessLimits::OutOfTime)
         return QStringLiteral("检查所选文件用了 %1 秒仍未完成（文件中的约束或索引计算量太大，可能已损坏或是特意构造的），已停止检查").arg(seconds);
     if (p.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("检查所选文件时出错（可能已损坏，或检查需要的内存太多）");

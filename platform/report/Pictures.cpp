@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <limits>
 
 namespace Pictures {
 
@@ -24,8 +25,9 @@ QImage read(QIODevice *device, const QByteArray &format, WorkBudget &budget, con
     const qint64 held = pixels * qMax(1, bits / 32);
     if (!budget.spend(WorkBudget::Pixels, pixels) || !budget.hold(WorkBudget::Pixels, held))
         return fail(QStringLiteral("图片 %1 有 %2 × %3 像素，%4").arg(name).arg(size.width()).arg(size.height()).arg(budget.refusal()));
-    // The budget decides, not Qt's own limit on one picture.
-    reader.setAllocationLimit(0);
+    // The decoder may take no more memory than was counted: a header that names
+    // one size and a decoder that allocates by another (a GIF's screen) meet here.
+    reader.setAllocationLimit(int(qMin<qint64>((held * 4 >> 20) + 1, std::numeric_limits<int>::max())));
     QImage image = reader.read();
     // Decoded at the size its header gave (turned, perhaps), or not at all.
     if (image.isNull() || qint64(image.width()) * image.height() != pixels)

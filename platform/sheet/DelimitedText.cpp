@@ -182,8 +182,9 @@ private:
                 m_rowLine = ++m_line;
             } else if (m_closed && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
                 // Blanks after a closing quote are no part of the value.
-            } else if (m_closed && m_quoteLine != m_line) {
-                // A quote that took line ends in: a stray one, which took the rows after it.
+            } else if (m_closed && (m_quoteLine != m_line || m_cell.contains(*m_separator))) {
+                // A quote that took line ends or separators in: a stray one, which took
+                // the cells after it.
                 throw damaged(m_quoteLine, QStringLiteral("的引号不成对"));
             } else if (m_closed) {
                 // Text after the quotes of one line ("赵六"先生): a cell nobody can tell

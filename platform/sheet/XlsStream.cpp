@@ -1,4 +1,5 @@
 #include "platform/sheet/XlsStream.h"
+#include "platform/os/ProcessLimits.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetRows.h"
 #include "platform/sheet/XlsDump.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
-#include <csignal>
 #include <cstring>
 
 namespace {
@@ -180,7 +180,7 @@ XlsBook XlsStream::read(const QString &path, const QString &program, int timeLim
     }
     out += p.readAllStandardOutput();
     // Ended by its limit on time: the workbook is more than it can read, not damaged.
-    if (p.exitStatus() == QProcess::CrashExit && p.exitCode() == SIGXCPU)
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == ProcessLimits::OutOfTime)
         throw SheetError(QStringLiteral("工作簿太大，读取所需的时间超出上限，无法读取"));
     // Ended by a fault: the file is what made it so.
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)

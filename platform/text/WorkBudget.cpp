@@ -26,23 +26,24 @@ constexpr std::array<Price, WorkBudget::Kinds> Prices{{
     {150, 2, u"路径的字符"},           // PathText: converted twice by the library, copied by the system at each call
     {2000, 64, u"压缩包中的部件"},     // PackageParts: a directory record read field by field
     {70000, 512, u"要升级的文件"},     // UpdateFiles: the updater's checks of its place, its row in the list
-    {10, 4, u"图片的像素"},            // Pixels: PNG or JPEG of noise decoded into 32 bits a pixel
+    {60, 4, u"图片的像素"},            // Pixels: a PNG of 5,600 x 5,600 decoded, its memory touched first: 20 to 60 ns a pixel
 }};
 
 // What each decompressor costs, in steps a byte taken in and a byte put out,
-// from bench_readers' measurement on this machine of zeros, words, noise, noise
-// of 16 letters and a repeated random block, each packed by the method: the price
-// a byte out is the dearest of the data that inflates at least twofold, the price
-// a byte in what noise (which does not inflate) costs beyond it.
+// as bench_readers measures it on zeros, words, noise, noise of 16 letters and a
+// repeated random block packed by the method, on this machine while others
+// build on it (bzip2 of words costs it 26 ns a byte alone, 72 then): the price a
+// byte out is the dearest of the data that inflates at least twofold, the price
+// a byte in what the rest (noise, which does not inflate) costs beyond it.
 constexpr std::array<WorkBudget::InflationPrice, int(WorkBudget::Packing::Count)> Packings{{
-    {4, 3},      // Deflate: gzip, zlib, zip's deflation
-    {160, 75},   // Bzip2: words inflate at 68 ns a byte, noise at 150
-    {40, 8},     // Lzma: xz, lzma, lzip, zip's and 7z's LZMA
-    {4, 3},      // Zstd
-    {4, 3},      // Lz4
-    {30, 12},    // Compress: LZW
-    {160, 75},   // Ppmd: zip's and 7z's PPMd
-    {160, 75},   // Unknown: RAR's own methods, a method libarchive names alone: the dearest
+    {4, 6},      // Deflate: gzip, zlib, zip's deflation
+    {55, 145},   // Bzip2: repeated blocks at 142 ns a byte out, noise at 197
+    {60, 25},    // Lzma: xz, lzma, lzip, zip's LZMA and xz
+    {2, 2},      // Zstd
+    {3, 3},      // Lz4
+    {6, 8},      // Compress: LZW
+    {950, 56},   // Ppmd: zip's PPMd, 760 ns a byte of noise
+    {950, 145},  // Unknown: a filter nobody measured (one a program runs): the dearest
 }};
 
 } // namespace
@@ -78,6 +79,11 @@ bool WorkBudget::spendInflated(Packing packing, qint64 packed, qint64 inflated)
 {
     const InflationPrice p = price(packing);
     return spendSteps(Inflated, inflated, qMax<qint64>(packed, 0) * p.perPacked + qMax<qint64>(inflated, 0) * p.perInflated);
+}
+
+bool WorkBudget::spendInflatedTime(qint64 nanoseconds, qint64 inflated)
+{
+    return spendSteps(Inflated, inflated, qMax<qint64>(nanoseconds, 0));
 }
 
 bool WorkBudget::spendSteps(Work what, qint64 units, qint64 steps)

@@ -38,7 +38,9 @@ public:
     // which depends on the data as much as on the method (bzip2 of text costs
     // twenty times gzip of zeros a byte): each is priced at what the data dearest
     // to it costs, per byte taken in and per byte put out (bench_readers measures
-    // them). Unknown: a method nobody measured, priced as the dearest.
+    // them). Unknown: a method nobody measured, priced as the dearest. Formats
+    // that keep their method to themselves (7z, RAR) are timed instead:
+    // spendInflatedTime.
     enum class Packing { Deflate, Bzip2, Lzma, Zstd, Lz4, Compress, Ppmd, Unknown, Count };
     struct InflationPrice {
         qint64 perPacked;     // steps a byte taken in
@@ -69,6 +71,10 @@ public:
     // Counts what one decompressor did: `packed` bytes taken in and `inflated`
     // put out (counted as Inflated), at its packing's price.
     bool spendInflated(Packing packing, qint64 packed, qint64 inflated);
+    // Counts `nanoseconds` of CPU time a decompressor whose method is not known
+    // was seen to take putting out `inflated` bytes, a step a nanosecond: any of
+    // its methods may be the one (7z's PPMd costs a microsecond a byte of noise).
+    bool spendInflatedTime(qint64 nanoseconds, qint64 inflated);
     // Counts what the reader keeps; false past the bound, and until enough of it
     // is released again.
     bool hold(Work what, qint64 units);

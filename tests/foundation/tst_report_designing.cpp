@@ -108,7 +108,7 @@ private slots:
                          DesignCurrentReport(nullptr, report);
                          QCOMPARE(dialogs.shown().size(), 1);
                          QVERIFY2(dialogs.lastText().contains(QStringLiteral("大图.fr3"))
-                                      && dialogs.lastText().contains(QStringLiteral("图片 P2 有 5600 × 5600 像素")),
+                                      && dialogs.lastText().contains(QStringLiteral("图片 P1 有 5600 × 5600 像素")),
                                   qPrintable(dialogs.lastText()));
                      },
                      &why),

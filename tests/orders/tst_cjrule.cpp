@@ -481,24 +481,24 @@ void TestCJRule::hostileArchivesStoreNothing()
                             TestArchives::Format::Zip);
         QVERIFY(QFileInfo(archive).size() < (10 << 20));
     }
-    QString why;
-    QVERIFY2(Bounded::passes(
-                 [&] {
-                     ScriptedDialogs dialogs(Dialogs::Yes);
-                     TfrmCJRule *f = openForm();
-                     f->askOpenFile = [&](const QString &) { return archive; };
-                     f->dxBarLargeButton5->trigger();
-                     QVERIFY2(dialogs.lastText().contains(QStringLiteral("采集规则设计信息导入失败！"))
-                                  && dialogs.lastText().contains(error),
-                              qPrintable(dialogs.lastText()));
-                     QCOMPARE(dump("CJRule"), rules);
-                     QCOMPARE(dump("CJRuleConfig"), fields);
-                     f->close();
-                     TfrmCJRule *again = openForm();
-                     QVERIFY(again->findNode(QStringLiteral("明细")));
-                 },
-                 &why),
-             qPrintable(why));
+    // A window's threads reserve address space by the arena: what it holds is judged.
+    const Bounded::Outcome run = Bounded::run(
+        [&] {
+            ScriptedDialogs dialogs(Dialogs::Yes);
+            TfrmCJRule *f = openForm();
+            f->askOpenFile = [&](const QString &) { return archive; };
+            f->dxBarLargeButton5->trigger();
+            QVERIFY2(dialogs.lastText().contains(QStringLiteral("采集规则设计信息导入失败！")) && dialogs.lastText().contains(error),
+                     qPrintable(dialogs.lastText()));
+            QCOMPARE(dump("CJRule"), rules);
+            QCOMPARE(dump("CJRuleConfig"), fields);
+            f->close();
+            TfrmCJRule *again = openForm();
+            QVERIFY(again->findNode(QStringLiteral("明细")));
+        },
+        Bounded::Seconds, 1 << 20);
+    QVERIFY2(run.passed(), qPrintable(run.why));
+    QVERIFY2(run.peakMegaBytes <= Bounded::MegaBytes, qPrintable(QString::number(run.peakMegaBytes)));
 }
 
 // Whatever the rule table holds (here a chain of 3,000,000 rules, as an import

@@ -93,6 +93,8 @@ private slots:
     void properties();
     void memoMarkers();
     void missingPlatformColumn();
+    void platformFilesNameACellThatCannotBeAValue_data();
+    void platformFilesNameACellThatCannotBeAValue();
 
     void commandsFromTheOrderWindow();
     void sheetTitlesAreToldBeforeStoring_data();
@@ -425,6 +427,43 @@ void TestOrderImport::platformOrdersBecomeLinesPerItem()
     QCOMPARE(column(s("IsGet")).at(0).toInt(), 0);
     // 3 x 19.90 is the 59.70 payable: no rebate from rounding.
     QCOMPARE(column(s("Rebate")).at(2).toDouble(), 0.0);
+}
+
+// The platform's files name a cell no value can be made of with its file, row
+// and column, as a workbook's import does, and store nothing.
+void TestOrderImport::platformFilesNameACellThatCannotBeAValue_data()
+{
+    QTest::addColumn<QStringList>("orders");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a memo after its quotes")
+        << QStringList{orderRow(s("1001"), 1, s("10"), s("0"), s("\"加急\"发货"))} << QStringList{s("1001,裙子A,1,10,")}
+        << s("订单文件第2行“订单备注”列：引号只能括住整个单元格");
+    QTest::newRow("a title after its quotes")
+        << QStringList{orderRow(s("1001"), 1, s("10"), s("0"))} << QStringList{s("1001,\"裙子\"A,1,10,")}
+        << s("宝贝文件第2行“标题”列：引号只能括住整个单元格");
+    // Once stored without a word.
+    QTest::newRow("a payable of Inf") << QStringList{orderRow(s("1001"), 1, s("Inf"), s("0"))} << QStringList{s("1001,裙子A,1,10,")}
+                                      << s("订单文件第2行“买家应付货款”列：“Inf”不是数字");
+    QTest::newRow("a payable of 1e20") << QStringList{orderRow(s("1001"), 1, s("1e20"), s("0"))} << QStringList{s("1001,裙子A,1,10,")}
+                                       << s("订单文件第2行“买家应付货款”列：“1e20”超出数值的范围");
+    QTest::newRow("a quantity of 1e20") << QStringList{orderRow(s("1001"), 1, s("10"), s("0"))} << QStringList{s("1001,裙子A,1e20,10,")}
+                                        << s("宝贝文件第2行“购买数量”列：“1e20”超出数值的范围");
+}
+
+void TestOrderImport::platformFilesNameACellThatCannotBeAValue()
+{
+    QFETCH(QStringList, orders);
+    QFETCH(QStringList, items);
+    QFETCH(QString, message);
+    const QString folder = writePlatformPair(orders, items);
+    try {
+        importPair(folder);
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    QCOMPARE(orderCount(), 0);
 }
 
 void TestOrderImport::rebateAndTotals_data()

@@ -582,7 +582,7 @@ private slots:
         QTest::newRow("19,999 files under 15 folders of 250-character names, MaxUnpackMB=100") << "long" << 100 << "工作量太大";
         // Each decompressor at its price on its dearest data: words cost bzip2
         // twenty times what zeros cost (8.8 MB: 31.5 s; the zip: taken after 18 s).
-        QTest::newRow("324 MB of words as bzip2 streams in a tar.bz2 of 8.8 MB") << "bz2-words" << 4096 << "工作量太大";
+        QTest::newRow("270 MB of words as bzip2 streams in a tar.bz2 of 8.9 MB") << "bz2-words" << 4096 << "工作量太大";
         QTest::newRow("a zip of ten bzip2 entries of 25 MB of words, 7 MB") << "zip-bz2-words" << 4096 << "工作量太大";
     }
     void workIsCounted()
@@ -611,7 +611,7 @@ private slots:
             TestArchives::longPaths(archive);
             QVERIFY(QFileInfo(archive).size() < (1 << 20));
         } else if (kind == QLatin1String("bz2-words")) {
-            TestArchives::bzip2Words(archive, 12, 27 << 20);
+            TestArchives::bzip2Words(archive, 10, 27 << 20);
             QVERIFY(QFileInfo(archive).size() < (10 << 20));
         } else if (kind == QLatin1String("zip-bz2-words")) {
             archive = dir.filePath(QStringLiteral("made.zip"));

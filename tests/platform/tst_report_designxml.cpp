@@ -1,3 +1,4 @@
+#include "platform/report/Pictures.h"
 #include "platform/report/ReportDesignXml.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Bounded.h"
@@ -182,8 +183,8 @@ private slots:
             declarations += " xmlns:p" + QByteArray::number(p) + "=\"urn:q" + QByteArray::number(p) + "\"";
         // Once previewed as a blank page without a word.
         QTest::newRow("paper of 1e300 mm")
-            << "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"1e300\" paperHeight=\"297\" landscape=\"0\" "
-               "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/></QuillonReport>"
+            << QByteArray("<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"1e300\" paperHeight=\"297\" landscape=\"0\" "
+                          "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/></QuillonReport>")
             << "纸张大小 1e+300 × 297 mm 无效";
         QTest::newRow("namespace declarations stacked 250 deep")
             << "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"210\" paperHeight=\"297\" landscape=\"0\" "
@@ -201,9 +202,9 @@ private slots:
         const QByteArray three =
             TestFiles::read(qEnvironmentVariable("QN_SOURCE_DIR") + "/tests/data/hostile/reportdesign/r30s-3-pictures-5600.fr3");
         // Three pictures of 5,600 x 5,600 in 367 KB: 8 s and 377 MB.
-        QTest::newRow("r30s-3-pictures-5600.fr3") << three << "图片 P2 有 5600 × 5600 像素";
+        QTest::newRow("r30s-3-pictures-5600.fr3") << three << "图片 P1 有 5600 × 5600 像素";
         // Thirty in 3.7 MB: 56 s and 3.6 GB.
-        QTest::newRow("thirty pictures of 5,600 x 5,600") << MadeFiles::objectsRepeated(three, 10) << "像素太多";
+        QTest::newRow("thirty pictures of 5,600 x 5,600") << MadeFiles::objectsRepeated(three, 10) << "图片的像素超出上限";
         QTest::newRow("one picture of 16 x 16") << design(picture(16, 16)) << "";
         // 20,000 x 20,000 in a few kilobytes: more than a design may hold.
         QTest::newRow("one picture of 20,000 x 20,000") << design(picture(20'000, 20'000)) << "图片 P 有 20000 × 20000 像素";
@@ -224,6 +225,41 @@ private slots:
                      },
                      &why),
                  qPrintable(why));
+    }
+
+    // A picture file is decoded within what its header was counted at, whatever
+    // its decoder would allocate (a GIF of 30 bytes names a screen of 166 million
+    // pixels and a picture of a few hundred thousand: found by fuzzing).
+    void pictureFilesDecodedWithinTheirCount_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");   // empty: read
+        QTest::newRow("a GIF whose screen is 14648 x 11361")
+            << QByteArray::fromHex("4749463839613839612c38b9612c460000143a000000000000000800003b")
+            << "无法读取";
+        QTest::newRow("a PNG of 16 x 16") << picture(16, 16) << "";
+    }
+    void pictureFilesDecodedWithinTheirCount()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.pic"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        // Memory is judged by what is held, as a decoder that fills what it allocates holds it.
+        const Bounded::Outcome run = Bounded::run(
+            [&] {
+                QString why;
+                const QImage image = Pictures::read(path, &why);
+                QCOMPARE(image.isNull(), !error.isEmpty());
+                QVERIFY2(why.contains(error), qPrintable(why));
+            },
+            Bounded::Seconds, 4096);
+        QVERIFY2(run.passed(), qPrintable(run.why));
+        QVERIFY2(run.peakMegaBytes < 64, qPrintable(QString::number(run.peakMegaBytes)));
     }
 
     void hostileDesigns()

@@ -774,7 +774,7 @@ void TestSheet::hostileXls()
                      } catch (const SheetError &e) {
                          QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
                          // Too large is never called damaged.
-                         QVERIFY2(error == QLatin1String("工作簿已损坏") || !e.message().contains(QStringLiteral("损坏")), qPrintable(e.message()));
+                         QVERIFY2(error == QStringLiteral("工作簿已损坏") || !e.message().contains(QStringLiteral("损坏")), qPrintable(e.message()));
                      }
                  },
                  &why),
@@ -791,7 +791,7 @@ void TestSheet::xlsReaderFaultsStayOutside_data()
     QTest::newRow("runs out of memory") << QByteArray("printf 'QNXL\\001\\003'") << "工作表太大";
     QTest::newRow("hangs") << QByteArray("exec sleep 600") << "读取超时";
     // Its own limit on time ended it: the workbook is too large, not damaged.
-    QTest::newRow("runs out of time") << QByteArray("printf 'QNXL'; kill -XCPU $$") << "工作簿太大";
+    QTest::newRow("runs out of time") << QByteArray("printf 'QNXL'; exit 124") << "工作簿太大";
     QTest::newRow("fails") << QByteArray("exit 3") << "工作簿已损坏";
     QTest::newRow("writes a count it does not keep") << QByteArray("printf 'QNXL\\001\\000\\377\\377\\377\\177'") << "工作簿已损坏";
     QTest::newRow("is missing") << QByteArray() << "无法运行";

@@ -96,19 +96,24 @@ inline QByteArray tarHeader(const QByteArray &name, qint64 size, unsigned type =
     return out;
 }
 
-// `data` compressed by one of the library's filters (ARCHIVE_FILTER_GZIP,
-// ARCHIVE_FILTER_BZIP2) as one member; members may follow one another.
-inline QByteArray compressed(const QByteArray &data, int filter)
+// `data` as the one entry "data" of an archive of `format` ("raw", "zip",
+// "7zip") through `filter` (ARCHIVE_FILTER_NONE: none), with the library's
+// `options`.
+inline QByteArray packed(const QByteArray &data, const char *format, int filter, const char *options)
 {
-    QByteArray out(data.size() / 8 + 65536, '\0');
+    QByteArray out(2 * data.size() + (1 << 20), '\0');   // noise grows under LZW
     size_t used = 0;
     archive *a = archive_write_new();
-    archive_write_set_format_raw(a);
-    archive_write_add_filter(a, filter);
-    archive_write_set_options(a, "gzip:compression-level=9");
+    archive_write_set_format_by_name(a, format);
+    if (filter != ARCHIVE_FILTER_NONE)
+        archive_write_add_filter(a, filter);
+    archive_write_set_options(a, options);
     archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
     archive_entry *e = archive_entry_new();
+    archive_entry_set_pathname(e, "data");
     archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, data.size());
     archive_write_header(a, e);
     archive_write_data(a, data.constData(), size_t(data.size()));
     archive_write_close(a);
@@ -116,6 +121,13 @@ inline QByteArray compressed(const QByteArray &data, int filter)
     archive_entry_free(e);
     out.truncate(qsizetype(used));
     return out;
+}
+
+// `data` compressed by one of the library's filters (ARCHIVE_FILTER_GZIP,
+// ARCHIVE_FILTER_BZIP2) as one member; members may follow one another.
+inline QByteArray compressed(const QByteArray &data, int filter)
+{
+    return packed(data, "raw", filter, "gzip:compression-level=9");
 }
 
 // `entries` entries named `name`, each of `bytes` zeros (a multiple of 64 MB),
@@ -137,20 +149,19 @@ inline void zeros(const QString &path, const QByteArray &name, int entries, qint
     f.write(compressed(QByteArray(1024, '\0'), filter));   // the end of the archive
 }
 
-// Text of `bytes` bytes: words of a few letters in an order of their own, as
-// templates and pages hold text. bzip2 inflates such text at its slowest a byte
-// (twenty times what gzip of zeros costs).
+// Text of `bytes` bytes: five words of ten letters in an order of their own,
+// no blank between them, as the file that showed it was made. bzip2 packs it
+// into a thirty-seventh and inflates it at its slowest a byte (about 70 ns,
+// twenty times what gzip of zeros costs).
 inline QByteArray words(qint64 bytes)
 {
-    static const char *syllables[] = {"ka", "lo", "mi", "ne", "su", "ta", "ri", "po", "an", "el", "qu", "zh", "ong", "ing", "er", "ba"};
+    static const char *vocabulary[] = {"bqgbcnnchc", "kemubcrdls", "rnbsdhuusb", "ssmbhbrejn", "tlaqwpzexo"};
     QByteArray out;
-    out.reserve(bytes);
+    out.reserve(bytes + 10);
     quint32 state = 12345;
-    const auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 16; };
     while (out.size() < bytes) {
-        for (quint32 n = 1 + next() % 4; n > 0; --n)
-            out += syllables[next() % 16];
-        out += next() % 12 == 0 ? '\n' : ' ';
+        state = state * 1103515245u + 12345u;
+        out += vocabulary[(state >> 16) % 5];
     }
     out.truncate(bytes);
     return out;
