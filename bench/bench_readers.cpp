@@ -12,8 +12,12 @@
 // reader is is judged here. `bench_readers NAME...` measures only the files
 // whose names hold one of the names.
 #include "foundation/DataModule.h"
+#include "foundation/DatabaseMaintenance.h"
 #include "foundation/PrintSettings.h"
 #include "foundation/TextExtract.h"
+#include "orders/rules/CJRuleStore.h"
+#include "platform/db/SqliteFile.h"
+#include "platform/report/Pictures.h"
 #include "platform/archiver/ArchiverRun.h"
 #include "platform/db/Dialect.h"
 #include "platform/ini/IniFile.h"
@@ -25,19 +29,25 @@
 #include "orders/collect/CollectData.h"
 #include "tests/orders/CollectFixture.h"
 #include "platform/text/Gbk.h"
+#include "tests/support/Archivers.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/MadeDatabases.h"
 #include "tests/support/MadeFiles.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/TestArchives.h"
 #include "updater/versionlist/VersionList.h"
-#include <QCoreApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -130,6 +140,24 @@ const QMap<QString, Reader> &readers()
                  said(QStringLiteral("unpacked"));
              else
                  said(QStringLiteral("refused: ") + unpack.errorText());
+         }},
+        {QStringLiteral("recordset"),
+         [](const QString &path) {
+             // A rule export, imported as 采集规则设计's 设计导入 does into a fresh program folder.
+             ProgramFolder folder;
+             if (!folder.connect())
+                 qFatal("no program folder");
+             Archivers::installInto(AppPath);
+             QString error;
+             said(CJRuleStore(DM->ADOConnection1).importArchive(path, DesignArchivePassword(), &error)
+                      ? QStringLiteral("imported: %1 rules").arg(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM CJRule")).toInt())
+                      : QStringLiteral("refused: ") + error);
+         }},
+        {QStringLiteral("restore"),
+         [](const QString &path) {
+             // The check 数据库还原 makes of a backup before it takes it.
+             const QString e = SqliteFile::checkApart(path);
+             said(e.isEmpty() ? QStringLiteral("sound") : QStringLiteral("refused: ") + e);
          }},
         {QStringLiteral("ini"),
          [](const QString &path) {
@@ -430,7 +458,168 @@ QList<QPair<QString, QString>> makeFiles(const QString &dir)
     add("sheet-workbookpatch", records);
     add("versionlist", write(dir + QStringLiteral("/LiveUpInfo-280k-sections.txt"), MadeFiles::versionList()));
     add("orders", write(dir + QStringLiteral("/address-3m.csv"), MadeFiles::longAddressOrders()));
+
+    // Priced per decompressor: 270 MB of words as bzip2 streams in 8.9 MB; a zip of
+    // ten bzip2 entries of 25 MB of words in 7 MB. A rule export of a chain of a
+    // million rules in 6.8 MB; a design of thirty pictures of 5,600 x 5,600 in
+    // 3.7 MB; a backup whose check costs 19 minutes.
+    const QString words = dir + QStringLiteral("/words-270mb.tar.bz2");
+    TestArchives::bzip2Words(words, 10, 27 << 20);
+    add("archiver", words);
+    const QString wordsZip = dir + QStringLiteral("/words-bzip2-entries.zip");
+    TestArchives::zipOfBzip2Words(wordsZip, 10, 25 << 20);
+    add("archiver", wordsZip);
+    const QString rules = dir + QStringLiteral("/rules-1m-chain.qzv");
+    TestArchives::write(rules, {{QStringLiteral("CJRule.qzv"), MadeFiles::chainOfRules(1'000'000)},
+                                {QStringLiteral("CJRuleConfig.qzv"), MadeFiles::chainOfRules(0)}},
+                        TestArchives::Format::Zip);
+    add("recordset", rules);
+    add("reportdesign", write(dir + QStringLiteral("/pictures-30-5600.fr3"),
+                              MadeFiles::objectsRepeated(readAll(qEnvironmentVariable("QN_SOURCE_DIR")
+                                                                 + QStringLiteral("/tests/data/hostile/reportdesign/r30s-3-pictures-5600.fr3")),
+                                                         10)));
+    const QString backup = dir + QStringLiteral("/slow-check.bak");
+    if (!MadeDatabases::slowCheckBackup(programDir() + QStringLiteral("DataBase/Quillon.db"), backup))
+        qFatal("cannot make %s", qPrintable(backup));
+    add("restore", backup);
     return out;
+}
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// A decompressor as the extractor meets it: a filter of libarchive over the raw
+// data, or a coder of the 7z or zip format (set by its option).
+struct Method {
+    const char *name;
+    WorkBudget::Packing packing;
+    int filter;             // ARCHIVE_FILTER_NONE: packed by the format
+    const char *format;     // "raw", "7zip" or "zip"
+    const char *options;
+};
+
+// The CPU time of reading the packed data through, the best of three.
+double inflating(const QByteArray &bytes)
+{
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const double start = cpuSeconds();
+        archive *a = archive_read_new();
+        archive_read_support_filter_all(a);
+        archive_read_support_format_all(a);
+        archive_read_support_format_raw(a);
+        archive_read_open_memory(a, bytes.constData(), size_t(bytes.size()));
+        archive_entry *e;
+        static char buffer[1 << 16];
+        while (archive_read_next_header(a, &e) == ARCHIVE_OK)
+            while (archive_read_data(a, buffer, sizeof buffer) > 0) {
+            }
+        archive_read_free(a);
+        best = qMin(best, cpuSeconds() - start);
+    }
+    return best;
+}
+
+// What each decompressor costs a byte on data that costs it differently, beside
+// what the budget charges it (WorkBudget::price, steps of about a nanosecond):
+// the price a byte put out must cover the dearest data that inflates at least
+// twofold, and with the price a byte taken in, every kind measured.
+void measurePrices()
+{
+    std::printf("Decompressors: what a byte costs, and what the budget charges (steps)\n");
+    const qint64 size = 8 << 20;
+    QByteArray noise(size / 2, '\0'), letters(size, '\0'), block(1 << 16, '\0');
+    QRandomGenerator random(77);
+    random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    random.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
+    for (char &c : letters)
+        c = char('a' + random.bounded(16));
+    const QList<std::pair<const char *, QByteArray>> kinds{
+        {"zeros", QByteArray(size * 4, '\0')}, {"words", TestArchives::words(size)}, {"noise", noise},
+        {"16 letters", letters},                {"one block repeated", block.repeated(size / block.size())}};
+    using P = WorkBudget::Packing;
+    const Method methods[] = {
+        {"gzip", P::Deflate, ARCHIVE_FILTER_GZIP, "raw", ""},
+        {"zip deflation", P::Deflate, ARCHIVE_FILTER_NONE, "zip", ""},
+        {"bzip2", P::Bzip2, ARCHIVE_FILTER_BZIP2, "raw", ""},
+        {"xz", P::Lzma, ARCHIVE_FILTER_XZ, "raw", "xz:compression-level=1"},
+        {"lzma", P::Lzma, ARCHIVE_FILTER_LZMA, "raw", "lzma:compression-level=1"},
+        {"zstd", P::Zstd, ARCHIVE_FILTER_ZSTD, "raw", ""},
+        {"lz4", P::Lz4, ARCHIVE_FILTER_LZ4, "raw", ""},
+        {"compress (LZW)", P::Compress, ARCHIVE_FILTER_COMPRESS, "raw", ""},
+        {"7z LZMA2", P::Lzma, ARCHIVE_FILTER_NONE, "7zip", "7zip:compression=lzma2,7zip:compression-level=1"},
+        {"7z bzip2", P::Bzip2, ARCHIVE_FILTER_NONE, "7zip", "7zip:compression=bzip2"},
+        {"7z deflate", P::Deflate, ARCHIVE_FILTER_NONE, "7zip", "7zip:compression=deflate"},
+        {"7z PPMd", P::Ppmd, ARCHIVE_FILTER_NONE, "7zip", "7zip:compression=ppmd"},
+    };
+    double dearestOut = 0, dearestIn = 0;
+    for (const Method &m : methods) {
+        struct Measured {
+            double ns;
+            qint64 in, out;
+        };
+        QList<Measured> runs;
+        for (const auto &[kind, data] : kinds) {
+            const QByteArray bytes = TestArchives::packed(data, m.format, m.filter, m.options);
+            runs.append({inflating(bytes) * 1e9, bytes.size(), data.size()});
+            std::printf("    %-16s %-18s %8.2f MB -> %7.1f MB  %7.2f ns a byte out\n", m.name, kind, double(bytes.size()) / (1 << 20),
+                        double(data.size()) / (1 << 20), runs.last().ns / double(data.size()));
+        }
+        double out = 0, in = 0;
+        for (const Measured &r : runs)
+            if (r.out >= 2 * r.in)
+                out = qMax(out, r.ns / double(r.out));
+        for (const Measured &r : runs)
+            in = qMax(in, (r.ns - out * double(r.out)) / double(r.in));
+        const WorkBudget::InflationPrice price = WorkBudget::price(m.packing);
+        bool covered = true;
+        for (const Measured &r : runs)
+            covered = covered && double(price.perPacked) * double(r.in) + double(price.perInflated) * double(r.out) >= r.ns;
+        std::printf("  %-18s needs %6.1f a byte in, %6.1f a byte out; charged %lld and %lld  %s\n", m.name, in, out,
+                    qlonglong(price.perPacked), qlonglong(price.perInflated), covered ? "ok" : "CHARGED TOO LITTLE");
+        dearestOut = qMax(dearestOut, out);
+        dearestIn = qMax(dearestIn, in);
+    }
+    const WorkBudget::InflationPrice unknown = WorkBudget::price(P::Unknown);
+    std::printf("  %-18s the dearest: %6.1f a byte in, %6.1f a byte out; charged %lld and %lld\n", "unknown methods", dearestIn,
+                dearestOut, qlonglong(unknown.perPacked), qlonglong(unknown.perInflated));
+
+    // Pictures: a pixel decoded, from PNG and JPEG, of noise and of one colour,
+    // and of one colour as large as the one that showed the fault (the memory
+    // its pixels take is touched for the first time).
+    QImage shades(2000, 2000, QImage::Format_RGB32), flat(2000, 2000, QImage::Format_RGB32), large(5600, 5600, QImage::Format_RGB32);
+    random.fillRange(reinterpret_cast<quint32 *>(shades.bits()), int(shades.sizeInBytes() / 4));
+    flat.fill(Qt::white);
+    large.fill(Qt::white);
+    double dearestPixel = 0;
+    for (const auto &[name, image] : {std::pair{"noise", shades}, std::pair{"one colour", flat}, std::pair{"5600 x 5600", large}})
+        for (const char *format : {"PNG", "JPG"}) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            buffer.close();
+            // The dearest of three: a picture's memory is new to it each time.
+            double worst = 0;
+            for (int round = 0; round < 3; ++round) {
+                buffer.open(QIODevice::ReadOnly);
+                WorkBudget budget;
+                const double start = cpuSeconds();
+                Pictures::read(&buffer, format, budget, QStringLiteral("P"), nullptr);
+                worst = qMax(worst, cpuSeconds() - start);
+                buffer.close();
+            }
+            const double ns = worst * 1e9 / (double(image.width()) * image.height());
+            dearestPixel = qMax(dearestPixel, ns);
+            std::printf("    picture %-4s of %-10s %7.2f ns a pixel\n", format, name, ns);
+        }
+    std::printf("  pictures: %.1f a pixel at most; charged %lld  %s\n\n", dearestPixel, qlonglong(WorkBudget::steps(WorkBudget::Pixels)),
+                double(WorkBudget::steps(WorkBudget::Pixels)) >= dearestPixel ? "ok" : "CHARGED TOO LITTLE");
+    std::fflush(stdout);
 }
 
 bool measure(const QString &kind, const QString &path)
@@ -463,7 +652,9 @@ bool measure(const QString &kind, const QString &path)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);   // pictures are decoded
     const QDir hostile(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile"));
     QTemporaryDir made;
     QList<QPair<QString, QString>> files;   // reader, file
@@ -478,8 +669,13 @@ int main(int argc, char **argv)
         files.append({QStringLiteral("sheet-workbookpatch"), f.filePath()});
     files += makeFiles(made.path());
 
-    // Names on the command line pick the files whose names hold one of them.
-    const QStringList picked = app.arguments().mid(1);
+    // Names on the command line pick the files whose names hold one of them;
+    // "prices" the measurement of what decompressors and pictures cost.
+    QStringList picked = app.arguments().mid(1);
+    if (picked.isEmpty() || picked.removeAll(QStringLiteral("prices")) > 0)
+        measurePrices();
+    if (picked.isEmpty() && app.arguments().size() > 1)
+        return 0;
     if (!picked.isEmpty())
         files.removeIf([&](const QPair<QString, QString> &f) {
             return std::none_of(picked.cbegin(), picked.cend(), [&](const QString &p) { return f.second.contains(p); });

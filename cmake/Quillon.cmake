@@ -33,6 +33,22 @@ function(qn_library name)
   qn_share_pch(${name})
 endfunction()
 
+# qn_side_program(target NAME name SOURCES ... LIBS ...): a small program that
+# does a reader's risky work in a process of its own (XlsRead, DbCheck). It lands
+# in the program folder, and beside the tests and benchmarks, as every program
+# that starts it looks for it beside itself.
+function(qn_side_program target)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${A_LIBS})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${A_NAME} RUNTIME_OUTPUT_DIRECTORY ${QN_PROGRAM_DIR})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests ${CMAKE_BINARY_DIR}/bench
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/tests/
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/bench/)
+endfunction()
+
 # Environment every test runs with: no display, no sandbox, no stray network.
 set(QN_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"

@@ -114,6 +114,10 @@ bool TDM::ConnectDatabase()
 {
     m_connectError.clear();
     const IniFile ini(SettingFilePath());
+    // Settings that cannot be read name no database: nothing is tried with defaults.
+    m_settingsRefused = ini.refusal();
+    if (!m_settingsRefused.isEmpty())
+        return false;
     const QString sec = SettingKeys::UserSection;
     DatabaseType = ini.readString(sec, QStringLiteral("DBType"), QStringLiteral("MSSQL")).toUpper();
     AccessFilePath = ProgramDatabase::file(AppPath);
@@ -182,6 +186,8 @@ bool TDM::ConnectDatabase()
 
 QString TDM::ConnectFailureText() const
 {
+    if (!m_settingsRefused.isEmpty())
+        return QStringLiteral("无法读取配置文件 %1：\n%2").arg(QDir::toNativeSeparators(SettingFilePath()), m_settingsRefused);
     // A server's failure is the network's as a rule; the embedded file's cause is named.
     QString text = m_embedded ? m_connectError : QStringLiteral("连接数据库失败，请检查网络是否连通！");
     if (!m_embedded && !m_connectError.isEmpty())

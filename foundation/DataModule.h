@@ -105,6 +105,7 @@ public:
     // Connection and start-up checks
     bool ConnectDatabase();
     QString ConnectError() const { return m_connectError; }  // driver's cause of the last failure
+    bool SettingsUnreadable() const { return !m_settingsRefused.isEmpty(); }  // Setting.INI could not be read
     // What the start tells the user about the last failed ConnectDatabase.
     QString ConnectFailureText() const;
     bool IsServerDateSame();
@@ -327,6 +328,7 @@ private:
     QString m_connectError;
     bool m_embedded = false;
     bool m_settingsMissing = false;
+    QString m_settingsRefused;   // why Setting.INI could not be read at all
 };
 
 extern TDM *DM;

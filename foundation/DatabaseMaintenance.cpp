@@ -56,7 +56,7 @@ QString backupFile(const QString &database, const QString &target, const Progres
     return SqliteFile::backup(database, target, progress);
 }
 
-QString restoreFile(const QString &source, const QString &database, const Progress &progress)
+QString restoreFile(const QString &source, const QString &database, const Progress &progress, const Stop &stopped)
 {
     if (!QFileInfo(source).isFile())
         return QStringLiteral("文件不存在：%1").arg(source);
@@ -69,8 +69,12 @@ QString restoreFile(const QString &source, const QString &database, const Progre
     if (QFileInfo(source).canonicalFilePath() == QFileInfo(database).canonicalFilePath())
         return QStringLiteral("不能用数据库文件本身还原");
     removeLeftovers(database, QFileInfo(source).absolutePath());
-    if (const QString e = SqliteFile::check(source); !e.isEmpty())
-        return QStringLiteral("所选文件不是有效的数据库备份（%1）").arg(e);
+    bool wasStopped = false;
+    const QString refused = SqliteFile::checkApart(source, [&] { return wasStopped = stopped && stopped(); });
+    if (wasStopped)
+        return QStringLiteral("数据库还原已停止：所选文件还没有检查完，数据库没有还原，当前数据没有改变。");
+    if (!refused.isEmpty())
+        return QStringLiteral("所选文件不是有效的数据库备份（%1）").arg(refused);
     return SqliteFile::restore(source, database, progress);
 }
 

@@ -29,9 +29,13 @@ QString backupFile(const QString &database, const QString &target, const Progres
 
 // Embedded database: replaces the content of `database` by the backup `source`.
 // The program's connection must be closed. The backup is checked (integrity
-// check) first; a file that is no database leaves the current one untouched,
-// and so does a database that another program still has open.
-QString restoreFile(const QString &source, const QString &database, const Progress &progress = {});
+// check, in a process of its own with bounded time: SqliteFile::checkApart)
+// first, `stopped` asked meanwhile whether the clerk stopped it; a file that is
+// no database, or whose check ran out of time or was stopped, leaves the
+// current one untouched, and so does a database that another program still has open.
+using Stop = std::function<bool()>;
+QString restoreFile(const QString &source, const QString &database, const Progress &progress = {},
+                    const Stop &stopped = {});
 
 // Embedded database: VACUUM of the closed file.
 QString compactFile(const QString &database);

@@ -10,8 +10,10 @@
 #include "platform/db/SqlRewriter.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileNames.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/UpdateGuard.h"
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -313,7 +315,18 @@ void TDM::ApplyUpdatePackage(const QString &fileName)
     ::ApplyUpdatePackage(*this, fileName, {});
 }
 
-QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
+QString PostUpdateHeld::text() const
+{
+    QString t = WriteLockWait::heldText(waitedMs)
+                + QStringLiteral("，更新包 %1 没有应用，留待下次启动时执行；程序不能启动。\n请等它写完或将其关闭后，再重新打开本系统。").arg(package);
+    if (!applied.isEmpty())
+        t += QStringLiteral("\n在此之前的更新包 %1 已应用，其更改保留。").arg(applied.join(QStringLiteral("、")));
+    if (!refused.isEmpty())
+        t += QStringLiteral("\n\n") + refused.join(QLatin1Char('\n'));
+    return t;
+}
+
+QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch, int lockWaitMs)
 {
     const UpdateGuard guard(AppPath);
     const QString journal = AppPath + kRunningFile;
@@ -335,6 +348,11 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
     RemoveOnExit remove{journal};
     QStringList names;
     SplitString(IniFile(journal).readString(QStringLiteral("Setup"), QStringLiteral("FileList")), QStringLiteral(","), &names);
+    // A list of many names takes a while even when few of its files are there: it says so, and how far it is.
+    QElapsedTimer told;
+    told.start();
+    if (watch && !watch(QStringLiteral("正在检查更新文件（共 %1 个）...").arg(names.size())))
+        throw PostUpdateFailure(true, QStringLiteral("升级后的步骤已停止"), {}, setAside(guard, journal, names, 0), refused, {});
     noteRunFiles(journal, names);
     const IniFile ini(journal);
     // Packages applied before one that fails or is stopped stay applied: the failure says so.
@@ -349,6 +367,11 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
             packages << raw.trimmed();
     const QString update = packages.isEmpty() ? QString() : QStringLiteral("（更新包 %1）").arg(packages.join(QStringLiteral("、")));
     for (qsizetype i = 0; i < names.size(); ++i) {
+        if (watch && told.hasExpired(100)) {
+            told.restart();
+            if (!watch(QStringLiteral("正在检查更新文件（%1/%2）...").arg(i + 1).arg(names.size())))
+                throw failed(true, QStringLiteral("升级后的步骤已停止"), {}, i);
+        }
         const QString n = names.at(i).trimmed();
         // Only files of the program folder itself are processed, and never the
         // shop's data: each step may delete the file it processes.
@@ -358,7 +381,10 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
             continue;
         }
         const QString f = AppPath + n;
-        if (watch && QFileInfo::exists(f) && !watch(QStringLiteral("正在处理更新文件 %1...").arg(n)))
+        // Every step needs its file: a name without one is passed over at once.
+        if (!QFileInfo::exists(f))
+            continue;
+        if (watch && !watch(QStringLiteral("正在处理更新文件 %1...").arg(n)))
             throw failed(true, QStringLiteral("升级后的步骤已停止"), {}, i);
         if (const QString why = guard.refusal(n); !why.isEmpty() && QFileInfo::exists(f)) {
             refused << QStringLiteral("更新文件 %1%2 未处理：%3").arg(n, update, why);
@@ -374,8 +400,14 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
                 continue;
             }
             try {
-                ApplyUpdatePackage(dm, f, watch);
+                ApplyUpdatePackage(dm, f, watch, lockWaitMs);
                 applied << n;
+            } catch (const WriteLockWait::Held &held) {
+                // Not applied, nor set aside: Run.txt goes back for the next
+                // start, which finds the files this run has not yet done.
+                if (QFile::rename(journal, runFile))
+                    remove.path.clear();
+                throw PostUpdateHeld{held.waitedMs, n, refused, applied};
             } catch (const RefusedArchive &e) {
                 refused << e.message();
             } catch (const Stopped &e) {
@@ -425,10 +457,8 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
                 refused << QStringLiteral("更新文件 %1%2 未复制：%3").arg(n, update, why);
             } else if (!target.isEmpty() && QFileInfo(target).absoluteFilePath() != QFileInfo(f).absoluteFilePath()) {
                 QDir().mkpath(QFileInfo(target).absolutePath());
-                QFile::remove(target);
-                if (QFile::copy(f, target))
-                    QFile::remove(f);
-                else
+                // The copy takes its file away: it is a move, replacing what stands there, a link included.
+                if (!FileReplace::move(f, target))
                     refused << QStringLiteral("更新文件 %1%2 未复制：无法写入 %3").arg(n, update, target);
             }
         }
@@ -443,7 +473,7 @@ QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch)
     return refused;
 }
 
-void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch &watch)
+void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch &watch, int lockWaitMs)
 {
     const QString name = QFileInfo(fileName).fileName();
     QDir().mkpath(TempPath);
@@ -485,38 +515,57 @@ void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch 
             fail(QStringLiteral("更新包 %1 第 %2 步含有语句“%3”，更新包的步骤不能开始或结束事务；更新包没有应用")
                      .arg(name, textAt(*step, cRecNO).trimmed(), named));
     dm.ADOTemp.close();
-    Transaction tx(dm.ADOConnection1);
-    for (const RecordsetFile::Record *step : order) {
-        QString s = statementOf(*step);
-        const QString recNO = textAt(*step, cRecNO).trimmed();
-        const QString stepName = QStringLiteral("更新包 %1 第 %2 步").arg(name, recNO);
-        const QString doing = QStringLiteral("正在执行%1...").arg(stepName);
-        bool stopped = false;
-        const auto goOn = [&] {
-            stopped = stopped || (watch && !watch(doing));
-            return !stopped;
-        };
-        if (!goOn())
-            throw Stopped{stepName};
-        try {
-            const QString created = GetCreateTableName(s);
-            static const QRegularExpression deleteStar(QStringLiteral("DELETE \\*"), QRegularExpression::CaseInsensitiveOption);
-            if (!textAt(*step, cData).isEmpty()) {
-                appendPackageRows(dm.ADOConnection1, dir, name, recNO, s, textAt(*step, cReadOnly), goOn);
-            } else if (created.isEmpty() || !dm.TableExists(created)) {   // else the table is there already
-                s.replace(deleteStar, QStringLiteral("DELETE "));
-                execWatched(dm.ADOConnection1, dm.dialect().rewrite(s), goOn);
+    // Every try runs the package whole in one transaction; one that meets
+    // another program's write lock is undone and tried again as the start waits.
+    // While it waits, that is what the window says, also during a try.
+    QString waiting;
+    const auto applySteps = [&] {
+        Transaction tx(dm.ADOConnection1);
+        for (const RecordsetFile::Record *step : order) {
+            QString s = statementOf(*step);
+            const QString recNO = textAt(*step, cRecNO).trimmed();
+            const QString stepName = QStringLiteral("更新包 %1 第 %2 步").arg(name, recNO);
+            const QString doing = waiting.isEmpty() ? QStringLiteral("正在执行%1...").arg(stepName)
+                                                    : QStringLiteral("%1（%2）").arg(waiting, stepName);
+            bool stopped = false;
+            const auto goOn = [&] {
+                stopped = stopped || (watch && !watch(doing));
+                return !stopped;
+            };
+            if (!goOn())
+                throw Stopped{stepName};
+            try {
+                const QString created = GetCreateTableName(s);
+                static const QRegularExpression deleteStar(QStringLiteral("DELETE \\*"), QRegularExpression::CaseInsensitiveOption);
+                if (!textAt(*step, cData).isEmpty()) {
+                    appendPackageRows(dm.ADOConnection1, dir, name, recNO, s, textAt(*step, cReadOnly), goOn);
+                } else if (created.isEmpty() || !dm.TableExists(created)) {   // else the table is there already
+                    s.replace(deleteStar, QStringLiteral("DELETE "));
+                    execWatched(dm.ADOConnection1, dm.dialect().rewrite(s), goOn);
+                }
+            } catch (const PackageFault &) {
+                throw;
+            } catch (const DbError &e) {
+                if (stopped)
+                    throw Stopped{stepName};
+                // Another program's lock says nothing about the statement.
+                if (WriteLockWait::isLocked(e))
+                    throw;
+                throw StatementFailed(stepName + QStringLiteral("执行失败"), e.message(), e.sql());
             }
-        } catch (const PackageFault &) {
-            throw;
-        } catch (const DbError &e) {
             if (stopped)
                 throw Stopped{stepName};
-            throw StatementFailed(stepName + QStringLiteral("执行失败"), e.message(), e.sql());
+            waiting.clear();
         }
-        if (stopped)
-            throw Stopped{stepName};
+        tx.commit();
+    };
+    try {
+        WriteLockWait::run(applySteps, lockWaitMs, [&](const QString &doing) {
+            waiting = doing;
+            return !watch || watch(QStringLiteral("%1（更新包 %2）").arg(doing, name));
+        });
+    } catch (const WriteLockWait::Stopped &) {
+        throw Stopped{QStringLiteral("更新包 %1（等待数据库时）").arg(name)};
     }
-    tx.commit();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/WriteLockWait.h"
 #include "platform/db/DbError.h"
 #include <QString>
 #include <QStringList>
@@ -52,12 +53,25 @@ private:
     QStringList m_applied;
 };
 
+// A package met another program's write lock on the database and waited for
+// it in vain (as the start waits). Nothing of it is applied; Run.txt and the
+// files not yet done stay in the program folder for the next start.
+struct PostUpdateHeld {
+    int waitedMs = 0;
+    QString package;
+    QStringList refused;
+    QStringList applied;
+    // The whole message: the database, who holds it, the package left for later.
+    QString text() const;
+};
+
 class TDM;
 
 // TDM::RunPostUpdateSetup and TDM::ApplyUpdatePackage on `dm`'s connection, each
-// step told to `watch` first.
-QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch);
-void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch &watch);
+// step told to `watch` first. A package waits up to `lockWaitMs` while another
+// program writes to the database, told to `watch` too.
+QStringList RunPostUpdateSteps(TDM &dm, const PostUpdateWatch &watch, int lockWaitMs = WriteLockWait::DefaultWaitMs);
+void ApplyUpdatePackage(TDM &dm, const QString &fileName, const PostUpdateWatch &watch, int lockWaitMs = WriteLockWait::DefaultWaitMs);
 
 // True when an update left steps to run, or a run that never ended to set aside.
 bool PostUpdateWaiting();

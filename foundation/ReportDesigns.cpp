@@ -59,6 +59,11 @@ QString TemplatePassword()
                                                 QStringLiteral("quark908172%&"));
 }
 
+QString TemplateNameKey(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
 QStringList ListTemplates(const QString &folder)
 {
     static const QString packed = QStringLiteral(".FR7/.FR8");
@@ -76,7 +81,7 @@ QStringList ListTemplates(const QString &folder)
         if (entry.isEmpty())
             continue;   // ".fr7" alone names no template
         const bool known = std::any_of(names.cbegin(), names.cend(), [&entry](const QString &n) {
-            return n.compare(entry, Qt::CaseInsensitive) == 0;
+            return TemplateNameKey(n) == TemplateNameKey(entry);
         });
         if (!known)
             names << entry;

@@ -49,8 +49,11 @@ std::optional<PreparedReport> PrepareOnPrintSources(ReportDesign &design);
 QString TemplatePassword();
 
 // Names of the packed templates (.fr7, .fr8, any case) in `folder`, sorted,
-// each once whatever its case.
+// each once whatever its case or Unicode form.
 QStringList ListTemplates(const QString &folder);
+// What makes two template (and template folder) names one: letter case and the
+// Unicode form (composed or not) aside, as the shop's Windows names one file.
+QString TemplateNameKey(const QString &name);
 
 // One report's designs as the designer opens and saves them. open() decides
 // where the next save goes; save() goes there.

@@ -5,10 +5,10 @@
 #include "platform/db/DataSet.h"
 #include "platform/report/ReportDesign.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/Pictures.h"
 #include <QDir>
 #include <cmath>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace ReportFunctions {
 
@@ -221,9 +221,10 @@ namespace {
 
 QImage readGoodsPicture(const DataSet *items, bool big)
 {
-    QImage image = QImageReader(goodsPictureFile(items, big)).read();
+    // A picture too large to decode prints as the placeholder, like an unreadable one.
+    QImage image = Pictures::read(goodsPictureFile(items, big));
     if (image.isNull())
-        image = QImageReader(pictureFolder() + QStringLiteral("Null.JPG")).read();
+        image = Pictures::read(pictureFolder() + QStringLiteral("Null.JPG"));
     return image;
 }
 

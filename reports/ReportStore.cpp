@@ -5,7 +5,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/MemTable.h"
 #include "platform/db/Query.h"
+#include "platform/db/RecordsetFile.h"
 #include "platform/db/Sql.h"
+#include "platform/text/WorkBudget.h"
 #include "reports/ReportSql.h"
 #include <QDir>
 #include <QFileInfo>
@@ -218,9 +220,15 @@ bool importDesigns(Connection &c, const QString &archive, QString *error)
         return false;
     }
     MemTable info, config;
+    // Both files against the archive's one budget, with the rows they would write.
+    WorkBudget budget(QFileInfo(archive).fileName());
     try {
-        info.loadFromFile(dir->filePath(kInfoFile));
-        config.loadFromFile(dir->filePath(kConfigFile));
+        // The rows they would write count first: they cost more than reading them.
+        if (!budget.spend(WorkBudget::Rows, qMax<qint64>(RecordsetFile::declaredRows(dir->filePath(kInfoFile)), 0)
+                                                + qMax<qint64>(RecordsetFile::declaredRows(dir->filePath(kConfigFile)), 0)))
+            throw DbError(budget.refusal());
+        info.loadFromFile(dir->filePath(kInfoFile), &budget);
+        config.loadFromFile(dir->filePath(kConfigFile), &budget);
     } catch (const DbError &e) {
         *error = e.message();
         return false;

@@ -5,13 +5,18 @@
 # Never part of ./test or CI. Each target starts from its seeds in fuzz/corpus/
 # and the files in tests/data/hostile/ that once broke its reader; what it finds
 # goes to build-fuzz/findings/TARGET/, its log to build-fuzz/logs/TARGET.log.
-# The archive and XML targets (archive, xlsx, workbookpatch, reportxml) also
-# follow the work each input costs (fuzz/FuzzFiles.h, FuzzWork): more work is
-# new ground to the fuzzer, and an input that spends its reader's whole budget,
-# or more steps than FUZZ_WORK_LIMIT, is a finding like a crash. The archive
-# target also reads each input through itself and counts what its stream
-# inflates to, written or skipped: an archive taken whole whose budget saw less
-# of that (data skipped and never counted) is a finding too.
+# The archive, XML, recordset and picture targets (archive, xlsx, workbookpatch,
+# reportxml, recordset, picture) also follow the work each input costs
+# (fuzz/FuzzFiles.h, FuzzWork): more work is new ground to the fuzzer, and an
+# input that spends its reader's whole budget, or more steps than
+# FUZZ_WORK_LIMIT, is a finding like a crash. The recordset and picture readers
+# charge what a file declares (rows and columns, pixels) before the work, so a
+# refusal there costs nothing: theirs is a finding when its reading really took
+# longer than the budget is worth. The archive target also reads each input
+# through itself and counts what its stream inflates to, written or skipped: an
+# archive taken whole whose budget saw less of that (data skipped and never
+# counted) is a finding too; so is a recordset value read and not counted, and
+# a picture decoded to more pixels than counted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +35,8 @@ seconds=${1:-180}
 [ $# -gt 0 ] && shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(archive versionlist xlsx xls_stream xls_dump workbookpatch printsettings textextract ini sqlrewriter reportxml csv)
+  targets=(archive versionlist xlsx xls_stream xls_dump workbookpatch printsettings textextract ini sqlrewriter reportxml csv
+           recordset picture)
 fi
 
 # Files that once broke each reader, as seeds of its target.
@@ -46,6 +52,7 @@ hostile_of() {
     ini) echo tests/data/hostile/ini ;;
     sqlrewriter) echo tests/data/hostile/sqlrewriter ;;
     reportxml) echo tests/data/hostile/reportdesign ;;
+    recordset) echo tests/data/hostile/recordset ;;
   esac
 }
 

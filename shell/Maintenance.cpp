@@ -3,6 +3,7 @@
 #include "foundation/DataModule.h"
 #include "foundation/DatabaseMaintenance.h"
 #include "foundation/RarCompress.h"
+#include "foundation/ReportDesigns.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/UpdateGuard.h"
 #include "platform/db/DataSet.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -50,9 +52,35 @@ public:
     {
         return [this](int p) { set(p); };
     }
+    // A part the clerk may stop: its text, no percentage, and "停止" until the
+    // next percentage comes. The function answers whether he stopped it.
+    std::function<bool()> stoppable(const QString &text, const QString &then)
+    {
+        m_then = then;
+        m_dialog.setLabelText(text);
+        m_dialog.setRange(0, 0);
+        m_dialog.setCancelButtonText(QStringLiteral("停止"));
+        return [this] {
+            QCoreApplication::processEvents();
+            return m_dialog.wasCanceled();
+        };
+    }
+    std::function<void(int)> afterStoppable()
+    {
+        return [this](int p) {
+            if (!m_then.isEmpty()) {
+                m_dialog.setCancelButton(nullptr);
+                m_dialog.setLabelText(m_then);
+                m_dialog.setRange(0, 100);
+                m_then.clear();
+            }
+            set(p);
+        };
+    }
 
 private:
     QProgressDialog m_dialog;
+    QString m_then;
 };
 
 // Where the last database backup was written: [USER SETTING] LastBackupFile.
@@ -160,7 +188,9 @@ void RestoreDatabase(QWidget *owner)
         DM->ADOTemp.close();
         DM->qryShare.close();
         DM->ADOConnection1.close();
-        error = DatabaseMaintenance::restoreFile(chosen, AccessFilePath, progress.callback());
+        // The check may take long, and may be stopped; the copy after it is quick.
+        const auto stopped = progress.stoppable(QStringLiteral("正在检查所选的备份文件..."), QStringLiteral("正在进行数据库还原..."));
+        error = DatabaseMaintenance::restoreFile(chosen, AccessFilePath, progress.afterStoppable(), stopped);
     }
     if (error.isEmpty()) {
         Dialogs::information(QStringLiteral("数据库还原成功，请重新打开本系统。"), QStringLiteral("提示"), owner);
@@ -247,6 +277,61 @@ bool runArchiver(QWidget *owner, TOBRARCompress &rar, bool compress)
     }
 }
 
+// An unpacked template archive under the names the program finds templates by
+// (TemplateNameKey): a folder or file whose name differs from one in the print
+// folder, or from its template folders, only by letter case or Unicode form is
+// that one, as it is on the shop's Windows ("express/" is "Express/"); the others keep their names,
+// composed. Files of the archive that come to one name are one template: the
+// first is taken, the others named. Moved from `unpacked` into `settled`.
+QStringList settleTemplateNames(const QString &unpacked, const QString &settled)
+{
+    QStringList files;
+    QDirIterator it(unpacked, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(unpacked).relativeFilePath(it.next());
+    files.sort();
+    // Per folder (its settled path): the names in it by their keys, on disk first.
+    QHash<QString, QHash<QString, QString>> names;
+    const auto namesIn = [&](const QString &folder) -> QHash<QString, QString> & {
+        auto found = names.find(folder);
+        if (found == names.end()) {
+            QHash<QString, QString> there;
+            const QDir onDisk(printFolder() + folder);
+            for (const QString &n : onDisk.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+                there.insert(TemplateNameKey(n), n);
+            // The template folders are where the program looks, there or not yet.
+            if (folder.isEmpty())
+                for (const QString &own : {QStringLiteral("Express"), QStringLiteral("Invoice")})
+                    there.insert(TemplateNameKey(own), own);
+            found = names.insert(folder, there);
+        }
+        return *found;
+    };
+    QHash<QString, QString> takenBy;   // settled path -> the archive's file that took it
+    QStringList clashes;
+    for (const QString &file : std::as_const(files)) {
+        QString folder;
+        const QStringList parts = file.split(QLatin1Char('/'));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            QHash<QString, QString> &in = namesIn(folder);
+            const QString key = TemplateNameKey(parts.at(i));
+            if (!in.contains(key))
+                in.insert(key, parts.at(i).normalized(QString::NormalizationForm_C));
+            folder += (folder.isEmpty() ? QString() : QStringLiteral("/")) + in.value(key);
+        }
+        if (const QString first = takenBy.value(folder); !first.isEmpty()) {
+            clashes << QStringLiteral("%1 与 %2 的名称只有大小写或写法不同，是同一个模板，只导入了 %2").arg(file, first);
+            continue;
+        }
+        takenBy.insert(folder, file);
+        const QString to = settled + QLatin1Char('/') + folder;
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        if (!QFile::rename(unpacked + QLatin1Char('/') + file, to))
+            clashes << QStringLiteral("无法写入 %1").arg(to);
+    }
+    return clashes;
+}
+
 } // namespace
 
 void ImportTemplates(QWidget *owner)
@@ -263,7 +348,7 @@ void ImportTemplates(QWidget *owner)
     QDir().mkpath(TempPath);
     QTemporaryDir staging(TempPath + QStringLiteral("templates-XXXXXX"));
     TOBRARCompress rar;
-    rar.UnPath = staging.path() + QLatin1Char('/');
+    rar.UnPath = staging.path() + QStringLiteral("/unpacked/");
     rar.RARFileName = chosen;
     QString reason;
     bool ok = staging.isValid() && runArchiver(owner, rar, false);
@@ -273,7 +358,9 @@ void ImportTemplates(QWidget *owner)
         reason = rar.errorText();
     QStringList placed;
     if (ok) {
-        const QStringList refused = UpdateGuard(AppPath).placeUnpacked(staging.path(), printFolder(), &placed);
+        const QString settled = staging.path() + QStringLiteral("/settled");
+        QStringList refused = settleTemplateNames(staging.path() + QStringLiteral("/unpacked"), settled);
+        refused += UpdateGuard(AppPath).placeUnpacked(settled, printFolder(), &placed);
         placed.sort();
         ok = refused.isEmpty() && !placed.isEmpty();
         reason = placed.isEmpty() && refused.isEmpty()

@@ -2,12 +2,12 @@
 #include "foundation/DataModule.h"
 #include "foundation/Des.h"
 #include "foundation/PostUpdate.h"
+#include "foundation/WriteLockWait.h"
 #include "foundation/forms/WidgetPrompt.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Processes.h"
 #include "platform/os/PendingMoves.h"
-#include "platform/os/ProgramDatabase.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/ExceptionTranslator.h"
@@ -18,8 +18,6 @@
 #include "shell/ProgramIcon.h"
 #include "shell/Shadow.h"
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -56,7 +54,7 @@ bool ProgramStart::connect()
 {
     if (DM->ConnectDatabase())
         return true;
-    if (QFile::exists(managerPath())) {
+    if (QFile::exists(managerPath()) && !DM->SettingsUnreadable()) {
         Dialogs::information(QStringLiteral("请先在屏幕右下角找到SQL Server服务管理并将其启动。\r待数据库服务启动后再重新打开本系统！  "),
                              QStringLiteral("未开启SQL server服务"));
     } else {
@@ -85,35 +83,14 @@ void ProgramStart::reportRefusedDrops(const QStringList &refused)
     ini.writeString(kUpgradeSection, kReportedDropsKey, reported.join(QLatin1Char(';')));
 }
 
-namespace {
-
-// Another program (a second workstation, a tool) writing to the database holds
-// its lock for a while.
-bool isLocked(const DbError &e)
-{
-    return e.message().contains(QLatin1String("database is locked")) || e.message().contains(QLatin1String("database table is locked"));
-}
-
-} // namespace
-
 QStringList ProgramStart::upgradeSchema()
 {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        try {
-            return DM->UpgradeSchema();
-        } catch (const DbError &e) {
-            if (!isLocked(e))
-                throw;
-            // A wait for another program, not a measure of our own work.
-            if (waited.elapsed() >= lockWaitMs)
-                throw DatabaseHeld{};
-        }
-        m_shadow->ShowProgress(QStringLiteral("数据库正被其他程序写入，正在等待..."), 3, 100);
-        QCoreApplication::processEvents();
-        QThread::msleep(200);
-    }
+    QStringList refused;
+    WriteLockWait::run([&] { refused = DM->UpgradeSchema(); }, lockWaitMs, [this](const QString &doing) {
+        m_shadow->ShowProgress(doing, 3, 100);
+        return true;
+    });
+    return refused;
 }
 
 bool ProgramStart::upgrade()
@@ -132,13 +109,11 @@ bool ProgramStart::upgrade()
             Dialogs::warning(e.text({}));
         else
             Dialogs::error(e.text(e.engineText().isEmpty() ? QString() : DatabaseTextInWords(e.engineText())));
-    } catch (const DatabaseHeld &) {
-        const QStringList holders = Processes::holding(ProgramDatabase::file(AppPath));
-        Dialogs::error(QStringLiteral("数据库 %1 正被%2写入，等了 %3 秒仍未写完，程序不能启动。\n请等它写完或将其关闭后，再重新打开本系统。")
-                           .arg(QDir::toNativeSeparators(ProgramDatabase::file(AppPath)),
-                                holders.isEmpty() ? QStringLiteral("其他程序（可能在另一台电脑上）")
-                                                  : QStringLiteral("其他程序 ") + holders.join(QStringLiteral("、")))
-                           .arg(lockWaitMs / 1000));
+    } catch (const WriteLockWait::Held &held) {
+        Dialogs::error(WriteLockWait::heldText(held.waitedMs) + QStringLiteral("，程序不能启动。\n请等它写完或将其关闭后，再重新打开本系统。"));
+        return false;
+    } catch (const PostUpdateHeld &held) {
+        Dialogs::error(held.text());
         return false;
     } catch (const DbError &e) {
         Dialogs::error(QStringLiteral("数据库升级失败：\n") + e.message());
@@ -152,7 +127,7 @@ QStringList ProgramStart::runPostUpdate()
     if (!PostUpdateWaiting())
         return {};
     PostUpdateWindow window;
-    return RunPostUpdateSteps(*DM, [&window](const QString &doing) { return window.watch(doing); });
+    return RunPostUpdateSteps(*DM, [&window](const QString &doing) { return window.watch(doing); }, lockWaitMs);
 }
 
 bool ProgramStart::login()

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/WriteLockWait.h"
 #include <QString>
 #include <functional>
 #include <memory>
@@ -29,15 +30,15 @@ public:
     std::function<bool()> isServerDateSame;
     // Shows the login dialog modally and returns its result; tests drive it.
     std::function<int(TfrmLogin &)> runLoginDialog;
-    // How long the start waits for another program's write to the database to end.
-    int lockWaitMs = 60000;
+    // How long the start (its schema upgrade, an update's packages) waits for
+    // another program's write to the database to end.
+    int lockWaitMs = WriteLockWait::DefaultWaitMs;
 
 private:
     bool connect();
     bool upgrade();
     // The schema brought up to date, waiting up to lockWaitMs while another
-    // program writes to the database; throws DatabaseHeld when it writes on.
-    struct DatabaseHeld {};
+    // program writes to the database; throws WriteLockWait::Held when it writes on.
     QStringList upgradeSchema();
     bool login();
     // The steps an update left, under a window that shows them and can stop them.

@@ -4,9 +4,12 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/widgets/Dialogs.h"
 #include <QApplication>
+#include <algorithm>
 #include <climits>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +25,8 @@ namespace Brislow {
 namespace {
 
 const QString kNothingNew = QStringLiteral("没有发现新的版本，您目前已经是最新版本。");
+// Until a list is read and compared nothing is known about the program's version.
+const QString kReading = QStringLiteral("正在读取升级服务器的版本列表，请稍候...");
 enum Column { NameColumn, VerColumn, SizeColumn, StatusColumn, PathColumn };
 
 } // namespace
@@ -39,7 +44,7 @@ TfrmMain::TfrmMain(const QString &appPath, QWidget *parent)
     image->setGeometry(8, 8, 60, 224);
     image->setStyleSheet(QStringLiteral("QFrame { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3a6ea5, stop:1 #9cc3e6); }"));
 
-    Label1 = new QLabel(kNothingNew, this);
+    Label1 = new QLabel(kReading, this);
     Label1->setGeometry(76, 8, 387, 20);
     Label1->setStyleSheet(QStringLiteral("QLabel { color: red; font-size: 14px; }"));
 
@@ -80,6 +85,12 @@ TfrmMain::TfrmMain(const QString &appPath, QWidget *parent)
     connect(Button3, &QPushButton::clicked, this, &TfrmMain::Button3Click);
 
     m_engine.onRowChanged = [this](int row) { showRow(row); };
+    m_engine.onWork = [this](const QString &doing, qint64 done, qint64 total) {
+        Label1->setText(doing);
+        ProgressBar1->setRange(0, int(qMin<qint64>(total, INT_MAX)));
+        ProgressBar1->setValue(int(qMin<qint64>(done, INT_MAX)));
+        QCoreApplication::processEvents();
+    };
     m_engine.onProgress = [this](qint64 position, qint64 maximum) {
         // The bar counts in kilobytes past what an int holds.
         const int scale = maximum > INT_MAX ? 1024 : 1;
@@ -135,6 +146,8 @@ void TfrmMain::CheckNewFiles()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_busy = true;
+    Label1->setText(kReading);
+    Button2->setEnabled(false);
     try {
         m_engine.CheckNewFiles();
     } catch (const VersionConversionError &e) {
@@ -200,7 +213,17 @@ void TfrmMain::showRow(int row)
 
 QString TfrmMain::refusedText(const QStringList &refused)
 {
-    return QStringLiteral("以下升级项目已被拒绝：\n") + MessageText::items(refused, QStringLiteral("\n"), MessageText::RowColumns);
+    QString text = QStringLiteral("以下升级项目已被拒绝：\n") + MessageText::items(refused, QStringLiteral("\n"), MessageText::RowColumns);
+    const bool allWhole = refused.size() <= MessageText::ShownItems
+                          && std::all_of(refused.cbegin(), refused.cend(), [](const QString &r) {
+                                 return MessageText::value(r, MessageText::RowColumns) == r;
+                             });
+    // What the box cannot show whole is read in the update's log.
+    const QString log = m_engine.writeLog(refused);
+    if (!allWhole)
+        text += log.isEmpty() ? QStringLiteral("\n（无法写入升级记录，其余项目无法列出）")
+                              : QStringLiteral("\n全部 %1 项见升级记录 %2").arg(refused.size()).arg(QDir::toNativeSeparators(log));
+    return text;
 }
 
 void TfrmMain::reportRefused(const QStringList &refused)
@@ -257,19 +280,26 @@ void TfrmMain::KillMainProgram()
 void TfrmMain::finish()
 {
     QStringList refused;
+    // The window paints and shows how far the work is; a close waits for its end.
+    m_busy = true;
     const LiveUpdate::Unpack unpacked = m_engine.UnpackMainArchive(&refused);
     if (unpacked == LiveUpdate::Unpack::NoExtractor) {
+        m_busy = false;
         Dialogs::message(QStringLiteral("在当前目录没找到 UnZLib.DLL 文件!"), QStringLiteral("错误"), Dialogs::Critical, Dialogs::Ok,
                          Dialogs::Ok, this);
         return;
     }
+    // Only an update that is in says so in the local list; a failed one is offered again.
+    if (unpacked != LiveUpdate::Unpack::Failed)
+        m_engine.InstallVersionList();
     refused << m_engine.RunExeCapp() << m_engine.DeleteDelFiles();
+    m_busy = false;
     // What was refused is named in the closing message itself.
     const QString left = refused.isEmpty() ? QString() : QStringLiteral("\n\n") + refusedText(refused);
     if (unpacked == LiveUpdate::Unpack::Failed) {
         // The program folder holds the new files but not the archive's: the
         // clerk must not be told the update is in.
-        Dialogs::error(QStringLiteral("解压文件 %1 失败：%2\n\n在线升级未完成：该文件已删除，其中的文件没有更新。")
+        Dialogs::error(QStringLiteral("解压文件 %1 失败：%2\n\n在线升级未完成：该文件已删除，其中的文件没有更新；下次升级时将重新提供这次升级的文件。")
                                .arg(LiveUpdate::MainRarName, m_engine.unpackError())
                            + left,
                        Title, this);
@@ -303,16 +333,29 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+QString instanceKey(const QString &appPath)
+{
+    // One updater per program folder: another folder's is another program's.
+    const QString folder = QFileInfo(appPath).canonicalFilePath();
+    const QByteArray tag = QCryptographicHash::hash((folder.isEmpty() ? QDir::cleanPath(appPath) : folder).toUtf8(),
+                                                    QCryptographicHash::Sha1)
+                               .toHex()
+                               .left(16);
+    return SingleInstance::keyFor(MutexName + QLatin1Char('-') + QString::fromLatin1(tag));
+}
+
 int RunUpdater(int argc, char *argv[])
 {
-    SingleInstance instance(SingleInstance::keyFor(MutexName));
+    // The folder of this executable, known before any application object exists.
+    const QString appPath = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath() + QLatin1Char('/');
+    SingleInstance instance(instanceKey(appPath));
     if (!instance.claim()) {
         instance.sendMessage(1);
         return 0;
     }
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    TfrmMain window(QDir::cleanPath(QCoreApplication::applicationDirPath()) + QLatin1Char('/'));
+    TfrmMain window(appPath);
     QObject::connect(&instance, &SingleInstance::messageReceived, &window, [&window] {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         window.show();

@@ -47,7 +47,7 @@ private:
     void showRow(int row);
     void fitColumns();
     void reportRefused(const QStringList &refused);
-    static QString refusedText(const QStringList &refused);
+    QString refusedText(const QStringList &refused);
     void finish();
 
     LiveUpdate m_engine;
@@ -57,8 +57,11 @@ private:
     bool m_closed = false;
 };
 
-// The program's entry: one updater per user; a second start brings the first
-// window to the front and ends.
+// The name one updater of the program folder `appPath` runs under, per user.
+QString instanceKey(const QString &appPath);
+
+// The program's entry: one updater per user and program folder; a second start
+// from that folder brings the first window to the front and ends.
 int RunUpdater(int argc, char *argv[]);
 
 } // namespace Brislow

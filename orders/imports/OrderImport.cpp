@@ -1,6 +1,7 @@
 #include "orders/imports/OrderImport.h"
 #include "foundation/DataModule.h"
 #include "orders/imports/OrderLineSink.h"
+#include "platform/sheet/SheetRows.h"
 #include "platform/text/MessageText.h"
 #include <QHash>
 #include <QSet>
@@ -78,6 +79,16 @@ public:
 private:
     QHash<QString, int> m_index;
 };
+
+// A cell's text as a text column stores it; a cell no value can be made of is
+// named with its place, as the sink names the cells it takes.
+template <class Where>
+QString readableText(const QVariant &cell, Where where)
+{
+    if (cell.typeId() == qMetaTypeId<UnreadableCell>())
+        throw ImportError(where() + s("：") + cell.value<UnreadableCell>().why);
+    return ImportValues::text(cell);
+}
 
 // Stores a value whose failure names its place; the place is spelt out only then.
 template <class Where>
@@ -392,8 +403,10 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
         const QVariantList &row = orderRows.at(r);
         if (progress)
             progress(r, total);
-        auto text = [&](int col) { return ImportValues::text(cellAt(row, col)); };
         auto at = [&](const char *title) { return [r, title] { return s("订单文件") + where(r, s(title).trimmed()); }; };
+        auto text = [&](int col) {
+            return readableText(cellAt(row, col), [&] { return s("订单文件") + where(r, ImportValues::text(cellAt(orderRows.first(), col)).trimmed()); });
+        };
         if (rowIsEmpty(row))
             continue;
         bool ok = false;
@@ -411,9 +424,13 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
             continue;
 
         const QString payableText = text(payableAt);
-        const double payable = payableText.trimmed().toDouble(&ok);
-        if (!ok && !payableText.trimmed().isEmpty())
+        double payable = payableText.trimmed().toDouble(&ok);
+        if ((!ok && !payableText.trimmed().isEmpty()) || !std::isfinite(payable))
             throw ImportError(at("买家应付货款")() + s("：“") + payableText + s("”不是数字"));
+        if (std::abs(payable) > ImportValues::MaxNumber)
+            throw ImportError(at("买家应付货款")() + s("：“") + payableText + s("”超出数值的范围"));
+        if (!ok)
+            payable = 0;
         const QString memo = ImportValues::withoutTextMarker(text(memoAt));
         QString express = text(company);
         QString salesMan;
@@ -468,7 +485,12 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
             sink.set(QStringLiteral("Qu"), parts.qu);
             sink.set(QStringLiteral("Addr1"), parts.rest);
 
-            const QString title = ImportValues::text(cellAt(item, titleAt));
+            const auto itemText = [&](int col) {
+                return readableText(cellAt(item, col), [&] {
+                    return s("宝贝文件") + where(lines.at(k), ImportValues::text(cellAt(itemRows.first(), col)).trimmed());
+                });
+            };
+            const QString title = itemText(titleAt);
             sink.set(QStringLiteral("ProductText"), title);
             if (!SysParams.ProductNO_QZ.isEmpty())
                 sink.set(QStringLiteral("ProductName"),
@@ -476,7 +498,7 @@ Result importPlatformFiles(const QList<QVariantList> &orderRows, const QList<QVa
             setAt(sink, QStringLiteral("Qty"), cellAt(item, qtyAt), iw("“购买数量”列"));
             setAt(sink, QStringLiteral("Price"), cellAt(item, priceAt), iw("“价格”列"));
             QString color, spec;
-            parseProperties(ImportValues::text(cellAt(item, propertiesAt)).trimmed(), color, spec);
+            parseProperties(itemText(propertiesAt).trimmed(), color, spec);
             sink.set(QStringLiteral("Color"), color);
             sink.set(QStringLiteral("Spec"), spec);
 

@@ -1,8 +1,11 @@
 #include "orders/imports/OrderLineSink.h"
 #include "foundation/DataModule.h"
 #include "platform/db/DbError.h"
+#include "platform/sheet/SheetRows.h"
 #include <QDateTime>
 #include <QLocale>
+#include <cmath>
+#include <limits>
 
 namespace {
 // Lines held before they are written: enough to write them as one batch, few
@@ -46,6 +49,9 @@ void OrderLineSink::set(const QString &column, const QVariant &value, const QStr
     const auto bad = [&](const QString &what) {
         return ImportError((where.isEmpty() ? QString() : where + QStringLiteral("：")) + what);
     };
+    // A cell no value can be made of is named, whatever column takes it.
+    if (value.typeId() == qMetaTypeId<UnreadableCell>())
+        throw bad(value.value<UnreadableCell>().why);
     if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty()
                              && f.type() != Field::String && f.type() != Field::Memo)) {
         f.clear();
@@ -73,8 +79,12 @@ void OrderLineSink::set(const QString &column, const QVariant &value, const QStr
         } else {
             d = value.toDouble(&ok);
         }
-        if (!ok)
-            throw bad(QStringLiteral("“%1”不是数字").arg(value.toString()));
+        if (!ok || !std::isfinite(d))
+            throw bad(QStringLiteral("“%1”不是数字").arg(ImportValues::text(value)));
+        // Beyond any quantity or amount of a shop; an integer column holds 32 bits.
+        const double most = f.type() == Field::Float ? ImportValues::MaxNumber : double(std::numeric_limits<qint32>::max());
+        if (std::abs(d) > most)
+            throw bad(QStringLiteral("“%1”超出数值的范围").arg(ImportValues::text(value)));
         f.setValue(f.type() == Field::Float ? QVariant(d) : QVariant(qRound64(d)));
         return;
     }
@@ -124,7 +134,7 @@ QString text(const QVariant &cell)
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = cell.toDouble();
-        if (d == double(qint64(d)) && qAbs(d) < 1e18)
+        if (qAbs(d) < 1e18 && d == double(qint64(d)))
             return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
     }
@@ -134,6 +144,8 @@ QString text(const QVariant &cell)
                                         : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     default:
+        if (cell.typeId() == qMetaTypeId<UnreadableCell>())
+            return cell.value<UnreadableCell>().shown;
         return cell.toString();
     }
 }

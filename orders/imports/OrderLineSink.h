@@ -56,6 +56,9 @@ private:
 };
 
 namespace ImportValues {
+// The largest number a quantity or amount column takes: a thousand billion,
+// which its cents still hold exactly.
+inline constexpr double MaxNumber = 1e12;
 // The text of a cell as a text column stores it: numbers in full, without ".0".
 QString text(const QVariant &cell);
 // The export's text marker (apostrophe, tab or blank) in front of a cell removed.

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/RecordsetFile.h"
 #include "platform/db/Sql.h"
+#include "platform/text/WorkBudget.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -22,27 +23,15 @@ struct Row {
     QString name;
 };
 
-QList<Row> allRows(Connection &db)
+QList<Row> allRows(Connection &db, int most = -1)
 {
+    QString sql = QStringLiteral("SELECT ID, Name, FatherId FROM CJRule ORDER BY ID");
+    if (most >= 0)
+        sql = db.dialect().limit(sql, most);
     QList<Row> rows;
-    for (const QSqlRecord &r : db.rows(QStringLiteral("SELECT ID, Name, FatherId FROM CJRule ORDER BY ID")))
+    for (const QSqlRecord &r : db.rows(sql))
         rows.append({r.value(0).toLongLong(), r.value(2).toLongLong(), r.value(1).toString()});
     return rows;
-}
-
-QList<CJRuleStore::Node> childrenOf(const QMultiHash<qint64, const Row *> &byFather, qint64 father, QSet<qint64> &seen)
-{
-    QList<CJRuleStore::Node> nodes;
-    QList<const Row *> rows = byFather.values(father);
-    // QMultiHash gives the latest insert first: back into table order.
-    std::sort(rows.begin(), rows.end(), [](const Row *a, const Row *b) { return a->id < b->id; });
-    for (const Row *r : rows) {
-        if (seen.contains(r->id))
-            continue;
-        seen.insert(r->id);
-        nodes.append({r->id, r->name, childrenOf(byFather, r->id, seen)});
-    }
-    return nodes;
 }
 
 QString idList(const QList<qint64> &ids)
@@ -55,14 +44,40 @@ QString idList(const QList<qint64> &ids)
 
 } // namespace
 
-QList<CJRuleStore::Node> CJRuleStore::tree() const
+CJRuleStore::Tree CJRuleStore::tree() const
 {
-    const QList<Row> rows = allRows(m_db);
+    Tree tree;
+    tree.rows = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM CJRule")).toLongLong();
+    const QList<Row> rows = allRows(m_db, MaxNodes);
     QMultiHash<qint64, const Row *> byFather;
     for (const Row &r : rows)
         byFather.insert(r.father, &r);
+    // Walked without recursion: a chain of rules may be as deep as the table is long.
+    struct Pending {
+        const Row *row;
+        int depth;
+    };
+    const auto childrenOf = [&](qint64 father) {
+        QList<const Row *> children = byFather.values(father);
+        // Last first, so the stack gives them back in table order.
+        std::sort(children.begin(), children.end(), [](const Row *a, const Row *b) { return a->id > b->id; });
+        return children;
+    };
+    std::vector<Pending> stack;
+    for (const Row *r : childrenOf(0))
+        stack.push_back({r, 0});
     QSet<qint64> seen;
-    return childrenOf(byFather, 0, seen);
+    while (!stack.empty()) {
+        const Pending p = stack.back();
+        stack.pop_back();
+        if (seen.contains(p.row->id))
+            continue;
+        seen.insert(p.row->id);
+        tree.nodes.append({p.row->id, p.row->name, p.depth});
+        for (const Row *child : childrenOf(p.row->id))
+            stack.push_back({child, p.depth + 1});
+    }
+    return tree;
 }
 
 qint64 CJRuleStore::idByName(const QString &name) const
@@ -222,21 +237,36 @@ bool CJRuleStore::importArchive(const QString &archive, const QString &password,
     }
     const QString rules = work.filePath(ruleFileName());
     const QString fields = work.filePath(fieldFileName());
-    for (const QString &f : {rules, fields})
-        if (!QFileInfo(f).isFile())
-            throw DbError(QStringLiteral("规则文件中缺少 %1").arg(QFileInfo(f).fileName()));
+    // Read whole before anything is written, both files against the archive's
+    // one budget, with the rows they would write: a file refused stores nothing.
+    WorkBudget budget(QFileInfo(archive).fileName());
+    RecordsetFile::Content ruleRows, fieldRows;
+    try {
+        for (const QString &f : {rules, fields})
+            if (!QFileInfo(f).isFile())
+                throw DbError(QStringLiteral("规则文件中缺少 %1").arg(QFileInfo(f).fileName()));
+        // The rows they would write count first: they cost more than reading them.
+        if (!budget.spend(WorkBudget::Rows, qMax<qint64>(RecordsetFile::declaredRows(rules), 0)
+                                                + qMax<qint64>(RecordsetFile::declaredRows(fields), 0)))
+            throw DbError(budget.refusal());
+        ruleRows = RecordsetFile::read(rules, &budget);
+        fieldRows = RecordsetFile::read(fields, &budget);
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
     Transaction t(m_db);
     m_db.exec(QStringLiteral("DELETE FROM CJRule"));
     m_db.exec(QStringLiteral("DELETE FROM CJRuleConfig"));
-    copyFile(rules, QStringLiteral("CJRule"));
-    copyFile(fields, QStringLiteral("CJRuleConfig"));
+    copyRows(ruleRows, rules, QStringLiteral("CJRule"));
+    copyRows(fieldRows, fields, QStringLiteral("CJRuleConfig"));
     t.commit();
     return true;
 }
 
-void CJRuleStore::copyFile(const QString &path, const QString &table)
+void CJRuleStore::copyRows(const RecordsetFile::Content &content, const QString &path, const QString &table)
 {
-    const RecordsetFile::Content content = RecordsetFile::read(path);
     // Only the columns both the file and the table have; the table's spelling goes into the SQL.
     const QStringList tableColumns = m_db.columns(table);
     QList<int> from;

@@ -5,6 +5,10 @@
 #include <stdexcept>
 
 class Connection;
+class WorkBudget;
+namespace RecordsetFile {
+struct Content;
+}
 
 // The collection rules as the designer keeps them: a tree of groups and rules in
 // CJRule (any depth, linked by FatherId) and each rule's field rows in
@@ -27,10 +31,19 @@ public:
     struct Node {
         qint64 id = 0;
         QString name;
-        QList<Node> children;
+        int depth = 0;   // 0: a top-level node
     };
-    // The tree below FatherId 0; a row whose parent chain loops is left out.
-    QList<Node> tree() const;
+    // The tree below FatherId 0 in tree order, each node followed by the nodes
+    // below it; a row whose parent chain loops is left out. Whatever the table
+    // holds, only its first MaxNodes rows (by ID) are looked at: `rows` says how
+    // many it holds.
+    struct Tree {
+        QList<Node> nodes;
+        qint64 rows = 0;
+        bool cut() const { return rows > MaxNodes; }
+    };
+    static constexpr int MaxNodes = 5000;
+    Tree tree() const;
     qint64 idByName(const QString &name) const;   // 0 when there is none
     bool exists(qint64 id) const;
 
@@ -50,8 +63,10 @@ public:
 
     // The archive of both tables, every column. exportArchive returns false when
     // packing fails. importArchive replaces both tables in one transaction and
-    // returns false when the archive does not unpack; a file missing or damaged,
-    // or a row that does not copy, throws and leaves both tables as they were.
+    // returns false when the archive does not unpack or its files are missing,
+    // damaged or beyond the archive's budget (WorkBudget: what they hold and the
+    // rows they would write); a row that does not copy throws. Either way both
+    // tables stay as they were.
     bool exportArchive(const QString &archive, const QString &password, QString *error = nullptr);
     bool importArchive(const QString &archive, const QString &password, QString *error = nullptr);
     // The save dialog's name with ".qzv" appended when it has none.
@@ -62,6 +77,6 @@ public:
 
 private:
     void checkName(const QString &name, qint64 exceptId) const;
-    void copyFile(const QString &path, const QString &table);
+    void copyRows(const RecordsetFile::Content &content, const QString &path, const QString &table);
     Connection &m_db;
 };

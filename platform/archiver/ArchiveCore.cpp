@@ -11,6 +11,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <ctime>
 #include <unistd.h>
 #include <archive.h>
 #include <archive_entry.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ArchiveCore {
@@ -614,25 +616,117 @@ QString passwordOrDamage(const QString &name, archive *a)
     return QStringLiteral("压缩文件已损坏，无法解压 %1（%2）").arg(shown(name), why);
 }
 
-// What reading an archive inflates, counted whether it is written or skipped.
-// Skipping an entry's data inflates it all the same wherever the archive is
-// compressed as one stream (.tar.gz, .tar.bz2, one packed inside another) or
-// solid (7z, RAR): an entry nothing is made of costs what a written one does.
-// Only a zip or a plain tar seeks past it. What the decompressing filters put
-// out is counted as it comes, headers too.
+// How a filter of libarchive's inflates. The filters that run a program of
+// their own (lzop, grzip, lrzip) and those nobody measured are priced as the dearest.
+WorkBudget::Packing filterPacking(int code)
+{
+    using P = WorkBudget::Packing;
+    switch (code) {
+    case ARCHIVE_FILTER_GZIP: return P::Deflate;
+    case ARCHIVE_FILTER_BZIP2: return P::Bzip2;
+    case ARCHIVE_FILTER_XZ:
+    case ARCHIVE_FILTER_LZMA:
+    case ARCHIVE_FILTER_LZIP: return P::Lzma;
+    case ARCHIVE_FILTER_ZSTD: return P::Zstd;
+    case ARCHIVE_FILTER_LZ4: return P::Lz4;
+    case ARCHIVE_FILTER_COMPRESS: return P::Compress;
+    default: return P::Unknown;
+    }
+}
+
+// How the format inflates the current entry's data itself, if it does and
+// names how: a zip names each entry's method in the format's name ("ZIP 2.0
+// (bzip2)").
+std::optional<WorkBudget::Packing> zipPacking(archive *a)
+{
+    using P = WorkBudget::Packing;
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP)
+        return std::nullopt;
+    const QByteArray name = QByteArray(archive_format_name(a)).toLower();
+    const qsizetype open = name.lastIndexOf('(');
+    const QByteArray method = open < 0 ? QByteArray() : name.mid(open + 1);
+    if (method.startsWith("uncompressed") || method.startsWith("stored"))
+        return std::nullopt;
+    if (method.startsWith("deflat"))
+        return P::Deflate;
+    if (method.startsWith("bzip"))
+        return P::Bzip2;
+    if (method.startsWith("lzma") || method.startsWith("xz"))
+        return P::Lzma;
+    if (method.startsWith("zstd"))
+        return P::Zstd;
+    if (method.startsWith("ppmd"))
+        return P::Ppmd;
+    return P::Unknown;
+}
+
+qint64 threadNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// What reading an archive inflates, counted whether it is written or skipped,
+// each decompressor at its own price. Skipping an entry's data inflates it all
+// the same wherever the archive is compressed as one stream (.tar.gz, .tar.bz2,
+// one packed inside another) or solid (7z, RAR): an entry nothing is made of
+// costs what a written one does. Only a zip or a plain tar seeks past it. What
+// the decompressing filters put out is counted as it comes, headers too. 7z and
+// RAR say nothing of the method of what they hold, and one of theirs (PPMd)
+// costs a microsecond a byte of noise: what reading them takes is timed, as is
+// a zip entry whose method is hidden (encrypted, it says only "aes").
 class Inflation {
 public:
     Inflation(archive *a, WorkBudget &budget) : m_a(a), m_budget(budget) {}
 
-    // What the filters put out since last asked counts; false past the budget.
+    // archive_read_next_header and archive_read_data_block, timed for a format
+    // that keeps its methods to itself.
+    int nextHeader(archive_entry **entry)
+    {
+        return timedCall([&] { return archive_read_next_header(m_a, entry); });
+    }
+    int readBlock(const void **block, size_t *size, la_int64_t *offset)
+    {
+        return timedCall([&] { return archive_read_data_block(m_a, block, size, offset); });
+    }
+
+    // What the filters put out since last asked counts, each filter's from what
+    // the one below it gave it, with the time a timed format took; false past the budget.
     bool counted()
     {
-        qint64 now = 0;
-        for (int i = 0, filters = archive_filter_count(m_a) - 1; i < filters; ++i)
-            now += archive_filter_bytes(m_a, i);
-        const qint64 more = now - m_seen;
-        m_seen = now;
-        return more <= 0 || m_budget.spend(WorkBudget::Inflated, more);
+        const int filters = archive_filter_count(m_a);
+        if (m_out.size() != size_t(filters)) {
+            m_out.assign(size_t(filters), 0);
+            m_in.assign(size_t(filters), 0);
+        }
+        // Filter 0 is the one the format reads from; the last reads the file.
+        for (int i = filters - 2; i >= 0; --i) {
+            const qint64 out = archive_filter_bytes(m_a, i);
+            const qint64 in = archive_filter_bytes(m_a, i + 1);
+            const qint64 more = out - m_out[size_t(i)];
+            const qint64 taken = in - m_in[size_t(i)];
+            m_out[size_t(i)] = out;
+            m_in[size_t(i)] = in;
+            if ((more > 0 || taken > 0) && !m_budget.spendInflated(filterPacking(archive_filter_code(m_a, i)), taken, more))
+                return false;
+        }
+        return chargeTime(0);
+    }
+
+    // A block of `size` bytes of the current entry's data, which the format
+    // inflated itself when it packs entries on its own: counted at its method's
+    // price, with what the format took from below meanwhile, or as timed; false
+    // past the budget.
+    bool countedBlock(qint64 size)
+    {
+        const qint64 read = archive_filter_bytes(m_a, 0);
+        const qint64 taken = read - m_read;
+        m_read = read;
+        if (timed())
+            return chargeTime(size);
+        const std::optional<WorkBudget::Packing> packing = zipPacking(m_a);
+        return !packing || m_budget.spendInflated(*packing, taken, size);
     }
 
     bool seeksPast() const
@@ -648,16 +742,15 @@ public:
     {
         if (seeksPast()) {
             archive_read_data_skip(m_a);
+            m_read = archive_filter_bytes(m_a, 0);
             return counted() ? QString() : m_budget.refusal();
         }
-        // A tar's blocks are what the filters put out; other formats inflate their own.
-        const bool ownInflation = (archive_format(m_a) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_TAR;
         const void *block;
         size_t size;
         la_int64_t offset;
         int rc;
-        while ((rc = archive_read_data_block(m_a, &block, &size, &offset)) == ARCHIVE_OK) {
-            if (!counted() || (ownInflation && !m_budget.spend(WorkBudget::Inflated, qint64(size))))
+        while ((rc = readBlock(&block, &size, &offset)) == ARCHIVE_OK) {
+            if (!counted() || !countedBlock(qint64(size)))
                 return m_budget.refusal();
             if (more)
                 if (const QString why = more(qint64(size)); !why.isEmpty())
@@ -667,9 +760,39 @@ public:
     }
 
 private:
+    // What names no method of its own: 7z, RAR, and a zip entry whose method is
+    // hidden (an encrypted one says only "aes") or one nobody measured.
+    bool timed() const
+    {
+        const int format = archive_format(m_a) & ARCHIVE_FORMAT_BASE_MASK;
+        return format == ARCHIVE_FORMAT_7ZIP || format == ARCHIVE_FORMAT_RAR || format == ARCHIVE_FORMAT_RAR_V5
+               || zipPacking(m_a) == WorkBudget::Packing::Unknown;
+    }
+    template <class Call>
+    int timedCall(Call call)
+    {
+        const qint64 start = threadNanoseconds();
+        const int rc = call();
+        m_time += threadNanoseconds() - start;
+        return rc;
+    }
+    // Counts the time taken since last counted when it is a timed format's;
+    // what a priced one took is priced already.
+    bool chargeTime(qint64 inflated)
+    {
+        const qint64 time = m_time;
+        m_time = 0;
+        if (!timed() || (time == 0 && inflated == 0))
+            return true;
+        return m_budget.spendInflatedTime(time, inflated);
+    }
+
     archive *m_a;
     WorkBudget &m_budget;
-    qint64 m_seen = 0;
+    std::vector<qint64> m_out;     // per filter: what it had put out when last counted
+    std::vector<qint64> m_in;      // and what it had taken in
+    qint64 m_read = 0;             // what the format had taken from the filters
+    qint64 m_time = 0;             // what a timed format took, not yet counted
 };
 
 // First pass: every entry placed in the tree, nothing written. Whatever would go,
@@ -704,12 +827,15 @@ QString plan(const QString &archiveName, const QString &password, const QString 
     } last;
     archive_entry *e;
     int rc;
-    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+    while ((rc = inflation.nextHeader(&e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         if (out.steps.size() >= MaxEntries)
             return tooMany();
         if (!budget.spend(WorkBudget::Entries) || !inflation.counted())
             return budget.refusal();
         const QString name = entryName(e);
+        // Nothing to name it by in a message, nor a place to put it.
+        if (name.isEmpty())
+            return QStringLiteral("压缩文件中第 %1 个条目没有名称，压缩文件已损坏，已拒绝解压").arg(out.steps.size() + 1);
         // Past the entry's data. Data nothing is made of is unpacked all the same
         // where it cannot be seeked past: its declared size counts against the
         // limits before the library reads through it, and what it holds as it comes.
@@ -873,7 +999,7 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
     archive_entry *e;
     int rc;
     int index = 0;
-    while ((rc = archive_read_next_header(r.get(), &e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
+    while ((rc = inflation.nextHeader(&e)) == ARCHIVE_OK || rc == ARCHIVE_WARN) {
         if (!inflation.counted())
             return budget.refusal();
         if (index >= plan.steps.size())
@@ -910,7 +1036,7 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
         la_int64_t offset;
         int dr;
         qint64 end = 0;   // how far the file reaches
-        while ((dr = archive_read_data_block(r.get(), &block, &size, &offset)) == ARCHIVE_OK) {
+        while ((dr = inflation.readBlock(&block, &size, &offset)) == ARCHIVE_OK) {
             // Sizes in the headers may lie, and a sparse map may place a block far
             // out: the hole before it lands as much as the block itself (a copy or
             // a backup of the folder writes it whole), and counts as written.
@@ -919,7 +1045,8 @@ QString unpackFiles(const QString &archiveName, const QString &password, const P
             const qint64 grows = qMax<qint64>(offset + qint64(size) - end, 0);
             if (const QString e = limits.refusal(rest + landed + grows); !e.isEmpty())
                 return e;
-            if (!budget.spend(WorkBudget::Bytes, qMax(qint64(size), grows)) || !inflation.counted())
+            if (!budget.spend(WorkBudget::Bytes, qMax(qint64(size), grows)) || !inflation.counted()
+                || !inflation.countedBlock(qint64(size)))
                 return budget.refusal();
             if (out.pos() != offset && !out.seek(offset))
                 return QStringLiteral("无法写入文件 %1").arg(shown(step.name));

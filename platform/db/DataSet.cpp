@@ -526,10 +526,10 @@ void DataSet::saveToFile(const QString &path) const
     RecordsetFile::write(path, c);
 }
 
-void DataSet::loadFromFile(const QString &path)
+void DataSet::loadFromFile(const QString &path, WorkBudget *budget)
 {
     // Read first, so a bad file leaves the dataset as it was.
-    RecordsetFile::Content content = RecordsetFile::read(path);
+    RecordsetFile::Content content = RecordsetFile::read(path, budget);
     close();
     d->pendingLoad = std::move(content);
     try {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class WorkBudget;
+
 class Dialect;
 class RowStore;
 
@@ -139,9 +141,10 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_controlsDisabled > 0; }
 
-    // Recordset files of our own format (all rows with their update status)
+    // Recordset files of our own format (all rows with their update status).
+    // Loading counts against `budget` (RecordsetFile::read).
     void saveToFile(const QString &path) const;
-    void loadFromFile(const QString &path);
+    void loadFromFile(const QString &path, WorkBudget *budget = nullptr);
 
     // Raw row access for models and printing: value of visible record `row` (0-based),
     // as Field::value and Field::displayText would give it on that record.

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <vector>
 
+class WorkBudget;
+
 // Our recordset file: a dataset's data fields and rows with their update status,
 // so a saved batch can be loaded and applied later. Layout (QDataStream, Qt 6.0
 // encoding, big-endian):
@@ -39,6 +41,14 @@ struct Content {
 // Both throw DbError: the file cannot be written or read, is no recordset file,
 // is of a newer version, or is cut short.
 void write(const QString &path, const Content &content);
-Content read(const QString &path);
+// Files come from outside (rule and report exports, update packages): every
+// column, row and value read counts against `budget` (one of its own for the
+// file when none is given), each text's and blob's declared length before it is
+// read; a file that would cost more is refused, naming it.
+Content read(const QString &path, WorkBudget *budget = nullptr);
+// The rows the file says it holds, from its head alone (its columns are read,
+// not its rows); -1 when it is no recordset file. What an import of it would
+// write is counted so before anything of it is read.
+qint64 declaredRows(const QString &path);
 
 } // namespace RecordsetFile

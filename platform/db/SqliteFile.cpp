@@ -1,7 +1,9 @@
 #include "platform/db/SqliteFile.h"
+#include "platform/os/ProcessLimits.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -237,6 +239,46 @@ QString check(const QString &path)
     // The check lists what it found in English; the clerk needs the verdict.
     if (result != QLatin1String("ok"))
         return reasonOf(SQLITE_CORRUPT);
+    return {};
+}
+
+int checkSeconds(qint64 bytes)
+{
+    // Three seconds, and one more for every 32 MB: a sound file checks in well
+    // under a second for each 100 MB here.
+    return 3 + int(qMax<qint64>(bytes, 0) >> 25);
+}
+
+QString checkApart(const QString &path, const Stop &stop)
+{
+    const QString beside = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
+    return checkApart(path, beside + QStringLiteral("/DbCheck"), stop);
+}
+
+QString checkApart(const QString &path, const QString &program, const Stop &stop)
+{
+    const int seconds = checkSeconds(QFileInfo(path).size());
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments({QFileInfo(path).absoluteFilePath(), QString::number(seconds)});
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QIODevice::ReadOnly);
+    if (!p.waitForStarted(30000))
+        return QStringLiteral("无法运行检查数据库文件的程序 %1").arg(program);
+    while (!p.waitForFinished(50)) {
+        if (stop && stop()) {
+            p.kill();
+            p.waitForFinished(10000);
+            return QStringLiteral("检查所选文件时已停止");
+        }
+    }
+    const QString reason = QString::fromUtf8(p.readAllStandardOutput()).left(1000);
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == ProcessLimits::OutOfTime)
+        return QStringLiteral("检查所选文件用了 %1 秒仍未完成（文件中的约束或索引计算量太大，可能已损坏或是特意构造的），已停止检查").arg(seconds);
+    if (p.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("检查所选文件时出错（可能已损坏，或检查需要的内存太多）");
+    if (p.exitCode() != 0)
+        return reason.isEmpty() ? QStringLiteral("检查所选文件时出错") : reason;
     return {};
 }
 

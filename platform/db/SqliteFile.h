@@ -27,6 +27,18 @@ QString restore(const QString &source, const QString &database, const Progress &
 // A database worth restoring: it opens, holds tables and passes integrity_check.
 QString check(const QString &path);
 
+// Whether the clerk asked to stop; asked several times a second while a run waits.
+using Stop = std::function<bool()>;
+// check() in a process of its own (the program DbCheck beside this one) with
+// limits on its memory and its CPU time, the time growing with the file
+// (checkSeconds): the check evaluates every row's constraints and every
+// index's expressions, which a backup may make cost minutes. A check that runs
+// out of time is refused, naming why; `stop` ends it at once. Empty text when
+// the file is sound.
+QString checkApart(const QString &path, const Stop &stop = {});
+QString checkApart(const QString &path, const QString &program, const Stop &stop);
+int checkSeconds(qint64 bytes);
+
 // Writes the log into the file and empties it.
 QString checkpoint(const QString &database);
 

@@ -356,8 +356,34 @@ void IniFile::takeApart(qsizetype section) const
     }
 }
 
+namespace {
+
+// A settings file saved as "Unicode" by a text editor: UTF-16 or UTF-32, with or
+// without its mark. Read as GBK it would be garbage, so it is named instead.
+QString unreadableEncoding(QByteArrayView data)
+{
+    if (data.startsWith(QByteArrayView("\xFF\xFE\x00\x00", 4)) || data.startsWith(QByteArrayView("\x00\x00\xFE\xFF", 4)))
+        return QStringLiteral("UTF-32");
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF"))
+        return QStringLiteral("UTF-16");
+    // Without a mark: its first characters, plain letters, each followed or led by zeros.
+    if (data.size() >= 4 && data.at(0) && !data.at(1) && !data.at(2) && !data.at(3))
+        return QStringLiteral("UTF-32");
+    if (data.size() >= 4 && ((data.at(0) && !data.at(1) && data.at(2) && !data.at(3)) || (!data.at(0) && data.at(1) && !data.at(2) && data.at(3))))
+        return QStringLiteral("UTF-16");
+    return {};
+}
+
+} // namespace
+
 void IniFile::parse(const QByteArray &bytes, WorkBudget &budget)
 {
+    if (const QString encoding = unreadableEncoding(bytes); !encoding.isEmpty()) {
+        const QString file = budget.file().isEmpty() ? QStringLiteral("该文件") : QStringLiteral("文件 %1 ").arg(budget.file());
+        m_refusal = QStringLiteral("%1是 %2 编码的，本程序不能读取这种编码，请用记事本把它另存为 ANSI（GBK）编码。")
+                        .arg(file, encoding);
+        return;
+    }
     // A file saved by a text editor may come as UTF-8 with a mark; read it as such
     // rather than as GBK garbage, and write it back the same way.
     m_bytes = bytes;

@@ -215,12 +215,16 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
     whole.setSingleShot(true);
     silence.setSingleShot(true);
     bool timedOut = false;
+    bool wholeLimit = false;
     bool sinkFailed = false;
     auto giveUp = [&] {
         timedOut = true;
         reply->abort();
     };
-    QObject::connect(&whole, &QTimer::timeout, &loop, giveUp);
+    QObject::connect(&whole, &QTimer::timeout, &loop, [&] {
+        wholeLimit = true;
+        giveUp();
+    });
     QObject::connect(&silence, &QTimer::timeout, &loop, giveUp);
     auto alive = [&] {
         if (m_stallMs > 0)
@@ -288,7 +292,11 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
     r.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     if (m_aborted) {
         r.error = Aborted;
-        r.errorText = QStringLiteral("Connection aborted on request");
+        r.errorText = QStringLiteral("请求已被中止");
+    } else if (timedOut && wholeLimit && r.status != 0) {
+        // The server answered, only not whole within the limit.
+        r.error = Timeout;
+        r.errorText = QStringLiteral("服务器回答太慢，%1 秒内没有传完").arg((m_timeoutMs + 999) / 1000);
     } else if (timedOut) {
         r.error = Timeout;
         r.errorText = QStringLiteral("连接超时，服务器没有响应");

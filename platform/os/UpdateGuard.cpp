@@ -1,4 +1,5 @@
 #include "platform/os/UpdateGuard.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/PendingMoves.h"
 #include "platform/os/ProgramDatabase.h"
 #include <QDir>
@@ -47,7 +48,7 @@ bool isProgram(const QStringList &parts)
 {
     if (parts.size() != 1)
         return false;
-    for (const char *name : {"Quillon", "ZLib.DLL", "XlsRead"})
+    for (const char *name : {"Quillon", "ZLib.DLL", "XlsRead", "DbCheck"})
         if (sameName(parts.first(), QLatin1String(name)))
             return true;
     return false;
@@ -219,7 +220,7 @@ QStringList UpdateGuard::placeUnpacked(const QString &staging, const QString &ta
 {
     QStringList unwritten;
     QStringList left = placeUnpacked(staging, target, [&](const QString &from, const QString &to) {
-        if (!PendingMoves::moveReplacing(from, to))
+        if (!FileReplace::move(from, to))
             unwritten << QStringLiteral("无法写入 %1").arg(to);
         else if (placed)
             *placed << QDir(target).relativeFilePath(to);
@@ -231,9 +232,19 @@ QStringList UpdateGuard::placeUnpacked(const QString &staging, const QString &ta
 {
     QStringList refused;
     const QDir from(staging);
-    QDirIterator it(staging, QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    // Links are listed too (to a folder, or leading nowhere), never followed.
+    QDirIterator it(staging, QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
+        const QFileInfo entry = it.fileInfo();
+        // An update brings files: a link it carries is named, never made.
+        if (entry.isSymLink()) {
+            refused << QStringLiteral("不安装压缩文件中的链接：%1").arg(from.relativeFilePath(source));
+            continue;
+        }
+        if (!entry.isFile())
+            continue;
         const QString destination = QDir(target).filePath(from.relativeFilePath(source));
         if (const QString why = refusalAt(destination); !why.isEmpty()) {
             refused << why;

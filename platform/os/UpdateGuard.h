@@ -36,11 +36,12 @@ public:
     // Moves every file unpacked under `staging` to the same place under `target`
     // (a folder inside the program folder) with `move`, its folder made first.
     // Files that must not be written are left where they are and their reasons
-    // returned; links are never carried over.
+    // returned; a link is never carried over, and is named among the reasons.
     using Move = std::function<void(const QString &source, const QString &target)>;
     QStringList placeUnpacked(const QString &staging, const QString &target, const Move &move) const;
-    // The same, each file replacing what stands there at once; a file that cannot
-    // be written is named among the reasons. `placed` receives the files written,
+    // The same, each file replacing what stands there at once (FileReplace::move:
+    // a link there is replaced, never written through); a file that cannot be
+    // written is named among the reasons. `placed` receives the files written,
     // by their paths under `target` ("/" separators).
     QStringList placeUnpacked(const QString &staging, const QString &target, QStringList *placed = nullptr) const;
 

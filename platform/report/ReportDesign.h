@@ -64,6 +64,9 @@ struct ReportBand {
 };
 
 struct ReportPage {
+    // The largest paper, and margin, the designer offers: two metres.
+    static constexpr double MaxMm = 2000;
+
     QString name = QStringLiteral("Page1");
     Mm paperWidth = Mm(210), paperHeight = Mm(297);   // as given, portrait
     bool landscape = false;

@@ -1,4 +1,5 @@
 #include "platform/report/ReportDesignXml.h"
+#include "platform/report/Pictures.h"
 #include "platform/text/WorkBudget.h"
 #include "platform/text/XmlReader.h"
 #include <QBuffer>
@@ -95,6 +96,11 @@ struct Malformed {
     QString what;
 };
 
+// A design refused for what it would cost, not for its form.
+struct Refused {
+    QString why;
+};
+
 // Reads the attributes of one element, failing on a missing or malformed value.
 class Attributes {
 public:
@@ -185,9 +191,13 @@ void readObject(XmlReader &r, ReportBand &band)
             o.font = readFont(Attributes(r));
             r.skipCurrentElement();
         } else if (r.name() == QLatin1String("Picture")) {
-            const QByteArray png = QByteArray::fromBase64(r.readElementText().toLatin1());
-            if (!o.picture.loadFromData(png, "PNG"))
-                throw Malformed{QStringLiteral("图片无法读取")};
+            QByteArray png = QByteArray::fromBase64(r.readElementText().toLatin1());
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::ReadOnly);
+            QString why;
+            o.picture = Pictures::read(&buffer, "PNG", r.budget(), o.name, &why);
+            if (o.picture.isNull())
+                throw r.budget().exceeded() ? Refused{why} : Refused{QStringLiteral("报表格式错误：") + why};
         } else {
             r.skipCurrentElement();
         }
@@ -208,13 +218,20 @@ void readDesign(XmlReader &r, ReportDesign &design)
             p.name = a.text("name");
             p.paperWidth = a.mm("paperWidth");
             p.paperHeight = a.mm("paperHeight");
-            if (p.paperWidth.value <= 0 || p.paperHeight.value <= 0)
-                throw Malformed{QStringLiteral("纸张大小无效")};
+            // No printer takes such paper: it would preview as a blank page.
+            for (const Mm side : {p.paperWidth, p.paperHeight})
+                if (side.value <= 0 || side.value > ReportPage::MaxMm)
+                    throw Malformed{QStringLiteral("纸张大小 %1 × %2 mm 无效，纸张的宽和高须大于 0、不超过 %3 mm")
+                                        .arg(numberText(p.paperWidth.value), numberText(p.paperHeight.value))
+                                        .arg(ReportPage::MaxMm)};
             p.landscape = a.flag("landscape");
             p.leftMargin = a.mm("leftMargin");
             p.topMargin = a.mm("topMargin");
             p.rightMargin = a.mm("rightMargin");
             p.bottomMargin = a.mm("bottomMargin");
+            for (const Mm margin : {p.leftMargin, p.topMargin, p.rightMargin, p.bottomMargin})
+                if (std::abs(margin.value) > ReportPage::MaxMm)
+                    throw Malformed{QStringLiteral("页边距 %1 mm 无效，不能超过 %2 mm").arg(numberText(margin.value)).arg(ReportPage::MaxMm)};
             hasPage = true;
             r.skipCurrentElement();
         } else if (r.name() == QLatin1String("Band")) {
@@ -287,6 +304,10 @@ bool ReportDesignXml::read(const QByteArray &data, ReportDesign &design, QString
     } catch (const Malformed &m) {
         if (error)
             *error = QStringLiteral("报表格式错误：%1").arg(m.what);
+        return false;
+    } catch (const Refused &r) {
+        if (error)
+            *error = r.why;
         return false;
     } catch (const std::bad_alloc &) {
         if (error)

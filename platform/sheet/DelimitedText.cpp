@@ -98,9 +98,12 @@ private:
         if (++m_fields > SheetRows::MaxColumns)
             throw tooLarge(m_rowLine, QStringLiteral("超过 %1 列，工作表太大").arg(SheetRows::MaxColumns));
         m_held += cellBytes(m_cell.size());
-        m_row << (m_cell.isEmpty() && !m_wasQuoted ? QVariant() : QVariant(m_cell));
+        if (m_malformed)
+            m_row << QVariant::fromValue(UnreadableCell{m_cell, QStringLiteral("引号只能括住整个单元格，“%1”的引号之后还有文字").arg(m_cell.left(60))});
+        else
+            m_row << (m_cell.isEmpty() && !m_wasQuoted ? QVariant() : QVariant(m_cell));
         m_cell.clear();
-        m_wasQuoted = m_closed = false;
+        m_wasQuoted = m_closed = m_malformed = false;
     }
 
     void endRow()
@@ -179,8 +182,17 @@ private:
                 m_rowLine = ++m_line;
             } else if (m_closed && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
                 // Blanks after a closing quote are no part of the value.
-            } else if (m_closed) {
+            } else if (m_closed && (m_quoteLine != m_line || m_cell.contains(*m_separator))) {
+                // A quote that took line ends or separators in: a stray one, which took
+                // the cells after it.
                 throw damaged(m_quoteLine, QStringLiteral("的引号不成对"));
+            } else if (m_closed) {
+                // Text after the quotes of one line ("赵六"先生): a cell nobody can tell
+                // the value of, named where it is taken; the rest of the file is read.
+                m_cell = QLatin1Char('"') + m_cell + QLatin1Char('"');
+                m_closed = false;
+                m_malformed = true;
+                --i;
             } else {
                 qsizetype j = i + 1;
                 while (j < n && isPlain(text.at(j)))
@@ -196,7 +208,7 @@ private:
     QList<QVariantList> m_rows;
     QVariantList m_row;
     QString m_cell;
-    bool m_quoted = false, m_wasQuoted = false, m_closed = false;
+    bool m_quoted = false, m_wasQuoted = false, m_closed = false, m_malformed = false;
     bool m_quoteInQuoted = false, m_crInQuoted = false, m_crEndedRow = false;
     qint64 m_line = 1, m_rowLine = 1, m_quoteLine = 1;
     int m_fields = 0, m_titleFields = -1;

@@ -15,7 +15,8 @@
 // more rows, columns or cells than a workbook lays out (SheetRows), nor more than
 // MaxHeldBytes of rows, whatever the file's size. Past a limit, and where a quote
 // does not pair up or the last record is cut short, SheetError names the line and
-// nothing is read.
+// nothing is read. A cell with text after its closing quote on the same line
+// ("赵六"先生) is an UnreadableCell, named by whoever takes it.
 namespace DelimitedText {
 
 inline constexpr qint64 MaxHeldBytes = qint64(256) << 20;

@@ -6,6 +6,16 @@
 
 class WorkBudget;
 
+// A cell that holds something no value can be made of: a date beyond the
+// calendar, a formula whose result the workbook never saved. It stays in its
+// place with why, so that whoever takes the cell names it with its row, and the
+// rest of the workbook is read.
+struct UnreadableCell {
+    QString shown;   // what the cell holds, as a text ("-1", "=SUM(A1:A3)")
+    QString why;
+};
+Q_DECLARE_METATYPE(UnreadableCell)
+
 // Rows of one sheet as the readers hand them out: each row as long as its last
 // used cell. A cell may sit anywhere within the spreadsheet's limits, so a few
 // cells far apart would lay out into more rows and empty cells than any memory

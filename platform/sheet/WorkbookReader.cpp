@@ -282,14 +282,24 @@ void readSheet(WorkbookPackage &zip, const QString &path, const QString &sheetPa
             nextCol = col + 1;
             const QStringView type = attrs.value(QLatin1String("t"));
             const int style = attrs.value(QLatin1String("s")).toInt();
-            QString raw;
-            bool hasValue = false;
+            QString raw, formula;
+            bool hasValue = false, hasFormula = false;
             while (!(r.isEndElement() && r.name() == QLatin1String("c")) && !r.atEnd()) {
                 r.readNext();
                 if (r.isStartElement() && (r.name() == QLatin1String("v") || r.name() == QLatin1String("t"))) {
                     raw += r.readElementText();
                     hasValue = true;
+                } else if (r.isStartElement() && r.name() == QLatin1String("f")) {
+                    formula = r.readElementText();
+                    hasFormula = true;
                 }
+            }
+            if (!hasValue && hasFormula) {
+                // Written by a program that left the calculating to the spreadsheet.
+                rows.set(rowIndex, col, QVariant::fromValue(UnreadableCell{
+                                            QLatin1Char('=') + formula.left(60),
+                                            QStringLiteral("公式没有保存计算结果，请在Excel中打开并保存后再导入")}));
+                continue;
             }
             if (!hasValue)
                 continue;
@@ -311,12 +321,18 @@ void readSheet(WorkbookPackage &zip, const QString &path, const QString &sheetPa
                 v = raw.trimmed() == QLatin1String("1") ? 1.0 : 0.0;
             } else if (type == QLatin1String("d")) {
                 v = QDateTime::fromString(raw, Qt::ISODate);
+                if (!v.toDateTime().isValid())
+                    v = QVariant::fromValue(UnreadableCell{raw.left(20), QStringLiteral("“%1”不是日期").arg(raw.left(20))});
             } else if (style > 0 && style < dateStyles.size() && dateStyles.at(style)) {
                 v = WorkbookReader::dateFromSerial(raw.toDouble());
                 if (!v.toDateTime().isValid())
-                    throw SheetError(QStringLiteral("工作簿已损坏：日期 %1 超出工作表的日历").arg(raw.left(20)));
+                    v = QVariant::fromValue(UnreadableCell{raw.left(20), QStringLiteral("日期 %1 超出Excel的日历").arg(raw.left(20))});
             } else {
-                v = raw.toDouble();
+                bool ok = false;
+                const double d = raw.trimmed().toDouble(&ok);
+                if (!ok && raw.trimmed().isEmpty())
+                    continue;   // an empty value: an empty cell
+                v = ok ? QVariant(d) : QVariant::fromValue(UnreadableCell{raw.left(20), QStringLiteral("“%1”不是数字").arg(raw.left(20))});
             }
             rows.set(rowIndex, col, v);
         }

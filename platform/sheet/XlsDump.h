@@ -14,8 +14,20 @@
 //     tag 2: a cell: u32 row, u16 column, u8 kind (XlsKind), then a double for
 //            Number, else the u32 number of a text in the table
 //   and "END!" after the last sheet.
-enum XlsStatus : unsigned char { XlsOk = 0, XlsDamaged = 1, XlsProtected = 2, XlsTooLarge = 3 };
+enum XlsStatus : unsigned char { XlsOk = 0, XlsDamaged = 1, XlsProtected = 2, XlsTooLarge = 3, XlsTooManyCells = 4 };
 enum XlsKind : unsigned char { XlsNumber = 1, XlsText = 2, XlsDate = 3, XlsDateTime = 4, XlsTime = 5 };
+
+// FreeXL sets up every cell each sheet declares (its DIMENSIONS record) while it
+// opens a workbook, whether the cells hold anything or not: about 70 ns a cell
+// here, and the output is read cell by cell as declared. A workbook declaring
+// more in all its sheets than two sheets of 65,536 rows by 256 columns (2.5 s
+// of that) is too large (XlsTooManyCells), whatever it holds.
+inline constexpr unsigned long long XlsMaxDeclaredCells = 1ULL << 25;
+
+// The cells the sheets of the .xls workbook at `path` declare, read from the
+// compound file before FreeXL sees it; -1 when the file cannot be followed that
+// far (FreeXL judges it then).
+long long xlsDeclaredCells(const char *path);
 
 // 0 when the stream was written whole, whatever it says of the workbook.
 int xlsDump(const char *path, std::FILE *out);

@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
     if (argc != 2)
         return 2;
     ProcessLimits::lower(RLIMIT_AS, rlim_t(1) << 30);   // FreeXL needs 268 MB for the largest sheet
-    ProcessLimits::lower(RLIMIT_CPU, 60);
+    ProcessLimits::cpuSeconds(60);
     ProcessLimits::lower(RLIMIT_CORE, 0);
     return xlsDump(argv[1], stdout);
 }

@@ -1,4 +1,5 @@
 #include "platform/sheet/XlsStream.h"
+#include "platform/os/ProcessLimits.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetRows.h"
 #include "platform/sheet/XlsDump.h"
@@ -73,6 +74,9 @@ QString statusText(quint8 status)
         return QStringLiteral("工作簿有密码保护");
     case XlsTooLarge:
         return QStringLiteral("工作表太大，无法读取");
+    case XlsTooManyCells:
+        return QStringLiteral("工作簿太大：各工作表声明的单元格共超过 %1 个（两个 65536 行 × 256 列的工作表），无法读取")
+            .arg(XlsMaxDeclaredCells);
     default:
         return kDamaged;
     }
@@ -175,7 +179,10 @@ XlsBook XlsStream::read(const QString &path, const QString &program, int timeLim
             stop(kDamaged + QStringLiteral("（读取超时）"));
     }
     out += p.readAllStandardOutput();
-    // Ended by a fault or by its limits: the file is what made it so.
+    // Ended by its limit on time: the workbook is more than it can read, not damaged.
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == ProcessLimits::OutOfTime)
+        throw SheetError(QStringLiteral("工作簿太大，读取所需的时间超出上限，无法读取"));
+    // Ended by a fault: the file is what made it so.
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw SheetError(kDamaged);
     return decode(out, budget);

@@ -30,8 +30,25 @@ public:
         PathText,   // characters of paths handed to the system (each copied, converted and walked)
         PackageParts, // records of a zip's directory walked, parts opened
         UpdateFiles,  // files an update lists: each checked on disk, shown and fetched
+        Pixels,     // pixels of a picture, counted from its header before it is decoded
         Kinds
     };
+
+    // How a stream was packed. Each decompressor inflates at a cost of its own,
+    // which depends on the data as much as on the method (bzip2 of text costs
+    // twenty times gzip of zeros a byte): each is priced at what the data dearest
+    // to it costs, per byte taken in and per byte put out (bench_readers measures
+    // them). Unknown: a method nobody measured, priced as the dearest. Formats
+    // that keep their method to themselves (7z, RAR) are timed instead:
+    // spendInflatedTime.
+    enum class Packing { Deflate, Bzip2, Lzma, Zstd, Lz4, Compress, Ppmd, Unknown, Count };
+    struct InflationPrice {
+        qint64 perPacked;     // steps a byte taken in
+        qint64 perInflated;   // steps a byte put out
+    };
+    static InflationPrice price(Packing packing);
+    // What a unit of a kind of work is charged, in steps.
+    static qint64 steps(Work what);
 
     // About two and a half seconds of work on a quiet machine, so that a file
     // refused for its cost has cost no more than that, and one read within it
@@ -51,6 +68,13 @@ public:
     // Counts `units` of work; false once the file has cost more than its budget,
     // and from then on.
     bool spend(Work what, qint64 units = 1);
+    // Counts what one decompressor did: `packed` bytes taken in and `inflated`
+    // put out (counted as Inflated), at its packing's price.
+    bool spendInflated(Packing packing, qint64 packed, qint64 inflated);
+    // Counts `nanoseconds` of CPU time a decompressor whose method is not known
+    // was seen to take putting out `inflated` bytes, a step a nanosecond: any of
+    // its methods may be the one (7z's PPMd costs a microsecond a byte of noise).
+    bool spendInflatedTime(qint64 nanoseconds, qint64 inflated);
     // Counts what the reader keeps; false past the bound, and until enough of it
     // is released again.
     bool hold(Work what, qint64 units);
@@ -69,6 +93,7 @@ public:
 
 private:
     enum Over { Within, Work_, Held };
+    bool spendSteps(Work what, qint64 units, qint64 steps);
 
     QString m_file;
     QString m_subject;
@@ -77,6 +102,7 @@ private:
     qint64 m_spent = 0;
     qint64 m_held = 0;
     std::array<qint64, Kinds> m_units{};
+    std::array<qint64, Kinds> m_costs{};   // in steps
     std::array<qint64, Kinds> m_heldUnits{};
     Over m_over = Within;
     Work m_overBy = Bytes;

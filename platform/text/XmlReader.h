@@ -32,6 +32,8 @@ public:
 
     // The budget the reading counts against; exceeded() once it ended the reading.
     const WorkBudget &budget() const { return *m_budget; }
+    // The same, for what is read from the document besides its XML (a picture in it).
+    WorkBudget &budget() { return *m_budget; }
     XmlReader(const XmlReader &) = delete;
     XmlReader &operator=(const XmlReader &) = delete;
 

@@ -452,6 +452,53 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '包'")).toInt(), 0);
     }
 
+    // An archive of Run.txt unpacked with Temp/ on a file system of its own,
+    // onto a link in the program folder named like one of its files (to a file
+    // outside the folder, or to Setting.INI): the copy replaces the link itself,
+    // and what it points at keeps its bytes.
+    void crossDeviceUnpackReplacesLinks_data()
+    {
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("link out of the folder") << true;
+        QTest::newRow("link to Setting.INI") << false;
+    }
+    void crossDeviceUnpackReplacesLinks()
+    {
+        QFETCH(bool, outside);
+        KeptFiles kept(AppPath);
+        QVERIFY(QFile::link(outside ? kept.outsideFile() : QStringLiteral("Setting.INI"), AppPath + QStringLiteral("note.txt")));
+        TestArchives::write(AppPath + QStringLiteral("tpl.zip"), {{"note.txt", "the update's note"}}, TestArchives::Format::Zip);
+        writeRunTxt({"[Setup]", "FileList=tpl.zip", "[tpl.zip]", "isZip=1", "ZipParth=.\\"});
+        QDir(TempPath).removeRecursively();
+        OtherFileSystem temp(TempPath);
+        const QStringList refused = DM->RunPostUpdateSetup();
+        QVERIFY2(refused.isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
+        QCOMPARE(kept.changed(), QStringList());
+        QVERIFY(!QFileInfo(AppPath + QStringLiteral("note.txt")).isSymLink());
+        QCOMPARE(TestFiles::read(AppPath + QStringLiteral("note.txt")), QByteArray("the update's note"));
+    }
+
+    // A Run.txt of many names takes a while even when few of its files are
+    // there: the window is told how far it is as it goes.
+    void longRunTxtShowsHowFar()
+    {
+        QStringList names;
+        for (int i = 0; i < 200000; ++i)
+            names << QStringLiteral("gone%1.txt").arg(i);
+        TestFiles::write(AppPath + QStringLiteral("note.txt"), "note");
+        names << QStringLiteral("note.txt");
+        writeRunTxt({"[Setup]", "FileList=" + names.join(QLatin1Char(',')), "[note.txt]", "FileAddress=.\\Docs"});
+        QStringList told;
+        RunPostUpdateSteps(*DM, [&](const QString &doing) {
+            told << doing;
+            return true;
+        });
+        const QStringList counted = told.filter(QStringLiteral("正在检查更新文件"));
+        QVERIFY2(counted.size() >= 2, qPrintable(told.join(QLatin1Char('\n'))));
+        QVERIFY2(counted.last().contains(QStringLiteral("/200001")), qPrintable(counted.last()));
+        QCOMPARE(TestFiles::read(AppPath + QStringLiteral("Docs/note.txt")), QByteArray("note"));
+    }
+
     void noRunTxtDoesNothing()
     {
         DM->RunPostUpdateSetup();

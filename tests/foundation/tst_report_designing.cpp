@@ -9,6 +9,7 @@
 #include "platform/report/ui/ReportDesignerCanvas.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/Bounded.h"
 #include "tests/support/ProgramFolder.h"
 #include <QApplication>
 #include <QDir>
@@ -86,6 +87,32 @@ private slots:
         DesignCurrentReport(nullptr, report);
         QCOMPARE(dialogs.shown().size(), 1);
         QVERIFY(dialogs.lastText().contains(QStringLiteral("坏报表.fr3")));
+    }
+
+    // A template of three 5,600 x 5,600 pictures (编辑模板 once took 24.5 s and
+    // 1.6 GB to say "图片无法读取"): refused by name within the bounds, and the
+    // designer opens on the report as it was.
+    void designOfLargePicturesIsRefusedByName()
+    {
+        CurrentModuleName = QStringLiteral("大图");
+        QFile::remove(AppPath + "PrintSet/大图.fr3");
+        QVERIFY(QFile::copy(qEnvironmentVariable("QN_SOURCE_DIR") + "/tests/data/hostile/reportdesign/r30s-3-pictures-5600.fr3",
+                            AppPath + "PrintSet/大图.fr3"));
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [] {
+                         ScriptedDialogs dialogs(Dialogs::No);
+                         ReportDesign report;
+                         report.addBand(ReportBand::PageHeader, QStringLiteral("PageHeader1"), Mm(5));
+                         whenOpen([](ReportDesigner &d) { QCOMPARE(d.design().bands().front().name, QStringLiteral("PageHeader1")); });
+                         DesignCurrentReport(nullptr, report);
+                         QCOMPARE(dialogs.shown().size(), 1);
+                         QVERIFY2(dialogs.lastText().contains(QStringLiteral("大图.fr3"))
+                                      && dialogs.lastText().contains(QStringLiteral("图片 P1 有 5600 × 5600 像素")),
+                                  qPrintable(dialogs.lastText()));
+                     },
+                     &why),
+                 qPrintable(why));
     }
 
     // A list printed, then 工具 → 报表设计器: the designer shows the list as built.

@@ -7,6 +7,9 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/Dialogs.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
+#include "tests/support/TestArchives.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TypeText.h"
 #include "tests/support/WindowFixture.h"
@@ -39,6 +42,9 @@ private slots:
     void importOfNamesOnlyKeepsDefaults();
     void badArchiveChangesNothing_data();
     void badArchiveChangesNothing();
+    void hostileArchivesStoreNothing_data();
+    void hostileArchivesStoreNothing();
+    void windowOpensWhateverTheTableHolds();
     void tickCellsToggleOnceAClick();
     void pasteGoesIntoTheCell();
 
@@ -446,6 +452,74 @@ void TestCJRule::badArchiveChangesNothing()
     QVERIFY(dialogs.lastText() != QStringLiteral("采集规则设计信息导入成功！"));
     QVERIFY(f->findNode(QStringLiteral("明细")));
     QVERIFY(QDir(TempPath).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// Rule exports that cost more than any rule set: refused within the bounds, and
+// nothing of them stored; the window then opens on the rules as they were.
+void TestCJRule::hostileArchivesStoreNothing_data()
+{
+    QTest::addColumn<QString>("file");   // empty: made here
+    QTest::addColumn<QString>("error");
+    // 4,096 NULL columns by 10,000 rows in 67 KB: 1.3 GB held for 21.6 s.
+    QTest::newRow("q30s-rules-nulls-41m.qzv") << "q30s-rules-nulls-41m.qzv" << "读取后要占用的内存超过 320 MB";
+    // A chain of a million rules in 6.8 MB: committed, then the window crashed building its tree.
+    QTest::newRow("1,000,000 rules in one chain") << QString() << "已拒绝读取";
+}
+
+void TestCJRule::hostileArchivesStoreNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+    seedRules();
+    const QStringList rules = dump("CJRule"), fields = dump("CJRuleConfig");
+    QString archive = qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/recordset/") + file;
+    if (file.isEmpty()) {
+        const QByteArray chain = MadeFiles::chainOfRules(1'000'000);
+        RecordsetFile::write(tempFile("CJRuleConfig.qzv"), content(FieldColumns, {{1, 1, "OrderNO"}}));
+        archive = tempFile("chain.qzv");
+        TestArchives::write(archive, {{"CJRule.qzv", chain}, {"CJRuleConfig.qzv", TestFiles::read(tempFile("CJRuleConfig.qzv"))}},
+                            TestArchives::Format::Zip);
+        QVERIFY(QFileInfo(archive).size() < (10 << 20));
+    }
+    // A window's threads reserve address space by the arena: what it holds is judged.
+    const Bounded::Outcome run = Bounded::run(
+        [&] {
+            ScriptedDialogs dialogs(Dialogs::Yes);
+            TfrmCJRule *f = openForm();
+            f->askOpenFile = [&](const QString &) { return archive; };
+            f->dxBarLargeButton5->trigger();
+            QVERIFY2(dialogs.lastText().contains(QStringLiteral("采集规则设计信息导入失败！")) && dialogs.lastText().contains(error),
+                     qPrintable(dialogs.lastText()));
+            QCOMPARE(dump("CJRule"), rules);
+            QCOMPARE(dump("CJRuleConfig"), fields);
+            f->close();
+            TfrmCJRule *again = openForm();
+            QVERIFY(again->findNode(QStringLiteral("明细")));
+        },
+        Bounded::Seconds, 1 << 20);
+    QVERIFY2(run.passed(), qPrintable(run.why));
+    QVERIFY2(run.peakMegaBytes <= Bounded::MegaBytes, qPrintable(QString::number(run.peakMegaBytes)));
+}
+
+// Whatever the rule table holds (here a chain of 3,000,000 rules, as an import
+// once left it), the window opens at once and says it shows part of it.
+void TestCJRule::windowOpensWhateverTheTableHolds()
+{
+    m_fixture->exec({"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000000) "
+                     "INSERT INTO CJRule (ID, Name, FatherId) SELECT i, 'r' || i, i - 1 FROM n"});
+    QString why;
+    QVERIFY2(Bounded::passes(
+                 [&] {
+                     ScriptedDialogs dialogs;
+                     TfrmCJRule *f = openForm();
+                     QVERIFY(f->isVisible());
+                     QVERIFY2(dialogs.lastText().contains(QStringLiteral("3000000")), qPrintable(dialogs.lastText()));
+                     QVERIFY(f->findNode(QStringLiteral("r1")));
+                     QVERIFY(f->findNode(QStringLiteral("r5000")));
+                     QVERIFY(!f->findNode(QStringLiteral("r5001")));
+                 },
+                 &why),
+             qPrintable(why));
 }
 
 namespace {

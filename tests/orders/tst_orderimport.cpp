@@ -10,6 +10,7 @@
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
+#include "platform/sheet/SheetRows.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/sheet/WorkbookWriter.h"
 #include "platform/text/Gbk.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QtTest>
+#include <limits>
 #include <memory>
 
 using namespace ImportFixture;
@@ -91,6 +93,8 @@ private slots:
     void properties();
     void memoMarkers();
     void missingPlatformColumn();
+    void platformFilesNameACellThatCannotBeAValue_data();
+    void platformFilesNameACellThatCannotBeAValue();
 
     void commandsFromTheOrderWindow();
     void sheetTitlesAreToldBeforeStoring_data();
@@ -278,6 +282,20 @@ void TestOrderImport::badSheetsWriteNothing_data()
         << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), 1}, {s("B2"), s("abc")}} << s("第3行“数量”列");
     QTest::newRow("bad date")
         << QList<QVariantList>{{s("订单号"), s("购买日期")}, {s("B1"), s("2026-13-45")}} << s("第2行“购买日期”列");
+    // A cell no value can be made of is named with its row, whatever made it so.
+    const auto unreadable = [](const char *shown, const char *why) { return QVariant::fromValue(UnreadableCell{s(shown), s(why)}); };
+    QTest::newRow("a date beyond the calendar")
+        << QList<QVariantList>{{s("订单号"), s("购买日期")}, {s("B1"), unreadable("-1", "日期 -1 超出Excel的日历")}}
+        << s("第2行“购买日期”列：日期 -1 超出Excel的日历");
+    QTest::newRow("a formula without its result")
+        << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), 1}, {s("B2"), unreadable("=B1*2", "公式没有保存计算结果")}}
+        << s("第3行“数量”列：公式没有保存计算结果");
+    QTest::newRow("a quantity of 1e20") << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), 1e20}} << s("第2行“数量”列：“1e+20”超出数值的范围");
+    QTest::newRow("a quantity of Inf") << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), s("Inf")}} << s("第2行“数量”列：“Inf”不是数字");
+    QTest::newRow("a quantity of infinity")
+        << QList<QVariantList>{{s("订单号"), s("数量")}, {s("B1"), std::numeric_limits<double>::infinity()}} << s("第2行“数量”列：“inf”不是数字");
+    QTest::newRow("a name after its quotes in a text file")
+        << DelimitedText::parse(s("订单号,姓名,地址\r\nB1,\"赵六\"先生,文三路1号\r\n")) << s("第2行“姓名”列：引号只能括住整个单元格");
     QTest::newRow("no matching column") << QList<QVariantList>{{s("foo"), s("bar")}, {1, 2}} << s("未导入任何数据");
     QTest::newRow("empty sheet") << QList<QVariantList>{} << s("空");
 }
@@ -409,6 +427,43 @@ void TestOrderImport::platformOrdersBecomeLinesPerItem()
     QCOMPARE(column(s("IsGet")).at(0).toInt(), 0);
     // 3 x 19.90 is the 59.70 payable: no rebate from rounding.
     QCOMPARE(column(s("Rebate")).at(2).toDouble(), 0.0);
+}
+
+// The platform's files name a cell no value can be made of with its file, row
+// and column, as a workbook's import does, and store nothing.
+void TestOrderImport::platformFilesNameACellThatCannotBeAValue_data()
+{
+    QTest::addColumn<QStringList>("orders");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a memo after its quotes")
+        << QStringList{orderRow(s("1001"), 1, s("10"), s("0"), s("\"加急\"发货"))} << QStringList{s("1001,裙子A,1,10,")}
+        << s("订单文件第2行“订单备注”列：引号只能括住整个单元格");
+    QTest::newRow("a title after its quotes")
+        << QStringList{orderRow(s("1001"), 1, s("10"), s("0"))} << QStringList{s("1001,\"裙子\"A,1,10,")}
+        << s("宝贝文件第2行“标题”列：引号只能括住整个单元格");
+    // Once stored without a word.
+    QTest::newRow("a payable of Inf") << QStringList{orderRow(s("1001"), 1, s("Inf"), s("0"))} << QStringList{s("1001,裙子A,1,10,")}
+                                      << s("订单文件第2行“买家应付货款”列：“Inf”不是数字");
+    QTest::newRow("a payable of 1e20") << QStringList{orderRow(s("1001"), 1, s("1e20"), s("0"))} << QStringList{s("1001,裙子A,1,10,")}
+                                       << s("订单文件第2行“买家应付货款”列：“1e20”超出数值的范围");
+    QTest::newRow("a quantity of 1e20") << QStringList{orderRow(s("1001"), 1, s("10"), s("0"))} << QStringList{s("1001,裙子A,1e20,10,")}
+                                        << s("宝贝文件第2行“购买数量”列：“1e20”超出数值的范围");
+}
+
+void TestOrderImport::platformFilesNameACellThatCannotBeAValue()
+{
+    QFETCH(QStringList, orders);
+    QFETCH(QStringList, items);
+    QFETCH(QString, message);
+    const QString folder = writePlatformPair(orders, items);
+    try {
+        importPair(folder);
+        QFAIL("the import did not fail");
+    } catch (const ImportError &e) {
+        QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+    }
+    QCOMPARE(orderCount(), 0);
 }
 
 void TestOrderImport::rebateAndTotals_data()

@@ -44,7 +44,7 @@ private:
     }
     // The program folder's UnZLib.DLL, under a MaxUnpackMB of `maxMB`, refuses the
     // archive within the bounds, saying `error`, and makes nothing.
-    void refusedInBound(const QString &archive, int maxMB, const QString &error)
+    void refusedInBound(const QString &archive, int maxMB, const QString &error, int seconds = Bounded::Seconds)
     {
         QTemporaryDir dir;
         const QString program = dir.filePath(QStringLiteral("program/"));
@@ -59,7 +59,7 @@ private:
                          QVERIFY(!unpack.run(program + QStringLiteral("UnZLib.DLL"), ArchiverRun::extractArguments({}, archive, target)));
                          QVERIFY2(unpack.errorText().contains(error), qPrintable(unpack.errorText()));
                      },
-                     &why),
+                     &why, seconds),
                  qPrintable(why));
         QCOMPARE(tree(target), QStringList());
     }
@@ -179,17 +179,21 @@ private slots:
     void refused_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("wrong password") << "password";
-        QTest::newRow("no password given") << "nopassword";
-        QTest::newRow("truncated") << "truncated";
-        QTest::newRow("not an archive") << "garbage";
-        QTest::newRow("dot-dot entry") << "dotdot";
-        QTest::newRow("absolute entry") << "absolute";
-        QTest::newRow("link out") << "link";
+        QTest::addColumn<QString>("said");   // part of the error, where it matters
+        QTest::newRow("wrong password") << "password" << "";
+        QTest::newRow("no password given") << "nopassword" << "";
+        QTest::newRow("truncated") << "truncated" << "";
+        QTest::newRow("not an archive") << "garbage" << "";
+        QTest::newRow("dot-dot entry") << "dotdot" << "";
+        QTest::newRow("absolute entry") << "absolute" << "";
+        QTest::newRow("link out") << "link" << "";
+        // Once said as "压缩文件中的  指向目标文件夹之外": a name of nothing.
+        QTest::newRow("entry without a name") << "nameless" << "压缩文件中第 1 个条目没有名称";
     }
     void refused()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, said);
         QTemporaryDir dir;
         const QString archive = dir.filePath(QStringLiteral("a.rar"));
         const QString target = dir.filePath(QStringLiteral("target"));
@@ -218,12 +222,29 @@ private slots:
             writeTar(archive, QStringLiteral("../escaped.txt"), "x");
         } else if (kind == QLatin1String("absolute")) {
             writeTar(archive, dir.filePath(QStringLiteral("escaped.txt")), "x");
+        } else if (kind == QLatin1String("nameless")) {
+            // A ustar header with its name field empty (the library writes none such).
+            QByteArray header(512, '\0');
+            std::memcpy(header.data() + 100, "0000644", 7);
+            std::memcpy(header.data() + 108, "0000000", 7);
+            std::memcpy(header.data() + 116, "0000000", 7);
+            std::memcpy(header.data() + 124, "00000000001", 11);
+            std::memcpy(header.data() + 136, "00000000000", 11);
+            header[156] = '0';
+            std::memcpy(header.data() + 257, "ustar\0" "00", 8);
+            std::memset(header.data() + 148, ' ', 8);
+            unsigned sum = 0;
+            for (const char c : header)
+                sum += static_cast<unsigned char>(c);
+            std::snprintf(header.data() + 148, 8, "%06o", sum);
+            TestFiles::write(archive, header + QByteArray("x").leftJustified(512, '\0') + QByteArray(1024, '\0'));
         } else {
             writeTar(archive, QStringLiteral("sub/link"), {}, QStringLiteral("../../escaped.txt"));
         }
         ArchiverRun unpack;
         QVERIFY(!unpack.run(unzlib(), ArchiverRun::extractArguments(password, archive, target)));
         QVERIFY(!unpack.errorText().isEmpty());
+        QVERIFY2(unpack.errorText().contains(said), qPrintable(unpack.errorText()));
         if (kind == QLatin1String("password") || kind == QLatin1String("nopassword")) {
             // Said in the clerk's words: the library's English stays out.
             QString said = unpack.errorText();
@@ -282,6 +303,8 @@ private slots:
         // files of 1 byte each, placed 250 MB out (488 GB apparent).
         QTest::newRow("a20b-dot-data-256m.tar.gz") << "a20b-dot-data-256m.tar.gz" << "解压后超过" << QStringList();
         QTest::newRow("a22-sparse-map-far.tar.gz") << "a22-sparse-map-far.tar.gz" << "解压后超过" << QStringList();
+        // 27 MB of words as bzip2 streams in 735 KB: 3.7 s of inflating, priced as zeros.
+        QTest::newRow("a30s-bz2-words-27m.tar.bz2") << "a30s-bz2-words-27m.tar.bz2" << "工作量太大（解压出的数据超出上限）" << QStringList();
         // Made on Chinese Windows: GBK names without the UTF-8 flag.
         QTest::newRow("gbk-names.zip") << "gbk-names.zip" << "" << QStringList{"outer/target/Express/", "outer/target/Express/顺丰速运.fr3"};
     }
@@ -557,6 +580,10 @@ private slots:
         // Paths of about 4,000 bytes, each handed to the system again and again.
         QTest::newRow("19,999 files under 15 folders of 250-character names") << "long" << 4096 << "工作量太大";
         QTest::newRow("19,999 files under 15 folders of 250-character names, MaxUnpackMB=100") << "long" << 100 << "工作量太大";
+        // Each decompressor at its price on its dearest data: words cost bzip2
+        // twenty times what zeros cost (8.8 MB: 31.5 s; the zip: taken after 18 s).
+        QTest::newRow("270 MB of words as bzip2 streams in a tar.bz2 of 8.9 MB") << "bz2-words" << 4096 << "工作量太大";
+        QTest::newRow("a zip of ten bzip2 entries of 25 MB of words, 7 MB") << "zip-bz2-words" << 4096 << "工作量太大";
     }
     void workIsCounted()
     {
@@ -583,6 +610,13 @@ private slots:
         } else if (kind == QLatin1String("long")) {
             TestArchives::longPaths(archive);
             QVERIFY(QFileInfo(archive).size() < (1 << 20));
+        } else if (kind == QLatin1String("bz2-words")) {
+            TestArchives::bzip2Words(archive, 10, 27 << 20);
+            QVERIFY(QFileInfo(archive).size() < (10 << 20));
+        } else if (kind == QLatin1String("zip-bz2-words")) {
+            archive = dir.filePath(QStringLiteral("made.zip"));
+            TestArchives::zipOfBzip2Words(archive, 10, 25 << 20);
+            QVERIFY(QFileInfo(archive).size() < (10 << 20));
         } else if (kind == QLatin1String("deep")) {
             QList<Entry> entries;
             const QString folder = QStringLiteral("a/").repeated(1900);
@@ -596,7 +630,9 @@ private slots:
                 entries.append({QStringLiteral("l%1").arg(i), {}, through});
             writeArchive(archive, entries);
         }
-        refusedInBound(archive, maxMB, error);
+        // Ten times what the refusal takes (2.5 s of work); the tar.bz2 once took 31.5 s.
+        const bool priced = kind.contains(QLatin1String("words"));
+        refusedInBound(archive, maxMB, error, priced ? 25 : Bounded::Seconds);
     }
 
     // A run stopped by its caller (which kills it) while it unpacks or while it

@@ -68,6 +68,8 @@ private slots:
     void tenMegabyteFiles_data();
     void tenMegabyteFiles();
     void refusedFilesAreNeverWritten();
+    void unicodeFilesAreNamed_data();
+    void unicodeFilesAreNamed();
     void readOnceUntilChanged_data();
     void readOnceUntilChanged();
     void lookUpsOfALargeFileReadItOnce();
@@ -402,6 +404,39 @@ void TestIni::refusedFilesAreNeverWritten()
                  },
                  &why),
              qPrintable(why));
+    QCOMPARE(readFile(m_path), bytes);
+}
+
+// A settings file saved as "Unicode" would read as GBK garbage: it is named
+// with its encoding, reads as empty and is never written over.
+void TestIni::unicodeFilesAreNamed_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    const QString text = QString::fromUtf8("[USER SETTING]\r\nDBType=ACCESS\r\n");
+    const QByteArray le(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QByteArray be = le;
+    for (qsizetype i = 0; i + 1 < be.size(); i += 2)
+        std::swap(be[i], be[i + 1]);
+    QByteArray utf32;
+    for (const QChar c : text)
+        utf32 += QByteArray(1, char(c.unicode() & 0xFF)) + QByteArray(1, char(c.unicode() >> 8)) + QByteArray(2, '\0');
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE") + le << "UTF-16";
+    QTest::newRow("UTF-16, big end first, with its mark") << QByteArray("\xFE\xFF") + be << "UTF-16";
+    QTest::newRow("UTF-16 without a mark") << le << "UTF-16";
+    QTest::newRow("UTF-32 with its mark") << QByteArray("\xFF\xFE\x00\x00", 4) + utf32 << "UTF-32";
+}
+
+void TestIni::unicodeFilesAreNamed()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    writeFile(m_path, bytes);
+    IniFile ini(m_path);
+    QVERIFY2(ini.refusal().startsWith(QStringLiteral("文件 Setting.INI 是 %1 编码的").arg(encoding)), qPrintable(ini.refusal()));
+    QCOMPARE(ini.readString("USER SETTING", "DBType", "none"), "none");
+    ini.writeString("USER SETTING", "DBType", "MSSQL");
+    QVERIFY(!ini.save());
     QCOMPARE(readFile(m_path), bytes);
 }
 

@@ -1,6 +1,9 @@
+#include "platform/report/Pictures.h"
 #include "platform/report/ReportDesignXml.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Bounded.h"
+#include "tests/support/MadeFiles.h"
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +53,43 @@ class TestReportDesignXml : public QObject {
         ReportBand &detail = d.addBand(ReportBand::DetailData, QStringLiteral("DetailData1"), Mm(5));
         detail.stretch = true;
         return d;
+    }
+
+    // A PNG of w x h pixels. Past what a test may decode, only its header and the
+    // first of its data are real: the picture is judged by its header.
+    static QByteArray picture(int w, int h)
+    {
+        if (qint64(w) * h <= 1'000'000) {
+            QImage image(w, h, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return png;
+        }
+        const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+            QByteArray out;
+            MadeFiles::Zip::put<quint32>(out, qToBigEndian(quint32(data.size())));
+            out += type + data;
+            MadeFiles::Zip::put<quint32>(out, qToBigEndian(MadeFiles::Zip::crc32(type + data)));
+            return out;
+        };
+        QByteArray header;
+        MadeFiles::Zip::put<quint32>(header, qToBigEndian(quint32(w)));
+        MadeFiles::Zip::put<quint32>(header, qToBigEndian(quint32(h)));
+        header += QByteArray("\x08\x02\x00\x00\x00", 5);   // 8 bits, RGB
+        return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(QByteArray(65536, '\0')).mid(4))
+               + chunk("IEND", {});
+    }
+    // A design of one picture object "P" holding `png`.
+    static QByteArray design(const QByteArray &png)
+    {
+        return "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"210\" paperHeight=\"297\" landscape=\"0\" "
+               "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/>"
+               "<Band kind=\"MasterData\" name=\"B\" height=\"20\" dataSource=\"\"><Object type=\"Picture\" name=\"P\" left=\"0\" "
+               "top=\"0\" width=\"20\" height=\"20\" alignment=\"1\" wordWrap=\"0\" frame=\"0\" lineWidth=\"0.2\"><Picture>"
+               + png.toBase64() + "</Picture></Object></Band></QuillonReport>";
     }
 
 private slots:
@@ -141,6 +181,11 @@ private slots:
         QByteArray declarations;
         for (int p = 0; p < 99; ++p)
             declarations += " xmlns:p" + QByteArray::number(p) + "=\"urn:q" + QByteArray::number(p) + "\"";
+        // Once previewed as a blank page without a word.
+        QTest::newRow("paper of 1e300 mm")
+            << QByteArray("<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"1e300\" paperHeight=\"297\" landscape=\"0\" "
+                          "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/></QuillonReport>")
+            << "纸张大小 1e+300 × 297 mm 无效";
         QTest::newRow("namespace declarations stacked 250 deep")
             << "<QuillonReport version=\"1\"><Page name=\"A4\" paperWidth=\"210\" paperHeight=\"297\" landscape=\"0\" "
                    "leftMargin=\"10\" topMargin=\"10\" rightMargin=\"10\" bottomMargin=\"10\"/>"
@@ -148,6 +193,75 @@ private slots:
                    + QByteArray("</n>").repeated(250) + "</QuillonReport>"
             << "命名空间声明超过 256 个";
     }
+    // Pictures are counted by the size their header gives before they are
+    // decoded: what would exceed the design's budget is refused, named.
+    void picturesCountedBeforeDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("error");   // empty: read
+        const QByteArray three =
+            TestFiles::read(qEnvironmentVariable("QN_SOURCE_DIR") + "/tests/data/hostile/reportdesign/r30s-3-pictures-5600.fr3");
+        // Three pictures of 5,600 x 5,600 in 367 KB: 8 s and 377 MB.
+        QTest::newRow("r30s-3-pictures-5600.fr3") << three << "图片 P1 有 5600 × 5600 像素";
+        // Thirty in 3.7 MB: 56 s and 3.6 GB.
+        QTest::newRow("thirty pictures of 5,600 x 5,600") << MadeFiles::objectsRepeated(three, 10) << "图片的像素超出上限";
+        QTest::newRow("one picture of 16 x 16") << design(picture(16, 16)) << "";
+        // 20,000 x 20,000 in a few kilobytes: more than a design may hold.
+        QTest::newRow("one picture of 20,000 x 20,000") << design(picture(20'000, 20'000)) << "图片 P 有 20000 × 20000 像素";
+    }
+    void picturesCountedBeforeDecoding()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, error);
+        QString why;
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         ReportDesign design;
+                         QString message;
+                         QCOMPARE(ReportDesignXml::read(data, design, &message), error.isEmpty());
+                         QVERIFY2(message.contains(error), qPrintable(message));
+                         if (error.isEmpty())
+                             QCOMPARE(design.object(QStringLiteral("P"))->picture.size(), QSize(16, 16));
+                     },
+                     &why),
+                 qPrintable(why));
+    }
+
+    // A picture file is decoded within what its header was counted at, whatever
+    // its decoder would allocate (a GIF of 30 bytes names a screen of 166 million
+    // pixels and a picture of a few hundred thousand: found by fuzzing).
+    void pictureFilesDecodedWithinTheirCount_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");   // empty: read
+        QTest::newRow("a GIF whose screen is 14648 x 11361")
+            << QByteArray::fromHex("4749463839613839612c38b9612c460000143a000000000000000800003b")
+            << "无法读取";
+        QTest::newRow("a PNG of 16 x 16") << picture(16, 16) << "";
+    }
+    void pictureFilesDecodedWithinTheirCount()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.pic"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        // Memory is judged by what is held, as a decoder that fills what it allocates holds it.
+        const Bounded::Outcome run = Bounded::run(
+            [&] {
+                QString why;
+                const QImage image = Pictures::read(path, &why);
+                QCOMPARE(image.isNull(), !error.isEmpty());
+                QVERIFY2(why.contains(error), qPrintable(why));
+            },
+            Bounded::Seconds, 4096);
+        QVERIFY2(run.passed(), qPrintable(run.why));
+        QVERIFY2(run.peakMegaBytes < 64, qPrintable(QString::number(run.peakMegaBytes)));
+    }
+
     void hostileDesigns()
     {
         QFETCH(QByteArray, data);

@@ -1,6 +1,7 @@
 #include "platform/sheet/DelimitedText.h"
 #include "platform/sheet/SheetError.h"
 #include "platform/sheet/SheetFile.h"
+#include "platform/sheet/SheetRows.h"
 #include "platform/sheet/WorkbookPatch.h"
 #include "platform/sheet/WorkbookReader.h"
 #include "platform/sheet/WorkbookWriter.h"
@@ -183,6 +184,8 @@ private slots:
     void columnLetters();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
+    void cellsThatCannotBeValues_data();
+    void cellsThatCannotBeValues();
     void sharedStringIndexes_data();
     void sharedStringIndexes();
     void laidOutSizeIsBounded();
@@ -346,7 +349,6 @@ void TestSheet::hostileWorkbooks_data()
     QTest::newRow("colref-overflow.xlsx") << "sheet-xlsx/colref-overflow.xlsx" << "工作簿已损坏：单元格 ZZZZZZZZ1 超出工作表的范围";
     QTest::newRow("row-2e9.xlsx") << "sheet-xlsx/row-2e9.xlsx" << "工作簿已损坏：行号 2000000000 超出工作表的范围";
     QTest::newRow("row-intmin.xlsx") << "sheet-xlsx/row-intmin.xlsx" << "工作簿已损坏：行号 -2147483648 超出工作表的范围";
-    QTest::newRow("date-huge.xlsx") << "sheet-xlsx/date-huge.xlsx" << "工作簿已损坏：日期 1e300 超出工作表的日历";
     // 131 KB whose sheet inflates to 128 MB.
     QTest::newRow("xlsx-bomb-128mb.xlsx") << "sheet-xlsx/xlsx-bomb-128mb.xlsx" << "工作表太大";
     // A sheet part 22 million levels deep, a shared string of entities a billion
@@ -388,6 +390,45 @@ void TestSheet::hostileWorkbooks()
                  },
                  &why),
              qPrintable(why));
+}
+
+// A cell no value can be made of stays in its place saying why, and the rest of
+// the workbook is read: whoever takes the cell names it with its row (a date
+// beyond the calendar once refused the whole workbook, a formula without its
+// result was read as nothing).
+void TestSheet::cellsThatCannotBeValues_data()
+{
+    QTest::addColumn<QString>("file");       // empty: made of `cell` beside a number in B1
+    QTest::addColumn<QByteArray>("cell");    // A1
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("date-huge.xlsx") << "sheet-xlsx/date-huge.xlsx" << QByteArray() << "1e300" << "日期 1e300 超出Excel的日历";
+    QTest::newRow("a date of -1") << QString() << QByteArray("<c r=\"A1\" s=\"1\"><v>-1</v></c>") << "-1" << "日期 -1 超出Excel的日历";
+    QTest::newRow("a formula without its result")
+        << QString() << QByteArray("<c r=\"A1\"><f>SUM(B1:B3)</f></c>") << "=SUM(B1:B3)" << "公式没有保存计算结果";
+    QTest::newRow("a number that is none") << QString() << QByteArray("<c r=\"A1\"><v>abc</v></c>") << "abc" << "“abc”不是数字";
+}
+
+void TestSheet::cellsThatCannotBeValues()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, cell);
+    QFETCH(QString, shown);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    QString path = hostile(file);
+    if (file.isEmpty()) {
+        path = dir.filePath(QStringLiteral("c.xlsx"));
+        writeParts(path, {{QStringLiteral("xl/styles.xml"), "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
+                          {QStringLiteral("xl/worksheets/sheet1.xml"), sheetOf("<row r=\"1\">" + cell + "<c r=\"B1\"><v>2</v></c></row>")}});
+    }
+    const QList<QVariantList> rows = SheetFile(path).rows(0);
+    const QVariant a1 = rows.value(0).value(0);
+    QCOMPARE(a1.typeId(), qMetaTypeId<UnreadableCell>());
+    QCOMPARE(a1.value<UnreadableCell>().shown, shown);
+    QVERIFY2(a1.value<UnreadableCell>().why.contains(why), qPrintable(a1.value<UnreadableCell>().why));
+    if (file.isEmpty())
+        QCOMPARE(rows.value(0).value(1), QVariant(2.0));
 }
 
 // A shared string is named by its number in the table: anything else is damage,
@@ -706,6 +747,9 @@ void TestSheet::hostileXls_data()
     QTest::newRow("xls-max-dims.xls") << "sheet-xls/xls-max-dims.xls" << "";
     // The workbook stream's sector chain leads back to itself: no sheet at all.
     QTest::newRow("l2-xls-stream-loop.xls") << "sheet-xls/l2-xls-stream-loop.xls" << "工作簿已损坏";
+    // Sound, four sheets declaring 65,536 x 256 cells and holding one each: once
+    // 9 to 11 s, then "工作簿已损坏".
+    QTest::newRow("l30s-xls-4-sheets-maxdims.xls") << "sheet-xls/l30s-xls-4-sheets-maxdims.xls" << "工作簿太大";
 }
 
 void TestSheet::hostileXls()
@@ -729,6 +773,8 @@ void TestSheet::hostileXls()
                          QCOMPARE(rows.last().last().toString(), QStringLiteral("z"));
                      } catch (const SheetError &e) {
                          QVERIFY2(!error.isEmpty() && e.message().contains(error), qPrintable(e.message()));
+                         // Too large is never called damaged.
+                         QVERIFY2(error == QStringLiteral("工作簿已损坏") || !e.message().contains(QStringLiteral("损坏")), qPrintable(e.message()));
                      }
                  },
                  &why),
@@ -744,6 +790,8 @@ void TestSheet::xlsReaderFaultsStayOutside_data()
     QTest::newRow("crashes") << QByteArray("printf 'QNXL'; kill -SEGV $$") << "工作簿已损坏";
     QTest::newRow("runs out of memory") << QByteArray("printf 'QNXL\\001\\003'") << "工作表太大";
     QTest::newRow("hangs") << QByteArray("exec sleep 600") << "读取超时";
+    // Its own limit on time ended it: the workbook is too large, not damaged.
+    QTest::newRow("runs out of time") << QByteArray("printf 'QNXL'; exit 124") << "工作簿太大";
     QTest::newRow("fails") << QByteArray("exit 3") << "工作簿已损坏";
     QTest::newRow("writes a count it does not keep") << QByteArray("printf 'QNXL\\001\\000\\377\\377\\377\\177'") << "工作簿已损坏";
     QTest::newRow("is missing") << QByteArray() << "无法运行";

@@ -1,4 +1,5 @@
 #include "foundation/DataModule.h"
+#include "foundation/ReportDesigns.h"
 #include "foundation/forms/ModuleRegistry.h"
 #include "foundation/forms/WidgetPrompt.h"
 #include "platform/db/SqliteFile.h"
@@ -12,6 +13,8 @@
 #include "shell/MaintenanceFiles.h"
 #include "shell/ShellModules.h"
 #include "tests/support/Archivers.h"
+#include "tests/support/Bounded.h"
+#include "tests/support/MadeDatabases.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/SqliteShell.h"
 #include "tests/support/TestArchives.h"
@@ -19,12 +22,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QDirIterator>
+#include <QTimer>
 #include <QtTest>
 #include <sys/fsuid.h>
 #include <unistd.h>
@@ -249,6 +255,59 @@ private slots:
                  QStringLiteral("其他程序"));
     }
 
+    // A backup whose check costs minutes (a constraint slow on each of its rows):
+    // the check is bounded, and 停止 ends it at once; either way the database
+    // stays as it was and the program goes on.
+    void restoreCheckIsBoundedAndStoppable_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the check runs out of time") << false << "仍未完成";
+        QTest::newRow("停止 clicked while it checks") << true << "数据库还原已停止";
+    }
+    void restoreCheckIsBoundedAndStoppable()
+    {
+        QFETCH(bool, stop);
+        QFETCH(QString, said);
+        addType(QStringLiteral("当前"));
+        const QString backup = m_pf->filePath(QStringLiteral("slow.bak"));
+        QVERIFY(MadeDatabases::slowCheckBackup(m_pf->databasePath(), backup));
+        QVERIFY(QFileInfo(backup).size() < (3 << 20));
+        QString why;
+        // The main window reserves address space by the gigabyte: its time is what is bounded.
+        QVERIFY2(Bounded::passes(
+                     [&] {
+                         ScriptedDialogs dialogs;
+                         bool stopShown = false;
+                         QTimer clerk;
+                         clerk.setInterval(300);
+                         QObject::connect(&clerk, &QTimer::timeout, [&] {
+                             for (QWidget *w : QApplication::topLevelWidgets())
+                                 if (auto *progress = qobject_cast<QProgressDialog *>(w); progress && progress->isVisible())
+                                     for (QPushButton *b : progress->findChildren<QPushButton *>())
+                                         if (b->text() == QStringLiteral("停止") && b->isVisible() && b->isEnabled()) {
+                                             stopShown = true;
+                                             if (stop) {
+                                                 clerk.stop();
+                                                 QTest::mouseClick(b, Qt::LeftButton);
+                                             }
+                                         }
+                         });
+                         clerk.start();
+                         m_answers << backup;
+                         run(210);
+                         QVERIFY(stopShown);
+                         QVERIFY2(lastBox().startsWith(QStringLiteral("错误|还原失败，请重试！")) && lastBox().contains(said),
+                                  qPrintable(lastBox()));
+                         QVERIFY(!m_ended);
+                         QCOMPARE(types(QStringLiteral("当前")), 1);
+                     },
+                     &why, Bounded::Seconds, 1 << 20),
+                 qPrintable(why));
+        QCOMPARE(types(QStringLiteral("当前")), 1);
+        QCOMPARE(DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Slow'")).toInt(), 0);
+    }
+
     void compaction()
     {
         addType(QStringLiteral("保留"));
@@ -456,6 +515,60 @@ private slots:
         QCOMPARE(TestFiles::read(print + QStringLiteral("Express/新模板.fr3")), QByteArray("new"));
     }
 
+    // Templates are found by their names as the shop's Windows finds files:
+    // letter case and Unicode form aside. An archive's folder or file whose name
+    // differs from one there only so is that one; two of the archive's files
+    // that come to one name are one template, the second named and left out.
+    void templateNamesAsTheProgramFindsThem_data()
+    {
+        QTest::addColumn<QStringList>("there");     // in the print folder before, "name=bytes"
+        QTest::addColumn<QStringList>("archive");   // "name=bytes"
+        QTest::addColumn<QStringList>("after");     // every file of the print folder after
+        QTest::addColumn<QStringList>("listed");    // ListTemplates of Express/
+        QTest::addColumn<QString>("said");          // part of the message
+        QTest::newRow("a folder named express/") << QStringList() << QStringList{"express/圆通.fr8=yt"}
+                                                 << QStringList{"Express/圆通.fr8=yt"} << QStringList{"圆通"} << "Express/圆通.fr8";
+        QTest::newRow("two names differing only by case")
+            << QStringList() << QStringList{"Express/SF.fr8=one", "Express/sf.fr8=two"} << QStringList{"Express/SF.fr8=one"}
+            << QStringList{"SF"} << "Express/sf.fr8 与 Express/SF.fr8 的名称只有大小写或写法不同";
+        QTest::newRow("a name differing by case from one there")
+            << QStringList{"Express/sf.fr8=old"} << QStringList{"Express/SF.fr8=new"} << QStringList{"Express/sf.fr8=new"}
+            << QStringList{"sf"} << "Express/sf.fr8";
+        QTest::newRow("a name in another Unicode form than one there")
+            << QStringList{QStringLiteral("Express/Cafe\u0301.fr8=old")} << QStringList{QStringLiteral("Express/Caf\u00E9.fr8=new")}
+            << QStringList{QStringLiteral("Express/Cafe\u0301.fr8=new")} << QStringList{QStringLiteral("Cafe\u0301")} << "Express/Caf";
+    }
+    void templateNamesAsTheProgramFindsThem()
+    {
+        QFETCH(QStringList, there);
+        QFETCH(QStringList, archive);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, said);
+        const QString print = Maintenance::printFolder();
+        QDir(print).removeRecursively();
+        for (const QString &f : there)
+            TestFiles::write(print + f.section(QLatin1Char('='), 0, 0), f.section(QLatin1Char('='), 1).toUtf8());
+        QList<Entry> entries;
+        for (const QString &f : archive)
+            entries.append({f.section(QLatin1Char('='), 0, 0), f.section(QLatin1Char('='), 1).toUtf8()});
+        const QString rar = m_pf->filePath(QStringLiteral("templates.rar"));
+        TestArchives::write(rar, entries);
+        ScriptedDialogs dialogs;
+        m_answers << rar;
+        run(221);
+        QVERIFY2(lastBox().contains(said), qPrintable(lastBox()));
+        QStringList files;
+        QDirIterator it(print, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files << QDir(print).relativeFilePath(path) + QLatin1Char('=') + QString::fromUtf8(TestFiles::read(path));
+        }
+        files.sort();
+        QCOMPARE(files, after);
+        QCOMPARE(ListTemplates(print + QStringLiteral("Express")), listed);
+    }
+
     void templateImportFailures_data()
     {
         QTest::addColumn<QString>("archive");   // of tests/data/hostile/archiver/; empty: no archive at all
@@ -471,6 +584,8 @@ private slots:
         QTest::newRow("a22-sparse-map-far.tar.gz") << "a22-sparse-map-far.tar.gz" << false << QStringList{"系统信息|模板导入失败！  "};
         // An archive of a folder and nothing in it: nothing is imported, and the clerk is told so.
         QTest::newRow("nothing in it") << "made:folder only" << false << QStringList{"系统信息|模板导入失败！  "};
+        // Ten bzip2 entries of 25 MB of words in 7 MB: once taken after 18 to 23 s.
+        QTest::newRow("a zip of bzip2 entries of words") << "made:bzip2 words" << false << QStringList{"系统信息|模板导入失败！  "};
     }
     void templateImportFailures()
     {
@@ -484,6 +599,8 @@ private slots:
             TestFiles::write(rar, "garbage");
         else if (archive == QLatin1String("made:folder only"))
             TestFiles::write(rar, TestArchives::tarHeader("Express/", 0, AE_IFDIR) + QByteArray(1024, '\0'));
+        else if (archive == QLatin1String("made:bzip2 words"))
+            TestArchives::zipOfBzip2Words(rar, 10, 25 << 20);
         else
             QVERIFY(QFile::copy(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/") + archive, rar));
         const QStringList before = QDir(Maintenance::printFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -496,6 +613,8 @@ private slots:
         QCOMPARE(shown, boxes);
         if (archive == QLatin1String("made:folder only"))
             QVERIFY2(Dialogs::history().last().text.contains(QStringLiteral("没有导入任何模板")), qPrintable(Dialogs::history().last().text));
+        if (archive == QLatin1String("made:bzip2 words"))
+            QVERIFY2(Dialogs::history().last().text.contains(QStringLiteral("工作量太大")), qPrintable(Dialogs::history().last().text));
         QCOMPARE(QDir(Maintenance::printFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
 };

@@ -3,6 +3,7 @@
 #include "foundation/Des.h"
 #include "foundation/PasswordHash.h"
 #include "platform/ini/IniFile.h"
+#include "platform/text/Gbk.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/Login.h"
 #include "shell/Main.h"
@@ -80,6 +81,51 @@ void writeEndlessUpdate(const ProgramFolder &pf)
                                             "FileAddress=.\\Docs"});
 }
 
+// Another program writing to the database: the sqlite3 shell holding a write
+// transaction for `heldSeconds`, or all the while (0). Its process id.
+qint64 holdDatabase(QProcess &other, const QString &database, int heldSeconds)
+{
+    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), database});
+    if (!other.waitForStarted(5000))
+        return 0;
+    QByteArray script = "BEGIN IMMEDIATE;\nINSERT INTO T_System (SystemType, SystemNO) VALUES ('另一台', '1');\nSELECT 'held';\n";
+    script += heldSeconds > 0 ? ".shell sleep " + QByteArray::number(heldSeconds) + "\nCOMMIT;\n" : ".shell sleep 600\n";
+    other.write(script);
+    QByteArray out;
+    while (!out.contains("held")) {
+        if (!other.waitForReadyRead(10000))
+            return 0;
+        out += other.readAllStandardOutput();
+    }
+    return other.processId();
+}
+
+// The clerk watching the steps' window: once a label there says `needle`, he
+// clicks its 停止; `said` keeps the label's text.
+void stopOnceSaid(QTimer &clerk, const QString &needle, QString &said)
+{
+    clerk.setInterval(20);
+    QObject::connect(&clerk, &QTimer::timeout, [&clerk, needle, &said] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            const auto buttons = w->findChildren<QPushButton *>();
+            const auto stop = std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
+                return b->isVisible() && b->text().startsWith(QStringLiteral("停止"));
+            });
+            if (!w->isVisible() || stop == buttons.cend())
+                continue;
+            for (QLabel *l : w->findChildren<QLabel *>())
+                if (l->text().contains(needle))
+                    said = l->text();
+            if (said.isEmpty())
+                continue;
+            clerk.stop();
+            QTest::mouseClick(*stop, Qt::LeftButton);
+            return;
+        }
+    });
+    clerk.start();
+}
+
 int rowsWritten()
 {
     return DM->ADOConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM T_System WHERE SystemType = '升级中'")).toInt();
@@ -108,6 +154,7 @@ private slots:
     void failingPackageInClerksWords();
     void startWhileAnotherProgramWrites_data();
     void startWhileAnotherProgramWrites();
+    void stopWhileAPackageWaitsForTheDatabase();
     void shippedProgramFolderStarts();
     void secondStartDuringLoginWakesDialog();
     void chineseLookWhateverTheLocale();
@@ -146,6 +193,8 @@ void TestProgramStart::failures_data()
     QTest::newRow("embedded file damaged") << "damaged" << "数据库文件已损坏：" << "系统提示" << Dialogs::Warning << 1;
     QTest::newRow("server unreachable") << "server" << "连接数据库失败，请检查网络是否连通！" << "系统提示" << Dialogs::Warning << 1;
     QTest::newRow("Setting.INI missing") << "no settings" << "连接数据库失败，请检查网络是否连通！" << "系统提示" << Dialogs::Warning << 1;
+    // Saved as "Unicode" by Notepad: once a database message about the network.
+    QTest::newRow("Setting.INI in UTF-16") << "utf16 settings" << "无法读取配置文件" << "系统提示" << Dialogs::Warning << 1;
     QTest::newRow("unexpected error") << "throws" << "程序内部错误" << "系统提示" << Dialogs::Information << 1;
     QTest::newRow("manager not running") << "manager idle" << "正在开启SQL Server数据库，稍后请重新打开本软件！  " << "正在开启数据库..."
                                          << Dialogs::Information << 1;
@@ -184,6 +233,13 @@ void TestProgramStart::failures()
                           QStringLiteral("LoginTimeout=2")});
     if (kind == "no settings")
         QVERIFY(QFile::remove(pf.filePath(QStringLiteral("Setting.INI"))));
+    if (kind == "utf16 settings") {
+        const QString text = Gbk::toUnicode(TestFiles::read(pf.filePath(QStringLiteral("Setting.INI"))));
+        QVERIFY(text.contains(QStringLiteral("DBType")));
+        QByteArray utf16("\xFF\xFE");
+        utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        TestFiles::write(pf.filePath(QStringLiteral("Setting.INI")), utf16);
+    }
     if (kind == "manager running") {
         writeManager(pf, true);
         m_manager.start(pf.filePath(QStringLiteral("MSSQL/SQLManager.exe")), {});
@@ -243,6 +299,10 @@ void TestProgramStart::failures()
     if (kind == "no settings")
         QVERIFY(sd.shown().first().text.contains(QStringLiteral("未找到配置文件 Setting.INI，已按默认设置连接：")
                                                  + QDir::toNativeSeparators(pf.filePath(QStringLiteral("Setting.INI")))));
+    else if (kind == "utf16 settings")
+        QVERIFY2(sd.shown().first().text.contains(QStringLiteral("Setting.INI")) && sd.shown().first().text.contains(QStringLiteral("UTF-16"))
+                     && !sd.shown().first().text.contains(QStringLiteral("网络")),
+                 qPrintable(sd.shown().first().text));
     else if (boxes > 0)
         QVERIFY(!sd.shown().first().text.contains(QStringLiteral("Setting.INI")));
 }
@@ -441,26 +501,7 @@ void TestProgramStart::endlessPackageStopped()
     writeEndlessUpdate(pf);
     QString doing;
     QTimer clerk;
-    clerk.setInterval(20);
-    QObject::connect(&clerk, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            const auto buttons = w->findChildren<QPushButton *>();
-            const auto stop = std::find_if(buttons.cbegin(), buttons.cend(), [](QPushButton *b) {
-                return b->isVisible() && b->text().startsWith(QStringLiteral("停止"));
-            });
-            if (!w->isVisible() || stop == buttons.cend())
-                continue;
-            for (QLabel *l : w->findChildren<QLabel *>())
-                if (l->text().contains(QStringLiteral("第 2 步")))
-                    doing = l->text();
-            if (doing.isEmpty())
-                continue;
-            clerk.stop();
-            QTest::mouseClick(*stop, Qt::LeftButton);
-            return;
-        }
-    });
-    clerk.start();
+    stopOnceSaid(clerk, QStringLiteral("第 2 步"), doing);
     ScriptedDialogs sd;
     {
         ProgramStart start(pf.path());
@@ -577,37 +618,41 @@ void TestProgramStart::failingPackageInClerksWords()
 
 // Another program holds a write transaction on the database while the program
 // starts, as a second workstation meets it: a start with nothing to write goes
-// on; one that must write waits for it and goes on once it is done; one that
-// waits in vain says in Chinese what holds the database and ends.
+// on; work that must write (a column to add, an update's package) waits for it
+// and goes on once it is done; one that waits in vain says in Chinese what
+// holds the database and ends. A package waited for in vain blames no
+// statement, changes nothing, and stays with its Run.txt for the next start,
+// which applies it.
 void TestProgramStart::startWhileAnotherProgramWrites_data()
 {
     QTest::addColumn<bool>("columnToAdd");
+    QTest::addColumn<bool>("package");
     QTest::addColumn<int>("heldSeconds");   // 0: all the while
-    QTest::newRow("nothing to write, held all the while") << false << 0;
-    QTest::newRow("a column to add, released while waiting") << true << 7;
-    QTest::newRow("a column to add, held all the while") << true << 0;
+    QTest::newRow("nothing to write, held all the while") << false << false << 0;
+    QTest::newRow("a column to add, released while waiting") << true << false << 7;
+    QTest::newRow("a column to add, held all the while") << true << false << 0;
+    QTest::newRow("a package, released while waiting") << false << true << 7;
+    QTest::newRow("a package, held all the while") << false << true << 0;
 }
 
 void TestProgramStart::startWhileAnotherProgramWrites()
 {
     QFETCH(bool, columnToAdd);
+    QFETCH(bool, package);
     QFETCH(int, heldSeconds);
     ProgramFolder pf;
     settings(pf, autoLogin(QStringLiteral("system"), QString()));
     if (columnToAdd)
         exec(pf, {QStringLiteral("ALTER TABLE [Order] DROP COLUMN Agents")});
-    QProcess other;
-    other.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), pf.databasePath()});
-    QVERIFY(other.waitForStarted(5000));
-    QByteArray script = "BEGIN IMMEDIATE;\nINSERT INTO T_System (SystemType, SystemNO) VALUES ('另一台', '1');\nSELECT 'held';\n";
-    script += heldSeconds > 0 ? ".shell sleep " + QByteArray::number(heldSeconds) + "\nCOMMIT;\n" : ".shell sleep 600\n";
-    other.write(script);
-    QByteArray out;
-    while (!out.contains("held")) {
-        QVERIFY(other.waitForReadyRead(10000));
-        out += other.readAllStandardOutput();
+    if (package) {
+        Archivers::installInto(pf.path());
+        UpdatePackages::write(pf.filePath(QStringLiteral("pkg.dat")),
+                              {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('升级中', '1')"), {}, {}, {}}});
+        UpdatePackages::writeRunTxt(pf.path(), {"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
     }
-    const qint64 holder = other.processId();
+    QProcess other;
+    const qint64 holder = holdDatabase(other, pf.databasePath(), heldSeconds);
+    QVERIFY(holder > 0);
 
     ScriptedDialogs sd;
     ProgramStart start(pf.path());
@@ -615,12 +660,16 @@ void TestProgramStart::startWhileAnotherProgramWrites()
     const bool started = start.start();
     other.kill();
     other.waitForFinished(3000);
-    const bool mustFail = columnToAdd && heldSeconds == 0;
+    const bool mustFail = (columnToAdd || package) && heldSeconds == 0;
     QVERIFY2(started == !mustFail, qPrintable(sd.lastText()));
     if (!mustFail) {
         QVERIFY2(sd.shown().isEmpty(), qPrintable(sd.lastText()));
         if (columnToAdd)
             QVERIFY(DM->ADOConnection1.columns(QStringLiteral("Order")).contains(QStringLiteral("Agents")));
+        if (package) {
+            QCOMPARE(rowsWritten(), 1);
+            QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
+        }
         return;
     }
     QCOMPARE(sd.shown().size(), 1);
@@ -629,6 +678,52 @@ void TestProgramStart::startWhileAnotherProgramWrites()
     QVERIFY2(said.contains(QDir::toNativeSeparators(pf.databasePath())), qPrintable(said));
     for (const char *english : {"locked", "Unable", "database is"})
         QVERIFY2(!said.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(said));
+    if (!package)
+        return;
+    QVERIFY2(said.contains(QStringLiteral("pkg.dat")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("语句")) && !said.contains(QStringLiteral("执行失败")), qPrintable(said));
+    for (const char *kept : {"Run.txt", "pkg.dat"})
+        QVERIFY2(QFile::exists(pf.filePath(QString::fromLatin1(kept))), kept);
+
+    // The next start, the other program gone, applies it.
+    ScriptedDialogs next;
+    ProgramStart again(pf.path());
+    QVERIFY2(again.start(), qPrintable(next.lastText()));
+    QVERIFY2(next.shown().isEmpty(), qPrintable(next.lastText()));
+    QCOMPARE(rowsWritten(), 1);
+    QVERIFY(!QFile::exists(pf.filePath(QStringLiteral("Run.txt"))));
+}
+
+// While a package waits for another program's write, the window says so, and
+// 停止 ends the wait: the package is set aside as any stopped one, the clerk is
+// told, and the program starts.
+void TestProgramStart::stopWhileAPackageWaitsForTheDatabase()
+{
+    ProgramFolder pf;
+    settings(pf, autoLogin(QStringLiteral("system"), QString()));
+    Archivers::installInto(pf.path());
+    UpdatePackages::write(pf.filePath(QStringLiteral("pkg.dat")),
+                          {{1, QStringLiteral("INSERT INTO T_System (SystemType, SystemNO) VALUES ('升级中', '1')"), {}, {}, {}}});
+    UpdatePackages::writeRunTxt(pf.path(), {"[Setup]", "FileList=pkg.dat", "[pkg.dat]", "isSQL=1"});
+    QProcess other;
+    QVERIFY(holdDatabase(other, pf.databasePath(), 0) > 0);
+    QString said;
+    QTimer clerk;
+    stopOnceSaid(clerk, QStringLiteral("正在等待"), said);
+    ScriptedDialogs sd;
+    {
+        ProgramStart start(pf.path());
+        start.lockWaitMs = 60000;
+        QVERIFY2(start.start(), qPrintable(sd.lastText()));
+        QVERIFY(start.mainWindow()->isVisible());
+        QCOMPARE(rowsWritten(), 0);
+    }
+    other.kill();
+    other.waitForFinished(3000);
+    QVERIFY2(said.contains(QStringLiteral("数据库正被其他程序写入")) && said.contains(QStringLiteral("pkg.dat")), qPrintable(said));
+    QCOMPARE(sd.shown().size(), 1);
+    QVERIFY2(sd.lastText().contains(QStringLiteral("pkg.dat")) && sd.lastText().contains(QStringLiteral("已停止")), qPrintable(sd.lastText()));
+    QVERIFY(!setAsideFolder(pf, QStringLiteral("pkg.dat")).isEmpty());
 }
 
 // The program folder as shipped, with an older copy of its database: the start

@@ -12,7 +12,7 @@ class KeptFiles {
 public:
     explicit KeptFiles(const QString &app) : m_app(app)
     {
-        for (const char *name : {"Quillon", "Brislow", "UnZLib.DLL", "ZLib.DLL", "XlsRead"})
+        for (const char *name : {"Quillon", "Brislow", "UnZLib.DLL", "ZLib.DLL", "XlsRead", "DbCheck"})
             if (!QFile::exists(app + QLatin1String(name)))
                 TestFiles::write(app + QLatin1String(name), QByteArray("the program's own ") + name);
         for (const char *name : {"Setting.INI", "SYS.INI"})
@@ -45,7 +45,7 @@ private:
     QMap<QString, QByteArray> bytes() const
     {
         QMap<QString, QByteArray> out;
-        for (const char *name : {"Quillon", "Brislow", "UnZLib.DLL", "ZLib.DLL", "XlsRead", "Setting.INI", "SYS.INI",
+        for (const char *name : {"Quillon", "Brislow", "UnZLib.DLL", "ZLib.DLL", "XlsRead", "DbCheck", "Setting.INI", "SYS.INI",
                                  "DataBase/Quillon.db", "PrintSet/Express/顺丰速运.fr3", "GoodsPic/SKU002.jpg",
                                  "UserConfig/system.qzv"}) {
             const QString path = m_app + QString::fromUtf8(name);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/text/Gbk.h"
 #include <QByteArray>
+#include <QDataStream>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -171,6 +172,33 @@ inline QByteArray versionList(int sections = 280'000)
 inline QByteArray longAddressOrders(int characters = 3'000'000)
 {
     return Gbk::fromUnicode(QStringLiteral("订单号,姓名,地址\r\n1,张三,") + QString(characters, QChar(0x6D59)) + QStringLiteral("\r\n"));
+}
+
+// The rule table of a rule export (CJRule.qzv, our recordset format) holding a
+// chain of `rows` rules, each the child of the one before.
+inline QByteArray chainOfRules(int rows)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << quint32(0x514E5253) << quint16(1) << qint32(4);
+    s << QStringLiteral("ID") << quint8(2) << qint32(0) << QStringLiteral("Name") << quint8(1) << qint32(50)
+      << QStringLiteral("FatherId") << quint8(2) << qint32(0) << QStringLiteral("URL") << quint8(1) << qint32(255);
+    s << qint32(rows);
+    for (int i = 1; i <= rows; ++i)
+        s << quint8(0) << quint8(0) << qint64(i) << quint8(0) << QString::number(i) << quint8(0) << qint64(i - 1) << quint8(1);
+    return out;
+}
+
+// A report design with its objects (pictures, say) repeated `times` times under
+// names of their own.
+inline QByteArray objectsRepeated(const QByteArray &design, int times)
+{
+    const qsizetype first = design.indexOf("<Object"), last = design.lastIndexOf("</Object>") + 9;
+    QByteArray objects;
+    for (int k = 0; k < times; ++k)
+        objects += design.mid(first, last - first).replace("name=\"", "name=\"" + QByteArray::number(k) + "_");
+    return design.left(first) + objects + design.mid(last);
 }
 
 inline bool write(const QString &path, const QByteArray &bytes)

@@ -1,11 +1,15 @@
 #pragma once
+#include "platform/os/FileReplace.h"
+#include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <cerrno>
 #include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Folders that behave as a full disk or a read-only medium, for one test.
@@ -90,4 +94,81 @@ private:
     QString m_chmodded;
     QFile::Permissions m_permissions;
     QString m_why;
+};
+
+// A folder on a file system of its own (Temp/ of a program folder), so that a
+// move out of it into the folder cannot be a rename: it copies. Where the test
+// may not mount (not root), every move is made as across file systems instead
+// (FileReplace::pretendCrossDevice), and the test's output says so.
+class OtherFileSystem {
+public:
+    explicit OtherFileSystem(const QString &dir)
+    {
+        if (m_mount.smallDisk(dir, 256LL << 20))
+            return;
+        qInfo().noquote() << "no second file system (" + m_mount.why() + "): moves are made as across file systems";
+        m_pretended = true;
+        FileReplace::pretendCrossDevice(true);
+    }
+    ~OtherFileSystem()
+    {
+        if (m_pretended)
+            FileReplace::pretendCrossDevice(false);
+    }
+    OtherFileSystem(const OtherFileSystem &) = delete;
+    OtherFileSystem &operator=(const OtherFileSystem &) = delete;
+
+private:
+    TestMount m_mount;
+    bool m_pretended = false;
+};
+
+// A part of a test run as a clerk, not as the superuser: for root the effective
+// user becomes "nobody" while a Clerk::As lives, over a folder given to it
+// first; for anyone else nothing changes.
+class Clerk {
+public:
+    static constexpr uid_t Nobody = 65534;
+
+    // `folder` and everything in it becomes the clerk's.
+    bool takeOver(const QString &folder)
+    {
+        if (geteuid() != 0)
+            return true;
+        if (::lchown(QFile::encodeName(folder).constData(), Nobody, Nobody) != 0)
+            return false;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (::lchown(QFile::encodeName(it.next()).constData(), Nobody, Nobody) != 0)
+                return false;
+        return true;
+    }
+    // `file` as another user (root) leaves it: the clerk cannot write it.
+    static bool keepFromClerk(const QString &file)
+    {
+        const QByteArray path = QFile::encodeName(file);
+        if (geteuid() != 0)
+            return ::chmod(path.constData(), 0444) == 0;
+        return ::lchown(path.constData(), 0, 0) == 0 && ::chmod(path.constData(), 0644) == 0;
+    }
+
+    // While it lives, this process acts as the clerk.
+    class As {
+    public:
+        As() : m_root(geteuid() == 0)
+        {
+            if (m_root && (::setegid(Nobody) != 0 || ::seteuid(Nobody) != 0))
+                qFatal("cannot act as the clerk");
+        }
+        ~As()
+        {
+            if (m_root && (::seteuid(0) != 0 || ::setegid(0) != 0))
+                qFatal("cannot act as root again");
+        }
+        As(const As &) = delete;
+        As &operator=(const As &) = delete;
+
+    private:
+        bool m_root;
+    };
 };

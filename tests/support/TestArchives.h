@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/MadeFiles.h"
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -95,19 +96,24 @@ inline QByteArray tarHeader(const QByteArray &name, qint64 size, unsigned type =
     return out;
 }
 
-// `data` compressed by one of the library's filters (ARCHIVE_FILTER_GZIP,
-// ARCHIVE_FILTER_BZIP2) as one member; members may follow one another.
-inline QByteArray compressed(const QByteArray &data, int filter)
+// `data` as the one entry "data" of an archive of `format` ("raw", "zip",
+// "7zip") through `filter` (ARCHIVE_FILTER_NONE: none), with the library's
+// `options`.
+inline QByteArray packed(const QByteArray &data, const char *format, int filter, const char *options)
 {
-    QByteArray out(data.size() / 100 + 65536, '\0');
+    QByteArray out(2 * data.size() + (1 << 20), '\0');   // noise grows under LZW
     size_t used = 0;
     archive *a = archive_write_new();
-    archive_write_set_format_raw(a);
-    archive_write_add_filter(a, filter);
-    archive_write_set_options(a, "gzip:compression-level=9");
+    archive_write_set_format_by_name(a, format);
+    if (filter != ARCHIVE_FILTER_NONE)
+        archive_write_add_filter(a, filter);
+    archive_write_set_options(a, options);
     archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
     archive_entry *e = archive_entry_new();
+    archive_entry_set_pathname(e, "data");
     archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, data.size());
     archive_write_header(a, e);
     archive_write_data(a, data.constData(), size_t(data.size()));
     archive_write_close(a);
@@ -115,6 +121,13 @@ inline QByteArray compressed(const QByteArray &data, int filter)
     archive_entry_free(e);
     out.truncate(qsizetype(used));
     return out;
+}
+
+// `data` compressed by one of the library's filters (ARCHIVE_FILTER_GZIP,
+// ARCHIVE_FILTER_BZIP2) as one member; members may follow one another.
+inline QByteArray compressed(const QByteArray &data, int filter)
+{
+    return packed(data, "raw", filter, "gzip:compression-level=9");
 }
 
 // `entries` entries named `name`, each of `bytes` zeros (a multiple of 64 MB),
@@ -134,6 +147,88 @@ inline void zeros(const QString &path, const QByteArray &name, int entries, qint
             f.write(zeros);
     }
     f.write(compressed(QByteArray(1024, '\0'), filter));   // the end of the archive
+}
+
+// Text of `bytes` bytes: five words of ten letters in an order of their own,
+// no blank between them, as the file that showed it was made. bzip2 packs it
+// into a thirty-seventh and inflates it at its slowest a byte (about 70 ns,
+// twenty times what gzip of zeros costs).
+inline QByteArray words(qint64 bytes)
+{
+    static const char *vocabulary[] = {"bqgbcnnchc", "kemubcrdls", "rnbsdhuusb", "ssmbhbrejn", "tlaqwpzexo"};
+    QByteArray out;
+    out.reserve(bytes + 10);
+    quint32 state = 12345;
+    while (out.size() < bytes) {
+        state = state * 1103515245u + 12345u;
+        out += vocabulary[(state >> 16) % 5];
+    }
+    out.truncate(bytes);
+    return out;
+}
+
+// A .tar.bz2 of one file "words.txt" of `pieces` pieces of `piece` bytes of
+// words, each piece a bzip2 stream of its own, as the streams of a parallel
+// packer follow one another.
+inline void bzip2Words(const QString &path, int pieces, qint64 piece)
+{
+    const QByteArray text = compressed(words(piece), ARCHIVE_FILTER_BZIP2);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(compressed(tarHeader("words.txt", qint64(pieces) * piece), ARCHIVE_FILTER_BZIP2));
+    for (int i = 0; i < pieces; ++i)
+        f.write(text);
+    f.write(compressed(QByteArray(1024, '\0'), ARCHIVE_FILTER_BZIP2));   // the end of the archive
+}
+
+// A zip of `entries` files "wN.txt", each `bytes` bytes of words packed with
+// zip's method 12 (bzip2), which our packer never writes.
+inline void zipOfBzip2Words(const QString &path, int entries, qint64 bytes)
+{
+    using MadeFiles::Zip::put;
+    const QByteArray text = words(bytes);
+    const QByteArray packed = compressed(text, ARCHIVE_FILTER_BZIP2);
+    const quint32 crc = MadeFiles::Zip::crc32(text);
+    // From "version needed" to the length of the extra field: the same in both headers.
+    const auto common = [&](QByteArray &out, const QByteArray &name) {
+        put<quint16>(out, 46);   // needed: bzip2
+        put<quint16>(out, 0);    // flags
+        put<quint16>(out, 12);   // method: bzip2
+        put<quint32>(out, 0);    // time and date
+        put<quint32>(out, crc);
+        put<quint32>(out, quint32(packed.size()));
+        put<quint32>(out, quint32(text.size()));
+        put<quint16>(out, quint16(name.size()));
+        put<quint16>(out, 0);    // extra
+    };
+    QByteArray out, central;
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray name = "w" + QByteArray::number(i) + ".txt";
+        const quint32 at = quint32(out.size());
+        put<quint32>(out, 0x04034b50);
+        common(out, name);
+        out += name + packed;
+        put<quint32>(central, 0x02014b50);
+        put<quint16>(central, 46);   // made by
+        common(central, name);
+        put<quint16>(central, 0);    // comment
+        put<quint16>(central, 0);    // disk
+        put<quint16>(central, 0);    // internal attributes
+        put<quint32>(central, 0);    // external attributes
+        put<quint32>(central, at);
+        central += name;
+    }
+    const quint32 directory = quint32(out.size());
+    out += central;
+    put<quint32>(out, 0x06054b50);
+    put<quint32>(out, 0);   // disks
+    put<quint16>(out, quint16(entries));
+    put<quint16>(out, quint16(entries));
+    put<quint32>(out, quint32(central.size()));
+    put<quint32>(out, directory);
+    put<quint16>(out, 0);
+    MadeFiles::write(path, out);
 }
 
 // `files` empty files in one folder `depth` folders deep, every folder and file

@@ -8,6 +8,7 @@
 #include "tests/support/Archivers.h"
 #include "tests/support/KeptFiles.h"
 #include "tests/support/MadeFiles.h"
+#include "tests/support/OwnHome.h"
 #include "tests/support/Mounts.h"
 #include "tests/support/ScreenRoom.h"
 #include "tests/support/TestArchives.h"
@@ -24,6 +25,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTreeWidget>
+#include <QNetworkReply>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <sys/resource.h>
@@ -44,6 +47,15 @@ QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// `count` names made from `pattern` with the numbers 0 to count - 1.
+QStringList numbered(const QString &pattern, int count)
+{
+    QStringList names;
+    for (int i = 0; i < count; ++i)
+        names << pattern.arg(i);
+    return names;
 }
 
 // Opens Brislow on the program folder `app`, clicks 立即升级 once the list is
@@ -151,10 +163,24 @@ private slots:
     void listShowsStampsAndStatesWhole();
     void listKeepsStatesInView();
     void secondStartEnds();
+    void secondFolderHasAnUpdaterOfItsOwn();
+    void crossDeviceMovesReplaceLinks_data();
+    void crossDeviceMovesReplaceLinks();
+    void labelSaysReadingUntilAListIsRead();
+    void failedUpdateIsOfferedAgain();
+    void listLeftInTempIsReplacedOrNamed_data();
+    void listLeftInTempIsReplacedOrNamed();
+    void stopsSaidInChinese_data();
+    void stopsSaidInChinese();
+    void mainArchiveNamesItsLinks();
+    void everyRefusalInTheLog();
+    void longDelFilesShowsHowFar();
+    void scratchFolderLinkIsNotFollowed();
 
 private:
     FakeUpdateServer *m_server = nullptr;
     void serveVersion323(const QStringList &extra = {});
+    void serveDelFiles(const QStringList &keys);
 };
 
 void TestUpdater::init()
@@ -162,6 +188,16 @@ void TestUpdater::init()
     delete m_server;
     m_server = new FakeUpdateServer(this);
     QVERIFY(m_server->listen());
+}
+
+// An update of one small file whose list's [DelFiles] names `keys`.
+void TestUpdater::serveDelFiles(const QStringList &keys)
+{
+    QStringList lines{"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]"};
+    for (const QString &key : keys)
+        lines << key + QLatin1Char('=');
+    m_server->setVersionList(lines);
+    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
 }
 
 void TestUpdater::serveVersion323(const QStringList &extra)
@@ -301,16 +337,22 @@ void TestUpdater::replacesAndPostponesBusyFiles()
         return target.endsWith(QLatin1String("busy.so")) ? false : realMove(source, target);
     };
     QVERIFY(engine.ReplaceFiles());
+    engine.InstallVersionList();
     QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
     QVERIFY(QFile::permissions(folder.path("Quillon")) & QFile::ExeOwner);
     // Files land under their bare names.
     QCOMPARE(readFile(folder.path("a.txt")), QByteArray("help"));
-    QCOMPARE(IniFile(folder.path("LiveUpInfo.txt")).readString(QStringLiteral("Config"), QStringLiteral("Ver")), QStringLiteral("V3.23"));
     QCOMPARE(readFile(folder.path("busy.so")), QByteArray("old library"));
+    // The update is in only once the busy file is: the local list waits for it.
+    const auto localVersion = [&] {
+        return IniFile(folder.path("LiveUpInfo.txt")).readString(QStringLiteral("Config"), QStringLiteral("Ver"));
+    };
+    QCOMPARE(localVersion(), QStringLiteral("V3.22"));
 
-    // The next start of the program makes the postponed move.
-    QCOMPARE(PendingMoves::apply(folder.app).made, 1);
+    // The next start of the program makes the postponed moves, the list last.
+    QCOMPARE(PendingMoves::apply(folder.app).made, 2);
     QCOMPARE(readFile(folder.path("busy.so")), QByteArray("new library"));
+    QCOMPARE(localVersion(), QStringLiteral("V3.23"));
 }
 
 void TestUpdater::unpacksMainArchiveAndRunsFollowUps()
@@ -393,7 +435,7 @@ void TestUpdater::abortDuringDownload()
             engine.abort();
     };
     const LiveUpdate::Pass pass = engine.DownloadFiles();
-    QCOMPARE(pass.errorText, QStringLiteral("Connection aborted on request"));
+    QCOMPARE(pass.errorText, QStringLiteral("您已中止下载"));
     QVERIFY(positions.size() >= 2);
     QVERIFY(!QFile::exists(folder.path("Temp/Quillon")));
     QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
@@ -558,7 +600,7 @@ void TestUpdater::windowCloseButtonAbortsTransfer()
     window.Button2->click();
     QVERIFY(window.closed());
     QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("下载文件 ")), qPrintable(dialogs.lastText()));
-    QVERIFY2(dialogs.lastText().contains(QStringLiteral("失败：Connection aborted on request")), qPrintable(dialogs.lastText()));
+    QVERIFY2(dialogs.lastText().contains(QStringLiteral("失败：您已中止下载")), qPrintable(dialogs.lastText()));
     QCOMPARE(readFile(folder.path("Quillon")), QByteArray("old program"));
     QVERIFY(!QFile::exists(folder.path("Temp/Quillon")));
 }
@@ -613,6 +655,9 @@ void TestUpdater::windowRefusedMainArchiveNotCompleted_data()
     QTest::newRow("a20b-dot-data-256m.tar.gz") << "a20b-dot-data-256m.tar.gz" << "解压后超过";
     QTest::newRow("a22-sparse-map-far.tar.gz") << "a22-sparse-map-far.tar.gz" << "解压后超过";
     QTest::newRow("a folder and nothing in it") << "made:folder only" << "压缩文件中没有文件";
+    QTest::newRow("a link and nothing else") << "made:link only" << "压缩文件中的文件都未安装";
+    // bzip2 of words, once priced as zeros: taken after 3.7 s (31 s at 8.8 MB).
+    QTest::newRow("a30s-bz2-words-27m.tar.bz2") << "a30s-bz2-words-27m.tar.bz2" << "工作量太大";
 }
 
 void TestUpdater::windowRefusedMainArchiveNotCompleted()
@@ -620,9 +665,13 @@ void TestUpdater::windowRefusedMainArchiveNotCompleted()
     QFETCH(QString, archive);
     QFETCH(QString, why);
     serveVersion323({"WBQ\\Quillon.rar=2026-02-01 10:00:00"});
+    QTemporaryDir made;
+    if (archive == QLatin1String("made:link only"))
+        TestArchives::write(made.filePath("link.tar"), {{"latest.txt", {}, "Quillon"}});
     m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"),
-                      archive.startsWith(QLatin1String("made:"))
-                          ? TestArchives::tarHeader("Express/", 0, AE_IFDIR) + QByteArray(1024, '\0')
+                      archive == QLatin1String("made:folder only") ? TestArchives::tarHeader("Express/", 0, AE_IFDIR) + QByteArray(1024, '\0')
+                      : archive == QLatin1String("made:link only")
+                          ? readFile(made.filePath("link.tar"))
                           : readFile(qEnvironmentVariable("QN_SOURCE_DIR") + QStringLiteral("/tests/data/hostile/archiver/") + archive));
     Folder folder(m_server->baseUrl());
     Archivers::installInto(folder.app);
@@ -643,9 +692,10 @@ void TestUpdater::windowRefusedMainArchiveNotCompleted()
     QVERIFY(!QFile::exists(folder.path("Temp/Unpack")));
     QCOMPARE(readFile(folder.path("Quillon")), "new program " + kBig);
 
+    // Not completed: the next check offers the update again.
     LiveUpdate again(folder.app);
     again.CheckNewFiles();
-    QVERIFY(again.rows().isEmpty());
+    QCOMPARE(again.rows().size(), 3);
 }
 
 // Server files named like a folder of the program (its templates, its update
@@ -735,9 +785,7 @@ void TestUpdater::delFilesKeepWhatIsKeptByAnyName_data()
 void TestUpdater::delFilesKeepWhatIsKeptByAnyName()
 {
     QFETCH(QString, key);
-    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]", key + "=",
-                              "old.txt="});
-    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+    serveDelFiles({key, "old.txt"});
     Folder folder(m_server->baseUrl());
     writeFile(folder.path("old.txt"), "old");
     KeptFiles kept(folder.app);
@@ -756,9 +804,7 @@ void TestUpdater::delFilesKeepWhatIsKeptByAnyName()
 // is named with why; the update goes on.
 void TestUpdater::delFilesNamesWhatCouldNotBeDeleted()
 {
-    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\help\\a.txt=2026-02-01 10:00:00", "[DelFiles]",
-                              "locked\\old.txt=", "old.txt="});
-    m_server->setFile(QStringLiteral("WBQ\\help\\a.txt"), "help");
+    serveDelFiles({"locked\\old.txt", "old.txt"});
     Folder folder(m_server->baseUrl());
     writeFile(folder.path("old.txt"), "old");
     writeFile(folder.path("locked/old.txt"), "old");
@@ -859,26 +905,38 @@ void TestUpdater::windowRefusesAListTooLong()
 
 void TestUpdater::windowSaysServerUnreachable_data()
 {
-    QTest::addColumn<QString>("url");      // empty: the fake server, which has no list
+    QTest::addColumn<QString>("url");      // empty: the fake server
+    QTest::addColumn<bool>("trickle");     // the fake server sends its list, slower than the list may take
+    QTest::addColumn<QString>("said");     // the label's sentence
     QTest::addColumn<QString>("reason");   // in the label
-    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) << QStringLiteral("连接被拒绝");
-    QTest::newRow("no version list on the server") << QString() << QStringLiteral("404");
+    const QString unreachable = QStringLiteral("无法连接升级服务器");
+    QTest::newRow("connection refused") << QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) << false << unreachable
+                                        << QStringLiteral("连接被拒绝");
+    QTest::newRow("no version list on the server") << QString() << false << unreachable << QStringLiteral("404");
     // A name that never resolves; where the resolver cannot be asked, the wait runs out instead.
-    QTest::newRow("host unresolvable") << QStringLiteral("http://update.quillon.invalid") << QString();
+    QTest::newRow("host unresolvable") << QStringLiteral("http://update.quillon.invalid") << false << unreachable << QString();
+    // It answered, only too slowly: never "no answer".
+    QTest::newRow("list sent slowly but whole") << QString() << true << QStringLiteral("发送版本列表太慢") << QStringLiteral("2 秒内");
 }
 
 void TestUpdater::windowSaysServerUnreachable()
 {
     QFETCH(QString, url);
+    QFETCH(bool, trickle);
+    QFETCH(QString, said);
     QFETCH(QString, reason);
     const QString server = url.isEmpty() ? m_server->baseUrl() : url;
+    if (trickle)
+        m_server->setResponse(QStringLiteral("WBQ\\LiveUpInfo.txt"),
+                              slowFile(FakeUpdateServer::versionListBytes({"[Config]", "Ver=V3.22"}) + QByteArray(400, ';'), 10, 100));
     Folder folder(server);
     ScriptedDialogs dialogs;
     Brislow::TfrmMain window(folder.app);
     window.show();
     QTRY_VERIFY_WITH_TIMEOUT(window.Label1->text().contains(QUrl(server).host()), 15000);
     const QString label = window.Label1->text();
-    QVERIFY2(label.contains(QStringLiteral("无法连接升级服务器")), qPrintable(label));
+    QVERIFY2(label.contains(said), qPrintable(label));
+    QVERIFY2(!trickle || !label.contains(QStringLiteral("没有响应")), qPrintable(label));
     QVERIFY2(label.contains(reason), qPrintable(label));
     QVERIFY2(!label.contains(QStringLiteral("最新版本")), qPrintable(label));
     QVERIFY(!window.Button2->isEnabled());
@@ -958,7 +1016,7 @@ void TestUpdater::secondStartEnds()
     Folder folder(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
     const QString program = folder.path("Brislow");
     QVERIFY(QFile::copy(qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Brislow"), program));
-    const SingleInstance probe(SingleInstance::keyFor(Brislow::MutexName));
+    const SingleInstance probe(Brislow::instanceKey(folder.app));
     QFile::remove(probe.socketFilePath());   // left by an earlier run
     QProcess first;
     first.start(program, {});
@@ -972,6 +1030,300 @@ void TestUpdater::secondStartEnds()
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished(3000);
+}
+
+// Two program folders, two updaters: one started from the second folder runs
+// for that folder; a second start from the first folder ends at once.
+void TestUpdater::secondFolderHasAnUpdaterOfItsOwn()
+{
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
+    Folder a(url), b(url);
+    for (const Folder *f : {&a, &b})
+        QVERIFY(QFile::copy(qEnvironmentVariable("QN_PROGRAM_DIR") + QStringLiteral("/Brislow"), f->path("Brislow")));
+    const SingleInstance probeA(Brislow::instanceKey(a.app));
+    const SingleInstance probeB(Brislow::instanceKey(b.app));
+    QProcess first, other, again;
+    const auto end = qScopeGuard([&] {
+        for (QProcess *p : {&first, &other}) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    });
+    first.start(a.path("Brislow"), {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probeA.socketFilePath()), 10000);
+    other.start(b.path("Brislow"), {});
+    QVERIFY(other.waitForStarted());
+    // A second start from the first folder ends at once; the one from the other folder runs on.
+    again.start(a.path("Brislow"), {});
+    QVERIFY(again.waitForFinished(10000));
+    QCOMPARE(again.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY2(!other.waitForFinished(1000), "the other folder's updater ended");
+    QVERIFY(probeA.socketFilePath() != probeB.socketFilePath());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(probeB.socketFilePath()), 10000);
+}
+
+// A link at the program folder's root named like a file the update brings, to
+// a file outside the folder or to Setting.INI, with Temp/ on a file system of
+// its own: every move into the folder copies, and on every route (a fetched
+// file, an entry of the main archive, a move left for the next start) the link
+// itself is replaced; what it points at keeps its bytes.
+void TestUpdater::crossDeviceMovesReplaceLinks_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("outside");   // the link leads out of the folder; else to Setting.INI
+    for (const char *route : {"fetched file", "main archive", "next start"}) {
+        QTest::addRow("%s, link out of the folder", route) << QString::fromLatin1(route) << true;
+        QTest::addRow("%s, link to Setting.INI", route) << QString::fromLatin1(route) << false;
+    }
+}
+
+void TestUpdater::crossDeviceMovesReplaceLinks()
+{
+    QFETCH(QString, route);
+    QFETCH(bool, outside);
+    const QByteArray note = "the update's note";
+    if (route == QLatin1String("main archive")) {
+        QTemporaryDir src;
+        writeFile(src.filePath("note.txt"), note);
+        writeFile(src.filePath("help/index.htm"), "new help");
+        QCOMPARE(ArchiveCore::pack(src.filePath("Quillon.rar"), {src.filePath("note.txt"), src.filePath("help")}, {}, 1), QString());
+        m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon.rar=2026-02-01 10:00:00"});
+        m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"), readFile(src.filePath("Quillon.rar")));
+    } else {
+        m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\note.txt=2026-02-01 10:00:00"});
+        m_server->setFile(QStringLiteral("WBQ\\note.txt"), note);
+    }
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    KeptFiles kept(folder.app);
+    QVERIFY(QFile::link(outside ? kept.outsideFile() : QStringLiteral("Setting.INI"), folder.path("note.txt")));
+    OtherFileSystem temp(folder.path("Temp"));
+    ScriptedDialogs dialogs;
+    if (route == QLatin1String("next start")) {
+        LiveUpdate engine(folder.app);
+        engine.CheckNewFiles();
+        QVERIFY(engine.DownloadFiles().ok);
+        engine.moveFile = [](const QString &, const QString &) { return false; };   // busy now
+        QVERIFY(engine.ReplaceFiles());
+        const PendingMoves::Applied applied = PendingMoves::apply(folder.app);
+        QVERIFY2(applied.refused.isEmpty(), qPrintable(applied.refused.join(QLatin1Char('\n'))));
+    } else {
+        updateThroughWindow(folder.app);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("在线升级完成")), qPrintable(dialogs.lastText()));
+    }
+    QCOMPARE(kept.changed(), QStringList());
+    QVERIFY(!QFileInfo(folder.path("note.txt")).isSymLink());
+    QCOMPARE(readFile(folder.path("note.txt")), note);
+}
+
+// Until the server's list is read and compared, the window says it is being
+// read: a clerk who closes it while a silent server is asked is never told he
+// is up to date.
+void TestUpdater::labelSaysReadingUntilAListIsRead()
+{
+    FakeHttpServer::Response silent;
+    silent.stall = true;
+    m_server->setResponse(QStringLiteral("WBQ\\LiveUpInfo.txt"), silent);
+    Folder folder(m_server->baseUrl(), 3000);
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    // What the clerk reads half a second into the server's silence, while the
+    // window waits for it.
+    QString during;
+    bool offered = true;
+    connect(&m_server->http(), &FakeHttpServer::requestReceived, this, [&] {
+        QTimer::singleShot(500, this, [&] {
+            during = window.Label1->text();
+            offered = window.Button2->isEnabled();
+        });
+    });
+    window.show();
+    QTRY_VERIFY_WITH_TIMEOUT(window.Label1->text().contains(QStringLiteral("无法连接升级服务器")), 15000);
+    QVERIFY2(during.contains(QStringLiteral("正在读取升级服务器的版本列表")), qPrintable(during));
+    QVERIFY(!offered);
+    QVERIFY2(!window.Label1->text().contains(QStringLiteral("最新版本")), qPrintable(window.Label1->text()));
+}
+
+// A main archive that fails leaves the update incomplete: the local list stays
+// as it was, and Brislow started again offers the update once more.
+void TestUpdater::failedUpdateIsOfferedAgain()
+{
+    serveVersion323({"WBQ\\Quillon.rar=2026-02-01 10:00:00"});
+    m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"), "not an archive at all");
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    ScriptedDialogs dialogs;
+    updateThroughWindow(folder.app);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(dialogs.lastText().contains(QStringLiteral("在线升级未完成")), qPrintable(dialogs.lastText()));
+    QCOMPARE(IniFile(folder.path("LiveUpInfo.txt")).readString(QStringLiteral("Config"), QStringLiteral("Ver")), QStringLiteral("V3.22"));
+
+    Brislow::TfrmMain alone(folder.app);
+    alone.show();
+    QTRY_VERIFY(alone.Button2->isEnabled());
+    QCOMPARE(alone.Label1->text(), QStringLiteral("发现新的版本，可以进行升级了!"));
+    QCOMPARE(alone.ListView1->topLevelItemCount(), 3);
+}
+
+// A version list an earlier check left in Temp/ that the clerk cannot write (a
+// check as root left it) is replaced, as the folder allows; what cannot be
+// replaced is named as the file it is, never as a folder that cannot be written.
+void TestUpdater::listLeftInTempIsReplacedOrNamed_data()
+{
+    QTest::addColumn<bool>("folderInItsPlace");
+    QTest::newRow("left by a check as another user") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+void TestUpdater::listLeftInTempIsReplacedOrNamed()
+{
+    QFETCH(bool, folderInItsPlace);
+    serveVersion323();
+    Folder folder(m_server->baseUrl());
+    const QString left = folder.path("Temp/LiveUpInfo.txt");
+    if (folderInItsPlace)
+        writeFile(left + "/x.txt", "x");
+    else
+        writeFile(left, "[Config]\r\nVer=V3.22\r\n");
+    Clerk clerk;
+    QVERIFY(clerk.takeOver(folder.dir.path()));
+    if (!folderInItsPlace)
+        QVERIFY(Clerk::keepFromClerk(left));
+    std::unique_ptr<LiveUpdate> engine;
+    {
+        const Clerk::As as;
+        engine = std::make_unique<LiveUpdate>(folder.app);
+        engine->CheckNewFiles();
+    }
+    QCOMPARE(engine->folderError(), QString());
+    if (folderInItsPlace) {
+        const QString said = engine->serverError();
+        QVERIFY2(said.contains(QDir::toNativeSeparators(left)) && !said.contains(QStringLiteral("文件夹 ")), qPrintable(said));
+        QVERIFY(m_server->requestedPaths().isEmpty());
+        return;
+    }
+    QCOMPARE(engine->serverError(), QString());
+    QCOMPARE(engine->rows().size(), 2);
+    QCOMPARE(IniFile(left).readString(QStringLiteral("Config"), QStringLiteral("Ver")), QStringLiteral("V3.23"));
+}
+
+// The clerk's own stop and a connection ended on this side are said in Chinese.
+void TestUpdater::stopsSaidInChinese_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("networkError");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("中止关闭") << int(HttpClient::Aborted) << int(QNetworkReply::OperationCanceledError) << QStringLiteral("您已中止下载");
+    QTest::newRow("10053") << int(HttpClient::NetworkError) << int(QNetworkReply::OperationCanceledError)
+                           << QStringLiteral("连接被本机中断 (Error #10053)");
+}
+
+void TestUpdater::stopsSaidInChinese()
+{
+    QFETCH(int, error);
+    QFETCH(int, networkError);
+    QFETCH(QString, said);
+    HttpClient::Response r;
+    r.error = HttpClient::Error(error);
+    r.networkError = networkError;
+    r.errorText = QStringLiteral("Operation canceled");
+    QCOMPARE(LiveUpdate::transferError(r), said);
+}
+
+// A link in the main archive is not installed, and is named: beside files in
+// the closing message of a completed update, alone as an update not completed.
+void TestUpdater::mainArchiveNamesItsLinks()
+{
+    QTemporaryDir src;
+    TestArchives::write(src.filePath("Quillon.rar"), {{"help.txt", "new help", {}}, {"latest.txt", {}, "help.txt"}});
+    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon.rar=2026-02-01 10:00:00"});
+    m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"), readFile(src.filePath("Quillon.rar")));
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    ScriptedDialogs dialogs;
+    updateThroughWindow(folder.app);
+    if (QTest::currentTestFailed())
+        return;
+    const QString said = dialogs.lastText();
+    QVERIFY2(said.startsWith(QStringLiteral("在线升级完成")) && said.contains(QStringLiteral("latest.txt")), qPrintable(said));
+    QCOMPARE(readFile(folder.path("help.txt")), QByteArray("new help"));
+    QVERIFY(!QFileInfo(folder.path("latest.txt")).isSymLink() && !QFileInfo::exists(folder.path("latest.txt")));
+}
+
+// A closing message names the first refusals and how many there are; all of
+// them are in the update's log, which it names.
+void TestUpdater::everyRefusalInTheLog()
+{
+    serveDelFiles(numbered(QStringLiteral("DataBase\\old%1.db"), 25));
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    ScriptedDialogs dialogs;
+    updateThroughWindow(folder.app);
+    if (QTest::currentTestFailed())
+        return;
+    const QString said = dialogs.lastText();
+    QVERIFY2(said.contains(QStringLiteral("等 25 项")), qPrintable(said));
+    const QString log = folder.path(LiveUpdate::LogName);
+    QVERIFY2(said.contains(QDir::toNativeSeparators(log)), qPrintable(said));
+    const QString written = QString::fromUtf8(readFile(log));
+    for (int i = 0; i < 25; ++i)
+        QVERIFY2(written.contains(QStringLiteral("DataBase\\old%1.db 未删除").arg(i)), qPrintable(written));
+}
+
+// A [DelFiles] of many names: the window shows how far the deleting is and
+// goes on painting meanwhile.
+void TestUpdater::longDelFilesShowsHowFar()
+{
+    serveDelFiles(numbered(QStringLiteral("old\\f%1.txt"), 50000));
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    writeFile(folder.path("old/f49999.txt"), "old");
+    ScriptedDialogs dialogs;
+    Brislow::TfrmMain window(folder.app);
+    window.show();
+    QTRY_VERIFY(window.Button2->isEnabled());
+    QStringList seen;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        if (window.Label1->text().contains(QStringLiteral("正在删除")))
+            seen << QStringLiteral("%1 %2/%3").arg(window.Label1->text()).arg(window.ProgressBar1->value()).arg(window.ProgressBar1->maximum());
+    });
+    look.start(20);
+    QTest::mouseClick(window.Button2, Qt::LeftButton);
+    QTRY_VERIFY(window.closed());
+    look.stop();
+    QVERIFY2(seen.size() >= 2, qPrintable(seen.join(QLatin1Char('\n'))));
+    QVERIFY2(seen.first() != seen.last(), qPrintable(seen.join(QLatin1Char('\n'))));
+    QVERIFY(!QFile::exists(folder.path("old/f49999.txt")));
+}
+
+// The main archive is unpacked into Temp/Unpack, emptied first: a link in its
+// place (to a folder outside) goes itself, and the folder it leads to keeps
+// what it holds.
+void TestUpdater::scratchFolderLinkIsNotFollowed()
+{
+    QTemporaryDir src;
+    writeFile(src.filePath("help/index.htm"), "new help");
+    QCOMPARE(ArchiveCore::pack(src.filePath("Quillon.rar"), {src.filePath("help")}, {}, 1), QString());
+    m_server->setVersionList({"[Config]", "Ver=V3.23", "[V3.23]", "WBQ\\Quillon.rar=2026-02-01 10:00:00"});
+    m_server->setFile(QStringLiteral("WBQ\\Quillon.rar"), readFile(src.filePath("Quillon.rar")));
+    Folder folder(m_server->baseUrl());
+    Archivers::installInto(folder.app);
+    KeptFiles kept(folder.app);
+    QDir().mkpath(folder.path("Temp"));
+    QVERIFY(QFile::link(QFileInfo(kept.outsideFile()).absolutePath(), folder.path("Temp/Unpack")));
+    ScriptedDialogs dialogs;
+    updateThroughWindow(folder.app);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(dialogs.lastText().startsWith(QStringLiteral("在线升级完成")), qPrintable(dialogs.lastText()));
+    QCOMPARE(readFile(folder.path("help/index.htm")), QByteArray("new help"));
+    QCOMPARE(kept.changed(), QStringList());
 }
 
 QTEST_MAIN(TestUpdater)

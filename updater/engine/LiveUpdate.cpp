@@ -1,21 +1,22 @@
 #include "updater/engine/LiveUpdate.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/PendingMoves.h"
 #include "platform/os/Processes.h"
 #include "platform/os/UpdateGuard.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 #include <algorithm>
 
 LiveUpdate::LiveUpdate(const QString &appPath)
-    : m_appPath(appPath), m_tempPath(appPath + QStringLiteral("Temp/")), m_guard(appPath),
+    : m_appPath(appPath), m_tempPath(appPath + QStringLiteral("Temp/")),
+      m_newList(m_tempPath + VersionList::UpdateInfoFile), m_guard(appPath),
       m_settings(UpdateSettings::read(appPath))
 {
-    moveFile = &PendingMoves::moveReplacing;
+    moveFile = [](const QString &source, const QString &target) { return FileReplace::move(source, target); };
     QDir().mkpath(m_tempPath);
     m_http.setStallTimeout(m_settings.stallMs);
     m_http.setUserInputWhileWaiting(true);
@@ -67,6 +68,8 @@ void LiveUpdate::CheckNewFiles()
     m_folderError.clear();
     m_serverError.clear();
     m_hasMainArchive = false;
+    m_postponed = false;
+    m_newList = m_tempPath + VersionList::UpdateInfoFile;
     if (!writable(m_appPath) || !writable(m_tempPath)) {
         m_folderError = QStringLiteral("无法写入程序目录 %1，不能升级。请确认该目录可以写入后再运行升级程序。")
                             .arg(QDir::toNativeSeparators(QDir::cleanPath(m_appPath)));
@@ -107,7 +110,8 @@ QString LiveUpdate::transferError(const HttpClient::Response &r)
 {
     switch (r.error) {
     case HttpClient::NoError: return {};
-    case HttpClient::Aborted: return QStringLiteral("Connection aborted on request");
+    // The clerk's own 中止关闭.
+    case HttpClient::Aborted: return QStringLiteral("您已中止下载");
     case HttpClient::Timeout: return QStringLiteral("请求超时中断.");
     case HttpClient::HostNotFound: return QStringLiteral("升级服务器的IP地址解析失败.");
     case HttpClient::ConnectionRefused: return QStringLiteral("未能连接到升级服务器. (Error #10061)");
@@ -121,7 +125,7 @@ QString LiveUpdate::transferError(const HttpClient::Response &r)
     switch (r.networkError) {
     case QNetworkReply::TimeoutError: return QStringLiteral("连接超时. (Error #10060)");
     case QNetworkReply::RemoteHostClosedError: return QStringLiteral("服务器中断了连接");
-    case QNetworkReply::OperationCanceledError: return QStringLiteral("Software caused connection abort (Error #10053)");
+    case QNetworkReply::OperationCanceledError: return QStringLiteral("连接被本机中断 (Error #10053)");
     default: return r.errorText;
     }
 }
@@ -149,8 +153,8 @@ bool LiveUpdate::fetchRow(int row, QString *error)
         *error = QStringLiteral("服务器返回的是网页而不是文件");
         return false;
     }
-    QSaveFile file(m_tempPath + r.file.FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(response.body) != response.body.size() || !file.commit()) {
+    // Made beside and renamed into place: whatever stood in Temp/ under that name, a link too, is replaced.
+    if (!FileReplace::write(m_tempPath + r.file.FileName, response.body)) {
         // A full disk is named as the backup names it.
         *error = QStorageInfo(m_tempPath).bytesAvailable() < response.body.size()
                      ? QStringLiteral("磁盘空间不足，无法写入 %1").arg(QDir::toNativeSeparators(QDir::cleanPath(m_tempPath)))

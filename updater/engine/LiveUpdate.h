@@ -69,11 +69,17 @@ public:
     // Processes of this folder's main program.
     QList<qint64> mainProcesses() const;
 
-    // Moves the fetched files into the program folder and installs the server's
-    // list. True when a move had to wait for the next start.
+    // Moves the fetched files into the program folder. True when a move had to
+    // wait for the next start.
     bool ReplaceFiles();
-    // How a file is moved; tests make it fail to stand for a busy file.
+    // How a file is moved (FileReplace::move); tests make it fail to stand for a
+    // busy file.
     std::function<bool(const QString &source, const QString &target)> moveFile;
+    // The server's list becomes the local one, once the update it describes is
+    // in: now, or, when a file waits for the next start, with that start's
+    // moves once every one of them is made. Until then the next check offers
+    // the update again.
+    void InstallVersionList();
 
     // Unpacks the main archive into the program folder (entries that touch the
     // shop's data are refused and listed) and deletes it. An archive the
@@ -81,9 +87,17 @@ public:
     // again; unpackError() then says why.
     Unpack UnpackMainArchive(QStringList *refused);
     QString unpackError() const { return m_unpackError; }
-    // [ExeCapp] and [DelFiles] of the new local list; return what was refused.
+    // [ExeCapp] and [DelFiles] of the server's list; return what was refused.
     QStringList RunExeCapp();
     QStringList DeleteDelFiles();
+    // Told now and then during long work after the files are in (a [DelFiles]
+    // of many names): what is being done, and how far.
+    std::function<void(const QString &doing, qint64 done, qint64 total)> onWork;
+
+    // Adds `lines` under the time to the update's log "升级记录.txt" in the
+    // program folder; its path, empty when it cannot be written.
+    QString writeLog(const QStringList &lines) const;
+    static inline const QString LogName = QStringLiteral("升级记录.txt");
 
     // The user's text for a failed transfer; empty when the failure has none.
     static QString transferError(const HttpClient::Response &r);
@@ -95,6 +109,7 @@ private:
 
     QString m_appPath;
     QString m_tempPath;
+    QString m_newList;   // the server's list, where it lies now
     UpdateGuard m_guard;
     UpdateSettings m_settings;
     HttpClient m_http;
@@ -104,6 +119,7 @@ private:
     QString m_serverError;
     QString m_unpackError;
     bool m_hasMainArchive = false;
+    bool m_postponed = false;
     int m_current = -1;
     bool m_headerSeen = false;
 };

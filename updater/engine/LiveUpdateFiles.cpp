@@ -1,10 +1,13 @@
 #include "updater/engine/LiveUpdate.h"
 #include "platform/archiver/ArchiverRun.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/FileReplace.h"
 #include "platform/os/PendingMoves.h"
 #include "platform/os/Processes.h"
 #include "platform/os/UpdateGuard.h"
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -14,7 +17,8 @@ namespace {
 // (a binary or a script) is made runnable.
 void carryPermissions(const QString &source, const QString &target)
 {
-    if (QFileInfo::exists(target)) {
+    // A link standing there is replaced, not taken after.
+    if (const QFileInfo there(target); there.exists() && !there.isSymLink()) {
         QFile::setPermissions(source, QFile::permissions(target));
         return;
     }
@@ -41,8 +45,25 @@ bool LiveUpdate::ReplaceFiles()
         PendingMoves::add(pending, source, target);
         postponed = true;
     }
-    moveFile(m_tempPath + VersionList::UpdateInfoFile, m_appPath + VersionList::UpdateInfoFile);
+    m_postponed = m_postponed || postponed;
     return postponed;
+}
+
+void LiveUpdate::InstallVersionList()
+{
+    const QString local = m_appPath + VersionList::UpdateInfoFile;
+    if (!m_postponed) {
+        if (moveFile(m_newList, local))
+            m_newList = local;
+        return;
+    }
+    // Kept under a name of its own until the next start moves it: a check
+    // before then fetches the server's list again into Temp/.
+    const QString waiting = m_tempPath + VersionList::UpdateInfoFile + QStringLiteral(".next");
+    if (moveFile(m_newList, waiting)) {
+        m_newList = waiting;
+        PendingMoves::add(PendingMoves::listFile(m_appPath), waiting, local, true);
+    }
 }
 
 LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
@@ -55,6 +76,9 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
     m_unpackError.clear();
     // Unpacked aside first, so that no entry lands in the program folder unchecked.
     QDir staging(m_tempPath + QStringLiteral("Unpack"));
+    // A link in its place goes itself: emptied, it would empty the folder it leads to.
+    if (QFileInfo(staging.path()).isSymLink())
+        QFile::remove(staging.path());
     staging.removeRecursively();
     if (!QDir().mkpath(staging.path())) {
         m_unpackError = QStringLiteral("无法创建文件夹 %1").arg(staging.path());
@@ -76,6 +100,7 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
         if (!moveFile(source, target)) {
             PendingMoves::add(PendingMoves::listFile(m_appPath), source, target);
             allMoved = false;
+            m_postponed = true;
         }
     };
     const QStringList left = m_guard.placeUnpacked(staging.path(), m_appPath, place);
@@ -96,7 +121,7 @@ LiveUpdate::Unpack LiveUpdate::UnpackMainArchive(QStringList *refused)
 QStringList LiveUpdate::RunExeCapp()
 {
     QStringList refused;
-    const IniFile list(m_appPath + VersionList::UpdateInfoFile);
+    const IniFile list(m_newList);
     for (const auto &[key, parameters] : list.readSectionValues(VersionList::ExeCappSection)) {
         if (const QString why = m_guard.refusal(key); !why.isEmpty()) {
             refused << QStringLiteral("%1 未运行：%2").arg(key, why);
@@ -111,8 +136,16 @@ QStringList LiveUpdate::RunExeCapp()
 QStringList LiveUpdate::DeleteDelFiles()
 {
     QStringList refused;
-    const IniFile list(m_appPath + VersionList::UpdateInfoFile);
-    for (const QString &key : list.keys(VersionList::DelFilesSection)) {
+    const IniFile list(m_newList);
+    const QStringList keys = list.keys(VersionList::DelFilesSection);
+    QElapsedTimer told;
+    told.start();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString &key = keys.at(i);
+        if (onWork && (i == 0 || told.hasExpired(100))) {
+            told.restart();
+            onWork(QStringLiteral("正在删除旧文件（%1/%2）...").arg(i + 1).arg(keys.size()), i, keys.size());
+        }
         if (const QString why = m_guard.deletionRefusal(key); !why.isEmpty()) {
             refused << QStringLiteral("%1 未删除：%2").arg(key, why);
             continue;
@@ -121,5 +154,25 @@ QStringList LiveUpdate::DeleteDelFiles()
         if (QFileInfo::exists(path) && !QFile::remove(path))
             refused << QStringLiteral("%1 未删除：无法删除 %2").arg(key, QDir::toNativeSeparators(path));
     }
+    if (onWork && !keys.isEmpty())
+        onWork(QStringLiteral("已删除旧文件"), keys.size(), keys.size());
     return refused;
+}
+
+QString LiveUpdate::writeLog(const QStringList &lines) const
+{
+    const QString path = m_appPath + LogName;
+    const QFileInfo there(path);
+    // Put in place anew each time: a link standing there is replaced, never written through.
+    QByteArray text;
+    if (there.isFile() && !there.isSymLink()) {
+        QFile old(path);
+        if (old.open(QIODevice::ReadOnly))
+            text = old.readAll();
+    }
+    text += QStringLiteral("%1 在线升级\n").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).toUtf8();
+    for (const QString &line : lines)
+        text += line.toUtf8() + '\n';
+    text += '\n';
+    return FileReplace::write(path, text) ? path : QString();
 }

@@ -19,9 +19,12 @@ struct UpdateSettings {
     static UpdateSettings read(const QString &appPath);
 };
 
-// Fetches the server's version list into `target` (created or emptied first).
-// Empty when the list came; otherwise why not, for the user:
-// "无法连接升级服务器 <address>：<reason>" when the server could not be reached or
-// gave no list. Without a list `target` stays empty; when it cannot be written
-// at all nothing is fetched and `written` is false.
+// Fetches the server's version list into `target` (a list left there by an
+// earlier check goes first). Empty when the list came; otherwise why not, for
+// the user: "无法连接升级服务器 <address>：<reason>" when the server could not be
+// reached or gave no list, a sentence naming the server as too slow when the
+// list did not come whole in time. Without a list `target` does not exist and
+// `written` is false; when the folder cannot take a new file, or the old list
+// cannot be removed, the server is not asked and the sentence names the folder
+// or the file.
 QString FetchServerList(HttpClient &http, const UpdateSettings &settings, const QString &target, bool *written = nullptr);

@@ -251,23 +251,31 @@ CJRuleStore TfrmCJRule::store() const
     return CJRuleStore(DM->ADOConnection1);
 }
 
-void TfrmCJRule::addNodes(QTreeWidgetItem *parent, const QList<CJRuleStore::Node> &nodes, int depth)
-{
-    for (const CJRuleStore::Node &n : nodes) {
-        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
-        item->setText(0, n.name);
-        item->setData(0, IdRole, QString::number(n.id));
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        addNodes(item, n.children, depth + 1);
-    }
-}
-
 void TfrmCJRule::LoadRuleTree()
 {
     m_loading = true;
     TreeView1->clear();
-    addNodes(nullptr, store().tree(), 0);
+    const CJRuleStore::Tree tree = store().tree();
+    // Nodes come in tree order: each one's parent is the last node one level up.
+    std::vector<QTreeWidgetItem *> lastAt;
+    for (const CJRuleStore::Node &n : tree.nodes) {
+        QTreeWidgetItem *parent = n.depth > 0 && size_t(n.depth) <= lastAt.size() ? lastAt[size_t(n.depth - 1)] : nullptr;
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TreeView1);
+        item->setText(0, n.name);
+        item->setData(0, IdRole, QString::number(n.id));
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        lastAt.resize(size_t(n.depth) + 1);
+        lastAt.back() = item;
+    }
     m_loading = false;
+    if (tree.cut() && !m_toldCut) {
+        m_toldCut = true;
+        Dialogs::warning(s("采集规则表中有 %1 行，太多了，这里只显示前 %2 行中的分组和规则。\n"
+                           "可以用“设计导入”换成完整的采集规则设计。")
+                             .arg(tree.rows)
+                             .arg(CJRuleStore::MaxNodes),
+                         s("提示"), this);
+    }
 }
 
 QTreeWidgetItem *TfrmCJRule::findNode(const QString &name) const

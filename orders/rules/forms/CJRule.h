@@ -67,7 +67,6 @@ private:
     void buildToolBar();
     void buildTree();
     QWidget *buildSettings();
-    void addNodes(QTreeWidgetItem *parent, const QList<CJRuleStore::Node> &nodes, int depth);
     void LoadRuleFields();
     // Without an opened rule the settings and the field grid take no input and show nothing.
     void setRuleOpen(bool open);
@@ -79,6 +78,7 @@ private:
     QString settingsText() const;
     bool hasPendingChanges() const;
     bool m_loading = false;
+    bool m_toldCut = false;   // the clerk was told the tree shows part of the table
     QWidget *m_settingsBox = nullptr;
     QString m_savedSettings;   // the opened rule's settings as last read or written
     QList<std::pair<const char *, QLineEdit *>> m_textSettings;

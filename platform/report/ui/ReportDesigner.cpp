@@ -2,6 +2,7 @@
 #include "platform/report/ui/ReportPageEditor.h"
 #include "platform/report/ui/ReportDesignerCanvas.h"
 #include "platform/report/ui/ReportPreview.h"
+#include "platform/report/Pictures.h"
 #include "platform/widgets/Dialogs.h"
 #include <QAction>
 #include <memory>
@@ -12,7 +13,6 @@
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -399,10 +399,10 @@ void ReportDesigner::choosePicture()
                                                       QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif)"));
     if (file.isEmpty())
         return;
-    QImageReader reader(file);
-    const QImage image = reader.read();
+    QString why;
+    const QImage image = Pictures::read(file, &why);
     if (image.isNull()) {
-        Dialogs::error(QStringLiteral("无法读取图片：%1").arg(file), Dialogs::defaultCaption(), this);
+        Dialogs::error(QStringLiteral("无法读取图片：%1\n%2").arg(file, why), Dialogs::defaultCaption(), this);
         return;
     }
     addPicture(image);

@@ -9,7 +9,7 @@
 QDoubleSpinBox *ReportPageEditor::mmBox(QWidget *parent, double minimum)
 {
     auto *box = new QDoubleSpinBox(parent);
-    box->setRange(minimum, 2000);
+    box->setRange(minimum, ReportPage::MaxMm);
     box->setDecimals(2);
     box->setSuffix(QStringLiteral(" mm"));
     return box;
