@@ -2,6 +2,7 @@
 // What a clerk does in the order windows, as events on the real widgets: a
 // key typed into the active window, a dialog a command opens answered, a grid
 // cell typed, an item of a grid's pop-up menu clicked.
+#include "foundation/DataModule.h"
 #include "orders/Order.h"
 #include "orders/imports/forms/GetAddr.h"
 #include "orders/imports/forms/GetExcel.h"
@@ -20,11 +21,25 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 
 namespace ClerkSteps {
+
+// The first order line `where` picks, its `columns` joined by "|"; "<none>" when none.
+inline QString firstLine(const QString &where, const char *columns, const QVariantMap &values = {})
+{
+    const QList<QSqlRecord> rows = DM->ADOConnection1.rows(
+        QStringLiteral("SELECT %1 FROM [Order] WHERE %2 ORDER BY OrderID").arg(QString::fromLatin1(columns), where), values);
+    if (rows.isEmpty())
+        return QStringLiteral("<none>");
+    QStringList joined;
+    for (int i = 0; i < rows.first().count(); ++i)
+        joined << rows.first().value(i).toString();
+    return joined.join(QLatin1Char('|'));
+}
 
 // The order window, active, its list read and focused; nullptr when it did not come up.
 inline TfrmOrder *openOrderWindow(WindowFixture &fx)

@@ -65,15 +65,7 @@ QStringList itemRows()
 // The first order line whose `key` column holds `value`, its columns joined by "|".
 QString lineBy(const char *key, const QString &value, const char *columns)
 {
-    const QList<QSqlRecord> rows = DM->ADOConnection1.rows(
-        QStringLiteral("SELECT %1 FROM [Order] WHERE %2=:v").arg(QString::fromLatin1(columns), QString::fromLatin1(key)),
-        {{":v", value}});
-    if (rows.isEmpty())
-        return QStringLiteral("<none>");
-    QStringList values;
-    for (int i = 0; i < rows.first().count(); ++i)
-        values << rows.first().value(i).toString();
-    return values.join(QLatin1Char('|'));
+    return firstLine(QString::fromLatin1(key) + QStringLiteral("=:v"), columns, {{QStringLiteral(":v"), value}});
 }
 
 QString line(const QString &orderNO, const char *columns) { return lineBy("OrderNO", orderNO, columns); }

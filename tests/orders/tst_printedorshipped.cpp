@@ -68,17 +68,7 @@ const Consignee Zhou{s("周九"), "13900000009", "", s("浙江省 宁波市 海�
 const char KeptColumns[] = "Express, ExpressNO, ExpressCost, Profit, EmployeeName, Mobile, Tel, Addr, PostCode, Sheng, Shi, "
                            "Qu, Addr1, RecNO, ExpressFee, Rebate, HMoney, Money";
 
-QString line(const QString &where, const char *columns)
-{
-    const QList<QSqlRecord> rows =
-        DM->ADOConnection1.rows(QStringLiteral("SELECT %1 FROM [Order] WHERE %2 ORDER BY OrderID").arg(QString::fromLatin1(columns), where));
-    if (rows.isEmpty())
-        return QStringLiteral("<none>");
-    QStringList values;
-    for (int i = 0; i < rows.first().count(); ++i)
-        values << rows.first().value(i).toString();
-    return values.join(QLatin1Char('|'));
-}
+QString line(const QString &where, const char *columns) { return firstLine(where, columns); }
 
 QString trade(const QString &no, const char *columns) { return line(QStringLiteral("OrderNO='%1'").arg(no), columns); }
 
