@@ -103,6 +103,14 @@ const QList<Dialogs::Shown> &Dialogs::history()
     return g_history;
 }
 
+QStringList Dialogs::historyTexts()
+{
+    QStringList texts;
+    for (const Shown &shown : g_history)
+        texts << shown.text;
+    return texts;
+}
+
 void Dialogs::clearHistory()
 {
     g_history.clear();

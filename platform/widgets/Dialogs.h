@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -41,6 +42,8 @@ public:
     static void setScript(Script script);
     static void clearScript();
     static const QList<Shown> &history();
+    // The texts of the boxes recorded, in order.
+    static QStringList historyTexts();
     static void clearHistory();
 };
 

@@ -80,13 +80,7 @@ QList<TestUsers::Right> clerkRole(const QString &orderRights, const QString &rep
 }
 
 // The texts of the messages shown so far.
-QStringList shownTexts()
-{
-    QStringList out;
-    for (const Dialogs::Shown &m : Dialogs::history())
-        out << m.text;
-    return out;
-}
+QStringList shownTexts() { return Dialogs::historyTexts(); }
 
 QString scalar(const QString &sql)
 {

@@ -225,10 +225,7 @@ void TestCollectMessages::collect(TfrmOrder *w, const QString &path)
 
 QStringList TestCollectMessages::shown() const
 {
-    QStringList texts;
-    for (const Dialogs::Shown &s : Dialogs::history())
-        texts << s.text;
-    return texts;
+    return Dialogs::historyTexts();
 }
 
 void TestCollectMessages::workedExampleCollectsItsPage()

@@ -72,13 +72,7 @@ QString line(const QString &where, const char *columns) { return firstLine(where
 
 QString trade(const QString &no, const char *columns) { return line(QStringLiteral("OrderNO='%1'").arg(no), columns); }
 
-QStringList told()
-{
-    QStringList texts;
-    for (const Dialogs::Shown &shown : Dialogs::history())
-        texts << shown.text;
-    return texts;
-}
+QStringList told() { return Dialogs::historyTexts(); }
 
 // The message that names `parcel` under the sentence of what a run left; empty when none does.
 QString namingMessage(const QString &parcel)

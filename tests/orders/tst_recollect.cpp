@@ -326,9 +326,7 @@ void TestRecollect::itemCountChanged()
     QCOMPARE(rows("SELECT OrderNO, IsGet, CjBatch <> '" + firstBatch + "', Money FROM [Order] "
                   "WHERE OrderNO IN ('1001', '1001-2', '1007-1') ORDER BY OrderNO"),
              (QStringList{"1001|False|0|68", "1001-2|True|1|20", "1007-1|False|0|45"}));
-    QStringList warnings;
-    for (const Dialogs::Shown &s : Dialogs::history())
-        warnings << s.text;
+    const QStringList warnings = Dialogs::historyTexts();
     if (keptTrades.isEmpty()) {
         QCOMPARE(warnings, QStringList());
     } else {
@@ -466,9 +464,7 @@ void TestRecollect::recollectByGoods()
                              .toDouble();
     QCOMPARE(money, paid);
 
-    QStringList warnings;
-    for (const Dialogs::Shown &s : Dialogs::history())
-        warnings << s.text;
+    const QStringList warnings = Dialogs::historyTexts();
     QStringList expected;
     if (!keptMessage.isEmpty())
         expected << QStringLiteral("下列订单的宝贝已有变化，已打印或已发货的原订单行未删除，请核对：\r\n") + keptMessage;
@@ -721,9 +717,7 @@ void TestRecollect::cutShortDetailPage()
     for (const QString &line : rows("SELECT OrderNO, ProductText, Price, Qty FROM [Order] ORDER BY OrderNO"))
         written << (line.startsWith("2003") ? line : line.section('|', 0, 0));
     QCOMPARE(written, lines);
-    QStringList texts;
-    for (const Dialogs::Shown &s : Dialogs::history())
-        texts << s.text;
+    const QStringList texts = Dialogs::historyTexts();
     if (reported.isEmpty()) {
         QCOMPARE(texts, QStringList());
         QCOMPARE(m_cut, 1);
@@ -804,9 +798,7 @@ void TestRecollect::tradeTheRuleNowSkipsOrFindsEmpty()
              lines);
     QCOMPARE(rows("SELECT OrderNO, OrderState, ProductText FROM [Order] WHERE ListNO = '7021'"),
              QStringList{"7021|买家已付款|围巾"});
-    QStringList texts;
-    for (const Dialogs::Shown &shown : Dialogs::history())
-        texts << shown.text;
+    const QStringList texts = Dialogs::historyTexts();
     QCOMPARE(texts, message.isEmpty() ? QStringList() : QStringList{message});
     // A trade the rule passes over is named above, not counted as written again.
     if (updated == 0)
@@ -899,9 +891,7 @@ void TestRecollect::shippedTradeStaysShipped()
                   "ORDER BY OrderNO"),
              lines);
     QCOMPARE(rows("SELECT OrderState, OrderStateNO FROM [Order] WHERE ListNO='7022'"), QStringList{"买家已付款|2"});
-    QStringList texts;
-    for (const Dialogs::Shown &shown : Dialogs::history())
-        texts << shown.text;
+    const QStringList texts = Dialogs::historyTexts();
     QCOMPARE(texts, named.isEmpty() ? QStringList()
                                     : QStringList{QStringLiteral("下列订单已发货，页面中的内容与订单不同，订单的状态和宝贝未改动，请核对：\r\n") + named});
 }
@@ -934,9 +924,7 @@ void TestRecollect::shippedTradeKeepsItsMoney()
 
     collectServed(w, {second});
     QCOMPARE(rows(money), QStringList{"7021|1|10|0|0|10|10"});
-    QStringList texts;
-    for (const Dialogs::Shown &shown : Dialogs::history())
-        texts << shown.text;
+    const QStringList texts = Dialogs::historyTexts();
     QCOMPARE(texts, QStringList{QStringLiteral("下列订单已发货，页面中的内容与订单不同，订单的状态和宝贝未改动，请核对：\r\n") + named});
 }
 
@@ -965,9 +953,7 @@ void TestRecollect::printedTradeThatTurnedIsNamed()
 
     collectServed(w, {QString(trade("7020", {{"围巾", "45.00", "1"}})).replace("买家已付款", state)});
     QCOMPARE(rows("SELECT OrderState, IFNULL(OrderStateNO, ''), isPrint FROM [Order]"), QStringList{state + "|" + stateNO + "|True"});
-    QStringList texts;
-    for (const Dialogs::Shown &shown : Dialogs::history())
-        texts << shown.text;
+    const QStringList texts = Dialogs::historyTexts();
     QCOMPARE(texts, QStringList{QStringLiteral("下列已打印、未发货的订单的状态已按页面改变，请核对是否还要发货：\r\n7020（买家已付款→%1）").arg(state)});
 }
 
@@ -982,9 +968,7 @@ void TestRecollect::pageNamingAnOrderTwice()
     collectServed(w, {trade("9601", {{"围巾", "45.00", "1"}}), trade("9602", {{"帽子", "20.00", "1"}}),
                       trade("9601", {{"手套", "15.00", "2"}})});
     QCOMPARE(rows("SELECT OrderNO, ProductText FROM [Order] ORDER BY OrderNO"), (QStringList{"9601|围巾", "9602|帽子"}));
-    QStringList texts;
-    for (const Dialogs::Shown &shown : Dialogs::history())
-        texts << shown.text;
+    const QStringList texts = Dialogs::historyTexts();
     QCOMPARE(texts, QStringList{QStringLiteral("下列订单在页面中出现了不止一次，只采集了第一次出现的内容，请核对：\r\n9601")});
     QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("采集数:2"));
     QVERIFY(!w->StatusPanel[2]->isVisible() || w->StatusPanel[2]->text() == QStringLiteral("更新数:0"));
@@ -1018,9 +1002,7 @@ void TestRecollect::consigneeWithAnEmptyPartTooMany()
     installListRule();
     collectServed(w, {QString(trade("9504", {{"围巾", "45.00", "1"}})).replace(Consignee, consignee)});
     QCOMPARE(rows("SELECT EmployeeName, Mobile, Tel, Sheng, Shi, Qu, Addr1, PostCode FROM [Order]"), QStringList{split});
-    QStringList texts;
-    for (const Dialogs::Shown &shown : Dialogs::history())
-        texts << shown.text;
+    const QStringList texts = Dialogs::historyTexts();
     if (!named) {
         QCOMPARE(texts, QStringList());
         return;
@@ -1048,9 +1030,7 @@ void TestRecollect::stoppedRunNamesListedOrdersNotCollected()
     collectSoldList(w);
 
     QCOMPARE(rows("SELECT OrderNO FROM [Order] ORDER BY OrderNO"), QStringList{"2101"});
-    QStringList texts;
-    for (const Dialogs::Shown &shown : Dialogs::history())
-        texts << shown.text;
+    const QStringList texts = Dialogs::historyTexts();
     QCOMPARE(texts, QStringList{QStringLiteral("采集已停止，下列订单未采集：\r\n2102，2103")});
 }
 

@@ -374,10 +374,7 @@ int TestWebShop::detailRequests()
 
 QStringList TestWebShop::shownTexts() const
 {
-    QStringList texts;
-    for (const Dialogs::Shown &s : Dialogs::history())
-        texts << s.text;
-    return texts;
+    return Dialogs::historyTexts();
 }
 
 void TestWebShop::stopKeyWhereverTheFocusIs_data()
