@@ -287,7 +287,14 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
     else if (!rest.isEmpty() && sink->write(rest) < 0)
         sinkFailed = true;
 
-    const QNetworkReply::NetworkError e = reply->error();
+    QNetworkReply::NetworkError e = reply->error();
+    // Qt at times takes the close that ends an answer without a length for a
+    // lost connection and wants to send the request again, which a post here
+    // refuses. The answer had come: it is all that arrived before the close.
+    const bool closeEnded = r.status != 0 && reply->rawHeader("Content-Length").isEmpty()
+                            && !reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+    if (e == QNetworkReply::ContentReSendError && closeEnded)
+        e = QNetworkReply::NoError;
     r.networkError = e;
     r.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     if (m_aborted) {
@@ -318,6 +325,10 @@ HttpClient::Response HttpClient::run(const QByteArray &verb, const QUrl &url, co
         const QByteArray location = reply->rawHeader("Location");
         r.errorText = QStringLiteral("服务器把请求转到了不支持的网址：%1")
                           .arg(location.isEmpty() ? reply->url().toString() : QString::fromUtf8(location));
+    } else if (e == QNetworkReply::ContentReSendError) {
+        r.error = NetworkError;
+        r.errorText = r.status == 0 ? QStringLiteral("网络出错：连接在服务器回答之前断开")
+                                    : QStringLiteral("网络出错：服务器的回答中途中断");
     } else if (e != QNetworkReply::NoError) {
         r.error = NetworkError;
         r.errorText = QStringLiteral("网络出错：%1").arg(reply->errorString());

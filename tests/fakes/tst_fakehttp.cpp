@@ -29,6 +29,8 @@ private slots:
     void clicksWhileWaitingGoNowhere_data();
     void clicksWhileWaitingGoNowhere();
     void partialBodyIsAnError();
+    void closeEndsAnAnswerWithoutLength_data();
+    void closeEndsAnAnswerWithoutLength();
     void rawReplyIsNoHttp();
     void ranges_data();
     void ranges();
@@ -333,6 +335,41 @@ void TestFakeHttp::partialBodyIsAnError()
     QVERIFY(!got.errorText.isEmpty());
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("previous"));
+}
+
+void TestFakeHttp::closeEndsAnAnswerWithoutLength_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<bool>("lengthGiven");
+    QTest::newRow("post, no length") << QByteArray("POST") << false;
+    QTest::newRow("post, length") << QByteArray("POST") << true;
+    QTest::newRow("get, no length") << QByteArray("GET") << false;
+}
+
+// An answer without Content-Length ends where the server closes the
+// connection. However soon after the request the close comes, the answer is
+// the whole of what arrived, and a post is still sent once only (Qt may ask
+// for a get twice).
+void TestFakeHttp::closeEndsAnAnswerWithoutLength()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(bool, lengthGiven);
+    const QByteArray body = "<trades_sold_get_response>" + QByteArray(3000, 'x');
+    m_server->route("/api", [&](const Request &) {
+        Response r = Response::text(body, 200, "text/xml");
+        r.noLength = !lengthGiven;
+        return r;
+    });
+    for (int i = 1; i <= 60; ++i) {
+        HttpClient http;
+        const HttpClient::Response got = verb == "POST" ? http.postForm(m_server->url("/api"), {{"page_no", QString::number(i)}})
+                                                        : http.get(m_server->url("/api"));
+        QVERIFY2(got.ok(), qPrintable(QStringLiteral("request %1: %2").arg(i).arg(got.errorText)));
+        QCOMPARE(got.status, 200);
+        QCOMPARE(got.body, body);
+        if (verb == "POST")
+            QCOMPARE(m_server->requests().size(), i);
+    }
 }
 
 void TestFakeHttp::rawReplyIsNoHttp()
