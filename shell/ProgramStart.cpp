@@ -9,6 +9,7 @@
 #include "platform/os/Processes.h"
 #include "platform/os/PendingMoves.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/web/Browser.h"
 #include "platform/widgets/Dialogs.h"
 #include "shell/ExceptionTranslator.h"
 #include "shell/Login.h"
@@ -271,10 +272,15 @@ int RunProgram(int argc, char *argv[])
     QuillonApplication app(argc, argv);
     installProgramLook();
     installWidgetPrompt();
-    ProgramStart start(QCoreApplication::applicationDirPath());
-    start.listenTo(instance);
-    instance.listen();
-    if (!start.start())
-        return 1;
-    return app.exec();
+    int result = 1;
+    {
+        ProgramStart start(QCoreApplication::applicationDirPath());
+        start.listenTo(instance);
+        instance.listen();
+        if (start.start())
+            result = app.exec();
+    }
+    // The windows and their browsers are gone: a login made last is written out.
+    Browser::closeSharedProfile();
+    return result;
 }

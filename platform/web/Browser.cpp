@@ -1,15 +1,19 @@
 #include "platform/web/Browser.h"
 #include "platform/web/BrowserEngine.h"
 #include "platform/web/PageSerializer.h"
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -20,6 +24,9 @@ namespace {
 
 QString g_storageFolder;
 bool g_profileMade = false;
+QPointer<QWebEngineProfile> g_profile;   // qApp's child: gone with it
+QDateTime g_cookiesChanged;   // the last cookie the engine took or dropped
+constexpr int kCookieWriteWaitMs = 10000;
 
 // Script dialogs of the seller pages would stop a run; they stay silent.
 class SilentPage : public QWebEnginePage {
@@ -99,22 +106,47 @@ bool Browser::hasStorageFolder()
 
 QWebEngineProfile *Browser::sharedProfile()
 {
-    static QWebEngineProfile *profile = [] {
-        BrowserEngine::prepare();
-        g_profileMade = true;
-        auto *p = new QWebEngineProfile(QStringLiteral("Quillon"), qApp);
-        QString folder = g_storageFolder;
-        if (folder.isEmpty())
-            folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
-        QDir().mkpath(folder);
-        p->setPersistentStoragePath(folder);
-        p->setCachePath(folder + QStringLiteral("/cache"));
-        // Sessions of the seller sites are kept like the old browser kept them.
-        p->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
-        QObject::connect(p, &QWebEngineProfile::downloadRequested, p, &BrowserDownloads::route);
-        return p;
-    }();
-    return profile;
+    if (g_profile)
+        return g_profile;
+    BrowserEngine::prepare();
+    g_profileMade = true;
+    auto *p = new QWebEngineProfile(QStringLiteral("Quillon"), qApp);
+    QString folder = g_storageFolder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/browser");
+    QDir().mkpath(folder);
+    p->setPersistentStoragePath(folder);
+    p->setCachePath(folder + QStringLiteral("/cache"));
+    // Sessions of the seller sites are kept like the old browser kept them.
+    p->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    QObject::connect(p, &QWebEngineProfile::downloadRequested, p, &BrowserDownloads::route);
+    auto changed = [] { g_cookiesChanged = QDateTime::currentDateTime(); };
+    QObject::connect(p->cookieStore(), &QWebEngineCookieStore::cookieAdded, p, changed);
+    QObject::connect(p->cookieStore(), &QWebEngineCookieStore::cookieRemoved, p, changed);
+    g_profile = p;
+    return p;
+}
+
+void Browser::closeSharedProfile()
+{
+    if (!g_profile)
+        return;
+    const QString cookies = g_profile->persistentStoragePath() + QStringLiteral("/Cookies");
+    const QDateTime changed = g_cookiesChanged;
+    delete g_profile.data();
+    g_cookiesChanged = QDateTime();
+    if (!changed.isValid())
+        return;
+    // The engine writes cookies on a thread of its own, last when the profile
+    // goes; a program that ended at once would lose a login of its last half
+    // minute. The file written after the last change is the sign it is out.
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(cookies).lastModified() <= changed && waited.elapsed() < kCookieWriteWaitMs) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 Browser::Browser(QWidget *parent) : QWebEngineView(parent) {}

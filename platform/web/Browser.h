@@ -24,6 +24,10 @@ public:
     // True once a folder was set or the profile made.
     static bool hasStorageFolder();
     static QWebEngineProfile *sharedProfile();
+    // At the end of the program, once every browser is gone: closes the shared
+    // profile and waits, a few seconds at most, until the cookies it took are
+    // written out.
+    static void closeSharedProfile();
 
     // The page is made on first use, so a window holding browsers opens without
     // starting the browser engine. These stand in for the view's own, which

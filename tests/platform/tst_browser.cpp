@@ -39,7 +39,7 @@ int probe(const QString &folder, const QString &url)
             return 2;
         QTextStream(stdout) << b.evaluate(QStringLiteral("document.body.innerText")).toString();
     }
-    delete Browser::sharedProfile();   // writes the cookies out
+    Browser::closeSharedProfile();
     return 0;
 }
 
