@@ -344,6 +344,7 @@ void TestFakeHttp::closeEndsAnAnswerWithoutLength_data()
     QTest::newRow("post, no length") << QByteArray("POST") << false;
     QTest::newRow("post, length") << QByteArray("POST") << true;
     QTest::newRow("get, no length") << QByteArray("GET") << false;
+    QTest::newRow("download, no length") << QByteArray("FILE") << false;
 }
 
 // An answer without Content-Length ends where the server closes the
@@ -360,13 +361,22 @@ void TestFakeHttp::closeEndsAnAnswerWithoutLength()
         r.noLength = !lengthGiven;
         return r;
     });
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("answer.xml"));
     for (int i = 1; i <= 60; ++i) {
         HttpClient http;
-        const HttpClient::Response got = verb == "POST" ? http.postForm(m_server->url("/api"), {{"page_no", QString::number(i)}})
-                                                        : http.get(m_server->url("/api"));
+        const HttpClient::Response got = verb == "POST"   ? http.postForm(m_server->url("/api"), {{"page_no", QString::number(i)}})
+                                         : verb == "FILE" ? http.getToFile(m_server->url("/api"), file)
+                                                          : http.get(m_server->url("/api"));
         QVERIFY2(got.ok(), qPrintable(QStringLiteral("request %1: %2").arg(i).arg(got.errorText)));
         QCOMPARE(got.status, 200);
-        QCOMPARE(got.body, body);
+        if (verb == "FILE") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), body);
+        } else {
+            QCOMPARE(got.body, body);
+        }
         if (verb == "POST")
             QCOMPARE(m_server->requests().size(), i);
     }
